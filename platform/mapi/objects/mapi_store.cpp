@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "platform/mapi/mapi.h"
 #include "platform/mapi/objects/mapi_entryid.h"
@@ -264,9 +265,15 @@ class ContentsSource : public MapiRowSource {
       m_windowFirst = row;
       const ULONG last = std::min<ULONG>(RowCount(), row + (onward ? kWalkBatch : 1));
       std::vector<std::string> names;
-      for (ULONG i = row; i < last; ++i) names.push_back(m_messages[i].unique_name);
+      // The file as the table's listing found it serves the row's first
+      // read only: a later one sees the file as it is then.
+      std::vector<WalkStamp> listed;
+      for (ULONG i = row; i < last; ++i) {
+        names.push_back(m_messages[i].unique_name);
+        listed.push_back(std::exchange(m_messages[i].listed, WalkStamp()));
+      }
       std::vector<WalkRow> rows;
-      const HRESULT hr = m_store->backend->ReadWalkRows(m_folder, names, &rows);
+      const HRESULT hr = m_store->backend->ReadWalkRows(m_folder, names, listed, &rows);
       if (hr == MAPI_E_NO_SUPPORT) m_walkCache = false;
       if (FAILED(hr) || rows.size() != names.size()) return nullptr;
       m_window.resize(rows.size());

@@ -447,6 +447,7 @@ class MaildirStore final : public SideDbStore {
       struct stat data {};
       if (fds.Stat(file, &data) && S_ISREG(data.st_mode)) {
         InfoOfFile(unique, file, data, &info);
+        info.listed = StampOf(file, data);
         list.push_back(std::move(info));
       }
     }
@@ -618,8 +619,9 @@ class MaildirStore final : public SideDbStore {
   }
 
   HRESULT ReadWalkRows(FolderId folder, const std::vector<std::string>& unique_names,
-                       std::vector<WalkRow>* rows) override {
+                       const std::vector<WalkStamp>& listed, std::vector<WalkRow>* rows) override {
     rows->clear();
+    if (!listed.empty() && listed.size() != unique_names.size()) return kInvalidParameter;
     std::lock_guard<std::mutex> lock(mutex_);
     const Folder* entry = nullptr;
     HRESULT code = MessageFolder(folder, &entry);
@@ -645,11 +647,19 @@ class MaildirStore final : public SideDbStore {
       const std::string& name = unique_names[i];
       WalkRow& row = (*rows)[i];
       // The file as it is now: from the listing, read again once when it
-      // moved since.
+      // moved since. Where this walk's listing read the status of that very
+      // file (the same name in this folder), the status it read serves.
+      const WalkStamp* seen = listed.empty() || listed[i].file.empty() ? nullptr : &listed[i];
       struct stat data {};
       MessageFile file;
       for (int attempt = 0; attempt < 2 && !row.present; ++attempt) {
         if (Lookup(*entry, name, attempt > 0, &file) != S_OK) break;
+        if (attempt == 0 && seen != nullptr && seen->file == file.file) {
+          row.stamp = *seen;
+          row.present = true;
+          break;
+        }
+        seen = nullptr;
         row.present = fds.Stat(file, &data) && S_ISREG(data.st_mode);
       }
       side.Reset().Bind(1, entry->id).BindText(2, name);
@@ -658,11 +668,7 @@ class MaildirStore final : public SideDbStore {
         if (cached.Step()) gone.push_back(name);
         continue;
       }
-      row.stamp.file = file.file;
-      row.stamp.size = static_cast<std::uint64_t>(data.st_size);
-      row.stamp.mtime = FileTimeFromUnix(data.st_mtim.tv_sec, data.st_mtim.tv_nsec);
-      row.stamp.inode = static_cast<std::uint64_t>(data.st_ino);
-      row.stamp.ctime = static_cast<std::int64_t>(data.st_ctim.tv_sec) * 1000000000 + data.st_ctim.tv_nsec;
+      if (seen == nullptr) row.stamp = StampOf(file, data);
       row.flags = file.flags;
       row.created = UniqueNameTime(name);
       if (row.created == 0) row.created = row.stamp.mtime;
@@ -1150,6 +1156,17 @@ class MaildirStore final : public SideDbStore {
     if (!S_ISREG(data.st_mode)) return kNotFound;
     InfoOfFile(unique, file, data, info);
     return S_OK;
+  }
+
+  // The file as the walk cache checks it.
+  static WalkStamp StampOf(const MessageFile& file, const struct stat& data) {
+    WalkStamp stamp;
+    stamp.file = file.file;
+    stamp.size = static_cast<std::uint64_t>(data.st_size);
+    stamp.mtime = FileTimeFromUnix(data.st_mtim.tv_sec, data.st_mtim.tv_nsec);
+    stamp.inode = static_cast<std::uint64_t>(data.st_ino);
+    stamp.ctime = static_cast<std::int64_t>(data.st_ctim.tv_sec) * 1000000000 + data.st_ctim.tv_nsec;
+    return stamp;
   }
 
   static void InfoOfFile(const std::string& unique, const MessageFile& file, const struct stat& data,

@@ -43,7 +43,8 @@ std::string PublicFolderStoreFolder(std::u16string_view organisation) {
 
 std::string StoreBackend::Location() const { return {}; }
 
-HRESULT StoreBackend::ReadWalkRows(FolderId, const std::vector<std::string>&, std::vector<WalkRow>* rows) {
+HRESULT StoreBackend::ReadWalkRows(FolderId, const std::vector<std::string>&, const std::vector<WalkStamp>&,
+                                   std::vector<WalkRow>* rows) {
   if (rows != nullptr) rows->clear();
   return store::kNoSupport;
 }

@@ -61,6 +61,22 @@ struct FolderInfo {
   std::uint32_t subfolder_count = 0;
 };
 
+// A message file as the walk cache checks it: its name in the Maildir
+// ("cur/<unique name>:2,<flags>" or "new/<unique name>"), size,
+// modification time (100-ns ticks since 1601), inode and change time
+// (nanoseconds since 1970). The inode tells a file put in the place of
+// another; the change time, which no caller can set, tells bytes written
+// in place with the modification time set back.
+struct WalkStamp {
+  std::string file;
+  std::uint64_t size = 0;
+  ULONGLONG mtime = 0;
+  std::uint64_t inode = 0;
+  std::int64_t ctime = 0;
+
+  bool operator==(const WalkStamp&) const = default;
+};
+
 struct MessageInfo {
   std::string unique_name;
   std::uint64_t size = 0;  // bytes of the MIME message
@@ -70,6 +86,9 @@ struct MessageInfo {
   bool is_new = false;              // still in new/ (delivered, not yet looked at)
   ULONGLONG created_filetime = 0;   // when the message came into the store
   ULONGLONG modified_filetime = 0;  // its last write
+  // The file as the listing found it, for the walk cache to check against
+  // (`file` empty when the listing read no status of the file).
+  WalkStamp listed;
 };
 
 // A property the store keeps beside a message, a folder or the store itself.
@@ -87,22 +106,6 @@ struct PropertyName {
   bool is_string = false;
   LONG id = 0;          // when !is_string
   std::u16string name;  // when is_string
-};
-
-// A message file as the walk cache checks it: its name in the Maildir
-// ("cur/<unique name>:2,<flags>" or "new/<unique name>"), size,
-// modification time (100-ns ticks since 1601), inode and change time
-// (nanoseconds since 1970). The inode tells a file put in the place of
-// another; the change time, which no caller can set, tells bytes written
-// in place with the modification time set back.
-struct WalkStamp {
-  std::string file;
-  std::uint64_t size = 0;
-  ULONGLONG mtime = 0;
-  std::uint64_t inode = 0;
-  std::int64_t ctime = 0;
-
-  bool operator==(const WalkStamp&) const = default;
 };
 
 // What a contents-table walk needs of one message beside its MIME bytes.
@@ -220,8 +223,12 @@ class StoreBackend {
   // that keeps none (the walk then reads every file).
   // The rows of the folder's messages named, in their order. A stored row
   // whose file is gone is removed; one whose file differs is not answered.
+  // `listed` is empty or holds, for each name, the file as the listing of
+  // this walk found it (MessageInfo::listed): where that is the very file
+  // the store finds under the name now, the row is checked against it
+  // instead of reading the file's status again.
   virtual HRESULT ReadWalkRows(FolderId folder, const std::vector<std::string>& unique_names,
-                               std::vector<WalkRow>* rows);
+                               const std::vector<WalkStamp>& listed, std::vector<WalkRow>* rows);
   // Stores the columns (each replacing the message's row) in one
   // transaction: all of them or none.
   virtual HRESULT WriteWalkColumns(FolderId folder, const std::vector<WalkColumns>& columns);

@@ -1103,6 +1103,62 @@ TEST_F(WalkCacheTest, ARowAnsweredOnceIsReadAfreshWhenTheWalkComesBackToIt) {
   FreeProws(rows);
 }
 
+TEST_F(WalkCacheTest, AFileChangedAfterTheTableListedItIsSeenOnTheWayBackAndByTheNextWalk) {
+  const platform::FolderId inbox = m_backend->InboxFolder();
+  std::vector<std::string> names(2);
+  for (size_t i = 0; i < names.size(); ++i) {
+    ASSERT_EQ(m_backend->WriteMessage(inbox, Message("Listed " + std::to_string(i)), "S", {}, &names[i]), S_OK);
+  }
+  const std::vector<ULONG> columns = {PR_SUBJECT_W, PR_MESSAGE_SIZE};
+  const std::vector<std::string> before = Walk(columns);
+  ASSERT_EQ(before.size(), 2u);
+  {
+    // The first message keeps its row; the second is read from its file.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((m_place + "/store-side.sqlite").c_str(), &db), SQLITE_OK);
+    const std::string drop = "DELETE FROM walk_columns WHERE unique_name = '" + names[1] + "'";
+    ASSERT_EQ(sqlite3_exec(db, drop.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  std::vector<std::string> revisited;
+  {
+    Held<IMsgStore> store;
+    OpenMailbox(&store);
+    Held<IMAPIFolder> folder;
+    OpenInbox(store.p, &folder);
+    ASSERT_TRUE(folder);
+    Held<IMAPITable> table;
+    ASSERT_EQ(folder->GetContentsTable(MAPI_UNICODE, &table), S_OK);
+    SizedSPropTagArray(2, tags) = {2, {PR_SUBJECT_W, PR_MESSAGE_SIZE}};
+    ASSERT_EQ(table->SetColumns(reinterpret_cast<LPSPropTagArray>(&tags), 0), S_OK);
+    // Both files change in place (new bytes, another size) after the table
+    // listed them and before their rows are read.
+    for (size_t i = 0; i < names.size(); ++i) {
+      std::ofstream(PathOf(names[i], "S"), std::ios::binary)
+          << Message("Changed behind the table " + std::to_string(i));
+    }
+    LPSRowSet rows = nullptr;
+    ASSERT_EQ(table->QueryRows(2, 0, &rows), S_OK);
+    ASSERT_EQ(rows->cRows, 2u);
+    FreeProws(rows);
+    // Coming back to the rows, the walk sees the files as they are now.
+    ASSERT_EQ(table->SeekRow(BOOKMARK_BEGINNING, 0, nullptr), S_OK);
+    ASSERT_EQ(table->QueryRows(2, 0, &rows), S_OK);
+    ASSERT_EQ(rows->cRows, 2u);
+    for (ULONG i = 0; i < rows->cRows; ++i) revisited.push_back(RowText(rows->aRow[i]));
+    FreeProws(rows);
+  }
+  const std::vector<std::string> next = Walk(columns);
+  DropWalkRows();
+  const std::vector<std::string> files = Walk(columns);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_NE(files[0], before[0]);
+  EXPECT_NE(files[1], before[1]);
+  EXPECT_EQ(revisited, files);
+  EXPECT_EQ(next, files) << "the next walk";
+  EXPECT_EQ(Walk(columns), files) << "the walk from the rows it kept";
+}
+
 TEST_F(WalkCacheTest, ACacheOfAnEarlierFormIsDroppedAndFilledAgain) {
   const platform::FolderId inbox = m_backend->InboxFolder();
   std::string name;

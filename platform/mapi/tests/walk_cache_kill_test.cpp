@@ -43,7 +43,7 @@ std::string MessageBytes(int number) {
   for (const MessageInfo& info : listed) names.push_back(info.unique_name);
   for (int batch = 1;; ++batch) {
     std::vector<WalkRow> rows;
-    if (store->ReadWalkRows(inbox, names, &rows) != S_OK || rows.size() != names.size()) _exit(4);
+    if (store->ReadWalkRows(inbox, names, {}, &rows) != S_OK || rows.size() != names.size()) _exit(4);
     std::vector<WalkColumns> columns;
     for (size_t i = 0; i < names.size(); ++i)
       columns.push_back({names[i], rows[i].stamp, "batch " + std::to_string(batch)});
@@ -130,7 +130,7 @@ TEST(WalkCacheKillTest, CacheWritesKilledAtRandomPointsLeaveWholeBatches) {
   std::vector<std::string> names;
   for (const MessageInfo& info : listed) names.push_back(info.unique_name);
   std::vector<WalkRow> rows;
-  ASSERT_EQ(store->ReadWalkRows(store->InboxFolder(), names, &rows), S_OK);
+  ASSERT_EQ(store->ReadWalkRows(store->InboxFolder(), names, {}, &rows), S_OK);
   std::set<std::string> batches;
   for (const WalkRow& row : rows) {
     EXPECT_TRUE(row.present);
