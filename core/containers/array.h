@@ -8,6 +8,8 @@
 // or null.
 #pragma once
 
+#include <algorithm>
+
 #include "core/object.h"
 #include "core/strings/string.h"
 #include "core/values.h"
@@ -101,9 +103,11 @@ class CVOKArrayTyped : public CVOKArray {
   BOOL Remove(const CVOKObject* value) override {
     E probe{};
     if (!ToElement(value, probe)) return FALSE;
-    for (INT i = GetCount() - 1; i >= 0; --i) {
-      if (Rule::Equal(m_items[i], probe)) m_items.RemoveAt(i);
-    }
+    // One pass that keeps the others in order, then one cut at the end.
+    E* first = m_items.GetData();
+    E* last = first + m_items.GetSize();
+    E* kept = std::remove_if(first, last, [&probe](const E& element) { return Rule::Equal(element, probe); });
+    m_items.RemoveAt(kept - first, last - kept);
     return TRUE;
   }
   BOOL Add(const CVOKObject* value) override {

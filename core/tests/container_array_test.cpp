@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "core/containers/array.h"
 #include "core/containers/array_owned.h"
@@ -58,6 +59,31 @@ TEST(TypedArrayTest, ElementOperationsFollowTheElementClass) {
   CVOKArray bare;
   EXPECT_FALSE(bare.Add(&five));
   EXPECT_TRUE(bare.IsEmpty());
+}
+
+TEST(TypedArrayTest, RemovingAValueKeepsTheOthersInOrder) {
+  struct Case {
+    std::vector<DWORD> before;
+    DWORD removed;
+    std::vector<DWORD> after;
+  };
+  const Case cases[] = {
+      {{5, 1, 5, 2, 5, 3}, 5, {1, 2, 3}},
+      {{1, 2, 3}, 5, {1, 2, 3}},
+      {{5, 5, 5}, 5, {}},
+      {{}, 5, {}},
+      {{5, 1, 2}, 5, {1, 2}},
+      {{1, 2, 5}, 5, {1, 2}},
+  };
+  for (const Case& c : cases) {
+    CVOKArrayDWORD array;
+    for (const DWORD value : c.before) array.Add(value);
+    const mDWORD removed(c.removed);
+    EXPECT_TRUE(array.Remove(&removed));
+    std::vector<DWORD> kept;
+    for (INT i = 0; i < array.GetCount(); ++i) kept.push_back(array.GetAt(i));
+    EXPECT_EQ(kept, c.after);
+  }
 }
 
 TEST(TypedArrayTest, AssignmentBetweenArrays) {

@@ -2,6 +2,7 @@
 // value each, kept in insertion order or sorted ignoring case.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,13 @@ class StringList {
   // Inserts at index (-1: the end; sorted: by text) and answers the index,
   // -1 when the index is beyond the end.
   LONG_PTR Insert(LONG_PTR index, ListEntry entry, bool sorted) {
-    if (sorted) {
+    if (sorted && in_order_) {
+      // After the last entry not greater than the text, found by halving.
+      const auto after = std::upper_bound(
+          entries_.begin(), entries_.end(), entry.text,
+          [](const std::u16string& text, const ListEntry& other) { return CompareNoCase(other.text, text) > 0; });
+      index = static_cast<LONG_PTR>(after - entries_.begin());
+    } else if (sorted) {
       std::size_t at = 0;
       while (at < entries_.size() && CompareNoCase(entries_[at].text, entry.text) <= 0) ++at;
       index = static_cast<LONG_PTR>(at);
@@ -34,12 +41,20 @@ class StringList {
     } else if (static_cast<std::size_t>(index) > entries_.size()) {
       return -1;
     }
+    const auto at = static_cast<std::size_t>(index);
+    if (!sorted && in_order_) {
+      in_order_ = (at == 0 || CompareNoCase(entries_[at - 1].text, entry.text) <= 0) &&
+                  (at == entries_.size() || CompareNoCase(entry.text, entries_[at].text) <= 0);
+    }
     entries_.insert(entries_.begin() + index, std::move(entry));
     return index;
   }
 
   void Erase(std::size_t index) { entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index)); }
-  void Clear() { entries_.clear(); }
+  void Clear() {
+    entries_.clear();
+    in_order_ = true;
+  }
 
   // The first entry after start (-1: from the top), wrapping around, whose
   // text starts with (exact: equals) the text, ignoring case; -1 when none.
@@ -59,6 +74,9 @@ class StringList {
 
  private:
   std::vector<ListEntry> entries_;
+  // Whether the texts are in order ignoring case (an insertion at a given
+  // index may break it), so that a sorted insertion can halve the search.
+  bool in_order_ = true;
 };
 
 // An index kept across a deletion: one after the deleted entry moves up,

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/ui/controls/control_internal.h"
@@ -23,6 +24,8 @@ struct Node {
   int has_children = 0;  // cChildren: 1 shows a button without children
   LPARAM param = 0;
   UINT state = 0;
+  // Where the item last stood among its siblings: a hint, checked on use.
+  mutable std::size_t slot = 0;
 };
 
 HTREEITEM ToHandle(ItemId id) { return reinterpret_cast<HTREEITEM>(id); }
@@ -114,6 +117,15 @@ class TreeView : public Control {
   const std::vector<ItemId>& Siblings(const Node& node) const {
     return node.parent == 0 ? roots_ : nodes_.at(node.parent).children;
   }
+  // The position of the item among the siblings (their end when it is not
+  // there): at once when the item's hint holds, else by a search.
+  static std::vector<ItemId>::const_iterator PositionIn(const std::vector<ItemId>& siblings, ItemId id,
+                                                        const Node& node) {
+    if (node.slot < siblings.size() && siblings[node.slot] == id) return siblings.begin() + node.slot;
+    auto at = std::find(siblings.begin(), siblings.end(), id);
+    if (at != siblings.end()) node.slot = static_cast<std::size_t>(at - siblings.begin());
+    return at;
+  }
 
   HTREEITEM Insert(const TVINSERTSTRUCTW* insert) {
     if (insert == nullptr) return nullptr;
@@ -137,10 +149,13 @@ class TreeView : public Control {
       at = 0;
       while (at < siblings->size() && CompareNoCase(nodes_.at((*siblings)[at]).text, node.text) <= 0) ++at;
     } else if (insert->hInsertAfter != TVI_LAST && insert->hInsertAfter != nullptr) {
-      auto after = std::find(siblings->begin(), siblings->end(), IdOf(insert->hInsertAfter));
-      if (after != siblings->end()) at = static_cast<std::size_t>(after - siblings->begin()) + 1;
+      const ItemId after_id = IdOf(insert->hInsertAfter);
+      const Node* after_node = Find(after_id);
+      auto after = after_node == nullptr ? siblings->cend() : PositionIn(*siblings, after_id, *after_node);
+      if (after != siblings->cend()) at = static_cast<std::size_t>(after - siblings->begin()) + 1;
     }
     const ItemId id = next_id_++;
+    node.slot = at;
     nodes_.emplace(id, std::move(node));
     // The map may have moved the parent's node: take its children again.
     siblings = ChildrenOf(parent);
@@ -162,7 +177,7 @@ class TreeView : public Control {
       // else the previous one, else the parent.
       const Node& node = nodes_.at(id);
       const std::vector<ItemId>& siblings = Siblings(node);
-      auto at = std::find(siblings.begin(), siblings.end(), id);
+      auto at = PositionIn(siblings, id, node);
       ItemId next = node.parent;
       if (at + 1 != siblings.end()) {
         next = *(at + 1);
@@ -199,7 +214,10 @@ class TreeView : public Control {
     node = Find(id);
     if (node == nullptr) return;
     std::vector<ItemId>* siblings = ChildrenOf(node->parent);
-    if (siblings != nullptr) std::erase(*siblings, id);
+    if (siblings != nullptr) {
+      const auto at = PositionIn(*siblings, id, *node);
+      if (at != siblings->end()) siblings->erase(at);
+    }
     nodes_.erase(id);
     if (caret_ == id) caret_ = 0;
     if (top_ == id) top_ = 0;
@@ -350,7 +368,7 @@ class TreeView : public Control {
       case TVGN_NEXT:
       case TVGN_PREVIOUS: {
         const std::vector<ItemId>& siblings = Siblings(*node);
-        auto at = std::find(siblings.begin(), siblings.end(), id);
+        auto at = PositionIn(siblings, id, *node);
         if (code == TVGN_NEXT) return at + 1 == siblings.end() ? 0 : *(at + 1);
         return at == siblings.begin() ? 0 : *(at - 1);
       }
@@ -554,14 +572,21 @@ class TreeView : public Control {
     });
     children = ChildrenOf(IsRoot(parent) ? 0 : parent);
     if (children == nullptr) return false;
+    // The sorted items that are still children, then the children the
+    // sorting did not see, in their order.
+    std::unordered_set<ItemId> left(children->begin(), children->end());
     std::vector<ItemId> sorted;
+    sorted.reserve(children->size());
     for (ItemId id : order) {
-      if (std::find(children->begin(), children->end(), id) != children->end()) sorted.push_back(id);
+      if (left.erase(id) != 0) sorted.push_back(id);
     }
     for (ItemId id : *children) {
-      if (std::find(sorted.begin(), sorted.end(), id) == sorted.end()) sorted.push_back(id);
+      if (left.count(id) != 0) sorted.push_back(id);
     }
     *children = std::move(sorted);
+    for (std::size_t i = 0; i < children->size(); ++i) {
+      if (const Node* child = Find((*children)[i])) child->slot = i;
+    }
     return true;
   }
 

@@ -92,6 +92,39 @@ TEST(ListBoxControlTest, SortedFindAndItemData) {
   EXPECT_EQ(HIWORD(static_cast<DWORD_PTR>(outside)), 1);
 }
 
+std::u16string Lines(HWND list) {
+  std::u16string lines;
+  for (WPARAM i = 0; i < static_cast<WPARAM>(SendMessageW(list, LB_GETCOUNT, 0, 0)); ++i) {
+    char16_t line[32] = {};
+    SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line));
+    lines += lines.empty() ? u"" : u",";
+    lines += line;
+  }
+  return lines;
+}
+
+// A sorted list puts an added line after every line not greater than it
+// ignoring case; a line inserted at an index stays there even out of order,
+// and a line added afterwards goes before the first line greater than it.
+TEST(ListBoxControlTest, SortedAddingAroundLinesInsertedAtAnIndex) {
+  Parent parent;
+  HWND list = parent.Create(kListBoxClassName, LBS_SORT);
+  AddLines(list, LB_ADDSTRING, {u"B", u"a", u"b", u"A", u"c"});
+  EXPECT_EQ(Lines(list), u"a,A,B,b,c");
+  SendMessageW(list, LB_INSERTSTRING, 2, reinterpret_cast<LPARAM>(u"aa"));
+  AddLines(list, LB_ADDSTRING, {u"ab"});
+  EXPECT_EQ(Lines(list), u"a,A,aa,ab,B,b,c");
+  SendMessageW(list, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(u"z"));
+  AddLines(list, LB_ADDSTRING, {u"bb", u"0"});
+  EXPECT_EQ(Lines(list), u"0,bb,z,a,A,aa,ab,B,b,c");
+  SendMessageW(list, LB_DELETESTRING, 2, 0);
+  AddLines(list, LB_ADDSTRING, {u"b"});
+  EXPECT_EQ(Lines(list), u"0,b,bb,a,A,aa,ab,B,b,c");
+  SendMessageW(list, LB_RESETCONTENT, 0, 0);
+  AddLines(list, LB_ADDSTRING, {u"m", u"k", u"l"});
+  EXPECT_EQ(Lines(list), u"k,l,m");
+}
+
 TEST(ListBoxControlTest, OwnerDrawnListsMeasureAndAskTheirParentToDrawEachVisibleLine) {
   Parent parent;
   parent.measured_height = 20;

@@ -219,6 +219,47 @@ TEST(TreeViewTest, DeletedItemsAreGoneForEveryMessage) {
   EXPECT_EQ(Next(tree, TVGN_CARET, nullptr), nullptr);
 }
 
+// The top level's texts walked forwards (TVGN_NEXT) and, after a "|",
+// backwards (TVGN_PREVIOUS).
+std::u16string Walks(HWND tree) {
+  std::u16string walks;
+  HTREEITEM last = nullptr;
+  for (HTREEITEM item = Next(tree, TVGN_ROOT, nullptr); item != nullptr; item = Next(tree, TVGN_NEXT, item)) {
+    walks += TextOf(tree, item);
+    last = item;
+  }
+  walks += u"|";
+  for (HTREEITEM item = last; item != nullptr; item = Next(tree, TVGN_PREVIOUS, item)) walks += TextOf(tree, item);
+  return walks;
+}
+
+TEST(TreeViewTest, SiblingWalksFollowInsertionsDeletionsAndSorting) {
+  Parent parent;
+  HWND tree = parent.Create(kTreeViewClassName, 0);
+  const HTREEITEM b = Insert(tree, TVI_ROOT, u"b", 1);
+  const HTREEITEM d = Insert(tree, TVI_ROOT, u"d", 2);
+  EXPECT_EQ(Walks(tree), u"bd|db");
+  const HTREEITEM a = Insert(tree, TVI_ROOT, u"a", 3, TVI_FIRST);
+  EXPECT_EQ(Walks(tree), u"abd|dba");
+  Insert(tree, TVI_ROOT, u"c", 4, b);
+  Insert(tree, TVI_ROOT, u"e", 5, d);
+  EXPECT_EQ(Walks(tree), u"abcde|edcba");
+  SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(b));
+  EXPECT_EQ(Walks(tree), u"acde|edca");
+  Insert(tree, TVI_ROOT, u"f", 6, a);
+  EXPECT_EQ(Walks(tree), u"afcde|edcfa");
+  SendMessageW(tree, TVM_SORTCHILDREN, FALSE, reinterpret_cast<LPARAM>(TVI_ROOT));
+  EXPECT_EQ(Walks(tree), u"acdef|fedca");
+  SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(a));
+  SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(d));
+  EXPECT_EQ(Walks(tree), u"cef|fec");
+  // An item of another level is no place to insert after: the end.
+  const HTREEITEM c = Next(tree, TVGN_ROOT, nullptr);
+  const HTREEITEM child = Insert(tree, c, u"x", 7);
+  Insert(tree, TVI_ROOT, u"g", 8, child);
+  EXPECT_EQ(Walks(tree), u"cefg|gfec");
+}
+
 int CALLBACK_ByValueDescending(LPARAM a, LPARAM b, LPARAM) { return a > b ? -1 : (a < b ? 1 : 0); }
 
 TEST(TreeViewTest, ChildrenSortByTextOrByTheCallersComparison) {
