@@ -423,7 +423,9 @@ TEST_F(RuleMemberTextsTest, EveryMemberOfANewRuleHasItsShippedTitleAndSummaries)
       const DWORD summaryId = member->GetTextResourceID(18);
       if (summaryId != 0) ExpectShipped(summaryId, what + " summary");
       const std::string summary = ExpandedText(*member, 18, what + " summary");
-      if (summaryId == 0) EXPECT_EQ(summary, title) << what;
+      if (summaryId == 0) {
+        EXPECT_EQ(summary, title) << what;
+      }
       if (setting.shows != nullptr) {
         EXPECT_NE(summary.find(CString(setting.shows).ToUtf8()), std::string::npos) << what << ": " << summary;
       }
