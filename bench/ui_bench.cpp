@@ -207,20 +207,29 @@ HWND FilledStringList(const StringListKind& kind, HWND parent, DWORD style, cons
   return control;
 }
 
-// Adding the names in shuffled order to a control that keeps them sorted.
-void StringListSortedFill(benchmark::State& state, const StringListKind& kind) {
+// Times `fill` (parent window, values: the filled control) and the count
+// message it answers after; the control is destroyed outside the timing.
+template <class Fill>
+void MeasureFill(benchmark::State& state, UINT count, Fill&& fill) {
   platform::RegisterCommonControls();
   const std::vector<LPARAM> values = Values(static_cast<int>(state.range(0)));
   HWND parent = platform::CreateHeadlessWindow(Parent);
   for (auto _ : state) {
-    HWND control = FilledStringList(kind, parent, kind.sort_style, values);
-    benchmark::DoNotOptimize(SendMessageW(control, kind.count, 0, 0));
+    HWND control = fill(parent, values);
+    benchmark::DoNotOptimize(SendMessageW(control, count, 0, 0));
     state.PauseTiming();
     DestroyWindow(control);
     state.ResumeTiming();
   }
   DestroyWindow(parent);
   state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Adding the names in shuffled order to a control that keeps them sorted.
+void StringListSortedFill(benchmark::State& state, const StringListKind& kind) {
+  MeasureFill(state, kind.count, [&kind](HWND parent, const std::vector<LPARAM>& values) {
+    return FilledStringList(kind, parent, kind.sort_style, values);
+  });
 }
 
 // Finding kProbes names exactly (ignoring case), then reading every entry's
@@ -293,36 +302,18 @@ HWND FilledTree(HWND parent, const std::vector<LPARAM>& values, HTREEITEM after)
 
 // Inserting the names in shuffled order with TVI_SORT.
 void BM_TreeSortedFill(benchmark::State& state) {
-  platform::RegisterCommonControls();
-  const std::vector<LPARAM> values = Values(static_cast<int>(state.range(0)));
-  HWND parent = platform::CreateHeadlessWindow(Parent);
-  for (auto _ : state) {
-    HWND tree = FilledTree(parent, values, TVI_SORT);
-    benchmark::DoNotOptimize(SendMessageW(tree, TVM_GETCOUNT, 0, 0));
-    state.PauseTiming();
-    DestroyWindow(tree);
-    state.ResumeTiming();
-  }
-  DestroyWindow(parent);
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  MeasureFill(state, TVM_GETCOUNT,
+              [](HWND parent, const std::vector<LPARAM>& values) { return FilledTree(parent, values, TVI_SORT); });
 }
 BENCHMARK(BM_TreeSortedFill)->Apply(ControlSizes);
 
 // Inserting the names in shuffled order at the end, then TVM_SORTCHILDREN.
 void BM_TreeFillAndSort(benchmark::State& state) {
-  platform::RegisterCommonControls();
-  const std::vector<LPARAM> values = Values(static_cast<int>(state.range(0)));
-  HWND parent = platform::CreateHeadlessWindow(Parent);
-  for (auto _ : state) {
+  MeasureFill(state, TVM_GETCOUNT, [](HWND parent, const std::vector<LPARAM>& values) {
     HWND tree = FilledTree(parent, values, TVI_LAST);
     SendMessageW(tree, TVM_SORTCHILDREN, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
-    benchmark::DoNotOptimize(SendMessageW(tree, TVM_GETCOUNT, 0, 0));
-    state.PauseTiming();
-    DestroyWindow(tree);
-    state.ResumeTiming();
-  }
-  DestroyWindow(parent);
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+    return tree;
+  });
 }
 BENCHMARK(BM_TreeFillAndSort)->Apply(ControlSizes);
 

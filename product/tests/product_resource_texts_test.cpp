@@ -155,23 +155,26 @@ Settings SizeSettings() {
 
 Settings DateSettings() {
   Settings out;
+  // The two kinds of period: its type and the items of its unit and amount.
+  struct Period {
+    const char* label;
+    DWORD type;
+    const char16_t* unitsItem;
+    const char16_t* amountItem;
+  };
+  constexpr Period kPeriods[] = {{"older than", 0, u"UnitsType", u"UnitsAmount"},
+                                 {"within the last", 4, u"UnitsTypeWithin", u"UnitsAmountWithin"}};
   for (const DWORD units : {0u, 1u, 2u, 3u}) {
     for (const DWORD amount : {1u, 3u}) {
-      const std::string period = " " + std::to_string(amount) + " of unit " + std::to_string(units);
-      out.push_back({"older than" + period,
-                     [units, amount](CVOKInfoBlock& b) {
-                       SetNumber(b, u"Type", 0);
-                       SetNumber(b, u"UnitsType", units);
-                       SetNumber(b, u"UnitsAmount", amount);
-                     },
-                     amount == 3 ? u"3" : nullptr});
-      out.push_back({"within the last" + period,
-                     [units, amount](CVOKInfoBlock& b) {
-                       SetNumber(b, u"Type", 4);
-                       SetNumber(b, u"UnitsTypeWithin", units);
-                       SetNumber(b, u"UnitsAmountWithin", amount);
-                     },
-                     amount == 3 ? u"3" : nullptr});
+      for (const Period& period : kPeriods) {
+        out.push_back({period.label + (" " + std::to_string(amount) + " of unit " + std::to_string(units)),
+                       [units, amount, period](CVOKInfoBlock& b) {
+                         SetNumber(b, u"Type", period.type);
+                         SetNumber(b, period.unitsItem, units);
+                         SetNumber(b, period.amountItem, amount);
+                       },
+                       amount == 3 ? u"3" : nullptr});
+      }
     }
   }
   for (const DWORD type : {1u, 2u, 3u}) {
