@@ -21,10 +21,24 @@ constexpr int kObjectTopLevel = 100;
 
 }  // namespace
 
+namespace {
+
+// Whether the zero-terminated name is the text exactly: one pass that stops
+// at the first difference, without measuring the name first.
+bool IsExactly(std::u16string_view text, LPCWSTR name) {
+  for (const char16_t ch : text) {
+    if (*name == 0 || *name != ch) return false;
+    ++name;
+  }
+  return *name == 0;
+}
+
+}  // namespace
+
 int VOKFindValueName(const CString& name, const LPCWSTR* names, int count) {
   const std::u16string_view text = name.view();
   for (int i = 0; i < count; ++i) {
-    if (text == std::u16string_view(names[i])) return i;
+    if (IsExactly(text, names[i])) return i;
   }
   for (int i = 0; i < count; ++i) {
     if (name.CompareNoCase(names[i]) == 0) return i;
