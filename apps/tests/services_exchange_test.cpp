@@ -60,6 +60,7 @@
 #include "system/files/file_folder_report_actions.h"
 #include "system/filesystem/file_system.h"
 #include "system/shares/share_blocks.h"
+#include "testsupport/share_add.h"
 #include "testsupport/wait_for.h"
 #include "testsupport/fake_application.h"
 #include "infoblock/block/subblock_lists.h"
@@ -479,14 +480,7 @@ class ServicesExchangeTest : public ::testing::Test {
   void AddMachine(const char16_t* name, const std::string& root) {
     m_drives[CString(name).ToUtf8()] = fs::path(root) / "drive_c";
     fs::create_directories(fs::path(root) / "drive_c" / "Steward");
-    std::u16string netName = u"Steward";
-    std::u16string path = u"C:\\Steward";
-    SHARE_INFO_2 info{};
-    info.shi2_netname = netName.data();
-    info.shi2_path = path.data();
-    info.shi2_max_uses = SHI_USES_UNLIMITED;
-    info.shi2_permissions = ACCESS_READ | ACCESS_WRITE;
-    ASSERT_EQ(NetShareAdd(name, 2, reinterpret_cast<LPBYTE>(&info), nullptr), NERR_Success);
+    ASSERT_EQ(platform_test::AddShare(name, u"Steward", u"C:\\Steward"), NERR_Success);
   }
   fs::path Drive(const std::string& name) { return m_drives[name]; }
 

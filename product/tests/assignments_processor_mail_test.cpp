@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <string>
@@ -52,6 +53,8 @@
 #include "product/services/server_blocks.h"
 #include "product/services/service_kinds.h"
 #include "product/tests/assignments_mail_fixture.h"
+#include "testsupport/mailbox_inbox.h"
+#include "testsupport/share_add.h"
 #include "testsupport/wait_for.h"
 #include "testsupport/directory_server.h"
 #include "testsupport/mailbox_profile.h"
@@ -133,13 +136,8 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
 
   // Delivers the message into the account's Inbox; its unique name.
   static std::string DeliverTo(const std::u16string& account, const std::string& mime) {
-    std::unique_ptr<platform::StoreBackend> store;
-    EXPECT_EQ(platform::OpenMaildirStore(platform::MailboxStoreFolder(u"MAIL01", account),
-                                         platform::StoreKind::kMailbox, false, &store),
-              S_OK);
-    if (store == nullptr) return "";
-    std::string name;
-    EXPECT_EQ(store->WriteMessage(store->InboxFolder(), mime, "", {}, &name), S_OK);
+    const std::string name = platform_test::DeliverToInbox(u"MAIL01", account, mime, false);
+    EXPECT_FALSE(name.empty()) << "not delivered to " << CString(account).ToUtf8();
     return name;
   }
   // Whether a message of the account's Inbox holds the text.
@@ -153,13 +151,9 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
     return false;
   }
   static std::string StoredIn(const std::u16string& account, const std::string& name) {
-    std::unique_ptr<platform::StoreBackend> store;
-    EXPECT_EQ(platform::OpenMaildirStore(platform::MailboxStoreFolder(u"MAIL01", account),
-                                         platform::StoreKind::kMailbox, false, &store),
-              S_OK);
-    std::string bytes;
-    if (store != nullptr) store->ReadMessage(store->InboxFolder(), name, &bytes);
-    return bytes;
+    const std::optional<std::string> bytes = platform_test::ReadFromInbox(u"MAIL01", account, name);
+    EXPECT_TRUE(bytes.has_value()) << "the store of " << CString(account).ToUtf8() << " does not open";
+    return bytes.value_or("");
   }
 
   // The stored policy: one rule whose attachment sub-rule moves the
@@ -706,14 +700,7 @@ TEST_F(RealTimeMailTest, AfterARestartTheWalkGoesOnFromWhereItStood) {
   // runs from its folder there.
   ASSERT_TRUE(platform::SetLocalComputerName(u"MAIL01"));
   fs::create_directories(m_root.Path() + "/drive_c/Steward/Services/QKRealTimeMailbox");
-  std::u16string netName = u"Steward";
-  std::u16string path = u"C:\\Steward";
-  SHARE_INFO_2 info{};
-  info.shi2_netname = netName.data();
-  info.shi2_path = path.data();
-  info.shi2_max_uses = SHI_USES_UNLIMITED;
-  info.shi2_permissions = ACCESS_READ | ACCESS_WRITE;
-  ASSERT_EQ(NetShareAdd(nullptr, 2, reinterpret_cast<LPBYTE>(&info), nullptr), NERR_Success);
+  ASSERT_EQ(platform_test::AddShare(nullptr, u"Steward", u"C:\\Steward"), NERR_Success);
   auto* service = FindOf<CZIBQJServiceRealTimeMailbox>(m_exchange->block->GetMailboxes());
   ASSERT_NE(service, nullptr);
   ASSERT_NE(service->GetShareService(), nullptr);

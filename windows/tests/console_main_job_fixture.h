@@ -62,12 +62,15 @@
 #include "windows/files/location_steps.h"
 #include "windows/product/assignment_wizards.h"
 #include "testsupport/mail_client_library.h"
+#include "testsupport/mailbox_inbox.h"
+#include "testsupport/share_add.h"
 #include "testsupport/build_paths.h"
 #include "windows/product/policy_guide.h"
 #include "windows/product/rule_windows.h"
 #include "system/seams.h"
 #include "testsupport/mime_text.h"
 #include "testsupport/private_dovecot.h"
+#include "windows/tests/console_tree_texts.h"
 #include "windows/tests/windows_fixture.h"
 
 namespace windows_tests {
@@ -168,24 +171,9 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(s_directory->Running());
     ASSERT_TRUE(s_directory->PointMachineRoot());
-    const std::map<DWORD, const char16_t*> texts = {
-        {CZWMMCQJConsole::kCaptionTextID, u"Mail Steward"},
-        {25000408, u"Single-share servers"},
-        {25000404, u"Services"},
-        {25000140, u"PST servers"},
-        {25000143, u"Exchange servers"},
-        {25000149, u"Mailboxes"},
-        {25000150, u"Public folders"},
-        {25000134, u"Mailbox policies"},
-        {25000414, u"Assignments"},
-        {25000135, u"Scheduler"},
-        {VOKProductMenuTexts::kNameHeading, u"Name"},
-        {VOKProductMenuTexts::kNew, u"New"},
-        {VOKProductMenuTexts::kRunNow, u"Run now"},
-        {CZIGQJPolicy::kNoRuleCode, u"A policy needs a rule."},
-        {CZWGQJRuleConditions::kNoConditionQuestion, u"No condition: every message?"},
-    };
-    for (const auto& [id, text] : texts) m_app.SetText(id, text);
+    SetConsoleTreeTexts(m_app);
+    m_app.SetText(CZIGQJPolicy::kNoRuleCode, u"A policy needs a rule.");
+    m_app.SetText(CZWGQJRuleConditions::kNoConditionQuestion, u"No condition: every message?");
     // The guides' welcome pages, as the product ships them.
     for (const char* page : {"QK Wizard Policy Welcome.dat", "QK Wizard Policy Assign Config Mailbox Welcome.dat",
                              "QK Wizard Assignment Run Now Mailboxes Welcome.dat"}) {
@@ -196,20 +184,9 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
     }
     fs::create_directories(MovedFolder());
     ASSERT_TRUE(platform::SetLocalComputerName(u"MAIL01"));
-    std::u16string netName = u"Moved";
-    std::u16string path = MovedFolderWindows();
-    SHARE_INFO_2 info{};
-    info.shi2_netname = netName.data();
-    info.shi2_path = path.data();
-    info.shi2_max_uses = SHI_USES_UNLIMITED;
-    info.shi2_permissions = ACCESS_READ | ACCESS_WRITE;
-    ASSERT_EQ(NetShareAdd(nullptr, 2, reinterpret_cast<LPBYTE>(&info), nullptr), NERR_Success);
+    ASSERT_EQ(platform_test::AddShare(nullptr, u"Moved", MovedFolderWindows()), NERR_Success);
     fs::create_directories(m_root.Path() + "/drive_c/Steward");
-    std::u16string stewardName = u"Steward";
-    std::u16string stewardPath = u"C:\\Steward";
-    info.shi2_netname = stewardName.data();
-    info.shi2_path = stewardPath.data();
-    ASSERT_EQ(NetShareAdd(nullptr, 2, reinterpret_cast<LPBYTE>(&info), nullptr), NERR_Success);
+    ASSERT_EQ(platform_test::AddShare(nullptr, u"Steward", u"C:\\Steward"), NERR_Success);
     m_app.SetFolderPath(u"FolderPathSettings", u"C:\\Settings");
     m_app.SetText(25000296, u"C:\\Settings\\Policies Mailbox");
     m_app.SetText(25000413, u"C:\\Settings\\Assignments Mailbox");
@@ -304,23 +281,14 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
   }
   // Delivers the message into the account's Inbox on MAIL01; its unique name.
   static std::string Deliver(const std::u16string& account, const std::string& mime) {
-    std::unique_ptr<platform::StoreBackend> store;
-    EXPECT_EQ(platform::OpenMaildirStore(platform::MailboxStoreFolder(u"MAIL01", account),
-                                         platform::StoreKind::kMailbox, true, &store),
-              S_OK);
-    if (store == nullptr) return "";
-    std::string name;
-    EXPECT_EQ(store->WriteMessage(store->InboxFolder(), mime, "", {}, &name), S_OK);
+    const std::string name = platform_test::DeliverToInbox(u"MAIL01", account, mime, true);
+    EXPECT_FALSE(name.empty()) << "not delivered to " << CString(account).ToUtf8();
     return name;
   }
   static std::string Stored(const std::u16string& account, const std::string& name) {
-    std::unique_ptr<platform::StoreBackend> store;
-    EXPECT_EQ(platform::OpenMaildirStore(platform::MailboxStoreFolder(u"MAIL01", account),
-                                         platform::StoreKind::kMailbox, false, &store),
-              S_OK);
-    std::string bytes;
-    if (store != nullptr) store->ReadMessage(store->InboxFolder(), name, &bytes);
-    return bytes;
+    const std::optional<std::string> bytes = platform_test::ReadFromInbox(u"MAIL01", account, name);
+    EXPECT_TRUE(bytes.has_value()) << "the store of " << CString(account).ToUtf8() << " does not open";
+    return bytes.value_or("");
   }
   static std::string Message(const std::string& subject, const std::string& fileName, const std::string& bytes) {
     return "From: Ann Lee <ann@example.org>\r\nTo: user001@example.org\r\nSubject: " + subject +

@@ -23,6 +23,7 @@
 #include "windows/console/product_console_tree.h"
 #include "windows/console/product_policy_nodes.h"
 #include "windows/files/share_windows.h"
+#include "windows/tests/console_tree_texts.h"
 #include "windows_fixture.h"
 
 namespace windows_tests {
@@ -81,22 +82,11 @@ class ProductConsoleTest : public WindowsTest {
  protected:
   void SetUp() override {
     WindowsTest::SetUp();
+    SetConsoleTreeTexts(m_app);
     const std::map<DWORD, const char16_t*> texts = {
-        {CZWMMCQJConsole::kCaptionTextID, u"Mail Steward"},
-        {25000408, u"Single-share servers"},
-        {25000404, u"Services"},
-        {25000140, u"PST servers"},
-        {25000143, u"Exchange servers"},
-        {25000149, u"Mailboxes"},
-        {25000150, u"Public folders"},
-        {25000134, u"Mailbox policies"},
         {25000144, u"Public folder policies"},
         {25000055, u"PST file policies"},
-        {25000414, u"Assignments"},
-        {25000135, u"Scheduler"},
         {25000200, u"Active PST files"},
-        {Texts::kNameHeading, u"Name"},
-        {Texts::kNew, u"New"},
         {Texts::kCopy, u"Copy"},
         {Texts::kEdit, u"Edit"},
         {Texts::kView, u"View"},
@@ -108,7 +98,6 @@ class ProductConsoleTest : public WindowsTest {
         {Texts::kProcessMailboxes, u"Process mailboxes"},
         {Texts::kProcessPSTFiles, u"Process PST files"},
         {Texts::kTextLogs, u"Text logs"},
-        {Texts::kRunNow, u"Run now"},
         {CZWMMCQJConsole::kAnalyserText, u"Analyse"},
         {CZWMMCQJConsole::kIntroductionText, u"Introduction"},
         {CZWMMCQJConsole::kSettingsText, u"Settings"},
