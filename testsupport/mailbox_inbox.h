@@ -13,8 +13,8 @@ namespace platform_test {
 // Delivers the message into the account's Inbox on the server (`create`:
 // the store is made when missing); its unique name, empty when the store
 // could not be opened or the message not written.
-inline std::string DeliverToInbox(const std::u16string& server, const std::u16string& account,
-                                  const std::string& mime, bool create) {
+inline std::string DeliverToInbox(const std::u16string& server, const std::u16string& account, const std::string& mime,
+                                  bool create) {
   std::unique_ptr<platform::StoreBackend> store;
   if (platform::OpenMaildirStore(platform::MailboxStoreFolder(server, account), platform::StoreKind::kMailbox, create,
                                  &store) != S_OK ||

@@ -56,11 +56,12 @@ bool SameNameNoCase(std::u16string_view own, std::u16string_view given) {
 
 // A process-wide memory of the records that blocks' sub-block tables give
 // for their sub-blocks (names are remembered by the blocks themselves,
-// CVOKInfoBlock::FindDirectSubBlockNamed). An entry holds the parent's shape stamp, which changes whenever a name or a
-// sub-block record of the block's tree changes (and which a block made at the
-// address of a freed one never shares), so an entry whose stamp still matches
-// answers exactly what reading the records again would. Each slot is guarded
-// by one of the g_lookupRecordMemoryLocks.
+// CVOKInfoBlock::FindDirectSubBlockNamed). An entry holds the parent's shape
+// stamp, which changes whenever a name or a sub-block record of the block's
+// tree changes (and which a block made at the address of a freed one never
+// shares), so an entry whose stamp still matches answers exactly what reading
+// the records again would. Each slot is guarded by one of the
+// g_lookupRecordMemoryLocks.
 constexpr size_t kRecordMemoryBits = 15;
 constexpr size_t kRecordMemorySlots = size_t{1} << kRecordMemoryBits;
 // Blocks with fewer sub-blocks are simply read.
