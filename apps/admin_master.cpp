@@ -3,6 +3,7 @@
 // communications processor of the master kind: the services of its
 // administrative group report to it.
 #include "apps/program.h"
+#include "apps/program_arguments.h"
 #include "product/services/service_kinds.h"
 
 namespace {
@@ -11,4 +12,13 @@ CVOKProgramService theApp(RUNTIME_CLASS(CZIBQJServiceAdminMaster));
 
 }  // namespace
 
-int main() { return VOKRunServiceProgram(theApp, u"Mail Steward Administration Master"); }
+// What the program is, as --help tells it.
+constexpr const char* kSummary =
+    "The administration master service of Mail Steward: the services of its\n"
+    "administrative group register with it and report to it.\n";
+
+int main(int argc, char** argv) {
+  const int answered = VOKProgramArguments(argc, argv, VOKServiceProgramDescription("QKAdminMaster.exe", kSummary));
+  if (answered >= 0) return answered;
+  return VOKRunServiceProgram(theApp, u"Mail Steward Administration Master");
+}

@@ -2,7 +2,7 @@
 // programs use (VOK_MACHINE_ROOT, else the folder "machine" beside the
 // program), served as a page to a browser on this computer.
 //
-//   QKConsole.exe [--port N]
+//   QKConsole.exe [--help | --version] [--port N]
 //
 // It prints the address to open (with the random token that admits the
 // browser) and runs until Ctrl-C or SIGTERM.
@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "apps/program_arguments.h"
 #include "config/classes.h"
 #include "core/seams.h"
 #include "dialog/classes.h"
@@ -51,10 +52,18 @@ constexpr DWORD kProductConsoleBlock = 22000016;
 // The console snap-in's class (its node type).
 constexpr GUID kConsoleSnapin = {0x3f6b2d41, 0x8c27, 0x4e0a, {0xb1, 0x5d, 0x62, 0x7e, 0x90, 0x13, 0xa4, 0xc8}};
 
-int Usage() {
-  std::fprintf(stderr, "usage: QKConsole.exe [--port N]\n");
-  return 2;
-}
+constexpr VOKProgramDescription kConsole = {
+    "QKConsole.exe",
+    "The console of Mail Steward: the servers, policies, assignments and services\n"
+    "of the organisation, administered from a browser on this computer. It works\n"
+    "on the machine root the services use and makes none.\n",
+    "[--port N]",
+    "It prints the address to open in a browser, with the random token that\n"
+    "admits it, and runs until Ctrl-C or SIGTERM.\n",
+    "  --port N    the loopback port the page is served on (default: one the\n"
+    "              system chooses)\n",
+    "  <machine root>/    the machine the console administers\n",
+};
 
 }  // namespace
 
@@ -64,10 +73,10 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
       char* end = nullptr;
       const long port = std::strtol(argv[++i], &end, 10);
-      if (end == argv[i] || *end != '\0' || port < 0 || port > 65535) return Usage();
+      if (end == argv[i] || *end != '\0' || port < 0 || port > 65535) return VOKProgramUsage(kConsole);
       options.port = static_cast<std::uint16_t>(port);
     } else {
-      return Usage();
+      return VOKProgramArgument(argv[i], kConsole);
     }
   }
 

@@ -2,6 +2,7 @@
 // suite: the administration masters report to it through its communications
 // processor of the master kind.
 #include "apps/program.h"
+#include "apps/program_arguments.h"
 #include "product/services/service_kinds.h"
 
 namespace {
@@ -10,4 +11,14 @@ CVOKProgramService theApp(RUNTIME_CLASS(CZIBQJServiceEnterprise));
 
 }  // namespace
 
-int main() { return VOKRunServiceProgram(theApp, u"Mail Steward Enterprise Master"); }
+// What the program is, as --help tells it.
+constexpr const char* kSummary =
+    "The enterprise master service of Mail Steward: the administration masters\n"
+    "report to it.\n";
+
+int main(int argc, char** argv) {
+  const int answered =
+      VOKProgramArguments(argc, argv, VOKServiceProgramDescription("QKEnterpriseMaster.exe", kSummary));
+  if (answered >= 0) return answered;
+  return VOKRunServiceProgram(theApp, u"Mail Steward Enterprise Master");
+}

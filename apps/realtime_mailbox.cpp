@@ -3,6 +3,7 @@
 // communications processor and the real-time processor, which watches the
 // inboxes of the mailboxes that real-time assignments cover.
 #include "apps/program.h"
+#include "apps/program_arguments.h"
 #include "product/services/service_kinds.h"
 
 namespace {
@@ -11,4 +12,14 @@ CVOKProgramService theApp(RUNTIME_CLASS(CZIBQJServiceRealTimeMailbox));
 
 }  // namespace
 
-int main() { return VOKRunServiceProgram(theApp, u"Mail Steward Real-Time Mailbox"); }
+// What the program is, as --help tells it.
+constexpr const char* kSummary =
+    "The real-time mailbox service of Mail Steward: it runs the real-time\n"
+    "assignments of the Exchange server beside it on each message that arrives\n"
+    "in the mailboxes they cover.\n";
+
+int main(int argc, char** argv) {
+  const int answered = VOKProgramArguments(argc, argv, VOKServiceProgramDescription("QKRealTimeMailbox.exe", kSummary));
+  if (answered >= 0) return answered;
+  return VOKRunServiceProgram(theApp, u"Mail Steward Real-Time Mailbox");
+}

@@ -2,6 +2,7 @@
 // mailbox scheduler's block of the Exchange server beside it: the
 // communications processor and the mailbox assignments processor.
 #include "apps/program.h"
+#include "apps/program_arguments.h"
 #include "product/services/service_kinds.h"
 
 namespace {
@@ -10,4 +11,14 @@ CVOKProgramService theApp(RUNTIME_CLASS(CZIBQJServiceSchedulerMailbox));
 
 }  // namespace
 
-int main() { return VOKRunServiceProgram(theApp, u"Mail Steward Scheduler Mailbox"); }
+// What the program is, as --help tells it.
+constexpr const char* kSummary =
+    "The mailbox scheduler of Mail Steward: it runs the scheduled assignments\n"
+    "of the Exchange server beside it over the server's mailboxes.\n";
+
+int main(int argc, char** argv) {
+  const int answered =
+      VOKProgramArguments(argc, argv, VOKServiceProgramDescription("QKSchedulerMailbox.exe", kSummary));
+  if (answered >= 0) return answered;
+  return VOKRunServiceProgram(theApp, u"Mail Steward Scheduler Mailbox");
+}

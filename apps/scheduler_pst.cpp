@@ -2,6 +2,7 @@
 // the archive-file scheduler's block of the archive-file server beside it:
 // the communications processor and the archive-file assignments processor.
 #include "apps/program.h"
+#include "apps/program_arguments.h"
 #include "product/services/service_kinds.h"
 
 namespace {
@@ -10,4 +11,13 @@ CVOKProgramService theApp(RUNTIME_CLASS(CZIBQJServiceSchedulerPST));
 
 }  // namespace
 
-int main() { return VOKRunServiceProgram(theApp, u"Mail Steward Scheduler PST"); }
+// What the program is, as --help tells it.
+constexpr const char* kSummary =
+    "The archive-file scheduler of Mail Steward: it runs the scheduled\n"
+    "assignments of the archive-file server beside it over its archive files.\n";
+
+int main(int argc, char** argv) {
+  const int answered = VOKProgramArguments(argc, argv, VOKServiceProgramDescription("QKSchedulerPST.exe", kSummary));
+  if (answered >= 0) return answered;
+  return VOKRunServiceProgram(theApp, u"Mail Steward Scheduler PST");
+}

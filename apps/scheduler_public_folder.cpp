@@ -2,6 +2,7 @@
 // the public-folder scheduler's block of the Exchange server beside it: the
 // communications processor and the public-folder assignments processor.
 #include "apps/program.h"
+#include "apps/program_arguments.h"
 #include "product/services/service_kinds.h"
 
 namespace {
@@ -10,4 +11,14 @@ CVOKProgramService theApp(RUNTIME_CLASS(CZIBQJServiceSchedulerPublicFolder));
 
 }  // namespace
 
-int main() { return VOKRunServiceProgram(theApp, u"Mail Steward Scheduler Public Folder"); }
+// What the program is, as --help tells it.
+constexpr const char* kSummary =
+    "The public-folder scheduler of Mail Steward: it runs the scheduled\n"
+    "assignments of the Exchange server beside it over its public folders.\n";
+
+int main(int argc, char** argv) {
+  const int answered =
+      VOKProgramArguments(argc, argv, VOKServiceProgramDescription("QKSchedulerPublicFolder.exe", kSummary));
+  if (answered >= 0) return answered;
+  return VOKRunServiceProgram(theApp, u"Mail Steward Scheduler Public Folder");
+}

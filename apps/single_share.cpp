@@ -3,6 +3,7 @@
 // communications processor, which files the attachments that moves send it
 // into the single share, one copy of each.
 #include "apps/program.h"
+#include "apps/program_arguments.h"
 #include "product/singleshare/single_share_servers.h"
 
 namespace {
@@ -11,4 +12,14 @@ CVOKProgramService theApp(RUNTIME_CLASS(CZIBQJServiceSingleShare));
 
 }  // namespace
 
-int main() { return VOKRunServiceProgram(theApp, u"Mail Steward Single Share"); }
+// What the program is, as --help tells it.
+constexpr const char* kSummary =
+    "The single-share service of Mail Steward: it stores the attachments that\n"
+    "the schedulers and real-time services move out of messages in the single\n"
+    "share, one copy of each, and answers with the stored file's path.\n";
+
+int main(int argc, char** argv) {
+  const int answered = VOKProgramArguments(argc, argv, VOKServiceProgramDescription("QKSingleShare.exe", kSummary));
+  if (answered >= 0) return answered;
+  return VOKRunServiceProgram(theApp, u"Mail Steward Single Share");
+}

@@ -23,11 +23,11 @@ namespace bounded_run {
 
 // Runs the words (the first a path, or a name looked up in PATH) with
 // standard input /dev/null and standard output (and standard error too
-// when withErrors) into output, when given, else discarded; whether it
-// ended with 0 within the bound. A program that runs longer, or keeps its
-// output open longer, is killed and fails, the output saying so.
-inline bool Run(const std::vector<std::string>& words, std::string* output, std::chrono::milliseconds bound,
-                bool withErrors = false) {
+// when withErrors) into output, when given, else discarded; the exit code
+// when it ended within the bound, else -1. A program that runs longer, or
+// keeps its output open longer, is killed, the output saying so.
+inline int RunForExitCode(const std::vector<std::string>& words, std::string* output, std::chrono::milliseconds bound,
+                          bool withErrors = false) {
   std::vector<std::string> all = words;
   std::vector<char*> argv;
   for (std::string& word : all) argv.push_back(word.data());
@@ -46,7 +46,7 @@ inline bool Run(const std::vector<std::string>& words, std::string* output, std:
   close(ends[1]);
   if (spawned != 0) {
     close(ends[0]);
-    return false;
+    return -1;
   }
   const auto end = std::chrono::steady_clock::now() + bound;
   const auto left = [&end] {
@@ -81,9 +81,15 @@ inline bool Run(const std::vector<std::string>& words, std::string* output, std:
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     if (output != nullptr) *output += "\n(" + words.front() + " did not end in time and was killed)";
-    return false;
+    return -1;
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whether the words ran to exit code 0 within the bound (RunForExitCode).
+inline bool Run(const std::vector<std::string>& words, std::string* output, std::chrono::milliseconds bound,
+                bool withErrors = false) {
+  return RunForExitCode(words, output, bound, withErrors) == 0;
 }
 
 }  // namespace bounded_run

@@ -1,0 +1,73 @@
+#include "apps/program_arguments.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kServiceFiles =
+    "  <program folder>/Service.dat       names the service (without it the\n"
+    "                                     program ends at once)\n"
+    "  <program folder>/*.dat             the service's configuration files\n"
+    "  <program folder>/Service Log.log   the service log (UTF-16)\n"
+    "  <program folder>/In/, Out/         the service's request folders\n"
+    "  <machine root>/run/                the service's status file and control socket\n";
+
+constexpr const char* kServiceControls =
+    "It runs in the foreground until it is stopped: SIGTERM or SIGINT stops it,\n"
+    "SIGUSR1 pauses it, SIGUSR2 continues it, SIGHUP asks it for its status.\n"
+    "Under systemd (Type=notify) it reports start-up, status and stop to the\n"
+    "socket NOTIFY_SOCKET names.\n";
+
+}  // namespace
+
+VOKProgramDescription VOKServiceProgramDescription(const char* program, const char* summary) {
+  return {program, summary, "", kServiceControls, "", kServiceFiles};
+}
+
+const char* VOKProgramVersion() { return VOK_VERSION; }
+
+void VOKPrintProgramHelp(const VOKProgramDescription& description) {
+  std::printf("Usage: %s [--help | --version]%s%s\n\n%s\n", description.program, *description.usage ? " " : "",
+              description.usage, description.summary);
+  if (*description.controls) std::printf("%s\n", description.controls);
+  std::printf(
+      "Options:\n"
+      "  --help      print this help and exit\n"
+      "  --version   print the version and exit\n"
+      "%s\n"
+      "Environment:\n"
+      "  VOK_MACHINE_ROOT  the machine root: the folder that holds this computer's\n"
+      "                    database, drives, shares, mail stores and run folder\n"
+      "                    (default: the folder \"machine\" beside the program)\n"
+      "  TZ                the time zone of the times the program writes\n\n"
+      "Files:\n%s",
+      description.options, description.files);
+}
+
+void VOKPrintProgramVersion(const VOKProgramDescription& description) {
+  std::printf("%s (Mail Steward) %s\n", description.program, VOKProgramVersion());
+}
+
+int VOKProgramUsage(const VOKProgramDescription& description) {
+  std::fprintf(stderr, "usage: %s [--help | --version]%s%s\n", description.program, *description.usage ? " " : "",
+               description.usage);
+  return 2;
+}
+
+int VOKProgramArgument(const char* argument, const VOKProgramDescription& description) {
+  if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
+    VOKPrintProgramHelp(description);
+    return 0;
+  }
+  if (std::strcmp(argument, "--version") == 0) {
+    VOKPrintProgramVersion(description);
+    return 0;
+  }
+  std::fprintf(stderr, "%s: unknown argument \"%s\"\n", description.program, argument);
+  return VOKProgramUsage(description);
+}
+
+int VOKProgramArguments(int argc, char** argv, const VOKProgramDescription& description) {
+  return argc > 1 ? VOKProgramArgument(argv[1], description) : -1;
+}
