@@ -98,19 +98,25 @@ class MailNotificationTest : public MailOpenFixture {
     MailOpenFixture::SetUp();
     std::filesystem::create_directories(m_root.Path() + "/drive_c");
     m_application.GetLog().SetPath(CString(u"C:\\service.log"));
-    m_store = static_cast<CZIBVOKMapiStore*>(
-        m_session->CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiStore), 0, CString(u"Mailbox"), -1));
+    ASSERT_NO_FATAL_FAILURE(OpenStoreBelow(m_session.get(), m_store, m_inbox));
+    m_process = static_cast<CTestNewMailProcess*>(
+        m_store->CreateSubBlock(RUNTIME_CLASS(CTestNewMailProcess), 0, CString(u"RealTime"), -1));
+  }
+
+  // The mailbox's store opened below the block, with its Inbox.
+  template <class Parent>
+  void OpenStoreBelow(Parent* parent, CZIBVOKMapiStore*& store, CTestOpenFolder*& inbox) {
+    store = static_cast<CZIBVOKMapiStore*>(
+        parent->CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiStore), 0, CString(u"Mailbox"), -1));
     IMsgStore* opened = nullptr;
     ASSERT_EQ(mail_open_test::TestSession()->OpenMsgStore(0, static_cast<ULONG>(m_storeId.size()),
                                                           reinterpret_cast<LPENTRYID>(m_storeId.data()), nullptr,
                                                           MDB_NO_DIALOG, &opened),
               S_OK);
-    m_store->GetStoreInterface().QueryInterfaceFrom(opened, TRUE);
-    m_inbox = static_cast<CTestOpenFolder*>(
-        m_store->CreateSubBlock(RUNTIME_CLASS(CTestOpenFolder), 0, CString(u"Inbox"), -1));
-    m_inbox->m_entryId = Binary(m_inboxId);
-    m_process = static_cast<CTestNewMailProcess*>(
-        m_store->CreateSubBlock(RUNTIME_CLASS(CTestNewMailProcess), 0, CString(u"RealTime"), -1));
+    store->GetStoreInterface().QueryInterfaceFrom(opened, TRUE);
+    inbox =
+        static_cast<CTestOpenFolder*>(store->CreateSubBlock(RUNTIME_CLASS(CTestOpenFolder), 0, CString(u"Inbox"), -1));
+    inbox->m_entryId = Binary(m_inboxId);
   }
 
   CZIBVOKMapiNotificationMessage* AddNotification() {
@@ -290,17 +296,9 @@ TEST_F(MailNotificationTest, WhatCannotBeWatchedOrReleased) {
 TEST_F(MailNotificationTest, ARegistrationForAMailboxOpenedThroughTheServicesSessionNamesTheMailbox) {
   CZIBVOKADUser mailbox;
   mailbox.GetDisplayNameItem() = CString(u"Alice Example");
-  auto* store = static_cast<CZIBVOKMapiStore*>(
-      mailbox.CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiStore), 0, CString(u"Mailbox"), -1));
-  IMsgStore* opened = nullptr;
-  ASSERT_EQ(mail_open_test::TestSession()->OpenMsgStore(0, static_cast<ULONG>(m_storeId.size()),
-                                                        reinterpret_cast<LPENTRYID>(m_storeId.data()), nullptr,
-                                                        MDB_NO_DIALOG, &opened),
-            S_OK);
-  store->GetStoreInterface().QueryInterfaceFrom(opened, TRUE);
-  auto* inbox =
-      static_cast<CTestOpenFolder*>(store->CreateSubBlock(RUNTIME_CLASS(CTestOpenFolder), 0, CString(u"Inbox"), -1));
-  inbox->m_entryId = Binary(m_inboxId);
+  CZIBVOKMapiStore* store = nullptr;
+  CTestOpenFolder* inbox = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenStoreBelow(&mailbox, store, inbox));
   auto* notification = static_cast<CZIBVOKMapiNotificationMessage*>(
       inbox->CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiNotificationMessage), 0, CString(), -1));
   notification->SetProcessClass(RUNTIME_CLASS(CTestNewMailProcess));
