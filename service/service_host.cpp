@@ -317,29 +317,38 @@ void CVOKService::HandleControl(DWORD control) {
       });
       WaitFor([this] { return m_stopped.load(); }, kStopWaitMs, u"stop");
       break;
+    // The service process holds in its watch loop or leaves it; once it
+    // does, its state is reported, so the status file and systemd say paused
+    // or running without being asked.
     case SERVICE_CONTROL_PAUSE:
       withInfo([](CZIBVOKThreadInfo* info) {
         info->SetPause(TRUE);
         return true;
       });
-      WaitFor(
-          [&] {
-            return m_stopped.load() ||
-                   !withInfo([](CZIBVOKThreadInfo* info) { return info->GetStatus() != VOK_THREAD_PAUSED; });
-          },
-          kPauseWaitMs, u"pause");
+      if (WaitFor(
+              [&] {
+                return m_stopped.load() ||
+                       !withInfo([](CZIBVOKThreadInfo* info) { return info->GetStatus() != VOK_THREAD_PAUSED; });
+              },
+              kPauseWaitMs, u"pause") &&
+          !m_stopped.load()) {
+        ReportStatus(0, 0);
+      }
       break;
     case SERVICE_CONTROL_CONTINUE:
       withInfo([](CZIBVOKThreadInfo* info) {
         info->SetPause(FALSE);
         return true;
       });
-      WaitFor(
-          [&] {
-            return m_stopped.load() ||
-                   !withInfo([](CZIBVOKThreadInfo* info) { return info->GetStatus() == VOK_THREAD_PAUSED; });
-          },
-          kPauseWaitMs, u"continue");
+      if (WaitFor(
+              [&] {
+                return m_stopped.load() ||
+                       !withInfo([](CZIBVOKThreadInfo* info) { return info->GetStatus() == VOK_THREAD_PAUSED; });
+              },
+              kPauseWaitMs, u"continue") &&
+          !m_stopped.load()) {
+        ReportStatus(0, 0);
+      }
       break;
     case SERVICE_CONTROL_INTERROGATE: ReportStatus(0, 0); break;
     default: break;

@@ -1,15 +1,23 @@
 #include "service/service_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "core/binary/binary.h"
+#include "core/seams.h"
 #include "core/time/time.h"
 #include "infoblock/errors/error_record.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
+#include "platform/nls/locale.h"
 #include "platform/win32/held_append.h"
+#include "platform/win32/paths.h"
 #include "system/files/file_blocks.h"
 #include "system/filesystem/file_system.h"
 
@@ -17,6 +25,7 @@ void CVOKServiceLog::SetPath(const CString& path) {
   std::lock_guard lock(m_lock);
   m_path = path;
   m_file.Close();
+  m_sizeAfterLast = kNoSize;
 }
 
 CString CVOKServiceLog::GetPath() const {
@@ -26,8 +35,24 @@ CString CVOKServiceLog::GetPath() const {
 
 namespace {
 
-// "date - time" of the moment in the named formats; named is FALSE when they
-// cannot be displayed yet and the ISO form stands in.
+// The text of one of the locale's formats of the moment; empty when it
+// cannot be made.
+CString LocaleText(int (*call)(LCID, DWORD, const SYSTEMTIME*, LPCWSTR, LPWSTR, int), LCID locale,
+                   const SYSTEMTIME& moment) {
+  const int length = call(locale, 0, &moment, nullptr, nullptr, 0);
+  if (length <= 1) return CString();
+  std::vector<WCHAR> buffer(static_cast<size_t>(length) + 1, 0);
+  if (call(locale, 0, &moment, nullptr, buffer.data(), length) <= 1) return CString();
+  return CString(buffer.data());
+}
+
+// "date - time" of the moment in the log's one format: the named formats
+// "Date" and "Time", which follow the locale of the application's resources.
+// Before the resources are loaded they cannot be displayed, so the same
+// formats come from that locale directly (the language chosen already, else
+// the system's default, which the resources fall back to): every line of a
+// log carries one form. named is FALSE for a stamp made without the
+// resources.
 CString StampOf(const CVOKTime& now, bool& named) {
   CVOKString date;
   CVOKString time;
@@ -38,15 +63,63 @@ CString StampOf(const CVOKTime& now, bool& named) {
     stamp = date.GetCString();
     stamp += u" - ";
     stamp += time.GetCString();
-  } else {
-    // Before the resources are loaded no named format can be displayed: the
-    // first lines of a start carry the date and time in ISO form instead.
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d - %02d:%02d:%02d", now.GetYear(), now.GetMonth(), now.GetDay(),
-                  now.GetHour(), now.GetMinute(), now.GetSecond());
-    for (const char* c = text; *c != '\0'; ++c) stamp += static_cast<char16_t>(*c);
+    return stamp;
   }
+  SYSTEMTIME moment{};
+  const IVOKApplication* app = GetApplication();
+  LCID locale = app != nullptr ? app->GetResourcesLocaleID() : 0;
+  if (locale == 0) locale = GetSystemDefaultLCID();
+  if (now.GetSystemTime(&moment)) {
+    const CString dateText = LocaleText(&GetDateFormatW, locale, moment);
+    const CString timeText = LocaleText(&GetTimeFormatW, locale, moment);
+    if (!dateText.IsEmpty() && !timeText.IsEmpty()) return dateText + CString(u" - ") + timeText;
+  }
+  // No locale can format the moment (a time outside the calendar): its
+  // numbers stand in.
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d - %02d:%02d:%02d", now.GetYear(), now.GetMonth(), now.GetDay(),
+                now.GetHour(), now.GetMinute(), now.GetSecond());
+  for (const char* c = text; *c != '\0'; ++c) stamp += static_cast<char16_t>(*c);
   return stamp;
+}
+
+// The lines of a message: a text of several lines (an error list, one error
+// a line) gives one log line each, so each carries its own stamp; empty
+// lines are dropped, but a message that is empty as a whole is one line.
+std::vector<std::u16string_view> LinesOf(std::u16string_view text) {
+  std::vector<std::u16string_view> lines;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = text.find_first_of(u"\r\n", start);
+    const std::u16string_view line = text.substr(start, end == std::u16string_view::npos ? text.npos : end - start);
+    if (!line.empty()) lines.push_back(line);
+    if (end == std::u16string_view::npos) break;
+    start = end + 1;
+  }
+  if (lines.empty()) lines.push_back(text.substr(0, 0));
+  return lines;
+}
+
+// Whether the file at the path (Windows form) ends with a line feed, or
+// holds nothing but its byte-order mark: the next line can follow directly.
+// A log written before each line was ended does not.
+bool EndsWithLineBreak(const CString& path) {
+  std::string linuxPath;
+  if (!platform::MapPath(std::u16string(path.view()), linuxPath)) return false;
+  const int fd = open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat facts {};
+  unsigned char tail[2] = {0, 0};
+  bool ended = false;
+  if (fstat(fd, &facts) == 0) {
+    if (facts.st_size <= 2) {
+      ended = true;
+    } else if (pread(fd, tail, 2, facts.st_size - 2) == 2) {
+      ended = tail[0] == '\n' && tail[1] == 0;
+    }
+  }
+  close(fd);
+  return ended;
 }
 
 // The Windows code among the errors the file calls recorded; a general
@@ -75,14 +148,16 @@ BOOL CVOKServiceLog::Write(const CVOKString& message) { return Write(message.Get
 BOOL CVOKServiceLog::Write(const CString& message) {
   std::lock_guard lock(m_lock);
   if (m_path.IsEmpty()) return TRUE;
-  // The lines of one second share one stamp, displayed once.
+  // The lines of one second share one stamp, displayed once; a stamp made
+  // before the resources were loaded is made again for the next line.
   const ULONGLONG second = platform::CurrentClock().UtcFileTime() / kFileTimeSecond;
-  if (m_stampHead.IsEmpty() || second != m_stampSecond) {
+  if (m_stampHead.IsEmpty() || second != m_stampSecond || !m_stampNamed) {
     const CVOKTime now = CVOKTime::GetCurrentTime();
     bool named = false;
     m_stampHead = StampOf(now, named);
     m_stampHead += u": ";
     m_stampSecond = second;
+    m_stampNamed = named;
   }
   return WriteLocked(m_stampHead.view(), message.view());
 }
@@ -95,30 +170,38 @@ BOOL CVOKServiceLog::WriteLine(const CString& line) {
 BOOL CVOKServiceLog::WriteLocked(std::u16string_view head, std::u16string_view text) {
   if (m_path.IsEmpty()) return TRUE;
   const DWORD savedError = GetLastError();
+  // Each line of the text is one line of the log, with the head before it
+  // and CR LF after it.
+  std::u16string lines;
+  for (const std::u16string_view line : LinesOf(text)) {
+    lines.append(head);
+    lines.append(line);
+    lines.append(u"\r\n");
+  }
+  const auto put = [](std::vector<unsigned char>& bytes, std::u16string_view part) {
+    for (const char16_t ch : part) {
+      bytes.push_back(static_cast<unsigned char>(ch & 0xFF));
+      bytes.push_back(static_cast<unsigned char>(ch >> 8));
+    }
+  };
   // Other processes that log into this folder wait for the whole step (the
   // held file takes the folder's lock until the step ends).
   DWORD64 kept = 0;
   if (m_file.Begin(m_path.view(), kept) && kept <= kCutAbove) {
     // The file kept open since the last line is still the log and needs no
-    // cut: the line goes straight after the last one, CR LF first.
-    m_bytes.resize((2 + head.size() + text.size()) * 2);
-    unsigned char* out = m_bytes.data();
-    const auto put = [&out](std::u16string_view part) {
-      for (const char16_t ch : part) {
-        *out++ = static_cast<unsigned char>(ch & 0xFF);
-        *out++ = static_cast<unsigned char>(ch >> 8);
-      }
-    };
-    put(u"\r\n");
-    put(head);
-    put(text);
+    // cut: the lines go straight after the last one, which this writer
+    // ended; when the file changed since (another writer), its end is
+    // looked at first.
+    m_bytes.clear();
+    if (kept != m_sizeAfterLast && !EndsWithLineBreak(m_path)) put(m_bytes, u"\r\n");
+    put(m_bytes, lines);
     const BOOL appended = m_file.Append(m_bytes.data(), m_bytes.size());
     const DWORD appendError = GetLastError();
     m_file.End();
+    m_sizeAfterLast = appended ? kept + m_bytes.size() : kNoSize;
     SetLastError(appended ? savedError : appendError);
     return appended;
   }
-  CString line(std::u16string(head).append(text));
   BOOL written = FALSE;
   DWORD writeError = ERROR_SUCCESS;
   {
@@ -133,11 +216,24 @@ BOOL CVOKServiceLog::WriteLocked(std::u16string_view head, std::u16string_view t
         files.TrimUnicodeFile(&file, kKeepWhenCutting);
       }
     }
-    written = files.FileWriteText(&file, CVOKString(line), TRUE);
+    if (files.FileGetSize(&file, size) && size.GetValue() > 0) {
+      // An existing log: the lines are appended, after a line break when
+      // its last line was not ended.
+      m_bytes.clear();
+      if (!EndsWithLineBreak(m_path)) put(m_bytes, u"\r\n");
+      put(m_bytes, lines);
+      CVOKBinary bytes;
+      bytes.SetData(m_bytes.data(), static_cast<INT_PTR>(m_bytes.size()));
+      written = files.FileWriteBytes(&file, bytes, TRUE);
+    } else {
+      // A new log: the byte-order mark, then the lines.
+      written = files.FileWriteText(&file, CVOKString(CString(lines)), FALSE);
+    }
     writeError = written ? ERROR_SUCCESS : FirstSystemCode(files);
   }
   m_file.Keep();
   m_file.End();
+  m_sizeAfterLast = kNoSize;
   SetLastError(written ? savedError : writeError);
   return written;
 }

@@ -3,8 +3,12 @@
 //
 // Format: the file starts with the byte-order mark FF FE; each line is the
 // local date (named format "Date"), " - ", the local time ("Time"), ": " and
-// the message; the first line follows the mark, every later line is written
-// as CR LF and the line, so the file does not end with a line break.
+// the message, ended by CR LF, so a reader sees every line whole (a log of
+// an older writer, whose last line was not ended, gets the line break before
+// the next line). Before the resources are loaded the stamp takes the same
+// formats from the locale the resources use, so a log has one form of date
+// and time. A message of several lines (an error list) is written as one
+// stamped line each.
 //
 // Size: before a line is appended, a file above 5 MB is deleted, and a file
 // above 1 MB is cut to the whole lines after the first line feed within its
@@ -52,8 +56,8 @@ class CVOKServiceLog {
   // unchanged when the line was written, or when there is no path.
   BOOL Write(const CVOKString& message);
   BOOL Write(const CString& message);
-  // Appends a line as it is (no stamp); the size rules apply. Answers as
-  // Write.
+  // Appends a line as it is (no stamp), ended; the size rules apply.
+  // Answers as Write.
   BOOL WriteLine(const CString& line);
 
   // The line the log writes for a message at the time.
@@ -62,7 +66,7 @@ class CVOKServiceLog {
  private:
   static constexpr ULONGLONG kFileTimeSecond = 10000000ull;  // file-time units
 
-  // Writes head and text as one line.
+  // Writes each line of the text with the head before it, each ended.
   BOOL WriteLocked(std::u16string_view head, std::u16string_view text);
 
   mutable std::mutex m_lock;
@@ -71,6 +75,9 @@ class CVOKServiceLog {
   std::vector<unsigned char> m_bytes;  // the line's bytes, kept for the next line
   ULONGLONG m_stampSecond = 0;         // the UTC second m_stampHead shows
   CString m_stampHead;                 // "date - time: " (empty: none yet)
+  bool m_stampNamed = false;           // m_stampHead was made with the resources
+  static constexpr DWORD64 kNoSize = ~DWORD64(0);
+  DWORD64 m_sizeAfterLast = kNoSize;  // the kept file's size after this writer's last line
 };
 
 // Appends the message to the application's service log; without an

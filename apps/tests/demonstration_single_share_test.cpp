@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "apps/tests/demonstration.h"
+#include "apps/tests/service_log_text.h"
 #include "testsupport/test_files.h"
 #include "testsupport/mime_text.h"
 #include "testsupport/private_dovecot.h"
@@ -94,7 +95,8 @@ class DemonstrationSingleShareTest : public ::testing::Test {
   }
   // Every program stops cleanly on SIGTERM, bounded; none logged a failed
   // move before the stop (a message the stop cuts short may fail), a refused
-  // request or a library whose file it could not find.
+  // request or a library whose file it could not find; and each log is one
+  // a person can follow (one form of stamp, each line ended, no empty name).
   void StopAll() {
     m_demo.SignalService(SIGTERM);
     EXPECT_EQ(m_demo.WaitForService(90s), 0) << Logs();
@@ -106,6 +108,7 @@ class DemonstrationSingleShareTest : public ::testing::Test {
           << log;
       EXPECT_EQ(log.find("A request was refused"), std::string::npos) << program << "\n" << log;
       EXPECT_EQ(log.find("cannot find the file specified"), std::string::npos) << program << "\n" << log;
+      EXPECT_EQ(service_log_text::LogFault(log), "") << program << "\n" << log;
     }
   }
 

@@ -172,6 +172,11 @@ class ServiceRoad {
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     return platform::ParseServiceStatusText(text, record);
   }
+  // The status file's text as written.
+  std::string StatusText() const {
+    std::ifstream file(platform::ServiceStatusFilePath(MachineRoot(), kServiceName));
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  }
   bool WaitForState(DWORD state, std::chrono::milliseconds bound) const {
     return WaitUntil(
         [&] {
@@ -207,9 +212,7 @@ class ServiceRoad {
   }
   // The messages of the log's lines (the text after "date - time: "); a
   // line of another form is kept whole, marked "!". With datesFrom, a line
-  // from that message on without its date or time is marked "!" too (the
-  // date and time formats come with the resource texts, so the lines before
-  // them carry empty ones).
+  // from that message on without its date and time is marked "!" too.
   std::vector<std::string> LogMessages(const char* datesFrom = nullptr) const {
     const std::string bytes = LogBytes();
     std::vector<std::string> messages;
@@ -222,11 +225,12 @@ class ServiceRoad {
     std::string utf8;
     platform::EncodeUtf8(text, utf8, false);
     static const std::regex line(R"(^(.*?) - (.*?): (.*)$)");
-    // The resources' date and time, or before they are loaded the ISO form.
-    static const std::regex dated(R"(^(\d+/\d+/\d+ - \d+:\d+:\d+ [AP]M|\d{4}-\d{2}-\d{2} - \d{2}:\d{2}:\d{2}): .*$)");
+    // The resources' date and time (English), on every line.
+    static const std::regex dated(R"(^\d+/\d+/\d+ - \d+:\d+:\d+ [AP]M: .*$)");
     bool datesRequired = false;
     size_t start = 0;
-    while (start <= utf8.size()) {
+    // Every line ends with CR LF: nothing follows the last one.
+    while (start < utf8.size()) {
       size_t end = utf8.find("\r\n", start);
       const std::string one = utf8.substr(start, end == std::string::npos ? std::string::npos : end - start);
       std::smatch match;

@@ -8,6 +8,7 @@
 
 #include "apps/machine_layout.h"
 #include "apps/tests/service_road.h"
+#include "apps/tests/service_log_text.h"
 #include "testsupport/build_paths.h"
 
 namespace service_road_tests {
@@ -54,21 +55,18 @@ TEST(ServiceRoadTest, TheServiceStartsAnswersItsControlsAndStopsCleanly) {
   // The machine root was laid out by the program.
   EXPECT_TRUE(fs::exists(fs::path(road.MachineRoot()) / "drive_c"));
 
-  // Pause, then ask until the answer is paused; continue, then ask until it
-  // is running. (Pending signals arrive lowest number first, so the question
-  // may come before the pause; it is asked again.)
-  const auto askUntil = [&](DWORD state) {
-    return WaitUntil(
-        [&] {
-          road.Signal(SIGHUP);
-          return road.WaitForState(state, 200ms);
-        },
-        10s);
-  };
+  // A pause shows in the status file and to systemd without being asked, by
+  // number and by name; so does the continue.
   road.Signal(SIGUSR1);
-  EXPECT_TRUE(askUntil(SERVICE_PAUSED));
+  ASSERT_TRUE(road.WaitForState(SERVICE_PAUSED, 10s));
+  EXPECT_NE(road.StatusText().find("state=7\nstate_name=paused\n"), std::string::npos) << road.StatusText();
+  EXPECT_TRUE(WaitUntil([&] { return road.Notified("STATUS=Paused"); }, 10s));
+  // Asked while paused, it answers paused.
+  road.Signal(SIGHUP);
+  EXPECT_FALSE(road.WaitForState(SERVICE_RUNNING, 300ms));
   road.Signal(SIGUSR2);
-  EXPECT_TRUE(askUntil(SERVICE_RUNNING));
+  ASSERT_TRUE(road.WaitForState(SERVICE_RUNNING, 10s));
+  EXPECT_NE(road.StatusText().find("state=4\nstate_name=running\n"), std::string::npos) << road.StatusText();
 
   const auto stopStart = std::chrono::steady_clock::now();
   road.Signal(SIGTERM);
@@ -84,6 +82,9 @@ TEST(ServiceRoadTest, TheServiceStartsAnswersItsControlsAndStopsCleanly) {
   ASSERT_GE(bytes.size(), 2u);
   EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
   EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xFE);
+  // One form of stamp from the first line on (the lines written before the
+  // resource texts load too), each line ended.
+  EXPECT_EQ(service_log_text::LogFault(service_log_text::AsciiOf(bytes)), "") << service_log_text::AsciiOf(bytes);
   const std::vector<std::string> messages = road.LogMessages("Brindlecove Mail Steward (");
   for (const std::string& message : messages) EXPECT_NE(message.rfind("!", 0), 0u) << message;
   ExpectInOrder(messages,

@@ -15,7 +15,7 @@
 // counted on the clock (platform/win32/clock.h).
 //
 // Both keep their waiting state in one small table guarded by one leaf
-// mutex each (see the README's "Locks and their order"); the table's
+// mutex each (see docs/locks.md, "Locks and their order"); the table's
 // mutex is held only while the table changes, never while the owner works.
 #pragma once
 

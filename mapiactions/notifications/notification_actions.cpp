@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/binary/binary.h"
+#include "directory/objects/ad_object.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/rules/input.h"
 #include "mapi/notifications/mapi_notification.h"
@@ -22,11 +23,19 @@ CZIBVOKMapiStore* OpenStoreAbove(const CVOKInfoBlock& block) {
 }
 
 // The display name of the owner the session above the block was logged on
-// for; empty when there is none.
+// for. A mailbox's store opened through the service's own session (the
+// real-time service opens each mailbox it watches so) hangs below the
+// mailbox instead of below a session: the mailbox is then the owner. Empty
+// when there is none.
 CString LogonOwnerName(const CVOKInfoBlock& block) {
   auto* session = static_cast<CZIBVOKMapiSession*>(block.FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKMapiSession)));
   CVOKInfoBlock* owner = nullptr;
-  if (session == nullptr || !session->GetLogonOwner(owner) || owner == nullptr) return CString();
+  if (session != nullptr) {
+    session->GetLogonOwner(owner);
+  } else {
+    owner = block.FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKADUser));
+  }
+  if (owner == nullptr) return CString();
   CVOKString name;
   if (!owner->ReadNamedValue(CString(u"DisplayName"), &name)) return CString();
   return name.GetCString();

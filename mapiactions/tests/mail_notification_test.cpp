@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/containers/infoblock_lock.h"
+#include "directory/objects/ad_object.h"
 #include "infoblock/rules/action_process.h"
 #include "mapi/notifications/mapi_notification.h"
 #include "mapi/folders/mapi_folder.h"
@@ -97,19 +98,25 @@ class MailNotificationTest : public MailOpenFixture {
     MailOpenFixture::SetUp();
     std::filesystem::create_directories(m_root.Path() + "/drive_c");
     m_application.GetLog().SetPath(CString(u"C:\\service.log"));
-    m_store = static_cast<CZIBVOKMapiStore*>(
-        m_session->CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiStore), 0, CString(u"Mailbox"), -1));
+    ASSERT_NO_FATAL_FAILURE(OpenStoreBelow(m_session.get(), m_store, m_inbox));
+    m_process = static_cast<CTestNewMailProcess*>(
+        m_store->CreateSubBlock(RUNTIME_CLASS(CTestNewMailProcess), 0, CString(u"RealTime"), -1));
+  }
+
+  // The mailbox's store opened below the block, with its Inbox.
+  template <class Parent>
+  void OpenStoreBelow(Parent* parent, CZIBVOKMapiStore*& store, CTestOpenFolder*& inbox) {
+    store = static_cast<CZIBVOKMapiStore*>(
+        parent->CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiStore), 0, CString(u"Mailbox"), -1));
     IMsgStore* opened = nullptr;
     ASSERT_EQ(mail_open_test::TestSession()->OpenMsgStore(0, static_cast<ULONG>(m_storeId.size()),
                                                           reinterpret_cast<LPENTRYID>(m_storeId.data()), nullptr,
                                                           MDB_NO_DIALOG, &opened),
               S_OK);
-    m_store->GetStoreInterface().QueryInterfaceFrom(opened, TRUE);
-    m_inbox = static_cast<CTestOpenFolder*>(
-        m_store->CreateSubBlock(RUNTIME_CLASS(CTestOpenFolder), 0, CString(u"Inbox"), -1));
-    m_inbox->m_entryId = Binary(m_inboxId);
-    m_process = static_cast<CTestNewMailProcess*>(
-        m_store->CreateSubBlock(RUNTIME_CLASS(CTestNewMailProcess), 0, CString(u"RealTime"), -1));
+    store->GetStoreInterface().QueryInterfaceFrom(opened, TRUE);
+    inbox =
+        static_cast<CTestOpenFolder*>(store->CreateSubBlock(RUNTIME_CLASS(CTestOpenFolder), 0, CString(u"Inbox"), -1));
+    inbox->m_entryId = Binary(m_inboxId);
   }
 
   CZIBVOKMapiNotificationMessage* AddNotification() {
@@ -281,6 +288,29 @@ TEST_F(MailNotificationTest, WhatCannotBeWatchedOrReleased) {
   CZAVOKMapiNotificationCreate closed;
   EXPECT_FALSE(closed.RunWithSourceAndDestination(m_inbox, notification));
   EXPECT_TRUE(closed.HasErrorCode(16000115));
+}
+
+// The real-time service opens each mailbox it watches through its own mail
+// session: the mailbox's store hangs below the mailbox, not below a session,
+// and the registration's line names the mailbox.
+TEST_F(MailNotificationTest, ARegistrationForAMailboxOpenedThroughTheServicesSessionNamesTheMailbox) {
+  CZIBVOKADUser mailbox;
+  mailbox.GetDisplayNameItem() = CString(u"Alice Example");
+  CZIBVOKMapiStore* store = nullptr;
+  CTestOpenFolder* inbox = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenStoreBelow(&mailbox, store, inbox));
+  auto* notification = static_cast<CZIBVOKMapiNotificationMessage*>(
+      inbox->CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiNotificationMessage), 0, CString(), -1));
+  notification->SetProcessClass(RUNTIME_CLASS(CTestNewMailProcess));
+  CZAVOKMapiNotificationCreate create;
+  ASSERT_TRUE(create.RunWithSourceAndDestination(inbox, notification)) << mail_open_test::Codes(create);
+  ASSERT_EQ(notification->GetConnections().GetCount(), 1);
+  EXPECT_NE(ServiceLog().find("New e-mail notification registered for Alice Example (ID: " +
+                              std::to_string(notification->GetConnections().GetAt(0)) + ")"),
+            std::string::npos)
+      << ServiceLog();
+  CZAVOKMapiNotificationRelease release;
+  EXPECT_TRUE(release.Execute(notification)) << mail_open_test::Codes(release);
 }
 
 TEST_F(MailNotificationTest, MailForABlockThatIsGoneReachesNothing) {

@@ -85,9 +85,23 @@ std::string ServiceControlSocketPath(const std::string& machineRoot, std::u16str
   return ServiceRunFolder(machineRoot) + "/" + ServiceKey(serviceName) + ".sock";
 }
 
+const char* ServiceStateName(DWORD state) {
+  switch (state) {
+    case SERVICE_STOPPED: return "stopped";
+    case SERVICE_START_PENDING: return "start_pending";
+    case SERVICE_STOP_PENDING: return "stop_pending";
+    case SERVICE_RUNNING: return "running";
+    case SERVICE_CONTINUE_PENDING: return "continue_pending";
+    case SERVICE_PAUSE_PENDING: return "pause_pending";
+    case SERVICE_PAUSED: return "paused";
+    default: return "unknown";
+  }
+}
+
 std::string ServiceStatusText(const ServiceStatusRecord& record) {
   std::ostringstream text;
   text << "state=" << record.status.dwCurrentState << "\n"
+       << "state_name=" << ServiceStateName(record.status.dwCurrentState) << "\n"
        << "type=" << record.status.dwServiceType << "\n"
        << "accepted=" << record.status.dwControlsAccepted << "\n"
        << "win32_exit_code=" << record.status.dwWin32ExitCode << "\n"

@@ -348,8 +348,13 @@ struct ServiceStatusRecord {
   DWORD processId = 0;
   unsigned long long processStart = 0;  // start time of the process (clock ticks since boot)
 };
-// The text of a status file: "key=value" lines, decimal numbers.
+// The text of a status file: "key=value" lines, decimal numbers; beside the
+// state's number, for a person, its name ("state_name=running", "paused",
+// "stop_pending", ...), which readers pass over.
 std::string ServiceStatusText(const ServiceStatusRecord& record);
+// The name of a service state in the status file ("unknown" for a number
+// outside 1-7).
+const char* ServiceStateName(DWORD state);
 // Reads the text of a status file; FALSE for a text that is not one (a
 // missing or malformed field, a number out of range, a state outside 1-7).
 bool ParseServiceStatusText(std::string_view text, ServiceStatusRecord& record);

@@ -81,6 +81,7 @@ inline std::vector<std::u16string> ReadLogLines(const std::string& path, bool* h
     lines.push_back(text.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start));
     if (end == std::u16string::npos) break;
     start = end + 2;
+    if (start == text.size()) break;  // the last line's end
   }
   return lines;
 }

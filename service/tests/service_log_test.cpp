@@ -52,7 +52,7 @@ class ServiceLogTest : public AppTest {
   std::unique_ptr<CTestApp> m_app;
 };
 
-TEST_F(ServiceLogTest, LinesAreStampedUtf16AfterTheMarkAndSeparatedByCrLf) {
+TEST_F(ServiceLogTest, LinesAreStampedUtf16AfterTheMarkAndEachEndedByCrLf) {
   WriteLogMessage(CVOKString(u"first"));
   WriteLogMessage(CVOKString(u"second"));
   std::ifstream in(LogPath(), std::ios::binary);
@@ -60,8 +60,9 @@ TEST_F(ServiceLogTest, LinesAreStampedUtf16AfterTheMarkAndSeparatedByCrLf) {
   ASSERT_GE(bytes.size(), 4u);
   EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
   EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xFE);
-  EXPECT_NE(bytes.substr(2, 4), std::string("\r\0\n\0", 4));              // no leading line break
-  EXPECT_NE(bytes.substr(bytes.size() - 4), std::string("\r\0\n\0", 4));  // none at the end
+  EXPECT_NE(bytes.substr(2, 4), std::string("\r\0\n\0", 4));                     // no leading line break
+  EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string("\r\0\n\0", 4));         // the last line ended too
+  EXPECT_EQ(bytes.find(std::string("\r\0\n\0\r\0\n\0", 8)), std::string::npos);  // no empty line
   bool mark = false;
   const std::vector<std::u16string> lines = ReadLogLines(LogPath(), &mark);
   ASSERT_EQ(lines.size(), 2u);
@@ -73,6 +74,38 @@ TEST_F(ServiceLogTest, LinesAreStampedUtf16AfterTheMarkAndSeparatedByCrLf) {
   EXPECT_LT(lines[0].find(u" - "), lines[0].find(u": "));
   EXPECT_EQ(Message(lines[0]), u"first");
   EXPECT_EQ(Message(lines[1]), u"second");
+}
+
+// A message of several lines (an error list, newest error first) gives one
+// stamped line each, so every error line carries its time; empty lines are
+// dropped.
+TEST_F(ServiceLogTest, EachLineOfAMessageIsALineOfItsOwnWithItsStamp) {
+  ASSERT_TRUE(
+      WriteLogMessage(CVOKString(u"16000115: The operation failed.\n16000113: The configuration document "
+                                 u"could not be read\r\n\nlast")));
+  const std::vector<std::u16string> lines = ReadLogLines(LogPath());
+  ASSERT_EQ(lines.size(), 3u);
+  const std::u16string stamp = std::u16string(CVOKServiceLog::FormatLine(CVOKString(u"")).GetString());
+  const std::u16string messages[] = {u"16000115: The operation failed.",
+                                     u"16000113: The configuration document could not be read", u"last"};
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], stamp + messages[i]) << i;
+}
+
+// A log an older writer left, whose last line has no line end, gets one
+// before the next line: no line is glued to another.
+TEST_F(ServiceLogTest, ALogWhoseLastLineIsNotEndedGetsTheLineBreakFirst) {
+  {
+    const std::u16string old = std::u16string(1, char16_t(0xFEFF)) + u"old one\r\nold two";
+    std::ofstream out(LogPath(), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(old.data()), static_cast<std::streamsize>(old.size() * 2));
+  }
+  ASSERT_TRUE(WriteLogMessage(CVOKString(u"new")));
+  ASSERT_TRUE(WriteLogMessage(CVOKString(u"newer")));
+  const std::vector<std::u16string> lines = ReadLogLines(LogPath());
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], u"old two");
+  EXPECT_EQ(Message(lines[2]), u"new");
+  EXPECT_EQ(Message(lines[3]), u"newer");
 }
 
 // The log stays open between lines: a log moved away, replaced or removed
@@ -194,7 +227,9 @@ TEST_F(ServiceLogTest, SizeLimitsDeleteOrCutTheLogBeforeTheLine) {
     SCOPED_TRACE(std::to_string(test.size) + " " + test.expect);
     WriteLogOfSize(test.size, test.mark);
     WriteLogMessage(CVOKString(u"the new line"));
-    const std::u16string added = std::u16string(u"\r\n") + CVOKServiceLog::FormatLine(u"the new line").GetString();
+    // The old log's last line is not ended: the break comes before the line.
+    const std::u16string added =
+        std::u16string(u"\r\n") + CVOKServiceLog::FormatLine(u"the new line").GetString() + std::u16string(u"\r\n");
     const std::string expect = test.expect;
     if (expect == "deleted") {
       bool mark = false;

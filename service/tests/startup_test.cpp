@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "service/service_log.h"
 #include "service/tests/app_fixture.h"
 #include "system/access/product_blocks.h"
 
@@ -44,6 +45,13 @@ TEST_F(StartupTest, StartupLogsEachStepAndInitialisesTheMailLibraryOnce) {
   EXPECT_EQ(messages[expected.size()].rfind(u"Outlook Version: ", 0), 0u);
   EXPECT_NE(messages[expected.size()].find(u"10"), std::u16string::npos);
   EXPECT_EQ(messages.back(), u"Requirements Check Completed");
+  // The lines written before the resource texts were loaded carry the stamp
+  // of those after, in the resources' formats (the clock stands still): a
+  // log has one form of date and time.
+  const std::vector<std::u16string> lines = ReadLogLines(LogPath());
+  const std::u16string stamp = std::u16string(CVOKServiceLog::FormatLine(CVOKString(u"")).GetString());
+  for (const std::u16string& line : lines)
+    EXPECT_EQ(line.substr(0, stamp.size()), stamp) << std::string(line.begin(), line.end());
   EXPECT_EQ(FakeMail::initCalls, 1);
   EXPECT_TRUE(app.IsInitialized());
   EXPECT_EQ(AppPathGet(), ProgramFolder());

@@ -25,6 +25,30 @@ TEST(ServiceStatusTextTest, ReadsBackWhatItWrites) {
   EXPECT_EQ(read.processStart, 123456789012ull);
 }
 
+// Beside the state's number, which readers parse, the text names the state
+// for a person; a reader passes the name over.
+TEST(ServiceStatusTextTest, NamesTheStateBesideItsNumber) {
+  const std::pair<DWORD, const char*> states[] = {
+      {SERVICE_STOPPED, "stopped"},
+      {SERVICE_START_PENDING, "start_pending"},
+      {SERVICE_STOP_PENDING, "stop_pending"},
+      {SERVICE_RUNNING, "running"},
+      {SERVICE_CONTINUE_PENDING, "continue_pending"},
+      {SERVICE_PAUSE_PENDING, "pause_pending"},
+      {SERVICE_PAUSED, "paused"},
+  };
+  for (const auto& [state, name] : states) {
+    platform::ServiceStatusRecord record;
+    record.status = SERVICE_STATUS{SERVICE_WIN32_OWN_PROCESS, state, 3, 0, 0, 0, 0};
+    const std::string text = platform::ServiceStatusText(record);
+    EXPECT_NE(text.find("state=" + std::to_string(state) + "\nstate_name=" + name + "\n"), std::string::npos) << text;
+    platform::ServiceStatusRecord read;
+    ASSERT_TRUE(platform::ParseServiceStatusText(text, read)) << text;
+    EXPECT_EQ(read.status.dwCurrentState, state);
+  }
+  EXPECT_STREQ(platform::ServiceStateName(0), "unknown");
+}
+
 TEST(ServiceStatusTextTest, RefusesDamagedTexts) {
   platform::ServiceStatusRecord record;
   record.status = SERVICE_STATUS{SERVICE_WIN32_OWN_PROCESS, SERVICE_RUNNING, 3, 0, 0, 0, 0};

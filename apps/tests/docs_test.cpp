@@ -1,7 +1,9 @@
-// The README's tables of libraries and seams agree with the code: the
-// libraries with the layer order of the top CMakeLists.txt, the seams with
-// the inventory of each library's seams.h (the names its inventory function
-// lists, in its seams.cpp), and the layout names every library's folder.
+// The developers' documents agree with the code: the tables of
+// docs/layout.md, the libraries with the layer order of the top
+// CMakeLists.txt, the seams with the inventory of each library's seams.h
+// (the names its inventory function lists, in its seams.cpp), and the
+// layout names every library's folder; and every link between the README
+// and the documents leads to a file that is there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -53,12 +55,12 @@ std::vector<std::string> LibraryFolders() {
   return folders;
 }
 
-// The lines of the README section that starts with the heading, up to the
-// next heading of any level.
+// The lines of the section of docs/layout.md that starts with the heading,
+// up to the next heading of any level.
 std::vector<std::string> Section(const std::string& heading) {
   std::vector<std::string> lines;
   bool inside = false;
-  for (const std::string& line : Lines(ReadText(kRoot + "/README.md"))) {
+  for (const std::string& line : Lines(ReadText(kRoot + "/docs/layout.md"))) {
     if (line == heading) {
       inside = true;
     } else if (inside && line.rfind("#", 0) == 0) {
@@ -114,11 +116,11 @@ std::string Joined(const std::set<std::string>& names) {
   return out;
 }
 
-TEST(Readme, TheTableOfLibrariesListsTheLayerOrder) {
+TEST(Docs, TheTableOfLibrariesListsTheLayerOrder) {
   const std::vector<std::string> folders = LibraryFolders();
   ASSERT_FALSE(folders.empty());
-  const auto rows = TableRows(Section("### Libraries"));
-  ASSERT_EQ(rows.size(), folders.size()) << "the README's table of libraries has one row per library folder";
+  const auto rows = TableRows(Section("## Libraries"));
+  ASSERT_EQ(rows.size(), folders.size()) << "the table of libraries has one row per library folder";
   for (size_t i = 0; i < folders.size(); ++i) {
     ASSERT_GE(rows[i].size(), 2u);
     EXPECT_EQ(rows[i][0], folders[i]) << "row " << i + 1;
@@ -128,13 +130,13 @@ TEST(Readme, TheTableOfLibrariesListsTheLayerOrder) {
   }
 }
 
-TEST(Readme, TheTableOfSeamsListsEachLibrarysInventory) {
+TEST(Docs, TheTableOfSeamsListsEachLibrarysInventory) {
   std::vector<std::string> folders;
   for (const std::string& folder : LibraryFolders()) {
     if (folder.rfind("platform/", 0) != 0) folders.push_back(folder);
   }
-  const auto rows = TableRows(Section("### Seams per library"));
-  ASSERT_EQ(rows.size(), folders.size()) << "the README's table of seams has one row per library of the system";
+  const auto rows = TableRows(Section("## Seams per library"));
+  ASSERT_EQ(rows.size(), folders.size()) << "the table of seams has one row per library of the system";
   for (size_t i = 0; i < folders.size(); ++i) {
     ASSERT_GE(rows[i].size(), 3u);
     const std::string& folder = folders[i];
@@ -150,13 +152,51 @@ TEST(Readme, TheTableOfSeamsListsEachLibrarysInventory) {
   }
 }
 
-TEST(Readme, TheLayoutNamesEveryLibraryFolder) {
+TEST(Docs, TheLayoutNamesEveryLibraryFolder) {
   std::string layout;
   for (const std::string& line : Section("## Layout")) layout += line + "\n";
   for (const std::string& folder : LibraryFolders()) {
     const std::string last = folder.substr(folder.rfind('/') + 1);
     const std::regex entry("\\n +" + last + "/ ");
-    EXPECT_TRUE(std::regex_search(layout, entry)) << folder << " is missing from the README's layout";
+    EXPECT_TRUE(std::regex_search(layout, entry)) << folder << " is missing from the layout";
+  }
+}
+
+// The relative links of a Markdown text ("[text](target)"), without an
+// anchor; web addresses and links within the page are left out.
+std::vector<std::string> RelativeLinks(const std::string& text) {
+  std::vector<std::string> links;
+  static const std::regex link("\\]\\(([^)#\\s]*)(#[^)]*)?\\)");
+  for (std::sregex_iterator it(text.begin(), text.end(), link), end; it != end; ++it) {
+    const std::string target = (*it)[1];
+    if (target.empty() || target.find("://") != std::string::npos) continue;
+    links.push_back(target);
+  }
+  return links;
+}
+
+// The README leads to every document of docs/, and each link of the README
+// and of the documents names a file that is there: a document moved or
+// renamed without its links fails here.
+TEST(Docs, TheReadmeLinksEveryDocumentAndEveryLinkLeadsToAFile) {
+  namespace fs = std::filesystem;
+  const std::string readme = ReadText(kRoot + "/README.md");
+  std::set<std::string> linked;
+  for (const std::string& target : RelativeLinks(readme)) {
+    EXPECT_TRUE(fs::exists(kRoot + "/" + target)) << "README.md links " << target;
+    linked.insert(fs::path(target).lexically_normal().string());
+  }
+  std::vector<fs::path> documents;
+  for (const auto& entry : fs::directory_iterator(kRoot + "/docs")) {
+    if (entry.path().extension() == ".md") documents.push_back(entry.path());
+  }
+  ASSERT_FALSE(documents.empty());
+  for (const fs::path& document : documents) {
+    const std::string name = "docs/" + document.filename().string();
+    EXPECT_TRUE(linked.count(name) == 1) << "the README does not link " << name;
+    for (const std::string& target : RelativeLinks(ReadText(document.string()))) {
+      EXPECT_TRUE(fs::exists(document.parent_path() / target)) << name << " links " << target;
+    }
   }
 }
 
