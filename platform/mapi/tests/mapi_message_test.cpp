@@ -602,7 +602,7 @@ TEST_F(MapiMessageTest, ReadFlagTakesEffectAtOnceAndNewMessagesAreWritten) {
 
 TEST_F(MapiMessageTest, ACorruptMessageFileIsAnError) {
   std::string name;
-  ASSERT_EQ(m_store->WriteMessage(m_folder, "\n", "", {}, &name), S_OK);
+  ASSERT_EQ(m_store->WriteMessage(m_folder, "", "", {}, &name), S_OK);
   Held<IMessage> message;
   EXPECT_EQ(Open(name, 0, &message), MAPI_E_CORRUPT_DATA);
   EXPECT_EQ(message.p, nullptr);
