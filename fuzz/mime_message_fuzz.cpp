@@ -4,10 +4,15 @@
 // subject written into it comes back. Texts made of the input's last bytes
 // (as UTF-16) written as the subject, the sender's name, a recipient's name,
 // a category and a new attachment's file name read back exactly; an address made of the line before them is either
-// refused or reads back exactly, and a refused one changes nothing.
+// refused or reads back exactly, and a refused one changes nothing. A body
+// and a text attachment whose lines are the input's boundary lines, each
+// followed by the headers of a part, begin no part: no forged part reads
+// back, the body is not cut and the attachment keeps its bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +26,10 @@ constexpr ULONG kSubjectW = 0x0037001F;
 constexpr ULONG kSentRepresentingNameW = 0x0042001F;
 constexpr ULONG kSentRepresentingEmailW = 0x0065001F;
 constexpr ULONG kAttachLongFilenameW = 0x3707001F;
+constexpr ULONG kBodyW = 0x1000001F;
+constexpr ULONG kAttachDataBin = 0x37010102;
+constexpr ULONG kAttachMimeTagW = 0x370E001F;
+constexpr char16_t kForgedName[] = u"forged-by-a-body-line.exe";
 
 // The last bytes as UTF-16 text, as a MAPI text can be: no NUL, no lone
 // surrogate.
@@ -142,6 +151,79 @@ void CheckHeaderTexts(const std::string& bytes, const uint8_t* data, size_t size
   }
 }
 
+// The input's lines that may be boundary lines ("--" and a boundary, a
+// closing "--" and blanks taken off), each once.
+std::vector<std::string> BoundaryLines(const std::string& bytes) {
+  std::set<std::string> seen;
+  std::vector<std::string> found;
+  for (size_t at = 0; at < bytes.size() && found.size() < 16;) {
+    size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(at, end - at);
+    at = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    if (line.size() < 3 || line.compare(0, 2, "--") != 0) continue;
+    if (line.size() > 4 && line.compare(line.size() - 2, 2, "--") == 0) line.resize(line.size() - 2);
+    const bool printable = std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    if (printable && seen.insert(line).second) found.push_back(line);
+  }
+  return found;
+}
+
+size_t ForgedParts(const platform::MimeMessage& message) {
+  size_t count = 0;
+  platform::MimeProperty name;
+  for (const LONG number : message.AttachmentNumbers()) {
+    if (message.GetAttachmentProperty(number, kAttachLongFilenameW, name) && name.text == kForgedName) ++count;
+  }
+  return count;
+}
+
+void CheckNoLineBeginsAPart(const std::string& bytes) {
+  const std::vector<std::string> lines = BoundaryLines(bytes);
+  if (lines.empty()) return;
+  std::u16string text = u"Dear Ann,\r\n";
+  for (const std::string& line : lines) {
+    const std::u16string boundary(line.begin(), line.end());
+    text += boundary + u"\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"" +
+            kForgedName + u"\"\r\n\r\nTVqQAAMAAAAEAAAA\r\n" + boundary + u"--\r\n";
+  }
+  text += u"Regards.\r\n";
+  std::unique_ptr<platform::MimeMessage> message = platform::MimeMessage::Parse(bytes, {"", 0, 0});
+  if (message == nullptr) return;
+  const size_t forgedBefore = ForgedParts(*message);
+  platform::MimeProperty body;
+  body.tag = kBodyW;
+  body.text = text;
+  if (message->SetProperty(body) != platform::MimeSetResult::kDone) FuzzFail("a body is refused", "MimeMessage");
+  const LONG attachment = message->CreateAttachment();
+  platform::MimeProperty type;
+  type.tag = kAttachMimeTagW;
+  type.text = u"text/plain";
+  platform::MimeProperty data;
+  data.tag = kAttachDataBin;
+  data.bytes = std::string(text.begin(), text.end());
+  if (message->SetAttachmentProperty(attachment, type) != platform::MimeSetResult::kDone ||
+      message->SetAttachmentProperty(attachment, data) != platform::MimeSetResult::kDone) {
+    FuzzFail("a text attachment is refused", "MimeMessage");
+  }
+  std::unique_ptr<platform::MimeMessage> saved = platform::MimeMessage::Parse(message->Serialize());
+  if (saved == nullptr) FuzzFail("a message with a written body does not read back", "MimeMessage");
+  if (ForgedParts(*saved) != forgedBefore) FuzzFail("a line of a written body begins a part", "MimeMessage");
+  // The body is not cut at a line (a multipart of the input that GMime
+  // writes as another type may hide it altogether).
+  platform::MimeProperty back;
+  if (saved->GetProperty(kBodyW, back) && !back.text.empty() && back.text != text &&
+      text.compare(0, back.text.size(), back.text) == 0) {
+    FuzzFail("a written body reads back cut", "MimeMessage");
+  }
+  bool found = false;
+  for (const LONG number : saved->AttachmentNumbers()) {
+    found = found || (saved->GetAttachmentProperty(number, kAttachDataBin, back) && back.bytes == data.bytes);
+  }
+  if (!found) FuzzFail("a written text attachment differs", "MimeMessage");
+}
+
 void ReadEverything(const platform::MimeMessage& message, int depth) {
   platform::MimeProperty value;
   for (const ULONG tag : message.PropertyTags()) {
@@ -182,5 +264,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   ReadEverything(*saved, 0);
   CheckHeaderTexts(bytes, data, size);
+  CheckNoLineBeginsAPart(bytes);
   return 0;
 }

@@ -147,7 +147,10 @@ BOOL CZAVOKMapiMessageAttachmentsGet::IsItemSkipped(CVOKInfoBlock* item, BOOL* s
   const CString fullName = CZIBVOKFile::NameOfPath(name.GetCString());
   const int dot = fullName.ReverseFind(u'.');
   const CString extension = dot >= 0 ? fullName.Mid(dot + 1) : CString();
-  if (extension.IsEmpty() || CVOKString(extension).EndsWith(CVOKString(u"lnk"), TRUE)) return TRUE;
+  // A name without extension (README, Makefile) is an attachment like any
+  // other: it is walked and tested, and a move that cannot store it fails
+  // with its error. Shortcuts are passed over.
+  if (!extension.IsEmpty() && CVOKString(extension).EndsWith(CVOKString(u"lnk"), TRUE)) return TRUE;
   if (fullName.CompareNoCase(CString(u"Linked Attachments.txt")) == 0) {
     if (CZIBVOKMapiMessage* message = GetWalkedMessage()) message->GetPaperclipIconSet().SetValue(TRUE);
     return TRUE;

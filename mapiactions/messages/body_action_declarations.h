@@ -175,8 +175,8 @@ class CZPVOKMapiMessageAttachments : public CZPVOKMapiTableRows {
 };
 
 // Fills the input message's attachment list once: the attachments by value
-// with an extension, no shortcuts and no list of moved attachments (which
-// marks the message's paperclip as set).
+// (with an extension or without), no shortcuts and no list of moved
+// attachments (which marks the message's paperclip as set).
 class CZAVOKMapiMessageAttachmentsGet : public CZPVOKMapiMessageAttachments {
   DECLARE_DYNCREATE(CZAVOKMapiMessageAttachmentsGet)
 

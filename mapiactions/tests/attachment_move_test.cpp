@@ -220,6 +220,41 @@ TEST_F(AttachmentMoveTest, NamesFromMailCannotAddLinksOrPlaceholdersToTheNotice)
   }
 }
 
+// Names without extension are attachments like any other: listed, moved
+// under their own name; one whose name leaves no file name fails with its
+// error and stays in the message.
+TEST_F(AttachmentMoveTest, AttachmentsWithoutExtensionAreMovedLikeAnyOther) {
+  const struct {
+    const char* fileName;
+    const char* storedAs;  // a device name is kept from being one
+  } kCases[] = {{"README", "README"}, {"Makefile", "Makefile"}, {"con", "_con"}};
+  for (const auto& [fileName, storedAs] : kCases) {
+    SCOPED_TRACE(fileName);
+    const std::string bytes = BinaryBytes(3000);
+    const std::string name = Deliver(MessageWithAttachment("No extension", fileName, bytes));
+    {
+      Attached attached = OpenFirstAttachment(name);
+      ASSERT_NE(attached.attachment, nullptr) << "the attachment is listed";
+      CZAVOKMapiAttachmentMove& move = MakeMove();
+      ASSERT_TRUE(move.Run(attached.attachment, FALSE)) << Codes(move);
+    }
+    EXPECT_EQ(ReadFile(SavedFolder() + "/" + storedAs), bytes);
+    EXPECT_EQ(Stored(name).find(std::string("filename=\"") + fileName + "\""), std::string::npos);
+    EXPECT_NE(StoredPlainBody(name).find(u"was moved to"), std::u16string::npos);
+  }
+  const std::string name = Deliver(MessageWithAttachment("Dots", "..", "bytes"));
+  const std::string before = Stored(name);
+  {
+    Attached attached = OpenFirstAttachment(name);
+    ASSERT_NE(attached.attachment, nullptr) << "the attachment is listed";
+    CZAVOKMapiAttachmentMove& move = MakeMove();
+    EXPECT_FALSE(move.Run(attached.attachment, FALSE));
+    EXPECT_NE(Codes(move), "") << "the failure has its error";
+  }
+  EXPECT_EQ(Stored(name), before);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(SavedFolder()).parent_path() / "bytes"));
+}
+
 }  // namespace
 
 namespace {

@@ -95,7 +95,7 @@ class AttachmentFixture : public mail_test::MailMessageFixture {
     Open(name, *out.message);
     CZAVOKMapiMessageAttachmentsGet get;
     EXPECT_TRUE(get.RunProcess(out.message.get())) << mail_test::Codes(get);
-    // Null when the list leaves the attachment out (no extension).
+    // Null when the list leaves the attachment out (a shortcut).
     out.attachment = out.message->GetAttachments().GetAttachmentAt(0);
     return out;
   }

@@ -203,6 +203,22 @@ HRESULT CopyText(const std::string& text, bool wide, LPVOID chain, LPTSTR* targe
 
 }  // namespace
 
+namespace {
+
+// What the last failure of this thread named, for its result code.
+struct FailureDetail {
+  HRESULT result = S_OK;
+  std::string text;
+};
+thread_local FailureDetail t_failureDetail;
+
+}  // namespace
+
+void SetMapiFailureDetail(HRESULT result, std::string detail) {
+  t_failureDetail.result = result;
+  t_failureDetail.text = std::move(detail);
+}
+
 HRESULT NewMapiError(HRESULT result, ULONG flags, LPMAPIERROR* error) {
   if (error == nullptr) return MAPI_E_INVALID_PARAMETER;
   *error = nullptr;
@@ -218,7 +234,12 @@ HRESULT NewMapiError(HRESULT result, ULONG flags, LPMAPIERROR* error) {
   char code[32];
   std::snprintf(code, sizeof code, "Error 0x%08X.", static_cast<unsigned>(result));
   const bool wide = (flags & MAPI_UNICODE) != 0;
-  hr = CopyText(known != nullptr ? known : code, wide, block, &record->lpszError);
+  std::string text = known != nullptr ? known : code;
+  if (t_failureDetail.result == result && !t_failureDetail.text.empty()) {
+    text += " " + t_failureDetail.text;
+    t_failureDetail = FailureDetail();
+  }
+  hr = CopyText(text, wide, block, &record->lpszError);
   if (SUCCEEDED(hr)) hr = CopyText("Mail library", wide, block, &record->lpszComponent);
   if (FAILED(hr)) {
     MAPIFreeBuffer(block);

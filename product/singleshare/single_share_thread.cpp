@@ -97,8 +97,12 @@ CString VOKSingleShareRequestKey(const CString& fileName) {
 }
 
 CString VOKSingleShareStoreKey(const CString& fileName) {
-  if (VOKSingleShareRequestKey(fileName).IsEmpty()) return CString();
-  CString key = VOKSingleShareRequestKey(VOKAttachmentFileNameMakeSafe(fileName));
+  const CString safe = VOKAttachmentFileNameMakeSafe(fileName);
+  if (fileName.IsEmpty() || safe.IsEmpty()) return CString();
+  CString key = VOKSingleShareRequestKey(safe);
+  // A name without extension is stored as every other, in the folder of
+  // names without one: its key is one that no extension can be.
+  if (key.IsEmpty()) return CString(kSingleShareNoExtensionKey);
   key.MakeLower();
   return key;
 }
@@ -125,9 +129,9 @@ BOOL CZPQJSingleShareThread::CanRun(CVOKObject* object) {
   auto* record = DYNAMIC_DOWNCAST(CZIBQJSingleShareThreadInfo, object);
   if (record == nullptr) return object != nullptr ? TRUE : FALSE;
   const CString key = VOKSingleShareStoreKey(record->GetInFilename().GetCString());
-  // A file name without extension is stored by no key: the request runs at
-  // once and is answered as failed, instead of waiting for ever in one of
-  // the processor's few thread places.
+  // A request without a file name has no key: it runs at once and is
+  // answered as failed, instead of waiting for ever in one of the
+  // processor's few thread places.
   if (key.IsEmpty()) return TRUE;
   CZPVOKCommunicationsProcessor* processor = GetProcessor();
   if (processor == nullptr) return FALSE;

@@ -63,10 +63,13 @@ class CZIBQJSingleShareThreadInfo : public CZIBVOKCommunicationsInfo {
 // The key a request is stored under: the extension of its file name (the
 // text after the last "." that follows the last "\"); empty without one.
 CString VOKSingleShareRequestKey(const CString& fileName);
-// The key a request is admitted and stored under: empty when the given name
-// has no extension (VOKSingleShareRequestKey), else the extension of the
-// name as it is stored (VOKAttachmentFileNameMakeSafe), in ASCII lower
-// case; empty when that name has none.
+// The key of names without extension, which no extension can be (the store
+// keeps such files in a folder of their own).
+inline constexpr char16_t kSingleShareNoExtensionKey[] = u".";
+// The key a request is admitted and stored under: the extension of the name
+// as it is stored (VOKAttachmentFileNameMakeSafe), in ASCII lower case;
+// kSingleShareNoExtensionKey when that name has none; empty when there is
+// no name.
 CString VOKSingleShareStoreKey(const CString& fileName);
 
 class CZPQJSingleShareThread : public CZPVOKCommunicationsProcessorThread {

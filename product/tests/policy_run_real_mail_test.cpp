@@ -4,13 +4,15 @@
 // picture, multipart with attachments of several kinds and sizes, an RTF
 // file). One rule moves the large attachments into a folder and leaves a
 // notice with a link in each body; another moves old mail (by the virtual
-// clock) into an archive file. First the policy analyses the mailbox:
-// nothing changes and its records say what a run would do; then it runs,
-// and its records count exactly what happened, what an IMAP server serves
-// agrees, and the analysis predicted it. Archive files and public folders
-// walk through their kinds too; an action that fails on one message leaves
-// it as it was and the walk goes on; a configuration naming an unknown class
-// is refused before anything runs.
+// clock) into an archive file. A picture the HTML body shows stays with it,
+// a name without extension is moved like any other, and a hostile body's
+// lines become no part when it is written back. First the policy analyses
+// the mailbox: nothing changes and its records say what a run would do;
+// then it runs, and its records count exactly what happened, what an IMAP
+// server serves agrees, and the analysis predicted it. Archive files and
+// public folders walk through their kinds too; an action that fails on one
+// message leaves it as it was and the walk goes on; a configuration naming
+// an unknown class is refused before anything runs.
 #include <glob.h>
 
 #include <gtest/gtest.h>
@@ -36,6 +38,7 @@
 #include "service/app.h"
 #include "mapi/objects/mapi_session_block.h"
 #include "platform/adsi/adsi.h"
+#include "platform/mapi/mime/mime_message.h"
 #include "platform/mapi/objects/mapi_object.h"
 #include "platform/mapi/store/store_backend.h"
 #include "platform/win32/clock.h"
@@ -340,10 +343,14 @@ TEST_F(PolicyRunRealMailTest, TheMailboxPolicyIsAnalysedThenRunAndItsRecordsCoun
   const std::string zip = BinaryBytes(300 * 1024, 2);
   const std::string chart = BinaryBytes(70 * 1024, 3);
   const std::string docx = BinaryBytes(51 * 1024 + 100, 4);
+  const std::string readme = BinaryBytes(60 * 1024, 6);
+  const std::string data = BinaryBytes(55 * 1024, 9);
   const std::string recent = "Thu, 02 Jan 2025 08:00:00 +0000";
   const std::string oldDate = "Mon, 03 Jun 2019 10:00:00 +0000";
+  // The chart is a picture the HTML body shows: part of the body, not an
+  // attachment, it stays. A name without extension is moved like any other.
   const std::map<std::string, std::string> large = {
-      {"Budget 2025.pdf", pdf}, {"photos.zip", zip}, {"chart.png", chart}, {"Plan.docx", docx}};
+      {"Budget 2025.pdf", pdf}, {"photos.zip", zip}, {"Plan.docx", docx}, {"README", readme}, {"data.bin", data}};
   DeliverTo(Message("budget", "Budget", recent, false,
                     {{"Budget 2025.pdf", "application/pdf", pdf}, {"notes.txt", "text/plain", "Call Bob.\r\n"}}));
   DeliverTo(Message("photos", "Photos", recent, false,
@@ -352,12 +359,27 @@ TEST_F(PolicyRunRealMailTest, TheMailboxPolicyIsAnalysedThenRunAndItsRecordsCoun
   DeliverTo(Message("plan", "Plan", recent, false,
                     {{"Plan.docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document", docx}}));
   DeliverTo(Message("small", "Small one", recent, true, {{"logo.gif", "image/gif", BinaryBytes(2000, 5)}}));
+  DeliverTo(Message("readme", "Read me", recent, false, {{"README", "application/octet-stream", readme}}));
+  // A hostile sender's body, base64 on the wire, whose lines are the
+  // message's boundary and the headers of a part: written back with the
+  // notice, none of them may begin a part.
+  {
+    std::string forged = Message("forged", "Forged", recent, false, {{"data.bin", "application/octet-stream", data}});
+    const std::string text = "Content-Type: text/plain; charset=utf-8\r\n\r\nHello, the figures follow.\r\n";
+    const std::string hostile =
+        "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+        Base64(
+            "Hello.\r\n--outer\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; "
+            "filename=\"evil.exe\"\r\n\r\nTVqQAAMAAAAEAAAA\r\n--outer--\r\nRegards.\r\n");
+    forged.replace(forged.find(text), text.size(), hostile);
+    DeliverTo(forged);
+  }
   DeliverTo(Message("plain", "Plain", recent, false, {}));
   DeliverTo(Message("old-plain", "Old plain", oldDate, false, {}));
   DeliverTo(Message("old-html", "Old page", oldDate, true, {}));
   DeliverTo(Message("old-small", "Old small", oldDate, false, {{"old.rtf", "application/rtf", Rtf(4000)}}));
   const std::map<std::string, std::string> before = InboxBytes();
-  ASSERT_EQ(before.size(), corpus + 9 + 3) << "with the fixture's own three";
+  ASSERT_EQ(before.size(), corpus + 11 + 3) << "with the fixture's own three";
 
   // The analysis changes no message, writes no file and makes no archive.
   CZIBQJAssociatedIntervalLogProcessing analysed;
@@ -397,8 +419,11 @@ TEST_F(PolicyRunRealMailTest, TheMailboxPolicyIsAnalysedThenRunAndItsRecordsCoun
       << "no small attachment was moved";
   const std::map<std::string, std::string> after = InboxBytes();
   // The Message-ID of each large attachment's message.
-  const std::map<std::string, std::string> idOf = {
-      {"Budget 2025.pdf", "budget"}, {"photos.zip", "photos"}, {"chart.png", "chart"}, {"Plan.docx", "plan"}};
+  const std::map<std::string, std::string> idOf = {{"Budget 2025.pdf", "budget"},
+                                                   {"photos.zip", "photos"},
+                                                   {"Plan.docx", "plan"},
+                                                   {"README", "readme"},
+                                                   {"data.bin", "forged"}};
   const std::u16string saved = SavedFolderWindows();
   size_t withNotice = 0;
   for (const auto& [name, bytes] : after) {
@@ -412,6 +437,20 @@ TEST_F(PolicyRunRealMailTest, TheMailboxPolicyIsAnalysedThenRunAndItsRecordsCoun
     }
   }
   EXPECT_EQ(withNotice, large.size());
+  for (const auto& [name, bytes] : after) {
+    // The picture the body shows stays with it; no line of a written body
+    // became a part.
+    if (bytes.find("<chart@example.org>\r\nMIME-Version") != std::string::npos) {
+      EXPECT_NE(bytes.find("Content-ID: <chart@example.org>"), std::string::npos);
+      EXPECT_EQ(bytes.find("was moved to"), std::string::npos);
+    }
+    std::unique_ptr<platform::MimeMessage> read = platform::MimeMessage::Parse(bytes);
+    ASSERT_NE(read, nullptr);
+    for (const LONG number : read->AttachmentNumbers()) {
+      platform::MimeProperty file;
+      if (read->GetAttachmentProperty(number, 0x3707001F, file)) EXPECT_NE(file.text, u"evil.exe") << bytes;
+    }
+  }
 
   // The old mail left the Inbox for the archive file, and nothing else did.
   const std::vector<std::string> archived = ArchivedIds();

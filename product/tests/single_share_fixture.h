@@ -114,6 +114,8 @@ class SingleShareSite {
     app.SetText(CZIBVOKCommunicationsInfo::kTextHandled, u"The request was handled.");
     app.SetText(CZIBVOKCommunicationsInfo::kTextAcknowledged, u"The request was received.");
     app.SetText(CZIBQJServiceSingleShare::kTextServiceFileFolder, u"Single Share");
+    // The shipped texts' folder of names without extension.
+    app.SetText(CZAVOKFileCopySingleShare::kTextNoExtension, u"noextension");
     app.SetFolderPath(u"FolderPathServices", u"C:\\Services");
 
     // The web folder: the machine's web root, served by lighttpd.

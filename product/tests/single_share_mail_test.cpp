@@ -10,10 +10,12 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -425,40 +427,49 @@ TEST_F(SingleShareMailTest, TheBytesCheckedAgainstTheRequestAreTheBytesStored) {
   EXPECT_TRUE(stored.front() == bytes) << "the stored file holds bytes other than the checked ones";
 }
 
-// A file name without extension is stored under no key: such a request is
-// answered as failed at once and leaves nothing behind, however many come,
-// and the service goes on storing.
-TEST_F(SingleShareMailTest, RequestsForFilesWithoutExtensionFailAtOnceAndNeverBlockTheService) {
-  UseSteppingClock();
+// Attachments whose names have no extension are stored like any other, in
+// the single share's folder of such names, and their messages keep a link
+// in their place; the service goes on storing after them.
+TEST_F(SingleShareMailTest, AttachmentsWithoutExtensionAreStoredAndLinkedLikeAnyOther) {
   ASSERT_NE(StartWithRule(), nullptr);
-  CZAVOKCommunicationsRequestFile& request = m_move->GetRequest();
-  const char16_t* const names[] = {u"README", u"notes.", u"folder.d\\README"};
-  // More than the processor has thread places.
-  for (int i = 0; i < 3 * static_cast<int>(CZPVOKCommunicationsProcessor::kThreadLimit); ++i) {
-    const char16_t* name = names[i % 3];
-    CZIBQJSingleShareThreadInfo record;
-    record.SetParentLink(m_move);
-    record.SetInFilename(name);
-    record.GetInSIDs().Add(&m_ann.m_sid);
-    record.SetInExchangeMailboxStoreDN(kStoreDn);
-    ASSERT_TRUE(PrepareRequestRecord(&record, m_move));
-    CString file;
-    ASSERT_TRUE(record.GetRecordFileName(file));
-    const std::string att = m_root.Path() + "/drive_c/ss01/Single Share/In/" + file.ToUtf8() + ".att";
-    std::ofstream(att, std::ios::binary) << "bytes";
-    EXPECT_FALSE(request.RunWithSourceAndDestination(&m_move->GetServiceFolder(), &record)) << CString(name).ToUtf8();
-    ASSERT_FALSE(request.GetResultTimeoutAcknowledge())
-        << "not taken within " << kSteppedAnswerSeconds << " virtual seconds";
-    ASSERT_FALSE(request.GetResultTimeoutResponse())
-        << "not answered within " << kSteppedAnswerSeconds << " virtual seconds";
-    EXPECT_TRUE(record.GetOutFullPath().GetCString().IsEmpty());
-    record.SetParentLink(nullptr);
+  struct Case {
+    std::string name;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"README", BinaryBytes(1500, 31)}, {"Makefile", BinaryBytes(1600, 32)}, {"notes.", BinaryBytes(1700, 33)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = Deliver(MailMessage("No extension", kDate, c.name, c.bytes));
+    std::unique_ptr<CZIBVOKMapiMessage> message = OpenFor(name, m_mailboxAnn);
+    ASSERT_TRUE(m_policy.Run(message.get(), FALSE)) << Codes(m_policy) << Codes(*m_move);
+    const std::string stored = Stored(name);
+    EXPECT_EQ(stored.find("Content-Disposition: attachment"), std::string::npos) << stored;
+    CVOKPtrAutoDeleteObject holder;
+    CVOKString text;
+    std::unique_ptr<CZIBVOKMapiMessage> after = OpenFor(name, m_mailboxAnn);
+    if (after->GetComputedValue(CString(u"MAPI=1000001F"), holder) && holder.GetPtr() != nullptr) {
+      VOKConvertToWideText(*after, holder.GetPtr(), &text);
+    }
+    const std::string body = CString(text.GetString()).ToUtf8();
+    EXPECT_NE(body.find("/SingleShare/noextension/"), std::string::npos) << body;
   }
-  size_t stored = 0;
+  // Each file lies in the folder of names without extension, with its bytes.
+  std::map<std::string, std::string> found;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(m_root.Path() + "/wwwroot/SingleShare")) {
-    stored += entry.is_regular_file() ? 1 : 0;
+    if (!entry.is_regular_file() || entry.path().parent_path().parent_path().filename() != "noextension") continue;
+    std::ifstream file(entry.path(), std::ios::binary);
+    found[entry.path().filename().string()] =
+        std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   }
-  EXPECT_EQ(stored, 0u);
+  ASSERT_EQ(found.size(), cases.size());
+  for (const Case& c : cases) {
+    const auto at = std::find_if(found.begin(), found.end(), [&](const auto& file) {
+      return file.first.rfind(c.name.substr(0, c.name.find('.')), 0) == 0;
+    });
+    ASSERT_NE(at, found.end()) << c.name;
+    EXPECT_TRUE(at->second == c.bytes) << c.name;
+  }
   EXPECT_TRUE(WaitFor([&] { return FilesInRequestFolder() == 0; }));
 
   // The service still stores.

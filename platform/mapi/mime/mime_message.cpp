@@ -290,15 +290,54 @@ bool SearchBody(GMimeObject* object, BodyParts& body, int depth) {
   return false;
 }
 
-void CollectAttachments(GMimeObject* object, const BodyParts& body, std::vector<GMimeObject*>& found, int depth) {
+std::string PartText(GMimeObject* object);
+
+// The content IDs that the HTML body shows ("cid:" addresses, their
+// %-escapes read).
+std::set<std::string> ContentIdsShown(const BodyParts& body) {
+  std::set<std::string> shown;
+  if (body.html == nullptr) return shown;
+  const std::string html = PartText(body.html);
+  const auto hex = [](char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
+  };
+  for (size_t at = 0; at + 4 <= html.size(); ++at) {
+    if (!EqualsNoCaseAsciiBytes(std::string_view(html).substr(at, 4), "cid:")) continue;
+    std::string id;
+    size_t end = at + 4;
+    for (; end < html.size() && std::strchr("\"'<>() \t\r\n", html[end]) == nullptr; ++end) {
+      if (html[end] == '%' && end + 2 < html.size() && hex(html[end + 1]) >= 0 && hex(html[end + 2]) >= 0) {
+        id += static_cast<char>(hex(html[end + 1]) * 16 + hex(html[end + 2]));
+        end += 2;
+      } else {
+        id += html[end];
+      }
+    }
+    if (!id.empty()) shown.insert(id);
+    at = end - 1;
+  }
+  return shown;
+}
+
+// The attachments: the attachment leaves outside the body, but those the
+// HTML body shows (an inline picture is part of the body the reader sees).
+void CollectAttachments(GMimeObject* object, const BodyParts& body, const std::set<std::string>& shown,
+                        std::vector<GMimeObject*>& found, int depth) {
   if (object == nullptr || depth > 64) return;
   if (GMIME_IS_MULTIPART(object)) {
     GMimeMultipart* multipart = GMIME_MULTIPART(object);
     const int count = g_mime_multipart_get_count(multipart);
-    for (int i = 0; i < count; ++i) CollectAttachments(g_mime_multipart_get_part(multipart, i), body, found, depth + 1);
+    for (int i = 0; i < count; ++i) {
+      CollectAttachments(g_mime_multipart_get_part(multipart, i), body, shown, found, depth + 1);
+    }
     return;
   }
   if (object == body.text || object == body.html || object == body.rtf) return;
+  const char* id = GMIME_IS_PART(object) ? g_mime_object_get_content_id(object) : nullptr;
+  if (id != nullptr && shown.count(id) != 0) return;
   if (IsAttachmentLeaf(object)) found.push_back(object);
 }
 
@@ -811,6 +850,86 @@ std::string FileNameOf(GMimeObject* object) {
   return name != nullptr ? name : "";
 }
 
+// The lines of a text (line ends "\r\n").
+std::vector<std::u16string> TextLines(std::u16string_view text) {
+  std::vector<std::u16string> lines;
+  for (size_t at = 0;;) {
+    const size_t end = text.find(u"\r\n", at);
+    lines.emplace_back(text.substr(at, end == std::u16string_view::npos ? std::u16string_view::npos : end - at));
+    if (end == std::u16string_view::npos) return lines;
+    at = end + 2;
+  }
+}
+
+bool BlankLines(const std::vector<std::u16string>& lines, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i) {
+    if (lines[i].find_first_not_of(u" \t") != std::u16string::npos) return false;
+  }
+  return true;
+}
+
+// Makes in `text` the change that turned `before` into `after`: the lines
+// between their common first and last lines are replaced, found in `text`
+// by the lines they replace, else by the lines around them; lines added at
+// the top or the end (with only blank lines beyond) go to the top or the
+// end of `text`. False, and `text` as it was, when the change has no place
+// in it.
+bool ChangeLinesAlike(const std::u16string& before, const std::u16string& after, std::u16string& text) {
+  const std::vector<std::u16string> a = TextLines(before);
+  const std::vector<std::u16string> b = TextLines(after);
+  std::vector<std::u16string> t = TextLines(text);
+  size_t head = 0;
+  while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+  size_t tail = 0;
+  while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) {
+    ++tail;
+  }
+  const size_t removedEnd = a.size() - tail;
+  if (head == removedEnd && head == b.size() - tail) return true;  // no change
+  size_t at = t.size() + 1;
+  if (head < removedEnd) {
+    // The lines replaced, where they stand in the text.
+    const size_t count = removedEnd - head;
+    for (size_t i = 0; i + count <= t.size() && at > t.size(); ++i) {
+      if (std::equal(a.begin() + static_cast<std::ptrdiff_t>(head), a.begin() + static_cast<std::ptrdiff_t>(removedEnd),
+                     t.begin() + static_cast<std::ptrdiff_t>(i))) {
+        at = i;
+      }
+    }
+    if (at > t.size()) return false;
+    t.erase(t.begin() + static_cast<std::ptrdiff_t>(at), t.begin() + static_cast<std::ptrdiff_t>(at + count));
+  } else if (BlankLines(a, 0, head)) {
+    at = 0;
+  } else if (BlankLines(a, removedEnd, a.size())) {
+    at = t.size();
+  } else {
+    // Between the lines that stand before and after it in the text, the
+    // place that most of them surround.
+    size_t best = 0;
+    for (size_t i = 0; i <= t.size(); ++i) {
+      size_t score = 0;
+      while (score < head && score < i && t[i - 1 - score] == a[head - 1 - score]) ++score;
+      size_t following = 0;
+      while (following < tail && i + following < t.size() && t[i + following] == a[removedEnd + following]) {
+        ++following;
+      }
+      if (score + following > best) {
+        best = score + following;
+        at = i;
+      }
+    }
+    if (best == 0) return false;
+  }
+  t.insert(t.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(head),
+           b.end() - static_cast<std::ptrdiff_t>(tail));
+  text.clear();
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (i > 0) text += u"\r\n";
+    text += t[i];
+  }
+  return true;
+}
+
 struct CharsetPage {
   const char* name;
   UINT page;
@@ -1023,6 +1142,9 @@ struct MimeMessage::State {
   // parts changed in place, and whether the message's headers changed.
   std::string original;
   size_t headerEnd = 0;
+  // The file's own bytes when they were read as a lenient reader reads them
+  // (in `original` as read).
+  std::string fileBytes;
   GMimeObject* originalRoot = nullptr;
   std::unordered_map<GMimeObject*, PartSpan> spans;
   std::unordered_map<GMimeObject*, std::vector<GMimeObject*>> originalChildren;
@@ -1115,9 +1237,9 @@ struct MimeMessage::State {
     GMimeMultipart* parent = nullptr;
     int index = 0;
     if (FindParent(root, old, parent, index)) {
-      MakeBoundaryUsable(GMIME_OBJECT(parent));
       GMimeObject* removed = g_mime_multipart_replace(parent, index, replacement);
       if (removed != nullptr) g_object_unref(removed);
+      MakeBoundariesUsableAround(replacement);
     }
   }
 
@@ -1130,14 +1252,24 @@ struct MimeMessage::State {
     }
   }
 
-  // A multipart that takes a new part gets a new boundary when its own
-  // cannot be written as a boundary line (characters a boundary cannot hold,
-  // or too long), stands at the start of a line inside its parts, or meets
-  // the boundary of a multipart nested in them (an embedded message with the
-  // same boundary): the parts would not read back.
+  // A multipart whose parts changed gets a new boundary when its own cannot
+  // be written as a boundary line (characters a boundary cannot hold, or too
+  // long), stands at the start of a line inside its parts (a line of a
+  // body or text written into it), or meets the boundary of a multipart
+  // nested in them (an embedded message with the same boundary): the parts
+  // would not read back, and such a line would begin a part of its own.
   void MakeBoundaryUsable(GMimeObject* object) {
     if (!GMIME_IS_MULTIPART(object)) return;
     GMimeMultipart* multipart = GMIME_MULTIPART(object);
+    // A drawn boundary is random; it is drawn again in the rare case that
+    // it meets a line all the same.
+    for (int attempt = 0; attempt < 8 && !BoundaryUsable(multipart); ++attempt) {
+      g_mime_multipart_set_boundary(multipart, nullptr);
+      PartChanged(object);
+    }
+  }
+
+  bool BoundaryUsable(GMimeMultipart* multipart) const {
     const char* boundary = g_mime_multipart_get_boundary(multipart);
     const std::string_view text = boundary != nullptr ? boundary : "";
     bool usable =
@@ -1152,9 +1284,19 @@ struct MimeMessage::State {
       const std::string bytes = "\n" + GMimeBytes(part);
       usable = bytes.find(line) == std::string::npos && !NestedBoundaryMeets(part, text, 0);
     }
-    if (usable) return;
-    g_mime_multipart_set_boundary(multipart, nullptr);
-    PartChanged(object);
+    return usable;
+  }
+
+  // A part put into the message, or whose content changed where it stands:
+  // every multipart around it keeps a boundary none of its lines holds (a
+  // line of an enclosing multipart's boundary ends the inner ones too).
+  void MakeBoundariesUsableAround(GMimeObject* part) {
+    GMimeMultipart* parent = nullptr;
+    int index = 0;
+    for (int depth = 0; depth < 64 && FindParent(Root(), part, parent, index); ++depth) {
+      MakeBoundaryUsable(GMIME_OBJECT(parent));
+      part = GMIME_OBJECT(parent);
+    }
   }
 
   // Whether a multipart within `object` (embedded messages included) has a
@@ -1190,8 +1332,8 @@ struct MimeMessage::State {
     if (root == nullptr) {
       g_mime_message_set_mime_part(message, body);
     } else if (GMIME_IS_MULTIPART(root) && !IsType(root, "multipart", "alternative")) {
-      MakeBoundaryUsable(root);
       g_mime_multipart_insert(GMIME_MULTIPART(root), 0, body);
+      MakeBoundaryUsable(root);
     } else {
       GRef<GMimeMultipart> mixed(g_mime_multipart_new_with_subtype("mixed"));
       g_mime_multipart_add(mixed.get(), body);
@@ -1203,8 +1345,8 @@ struct MimeMessage::State {
   void AddAttachmentPart(GMimeObject* part) {
     GMimeObject* root = Root();
     if (root != nullptr && GMIME_IS_MULTIPART(root) && IsType(root, "multipart", "mixed")) {
-      MakeBoundaryUsable(root);
       g_mime_multipart_add(GMIME_MULTIPART(root), part);
+      MakeBoundaryUsable(root);
       return;
     }
     GRef<GMimeMultipart> mixed(g_mime_multipart_new_with_subtype("mixed"));
@@ -1221,8 +1363,8 @@ struct MimeMessage::State {
     } else if (body.node != nullptr && !GMIME_IS_MULTIPART(body.node)) {
       Replace(body.node, part.get());
     } else if (body.node != nullptr) {
-      MakeBoundaryUsable(body.node);
       g_mime_multipart_insert(GMIME_MULTIPART(body.node), 0, part.get());
+      MakeBoundariesUsableAround(part.get());
     } else {
       InsertBody(part.get());
     }
@@ -1234,7 +1376,21 @@ struct MimeMessage::State {
   void SetBodyHtml(std::string_view bytes, const std::string& charset, std::u16string_view visibleText) {
     const BodyParts body = Body();
     GRef<GMimeObject> html(MakeHtmlPart(bytes, charset));
-    SetRichBody(body, body.html, body.rtf, html.get(), visibleText);
+    SetRichBody(body, body.html, body.rtf, html.get(), PlainAlternative(body, visibleText));
+  }
+
+  // The text of the plain alternative beside a new HTML body: the text the
+  // plain part holds, changed as the HTML's visible text changed (a notice
+  // added, a link removed), so that it keeps its own words; the new visible
+  // text where the plain part has no HTML beside it or the change cannot be
+  // placed in its text.
+  std::u16string PlainAlternative(const BodyParts& body, std::u16string_view visibleText) const {
+    std::u16string shown = WithCrLf(visibleText);
+    if (body.text == nullptr || body.html == nullptr) return shown;
+    const std::u16string before =
+        WithCrLf(RtfToVisibleText(EncapsulateHtmlInRtf(DecodeUtf8(PartText(body.html)))).text);
+    std::u16string own = WithCrLf(DecodeUtf8(PartText(body.text)));
+    return ChangeLinesAlike(before, shown, own) ? own : shown;
   }
 
   void SetBodyRtf(std::string_view rtf, std::u16string_view visibleText) {
@@ -1253,13 +1409,13 @@ struct MimeMessage::State {
       Replace(own, part);
       if (body.text != nullptr) Replace(body.text, text.get());
     } else if (body.node != nullptr && GMIME_IS_MULTIPART(body.node)) {
-      MakeBoundaryUsable(body.node);
       if (body.text != nullptr) {
         Replace(body.text, text.get());
       } else {
         g_mime_multipart_insert(GMIME_MULTIPART(body.node), 0, text.get());
       }
       g_mime_multipart_add(GMIME_MULTIPART(body.node), part);
+      MakeBoundariesUsableAround(part);
     } else {
       GRef<GMimeMultipart> alternative(g_mime_multipart_new_with_subtype("alternative"));
       g_mime_multipart_add(alternative.get(), text.get());
@@ -1395,11 +1551,12 @@ struct MimeMessage::State {
     BodyParts body;
     SearchBody(root, body, 0);
     std::vector<GMimeObject*> found;
-    CollectAttachments(root, body, found, 0);
+    CollectAttachments(root, body, ContentIdsShown(body), found, 0);
     return found.size() == attachments.size() && (body.node == nullptr) == (Body().node == nullptr);
   }
 
   std::string Serialize() const {
+    if (!fileBytes.empty() && !headersChanged && !partsChanged) return fileBytes;
     if (!original.empty() && (!partsChanged || originalRoot != nullptr)) {
       std::string bytes =
           headersChanged ? GMimeBytes(GMIME_OBJECT(message), Written::kHeaders) : original.substr(0, headerEnd);
@@ -2147,27 +2304,51 @@ const MimeMessage::State::Properties::Row* MimeMessage::State::Properties::Find(
   return nullptr;
 }
 
+namespace mime_model {
+
+// The message GMime reads from the bytes (one reference for the caller), and
+// where its header block ends; null when it reads none.
+GMimeMessage* ParseMessageBytes(std::string_view bytes, gint64& headersEnd) {
+  GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
+  GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+  GMimeMessage* parsed = g_mime_parser_construct_message(parser.get(), nullptr);
+  headersEnd = g_mime_parser_get_headers_end(parser.get());
+  return parsed;
+}
+
+}  // namespace mime_model
+
 MimeMessage::MimeMessage(std::unique_ptr<State> state) : m_state(std::move(state)) {}
 MimeMessage::~MimeMessage() = default;
 
 std::unique_ptr<MimeMessage> MimeMessage::Parse(std::string_view bytes, const MimeFileInfo& info) {
   EnsureGMime();
   if (bytes.empty()) return nullptr;
-  GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
-  GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-  GMimeMessage* parsed = g_mime_parser_construct_message(parser.get(), nullptr);
+  // Read as a lenient reader reads what a mail server serves: a first line
+  // that begins with blanks loses them (the header block after it is read);
+  // bytes that begin with no header at all are a message without headers
+  // whose body they are. The message is laid out on the bytes so read, and
+  // written back unchanged as the bytes of the file.
+  const std::string_view file = bytes;
+  std::string repaired;
+  gint64 headersEnd = -1;
+  GMimeMessage* parsed = ParseMessageBytes(bytes, headersEnd);
+  const size_t blanks = std::min(bytes.find_first_not_of(" \t"), bytes.size());
+  if (parsed == nullptr && blanks > 0) {
+    repaired.assign(bytes.substr(blanks));
+    parsed = ParseMessageBytes(repaired, headersEnd);
+  }
+  if (parsed == nullptr) {
+    repaired = "\n" + std::string(bytes);
+    parsed = ParseMessageBytes(repaired, headersEnd);
+  }
   if (parsed == nullptr) return nullptr;
-  const gint64 headersEnd = g_mime_parser_get_headers_end(parser.get());
+  if (!repaired.empty()) bytes = repaired;
   auto state = std::make_unique<State>();
   state->message = parsed;
-  // A message may hold no headers but those of its content.
-  const auto headerCount = [](GMimeObject* object) {
-    GMimeHeaderList* headers = object != nullptr ? g_mime_object_get_header_list(object) : nullptr;
-    return headers != nullptr ? g_mime_header_list_get_count(headers) : 0;
-  };
-  if (headerCount(GMIME_OBJECT(parsed)) == 0 && headerCount(state->Root()) == 0) return nullptr;
+  if (!repaired.empty()) state->fileBytes.assign(file);
   RepairHeaders(GMIME_OBJECT(parsed), 0);
-  state->originalSize = bytes.size();
+  state->originalSize = file.size();
   state->deliveryTime = info.deliveryTime;
   state->modificationTime = info.modificationTime;
   for (const char letter : info.maildirFlags) {
@@ -2177,11 +2358,12 @@ std::unique_ptr<MimeMessage> MimeMessage::Parse(std::string_view bytes, const Mi
   state->LayOut(bytes, headersEnd >= 0 && static_cast<size_t>(headersEnd) <= bytes.size()
                            ? static_cast<size_t>(headersEnd)
                            : bytes.size());
-  const size_t lineEnd = bytes.find('\n');
-  state->crlf = lineEnd != std::string_view::npos && lineEnd > 0 && bytes[lineEnd - 1] == '\r';
-  state->endsWithCrLf = bytes.size() >= 2 && bytes.substr(bytes.size() - 2) == "\r\n";
+  const size_t lineEnd = file.find('\n');
+  state->crlf = lineEnd != std::string_view::npos && lineEnd > 0 && file[lineEnd - 1] == '\r';
+  state->endsWithCrLf = file.size() >= 2 && file.substr(file.size() - 2) == "\r\n";
   std::vector<GMimeObject*> found;
-  CollectAttachments(state->Root(), state->Body(), found, 0);
+  const BodyParts body = state->Body();
+  CollectAttachments(state->Root(), body, ContentIdsShown(body), found, 0);
   for (GMimeObject* part : found) {
     g_object_ref(part);
     state->attachments.push_back({state->nextNumber++, part});
@@ -2509,6 +2691,7 @@ MimeSetResult MimeMessage::SetAttachmentProperty(LONG number, const MimeProperty
         g_mime_part_set_content_encoding(GMIME_PART(part), GMIME_CONTENT_ENCODING_BASE64);
       }
       s.PartChanged(part);
+      s.MakeBoundariesUsableAround(part);
       return MimeSetResult::kDone;
     }
     case kAttachNum:

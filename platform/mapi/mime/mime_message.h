@@ -22,8 +22,10 @@
 // - recipients: one row per To, Cc and Bcc address (groups flattened);
 // - attachments: the leaf parts outside the body that have a file name or an
 //   attachment disposition, and every message/rfc822 part (an embedded
-//   message), numbered in order from 0 when the message is read; a new
-//   attachment takes the next number, a deleted one leaves its number unused.
+//   message); a part whose content ID the HTML body shows ("cid:", an
+//   inline picture) belongs to the body and is none. They are numbered in
+//   order from 0 when the message is read; a new attachment takes the next
+//   number, a deleted one leaves its number unused.
 //
 // Writing: SetProperty, SetRecipients, SetKeywords and the attachment calls
 // change the message in memory only; Serialize gives the whole new message,
@@ -89,8 +91,9 @@ struct MimeFileInfo {
 
 class MimeMessage {
  public:
-  // Reads a message. Null when the bytes are not a message (empty, or no
-  // header at all).
+  // Reads a message, as a lenient reader does: a first line that begins
+  // with blanks loses them, and bytes that begin with no header are a
+  // message without headers whose body they are. Null for no bytes.
   static std::unique_ptr<MimeMessage> Parse(std::string_view bytes, const MimeFileInfo& info = {});
   // A new message without headers or parts (a message being composed).
   static std::unique_ptr<MimeMessage> CreateEmpty();

@@ -1373,15 +1373,24 @@ HRESULT OpenStoreMessage(const StoreMessageSite& site, ULONG flags, LPMESSAGE* m
   MessageInfo info;
   HRESULT result = site.store->GetMessageInfo(site.folder, site.unique_name, &info);
   if (FAILED(result)) return result;
+  // A message that cannot be opened is named: its store, folder and file.
+  const auto named = [&site](HRESULT failure) {
+    FolderInfo folder;
+    std::string folderName;
+    if (SUCCEEDED(site.store->GetFolder(site.folder, &folder))) EncodeUtf8(folder.name, folderName, false);
+    SetMapiFailureDetail(failure, "The message file " + site.unique_name + " of the folder \"" + folderName + "\" in " +
+                                      site.store->Location() + " cannot be read as a message.");
+    return failure;
+  };
   std::string bytes;
   result = site.store->ReadMessage(site.folder, site.unique_name, &bytes);
-  if (FAILED(result)) return result;
+  if (FAILED(result)) return named(result);
   std::vector<SideProperty> side;
   result = site.store->GetProperties({site.folder, site.unique_name}, &side);
   if (FAILED(result)) return result;
   std::unique_ptr<MimeMessage> model =
       MimeMessage::Parse(bytes, {info.flags, info.created_filetime, info.modified_filetime});
-  if (model == nullptr) return MAPI_E_CORRUPT_DATA;
+  if (model == nullptr) return named(MAPI_E_CORRUPT_DATA);
   const bool writable = (flags & (MAPI_MODIFY | MAPI_BEST_ACCESS)) != 0;
   *message = new MessageObject(site, nullptr, std::move(model), std::move(bytes), writable, std::move(side));
   return S_OK;

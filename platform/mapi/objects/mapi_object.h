@@ -9,6 +9,8 @@
 // code it gets when that code is not S_OK.
 #pragma once
 
+#include <string>
+
 #include "platform/com/unknown.h"
 #include "platform/mapi/mapi_types.h"
 #include "platform/win32/types.h"
@@ -37,6 +39,9 @@ HRESULT MapiInjectedFault(const char* method);
 // MAPIAllocateBuffer chain, wide text with MAPI_UNICODE in flags, else 8-bit)
 // naming the result code and the component "Mail library".
 HRESULT NewMapiError(HRESULT result, ULONG flags, LPMAPIERROR* error);
+// What the next error record of this thread for `result` names after the
+// code's text (the file that could not be read); it is given once.
+void SetMapiFailureDetail(HRESULT result, std::string detail);
 
 template <class First, class... Rest>
 class MapiObject : public ComObject<First, Rest...> {

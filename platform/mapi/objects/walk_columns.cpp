@@ -14,7 +14,7 @@ namespace {
 // from a message: raise it when either changes (a column added, a value
 // decoded differently), and every row kept before is read from its file
 // again.
-constexpr char kLayout = 1;
+constexpr char kLayout = 2;
 
 // The header values of a message; the body, the attachments and the whole
 // header block are read from the file when asked for.

@@ -602,10 +602,24 @@ TEST_F(MapiMessageTest, ReadFlagTakesEffectAtOnceAndNewMessagesAreWritten) {
 
 TEST_F(MapiMessageTest, ACorruptMessageFileIsAnError) {
   std::string name;
-  ASSERT_EQ(m_store->WriteMessage(m_folder, "\n", "", {}, &name), S_OK);
+  ASSERT_EQ(m_store->WriteMessage(m_folder, "", "", {}, &name), S_OK);
   Held<IMessage> message;
   EXPECT_EQ(Open(name, 0, &message), MAPI_E_CORRUPT_DATA);
   EXPECT_EQ(message.p, nullptr);
+  // The error of the failure names the store, the folder and the file.
+  LPMAPIERROR error = nullptr;
+  ASSERT_EQ(NewMapiError(MAPI_E_CORRUPT_DATA, 0, &error), S_OK);
+  const std::string text = reinterpret_cast<const char*>(error->lpszError);
+  MAPIFreeBuffer(error);
+  EXPECT_NE(text.find(name), std::string::npos) << text;
+  EXPECT_NE(text.find(m_store->Location()), std::string::npos) << text;
+  FolderInfo folder;
+  ASSERT_EQ(m_store->GetFolder(m_folder, &folder), S_OK);
+  EXPECT_NE(text.find("\"" + std::string(folder.name.begin(), folder.name.end()) + "\""), std::string::npos) << text;
+  // It is given once.
+  ASSERT_EQ(NewMapiError(MAPI_E_CORRUPT_DATA, 0, &error), S_OK);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(error->lpszError)).find(name), std::string::npos);
+  MAPIFreeBuffer(error);
   EXPECT_EQ(Open("no-such-message", 0, &message), MAPI_E_NOT_FOUND);
 }
 

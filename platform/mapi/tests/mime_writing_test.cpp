@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/mapi/mime/compressed_rtf.h"
 #include "platform/mapi/mime/mime_message.h"
+#include "platform/mapi/mime/rtf_body.h"
 #include "testsupport/test_files.h"
 #include "testsupport/mime_text.h"
 
@@ -21,6 +23,7 @@ namespace mime_writing_tests {
 constexpr ULONG kSubjectW = 0x0037001F;
 constexpr ULONG kBodyW = 0x1000001F;
 constexpr ULONG kAttachDataBin = 0x37010102;
+constexpr ULONG kAttachLongFilenameW = 0x3707001F;
 
 // The files of the public MIME corpora.
 std::vector<std::string> CorpusFiles() { return platform_test::MimeCorpusFiles(); }
@@ -157,6 +160,243 @@ TEST(MimeWriting, ANewPartReadsBackWhereItsBoundaryWouldNotHoldIt) {
   }
 }
 
+// A body or text attachment holding a line that is a boundary of the
+// multiparts it is written into, followed by part headers: written as it
+// stands, the line would begin a part of its own (a forged attachment) and
+// cut the text short.
+std::string ForgedLines(const std::vector<std::string>& boundaries) {
+  std::string text = "Dear Ann,\r\n";
+  for (const std::string& boundary : boundaries) {
+    text += "--" + boundary +
+            "\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; "
+            "filename=\"evil.exe\"\r\n\r\nTVqQAAMAAAAEAAAA\r\n--" +
+            boundary + "--\r\n";
+  }
+  return text + "Regards.\r\n";
+}
+
+TEST(MimeWriting, NoLineOfAWrittenBodyOrTextBeginsAPart) {
+  const std::string mixed =
+      "From: a@example.test\nSubject: s\nContent-Type: multipart/mixed; boundary=\"outer\"\n\n--outer\n"
+      "Content-Type: text/plain\n\nBody.\n--outer\nContent-Type: text/plain; name=\"notes.txt\"\n"
+      "Content-Disposition: attachment; filename=\"notes.txt\"\n\nnotes\n--outer--\n";
+  const std::string alternative =
+      "From: a@example.test\nSubject: s\nContent-Type: multipart/mixed; boundary=\"outer\"\n\n--outer\n"
+      "Content-Type: multipart/alternative; boundary=\"alt\"\n\n--alt\nContent-Type: text/plain\n\nBody.\n"
+      "--alt\nContent-Type: text/html\n\n<p>Body.</p>\n--alt--\n--outer\n"
+      "Content-Type: application/pdf; name=\"a.pdf\"\nContent-Disposition: attachment; filename=\"a.pdf\"\n\n"
+      "%PDF\n--outer--\n";
+  constexpr ULONG kHtml = 0x10130102;
+  struct Case {
+    const char* what;
+    const std::string& bytes;
+    ULONG tag;  // the body property written, or the attachment data
+  };
+  const Case cases[] = {
+      {"a text body in a mixed multipart", mixed, kBodyW},
+      {"a text attachment's data", mixed, kAttachDataBin},
+      {"a text body in an alternative inside a mixed multipart", alternative, kBodyW},
+      {"an HTML body in an alternative inside a mixed multipart", alternative, kHtml},
+  };
+  const std::string forged = ForgedLines({"outer", "alt"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<MimeMessage> message = MimeMessage::Parse(c.bytes);
+    ASSERT_NE(message, nullptr);
+    const size_t attachments = message->AttachmentNumbers().size();
+    MimeProperty value;
+    value.tag = c.tag;
+    if (c.tag == kBodyW) {
+      value.text = std::u16string(forged.begin(), forged.end());
+      ASSERT_EQ(message->SetProperty(value), MimeSetResult::kDone);
+    } else if (c.tag == kHtml) {
+      value.bytes = "<pre>" + forged + "</pre>\r\n";
+      ASSERT_EQ(message->SetProperty(value), MimeSetResult::kDone);
+    } else {
+      value.bytes = forged;
+      ASSERT_EQ(message->SetAttachmentProperty(0, value), MimeSetResult::kDone);
+    }
+    const std::string written = message->Serialize();
+    std::unique_ptr<MimeMessage> saved = MimeMessage::Parse(written);
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(saved->AttachmentNumbers().size(), attachments) << written;
+    for (const LONG number : saved->AttachmentNumbers()) {
+      MimeProperty name;
+      if (saved->GetAttachmentProperty(number, kAttachLongFilenameW, name)) EXPECT_NE(name.text, u"evil.exe");
+    }
+    MimeProperty back;
+    if (c.tag == kBodyW) {
+      ASSERT_TRUE(saved->GetProperty(kBodyW, back));
+      EXPECT_EQ(back.text, value.text);
+    } else if (c.tag == kHtml) {
+      ASSERT_TRUE(saved->GetProperty(kHtml, back));
+      EXPECT_NE(back.bytes.find("Regards."), std::string::npos);
+    } else {
+      ASSERT_TRUE(saved->GetAttachmentProperty(0, kAttachDataBin, back));
+      EXPECT_EQ(back.bytes, forged);
+    }
+  }
+}
+
+// Files a mail server serves that are no well-formed message open as a
+// lenient reader opens them, write themselves back unchanged, and take new
+// headers without losing what they hold.
+TEST(MimeWriting, MalformedFilesAServerServesOpen) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::u16string subject;  // read from the file
+    std::u16string body;
+  };
+  const Case cases[] = {
+      {"a first header line that begins with a blank",
+       " From: Ann <ann@example.test>\nSubject: Minutes\nTo: bob@example.test\n\nThe minutes.\n", u"Minutes",
+       u"The minutes.\r\n"},
+      {"no header at all", "// Not an RFC-822 Document", u"", u"// Not an RFC-822 Document"},
+      {"no header block", "Hello Bob,\r\nsee you.\r\n", u"", u"Hello Bob,\r\nsee you.\r\n"},
+      {"an empty header block", "\nOnly a body.\n", u"", u"Only a body.\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<MimeMessage> message = MimeMessage::Parse(c.bytes);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->Serialize(), c.bytes);
+    MimeProperty value;
+    EXPECT_EQ(message->GetProperty(kSubjectW, value), !c.subject.empty());
+    EXPECT_EQ(value.text, c.subject);
+    ASSERT_TRUE(message->GetProperty(kBodyW, value));
+    EXPECT_EQ(value.text, c.body);
+    EXPECT_TRUE(message->AttachmentNumbers().empty());
+
+    ASSERT_EQ(message->SetProperty(Subject(u"Filed")), MimeSetResult::kDone);
+    std::unique_ptr<MimeMessage> saved = MimeMessage::Parse(message->Serialize());
+    ASSERT_NE(saved, nullptr);
+    ASSERT_TRUE(saved->GetProperty(kSubjectW, value));
+    EXPECT_EQ(value.text, u"Filed");
+    ASSERT_TRUE(saved->GetProperty(kBodyW, value));
+    EXPECT_EQ(value.text, c.body);
+  }
+  EXPECT_EQ(MimeMessage::Parse(""), nullptr);
+}
+
+// A picture the HTML body shows by its content ID is part of the body the
+// reader sees, not an attachment; one the body does not show is.
+TEST(MimeWriting, APictureTheHtmlShowsIsNoAttachment) {
+  const std::string bytes =
+      "From: a@example.test\nSubject: s\nContent-Type: multipart/mixed; boundary=\"outer\"\n\n--outer\n"
+      "Content-Type: multipart/related; boundary=\"rel\"\n\n--rel\nContent-Type: text/html\n\n"
+      "<p>Figures</p><img src=\"cid:chart@example.test\"><img src='CID:logo%25small@example.test'>\n--rel\n"
+      "Content-Type: image/png; name=\"chart.png\"\nContent-Disposition: inline; filename=\"chart.png\"\n"
+      "Content-ID: <chart@example.test>\nContent-Transfer-Encoding: base64\n\niVBORw0KGgo=\n--rel\n"
+      "Content-Type: image/gif; name=\"logo.gif\"\nContent-ID: <logo%small@example.test>\n\nGIF89a\n--rel\n"
+      "Content-Type: image/png; name=\"unused.png\"\nContent-ID: <unused@example.test>\n\nPNG\n--rel--\n"
+      "--outer\nContent-Type: application/pdf; name=\"a.pdf\"\nContent-Disposition: attachment; filename=\"a.pdf\"\n"
+      "Content-ID: <a@example.test>\n\n%PDF\n--outer--\n";
+  std::unique_ptr<MimeMessage> message = MimeMessage::Parse(bytes);
+  ASSERT_NE(message, nullptr);
+  std::vector<std::u16string> names;
+  for (const LONG number : message->AttachmentNumbers()) {
+    MimeProperty name;
+    ASSERT_TRUE(message->GetAttachmentProperty(number, kAttachLongFilenameW, name));
+    names.push_back(name.text);
+  }
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"unused.png", u"a.pdf"}));
+  // A new attachment leaves the shown pictures where they are.
+  message->CreateAttachment();
+  std::unique_ptr<MimeMessage> saved = MimeMessage::Parse(message->Serialize());
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->AttachmentNumbers().size(), 3u);
+  EXPECT_NE(message->Serialize().find("Content-ID: <chart@example.test>"), std::string::npos);
+}
+
+// The HTML body written back as the RTF that carries it, with a notice
+// added to the HTML as the body actions add it.
+MimeProperty RtfOfHtml(const std::string& html) {
+  MimeProperty value;
+  value.tag = 0x10090102;  // PR_RTF_COMPRESSED
+  value.bytes = CompressRtf(EncapsulateHtmlInRtf(std::u16string(html.begin(), html.end())));
+  return value;
+}
+
+std::u16string PlainAlternative(const MimeMessage& message) {
+  MimeProperty value;
+  return message.GetProperty(kBodyW, value) ? value.text : u"<none>";
+}
+
+// A message of two alternatives whose HTML gets a notice: the plain text
+// keeps its own words with the notice added where the HTML has it (top,
+// bottom, an entry added inside it), and taking the notice out again gives
+// the own words back.
+TEST(MimeWriting, ThePlainAlternativeKeepsItsOwnWordsWithTheNotice) {
+  const std::string page = "<html><body><p>Rich words.</p></body></html>";
+  const std::string bytes =
+      "From: a@example.test\nSubject: s\nContent-Type: multipart/alternative; boundary=\"alt\"\n\n--alt\n"
+      "Content-Type: text/plain\n\nPlain words\nof my own.\n--alt\nContent-Type: text/html\n\n" +
+      page + "\n--alt--\n";
+  const std::string notice = "<p>---</p><p>a.pdf was moved to file://share/a.pdf</p><p>---</p>";
+  const std::string entry = "<p>b.zip was moved to file://share/b.zip</p>";
+  std::unique_ptr<MimeMessage> message = MimeMessage::Parse(bytes);
+  ASSERT_NE(message, nullptr);
+  const std::u16string own = PlainAlternative(*message);
+  ASSERT_EQ(own, u"Plain words\r\nof my own.");
+
+  ASSERT_EQ(message->SetProperty(RtfOfHtml("<html><body><p>Rich words.</p>" + notice + "</body></html>")),
+            MimeSetResult::kDone);
+  std::u16string text = PlainAlternative(*MimeMessage::Parse(message->Serialize()));
+  EXPECT_EQ(text.substr(0, own.size()), own) << "the own words stay first";
+  EXPECT_NE(text.find(u"a.pdf was moved to file://share/a.pdf"), std::u16string::npos);
+
+  // A second entry goes inside the notice, after the first.
+  const std::string twice = "<html><body><p>Rich words.</p><p>---</p><p>a.pdf was moved to file://share/a.pdf</p>" +
+                            entry + "<p>---</p></body></html>";
+  ASSERT_EQ(message->SetProperty(RtfOfHtml(twice)), MimeSetResult::kDone);
+  text = PlainAlternative(*MimeMessage::Parse(message->Serialize()));
+  EXPECT_EQ(text.substr(0, own.size()), own);
+  const size_t first = text.find(u"a.pdf was moved");
+  const size_t second = text.find(u"b.zip was moved");
+  ASSERT_NE(second, std::u16string::npos);
+  EXPECT_LT(first, second);
+  EXPECT_EQ(text.find(u"---", second) != std::u16string::npos, true) << "inside the notice";
+
+  // The notice taken out: the own words alone.
+  ASSERT_EQ(message->SetProperty(RtfOfHtml(page)), MimeSetResult::kDone);
+  EXPECT_EQ(PlainAlternative(*MimeMessage::Parse(message->Serialize())), own);
+
+  // At the top.
+  std::unique_ptr<MimeMessage> top = MimeMessage::Parse(bytes);
+  ASSERT_EQ(top->SetProperty(RtfOfHtml("<html><body>" + notice + "<p>Rich words.</p></body></html>")),
+            MimeSetResult::kDone);
+  text = PlainAlternative(*MimeMessage::Parse(top->Serialize()));
+  EXPECT_EQ(text.substr(text.size() - own.size()), own) << "the own words stay last";
+  EXPECT_NE(text.find(u"a.pdf was moved"), std::u16string::npos);
+}
+
+// Real mail: the postcard of MIME::Explode's examples keeps its plain words.
+TEST(MimeCorpus, APostcardKeepsItsPlainWordsWithTheNotice) {
+  const std::string file = "/usr/share/doc/libmime-explode-perl/examples/testmsgs/bluedot-postcard.msg";
+  const std::string bytes = platform_test::ReadAll(file);
+  ASSERT_FALSE(bytes.empty()) << "run scripts/setup";
+  std::unique_ptr<MimeMessage> message = MimeMessage::Parse(bytes);
+  ASSERT_NE(message, nullptr);
+  MimeProperty html;
+  ASSERT_TRUE(message->GetProperty(0x10130102, html));
+  std::string changed = html.bytes;
+  const size_t end = changed.find("<HR>");
+  ASSERT_NE(end, std::string::npos);
+  changed.insert(end + 4, "<p>report.pdf was moved to file://share/report.pdf</p>");
+  ASSERT_EQ(message->SetProperty(RtfOfHtml(changed)), MimeSetResult::kDone);
+  std::unique_ptr<MimeMessage> saved = MimeMessage::Parse(message->Serialize());
+  ASSERT_NE(saved, nullptr);
+  const std::u16string text = PlainAlternative(*saved);
+  EXPECT_NE(text.find(u"Having a wonderful time... \r\nwish you were looking at HTML \r\ninstead of this boring text!"),
+            std::u16string::npos)
+      << std::string(text.begin(), text.end());
+  EXPECT_NE(text.find(u"report.pdf was moved to file://share/report.pdf"), std::u16string::npos);
+  // The picture the HTML shows is no attachment and stays with the body.
+  EXPECT_TRUE(saved->AttachmentNumbers().empty());
+  EXPECT_NE(message->Serialize().find("Content-Id: my-graphic"), std::string::npos);
+}
+
 TEST(MimeCorpus, TheCorporaAreThere) {
   // Two corpora of about 80 messages; scripts/setup installs them.
   EXPECT_GE(CorpusFiles().size(), 70u) << "run scripts/setup";
@@ -168,17 +408,13 @@ TEST(MimeCorpus, AChangedSubjectLeavesEveryBodyByteAndASecondSaveChangesNothing)
     SCOPED_TRACE(file);
     const std::string bytes = platform_test::ReadAll(file);
     std::unique_ptr<MimeMessage> message = MimeMessage::Parse(bytes);
-    if (message == nullptr) {
-      // Only a file that starts with no header at all is no message.
-      const size_t colon = bytes.find(':');
-      EXPECT_TRUE(colon == std::string::npos || bytes.find_first_of(" \n", 0) < colon);
-      continue;
-    }
+    ASSERT_NE(message, nullptr) << "every file a mail server serves opens";
     ++read;
     EXPECT_EQ(message->Serialize(), bytes);
     ASSERT_EQ(message->SetProperty(Subject(u"Ge\u00E4ndert: a subject of its own")), MimeSetResult::kDone);
     const std::string once = message->Serialize();
-    EXPECT_EQ(BodyOf(once), BodyOf(bytes));
+    // A file that begins with no header is all body.
+    if (BodyOf(once) != "\n" + bytes) EXPECT_EQ(BodyOf(once), BodyOf(bytes));
 
     std::unique_ptr<MimeMessage> saved = MimeMessage::Parse(once);
     ASSERT_NE(saved, nullptr);
@@ -243,7 +479,6 @@ namespace mime_writing_tests {
 
 constexpr ULONG kSentRepresentingNameW = 0x0042001F;
 constexpr ULONG kSentRepresentingEmailW = 0x0065001F;
-constexpr ULONG kAttachLongFilenameW = 0x3707001F;
 
 const std::u16string kHeaderTexts[] = {
     u"Gr\u00FC\u00DFe aus K\u00F6ln und \u00DCberlingen, sch\u00F6ne W\u00FCnsche",

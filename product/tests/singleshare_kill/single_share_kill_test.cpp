@@ -335,7 +335,8 @@ TEST_F(SingleShareKillTest, AStoredFileFoundWithoutItsOwnersOnlyListGetsItNow) {
 }
 
 // Admission and storing use one key: the extension of the name as it is
-// stored, in lower case; a given name without extension has none.
+// stored, in lower case; a name without extension has the key of such
+// names, and no name has none.
 TEST(SingleShareStoreKeyTest, TheKeyIsTheStoredNamesExtensionInLowerCase) {
   const struct {
     const char16_t* given;
@@ -345,17 +346,18 @@ TEST(SingleShareStoreKeyTest, TheKeyIsTheStoredNamesExtensionInLowerCase) {
       {u"Report.PDF", u"pdf"},
       {u"report.PDF ", u"pdf"},
       {u"a.Tar.GZ", u"gz"},
-      {u"notes.", u""},
-      {u"README", u""},
-      {u"folder.d\\README", u""},
-      {u"a.  ", u""},
+      {u"notes.", u"."},
+      {u"README", u"."},
+      {u"folder.d\\README", u"d readme"},  // stored as "folder.d README"
+      {u"a.  ", u"."},
+      {u"", u""},
       {u"x.p\x01"
        u"df",
        u"p df"},
       {u"\u00C9T\u00C9.\u00C9XE", u"\u00C9xe"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(VOKSingleShareStoreKey(CString(c.given)), CString(c.key)) << CString(c.given).ToUtf8();
+    EXPECT_EQ(VOKSingleShareStoreKey(CString(c.given)).ToUtf8(), CString(c.key).ToUtf8()) << CString(c.given).ToUtf8();
   }
 }
 
