@@ -11,9 +11,11 @@
 // outcome (mailboxes, messages examined, attachments moved, the files the
 // single share stored and found stored already, where the reports lie, the
 // link of one stored file), and for each mailbox whose real-time record
-// grows, what the real-time service processed there. With --final it prints
-// what the single share recorded in all and writes its usage report into
-// the reports folder, then ends.
+// grows, what the real-time service processed there. With --final (once the
+// services stopped and saved their records whole) it prints the scheduled
+// run's outcome as recorded then and what the single share recorded in
+// all, writes the single share's usage report into the reports folder, and
+// ends.
 #include <signal.h>
 #include <unistd.h>
 
@@ -224,7 +226,9 @@ std::string Plural(unsigned count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-void SayScheduledOutcome(const LogRecord& log, const std::string& webFolder) {
+// The scheduled run's outcome as its interval log records it; at the stop
+// (final) a run not complete yet is said to be so.
+void SayScheduledOutcome(const LogRecord& log, const std::string& webFolder, bool final) {
   if (log.status == 4) {
     Say("Scheduled run failed: " + (log.error.empty() ? std::string("see the scheduler's log") : log.error));
     return;
@@ -234,15 +238,19 @@ void SayScheduledOutcome(const LogRecord& log, const std::string& webFolder) {
   for (const auto& [name, mailbox] : log.mailboxes) {
     messages += mailbox.messages;
     moved += mailbox.moved;
-    if (report.empty() && mailbox.moved > 0) report = mailbox.reportHTM;
+    if (report.empty() && !mailbox.reportHTM.empty()) report = mailbox.reportHTM;
   }
-  Say("Scheduled run complete: " + Plural(static_cast<unsigned>(log.mailboxes.size()), "mailbox", "mailboxes") + ", " +
+  const bool complete = log.status == 1 || log.status == 3;
+  Say(std::string(complete ? "Scheduled run complete: "
+                           : (final ? "Scheduled run stopped before its end: " : "Scheduled run: ")) +
+      Plural(static_cast<unsigned>(log.mailboxes.size()), "mailbox", "mailboxes") + ", " +
       Plural(messages, "message", "messages") + " examined, " + Plural(moved, "attachment", "attachments") + " moved.");
-  const Usage usage = ReadUsageTotals();
-  if (usage.read) {
-    Say("Single share:      " + Plural(usage.stored, "file", "files") + " stored, " +
-        Plural(usage.foundStored, "file", "files") +
-        " found stored already (as last saved; the totals are saved at least every two minutes and at the stop)");
+  if (!final) {
+    const Usage usage = ReadUsageTotals();
+    if (usage.read) {
+      Say("Single share:      " + Plural(usage.stored, "file", "files") + " stored, " +
+          Plural(usage.foundStored, "file", "files") + " found stored already (as last saved)");
+    }
   }
   Say("Reports:           " + ReportsFolder().string() +
       "/ (per mailbox: <mailbox> - <rule> - Attachments.htm and .csv)");
@@ -258,7 +266,7 @@ int Watch(const std::string& webFolder) {
   while (g_stop == 0 && ::getppid() == parent) {
     const LogRecord scheduled = ReadLog(kVOKDemoServices[0].name, kVOKDemoScheduledConfigID);
     if (scheduled.read && !scheduledSaid && (scheduled.status == 1 || scheduled.status == 3 || scheduled.status == 4)) {
-      SayScheduledOutcome(scheduled, webFolder);
+      SayScheduledOutcome(scheduled, webFolder, false);
       scheduledSaid = true;
     }
     const LogRecord realTime = ReadLog(kVOKDemoServices[1].name, kVOKDemoRealTimeConfigID);
@@ -284,7 +292,14 @@ int Watch(const std::string& webFolder) {
   return 0;
 }
 
-int Final() {
+int Final(const std::string& webFolder) {
+  // The services saved their logs whole as they stopped.
+  const LogRecord scheduled = ReadLog(kVOKDemoServices[0].name, kVOKDemoScheduledConfigID);
+  if (scheduled.read) {
+    SayScheduledOutcome(scheduled, webFolder, true);
+  } else {
+    Say("Scheduled run:     nothing recorded yet (the scheduler had not begun its run)");
+  }
   const Usage usage = ReadUsageTotals();
   if (usage.read) {
     Say("Single share:      " + Plural(usage.stored, "file", "files") + " stored, " +
@@ -326,7 +341,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "demo_outcome: the resource texts in %s cannot be read\n", Share().string().c_str());
     return 1;
   }
-  const int code = final ? Final() : Watch(options["--web-folder"]);
+  const int code = final ? Final(options["--web-folder"]) : Watch(options["--web-folder"]);
   app.EndApplication();
   return code;
 }
