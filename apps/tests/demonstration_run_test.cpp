@@ -67,19 +67,31 @@ class DemonstrationRunTest : public ::testing::Test {
     if (!m_folder.empty()) fs::remove_all(m_folder, error);
   }
 
-  // Starts scripts/run in a session of its own (Ctrl-C reaches its group),
-  // with SIGINT handled as a terminal's command has it.
+  // Starts scripts/run in a session of its own (Ctrl-C reaches its group).
   void Start() {
     const std::string script = (fs::path(build_paths::Path("source_root")) / "scripts" / "run").string();
     const std::string out = (m_folder / "run.out").string();
-    const std::string command = "exec env --default-signal=INT VOK_DEMO_FOLDER='" + (m_folder / "demo").string() +
+    const std::string command = "exec env VOK_DEMO_FOLDER='" + (m_folder / "demo").string() +
                                 "' VOK_DEMO_PROGRAM_FOLDER='" + demonstration::ProgramFolder().string() +
                                 "' VOK_MACHINE_ROOT= '" + script + "' >'" + out + "' 2>&1";
     std::vector<std::string> words = {"/usr/bin/setsid", "/bin/sh", "-c", command};
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    ASSERT_EQ(::posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    // SIGINT unblocked and at its default, as a terminal's command has it
+    // (a test runner may block or ignore it).
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    sigset_t none, interrupt;
+    sigemptyset(&none);
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setsigdefault(&attributes, &interrupt);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    const int spawned = ::posix_spawn(&m_pid, argv[0], nullptr, &attributes, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
+    ASSERT_EQ(spawned, 0);
   }
   std::string Output() const { return ReadAll(m_folder / "run.out"); }
   fs::path MachineRoot() const { return m_folder / "demo" / "machine"; }
