@@ -1,6 +1,7 @@
 #include "service/service_host.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "core/seams.h"
@@ -13,6 +14,7 @@
 #include "platform/win32/messages.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/utf8.h"
+#include "platform/winreg/winreg.h"
 #include "service/app.h"
 #include "service/service_block.h"
 #include "service/service_log.h"
@@ -59,6 +61,45 @@ CVOKService::~CVOKService() {
 }
 
 CVOKService* CVOKService::GetGlobalService() { return g_service.load(); }
+
+namespace {
+
+// Where the directory library finds the machine's directory server (the
+// library's own settings, which this layer does not include).
+constexpr const char16_t* kDirectorySettingsKey = u"SOFTWARE\\Linux\\Directory";
+constexpr const char16_t* kDirectoryServerUriValue = u"ServerUri";
+constexpr const char* kDirectoryServerUriEnvironment = "VOK_LDAP_URI";
+
+// What a service that could not bind its directory objects (16000280) is
+// told: the directory address it used and where that is set.
+CString DirectoryHint() {
+  std::u16string uri;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kDirectorySettingsKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    char16_t buffer[1024] = {};
+    DWORD size = sizeof(buffer) - sizeof(char16_t);
+    DWORD type = 0;
+    if (RegQueryValueExW(key, kDirectoryServerUriValue, nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size) ==
+            ERROR_SUCCESS &&
+        type == REG_SZ) {
+      uri = buffer;
+    }
+    RegCloseKey(key);
+  }
+  if (uri.empty()) {
+    if (const char* variable = std::getenv(kDirectoryServerUriEnvironment)) uri = platform::DecodeUtf8(variable);
+  }
+  const CString where = CString(u"the machine's registry value HKEY_LOCAL_MACHINE\\") + CString(kDirectorySettingsKey) +
+                        CString(u" \"") + CString(kDirectoryServerUriValue) +
+                        CString(u"\" (or the environment variable ") +
+                        CString(platform::DecodeUtf8(kDirectoryServerUriEnvironment)) + CString(u")");
+  if (uri.empty()) return CString(u"No directory server is named: name its LDAP address in ") + where + CString(u".");
+  return CString(u"The directory server ") + CString(uri) +
+         CString(u" does not answer: start it, or name the directory server's LDAP address in ") + where +
+         CString(u".");
+}
+
+}  // namespace
 
 BOOL CVOKService::ReadServiceName() {
   CVOKFileSystem fileSystem;
@@ -235,6 +276,7 @@ void CVOKService::RunService() {
     }
   }
   if (!succeeded) {
+    if (app->HasErrorCode(16000280)) app->ErrorAddText(DirectoryHint(), 0, 16000280);
     CVOKString text;
     app->GetErrorsText(text, TRUE, FALSE);
     LogLine(text.GetCString());

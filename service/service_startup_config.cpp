@@ -8,9 +8,11 @@
 #include "core/containers/ptr.h"
 #include "core/seams.h"
 #include "infoblock/block/block_pointers.h"
+#include "infoblock/config_services.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/storage/config_road.h"
+#include "platform/win32/paths.h"
 #include "service/service_block.h"
 #include "service/service_host.h"
 #include "service/service_log.h"
@@ -52,9 +54,28 @@ BOOL CZPVOKService::LoadServiceConfiguration(CVOKService* service) {
     if (!VOKConfigReadIfNeeded(*server, besideExecutable, FALSE)) return ErrorFailFrom(server);
     // A lookup that finds nothing may leave no reason: the failure then
     // still carries the general one.
-    const auto failFromServer = [this, server] {
+    const auto failFromServer = [this, server, &besideExecutable] {
       ErrorFailFrom(server);
-      return GetErrorCount() > 0 ? FALSE : ErrorFail();
+      if (GetErrorCount() == 0) ErrorFail();
+      // A server's file that is missing leaves the server at its defaults:
+      // the failure says which file the program looked for.
+      CVOKString name;
+      BOOL exists = TRUE;
+      const VOKConfigServices& services = ConfigServices();
+      if (server->GetConfigFileNameWithDataItems(name) && !name.IsEmpty() && services.pathExists != nullptr) {
+        const CString path = besideExecutable + name.GetCString() + CString(u".dat");
+        if (services.pathExists(server, path, FALSE, exists) && !exists) {
+          std::string linuxPath;
+          const CString shown =
+              platform::MapPath(std::u16string(path.view()), linuxPath) ? CString::FromUtf8(linuxPath) : path;
+          ErrorAddText(CString(u"The configuration file of the server the service works for, ") + shown +
+                           CString(u", does not exist beside the program: install the service from the console, "
+                                   u"which writes the file there, or copy the server's file into the program's "
+                                   u"folder."),
+                       0, 16000163);
+        }
+      }
+      return FALSE;
     };
     CVOKLookup byClass(blockClass);
     block = DYNAMIC_DOWNCAST(CZIBVOKService, VOKResolveLookupObject(server, &byClass, TRUE));

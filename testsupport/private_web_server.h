@@ -37,9 +37,9 @@ inline bool RunScript(const std::vector<std::string>& arguments, std::string& ou
   return bounded_run::Run(all, &output, bound, true);
 }
 
-// lighttpd serving documentRoot read-only (no listing of folders, every
-// file as application/octet-stream) on 127.0.0.1, as the script configures
-// it.
+// lighttpd serving documentRoot read-only (no listing of folders, each
+// file with the media type of its extension) on 127.0.0.1, as the script
+// configures it.
 class PrivateWebServer {
  public:
   PrivateWebServer(const std::string& folder, const std::string& documentRoot) : folder_(folder) {
@@ -90,8 +90,8 @@ class PrivateWebServer {
 };
 
 // GETs the link; the body, with the http status in status (0 when the
-// request failed).
-inline std::string Fetch(const std::string& url, long* status) {
+// request failed) and, when asked for, the response's header lines.
+inline std::string Fetch(const std::string& url, long* status, std::string* headers = nullptr) {
   std::string body;
   *status = 0;
   CURL* curl = curl_easy_init();
@@ -106,6 +106,15 @@ inline std::string Fetch(const std::string& url, long* status) {
         return size * count;
       });
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  if (headers != nullptr) {
+    headers->clear();
+    curl_easy_setopt(
+        curl, CURLOPT_HEADERFUNCTION, +[](char* data, size_t size, size_t count, void* user) -> size_t {
+          static_cast<std::string*>(user)->append(data, size * count);
+          return size * count;
+        });
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, headers);
+  }
   if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, status);
   curl_easy_cleanup(curl);
   return body;

@@ -183,6 +183,9 @@ int LayOutMachine(const std::string& programsFolder, const std::string& ldapUri,
   std::filesystem::create_directories(std::filesystem::path(platform::MachineRoot()) / "drive_c" / "Attachments",
                                       error);
   if (error) return Fail("making the attachments folder: " + error.message());
+  // The folder the rule's reports are written to.
+  std::filesystem::create_directories(share / "Settings" / "Reports Mailbox", error);
+  if (error) return Fail("making the reports folder: " + error.message());
   for (const char* name : {"Resources.dat", "Language.txt", "Resources"}) {
     std::filesystem::copy(std::filesystem::path(programFolder) / name, share / name,
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,

@@ -3,6 +3,7 @@
 #include "apps/demo/demo_settings.h"
 #include "engine/condition_types.h"
 #include "product/policies/policy.h"
+#include "product/reports/attachment_report.h"
 #include "product/rules/product_file_actions.h"
 #include "product/rules/rule_message.h"
 #include "product/rules/sub_rules.h"
@@ -26,7 +27,15 @@ bool AddMovingRule(CZPQJPolicy& policy, const CString& folder, const CString& si
   if (attachments == nullptr) return false;
   auto* size = DYNAMIC_DOWNCAST(CZCVOKTypeSize, attachments->GetMember(CZPQJRuleAttachment::kSizeConditionID));
   auto* move = DYNAMIC_DOWNCAST(CZAQJMapiAttachmentMove, attachments->GetMember(CZPQJRuleAttachment::kMoveID));
-  if (size == nullptr || move == nullptr) return false;
+  auto* report = DYNAMIC_DOWNCAST(CZAQJReport, attachments->GetMember(CZPQJRuleAttachment::kReportID));
+  if (size == nullptr || move == nullptr || report == nullptr) return false;
+  // The report of the attachments moved: CSV and HTML details and the
+  // rule's summary.
+  report->SetDetails(TRUE);
+  report->SetCSVDetails(TRUE);
+  report->SetHTMDetails(TRUE);
+  report->SetHTMSummary(TRUE);
+  report->GetFileFolder().SetFullPath(CString(kVOKDemoReportsFolder));
   size->SetLimitType(0);
   size->SetUnitsType(0);
   size->SetMoreThan(kilobytes);
@@ -39,7 +48,8 @@ bool AddMovingRule(CZPQJPolicy& policy, const CString& folder, const CString& si
     location.GetSingleShareAssociated().m_key = CVOKString(singleShareServer);
     location.GetSingleShareAssociated().m_displayName = CVOKString(singleShareServer);
   }
-  return SetItem(size, u"Enabled", mBOOL(TRUE)) && SetItem(move, u"Enabled", mBOOL(TRUE));
+  return SetItem(size, u"Enabled", mBOOL(TRUE)) && SetItem(move, u"Enabled", mBOOL(TRUE)) &&
+         SetItem(report, u"Enabled", mBOOL(TRUE));
 }
 
 }  // namespace

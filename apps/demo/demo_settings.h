@@ -21,6 +21,10 @@ constexpr VOKDemoService kVOKDemoServices[] = {{u"QKSchedulerMailbox", u"Mail St
 // The folder the moved attachments go to (drive C: lies in the machine
 // root).
 constexpr const char16_t* kVOKDemoAttachmentsFolder = u"C:\\Attachments\\";
+// The folder the rule's attachment reports are written to, one CSV and one
+// HTML file per mailbox processed (the policy's default report folder of
+// mailboxes, in the settings of the server's share).
+constexpr const char16_t* kVOKDemoReportsFolder = u"C:\\Steward\\Settings\\Reports Mailbox\\";
 // The mailbox the real-time service logs on to, and its mail profile.
 constexpr const char16_t* kVOKDemoServiceAccount = u"user010";
 constexpr const char16_t* kVOKDemoServiceProfile = u"Mail Steward";

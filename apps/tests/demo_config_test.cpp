@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "apps/demo/demo_settings.h"
+#include "product/reports/attachment_report.h"
 #include "apps/program.h"
 #include "apps/tests/demonstration.h"
 #include "engine/assignment.h"
@@ -190,6 +191,15 @@ TEST_F(DemoConfigTest, ThePolicyMovesTheAttachmentsOverTheSizeAndLeavesHyperlink
   EXPECT_EQ(DwordItem(move, u"Enabled"), 1u);
   EXPECT_EQ(move->GetOptionsLocation().GetNetworkFolder().GetFullPath().GetCString(),
             CString(kVOKDemoAttachmentsFolder));
+  // The report of the attachments moved: CSV and HTML details and the
+  // rule's summary, into the reports folder that the layout made.
+  auto* report = DYNAMIC_DOWNCAST(CZAQJReport, attachments->GetMember(CZPQJRuleAttachment::kReportID));
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(DwordItem(report, u"Enabled"), 1u);
+  EXPECT_TRUE(report->GetDetails() && report->GetCSVDetails() && report->GetHTMDetails() && report->GetHTMSummary());
+  EXPECT_EQ(report->GetFileFolder().GetFullPath().GetCString(), CString(kVOKDemoReportsFolder));
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(m_demo.MachineRoot()) / "drive_c" / "Steward" /
+                                            "Settings" / "Reports Mailbox"));
 }
 
 TEST_F(DemoConfigTest, TheServersMailboxesHaveAScheduledAndARealTimeAssignmentOfThePolicy) {

@@ -90,6 +90,41 @@ TEST_F(WebFolderServerTest, TheFolderIsServedOnThePortGivenAndStopEndsItsServer)
   EXPECT_FALSE(fs::exists(m_server / "lighttpd.pid"));
 }
 
+// A stored file is served with the media type that /etc/mime.types gives its
+// extension, whatever its case, so a picture shows in the browser; a type
+// the table does not know is application/octet-stream. No response is
+// sniffed for another type, and a file that could run script in the page
+// (HTML, SVG, or one of no known type) comes in a sandbox; a picture, a
+// PDF and a sound do not need one.
+TEST_F(WebFolderServerTest, EachStoredFileHasTheMediaTypeOfItsExtensionAndActiveOnesASandbox) {
+  ASSERT_TRUE(fs::exists("/etc/mime.types")) << "scripts/setup installs media-types";
+  const fs::path stored = m_documents / "SingleShare" / "x" / "12345678";
+  fs::create_directories(stored);
+  private_web_server::PrivateWebServer server(m_server.string(), m_documents.string());
+  ASSERT_TRUE(server.Error().empty()) << server.Error();
+  struct Case {
+    const char* name;
+    const char* type;
+    bool sandboxed;
+  };
+  for (const Case& file :
+       {Case{"photo.png", "image/png", false}, Case{"PHOTO.JPG", "image/jpeg", false},
+        Case{"plan.pdf", "application/pdf", false}, Case{"song.mp3", "audio/mpeg", false},
+        Case{"page.html", "text/html", true}, Case{"drawing.svg", "image/svg+xml", true},
+        Case{"forwarded.eml", "message/rfc822", true}, Case{"unknown.zzqq", "application/octet-stream", true},
+        Case{"no-extension", "application/octet-stream", true}}) {
+    SCOPED_TRACE(file.name);
+    std::ofstream(stored / file.name, std::ios::binary) << "<script>alert(1)</script>";
+    long status = 0;
+    std::string headers;
+    private_web_server::Fetch(server.Address() + "/SingleShare/x/12345678/" + file.name, &status, &headers);
+    EXPECT_EQ(status, 200);
+    EXPECT_NE(headers.find("Content-Type: " + std::string(file.type) + "\r\n"), std::string::npos) << headers;
+    EXPECT_NE(headers.find("X-Content-Type-Options: nosniff"), std::string::npos) << headers;
+    EXPECT_EQ(headers.find("Content-Security-Policy: sandbox") != std::string::npos, file.sandboxed) << headers;
+  }
+}
+
 // The paths go into the server's configuration as they are: one that could
 // not stand there literally is refused, and so is a server folder inside
 // the folder served (its configuration and log would be served).

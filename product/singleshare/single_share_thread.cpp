@@ -378,5 +378,11 @@ BOOL CZPQJSingleShareCommunicationsProcessor::RunProcess(CVOKObject* object) {
   initialize.SetParentLink(nullptr);
   if (!resolved) return ErrorFailFrom(&initialize);
   if (m_folderSingleShare.GetFullPath().IsEmpty()) return ErrorFail();
-  return CZPVOKCommunicationsProcessor::RunProcess(object);
+  const BOOL ran = CZPVOKCommunicationsProcessor::RunProcess(object);
+  // The counts recorded since the last save (at most one every two minutes)
+  // are saved when the processor ends, so a stop loses none of them.
+  CZIBQJSingleShareUsageData& usage = *server->GetUsageData();
+  CVOKInfoBlockLock lock(usage.GetBusyFlag());
+  if (usage.GetLastSave().IsValid() && !usage.SaveConfig(FALSE)) usage.ClearErrors();
+  return ran;
 }
