@@ -1,8 +1,5 @@
 #include "mapiactions/attachments/hyperlink_reattach.h"
 
-#include <string>
-#include <vector>
-
 #include "core/strings/literal.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/rules/block_rules.h"
@@ -18,12 +15,6 @@
 #include "mapiactions/messages/body_action_declarations.h"
 #include "mapiactions/messages/prop_actions.h"
 #include "infoblock/block/text_kinds.h"
-#include "platform/win32/errors.h"
-#include "platform/win32/paths.h"
-#include "platform/win32/read_whole.h"
-#include "system/files/file_actions.h"
-#include "system/shares/storage_locations.h"
-#include "system/shares/web_folders.h"
 
 IMPLEMENT_DYNCREATE(CZAVOKMapiMessageHyperlinkReattach, CVOKAction)
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/strings/no_case.h"
+#include "core/utility.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/rules/input.h"
@@ -51,12 +52,8 @@ void CollectPlaces(CVOKInfoBlock& block, VOKStoragePlaces& places) {
   }
 }
 
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
+// A hex digit's value; -1 for another character.
+int HexDigit(char16_t c) { return c == u'0' ? 0 : (HexDigitValue(c) != 0 ? static_cast<int>(HexDigitValue(c)) : -1); }
 
 }  // namespace
 

@@ -104,6 +104,24 @@ class HyperlinkReattachTest : public attachment_test::MoveFixture {
     reattach.SetParentLink(nullptr);
   }
 
+  // Reattaches through the first own link of the stored message, its
+  // target replaced (empty: kept): refused as access denied, and the
+  // message stays as before.
+  void ExpectRefused(const std::string& name, const CString& target, const std::string& before) {
+    CZIBVOKMapiMessage message;
+    message.SetParentLink(&m_mailbox);
+    Open(name, message);
+    const auto own = OwnLinks(message);
+    ASSERT_FALSE(own.empty());
+    if (!target.IsEmpty()) own.front()->GetHyperlinkUnicode() = target;
+    CZAVOKMapiMessageHyperlinkReattach reattach;
+    reattach.SetParentLink(&m_server);
+    EXPECT_FALSE(reattach.Execute(own.front()));
+    EXPECT_TRUE(reattach.HasErrorCode(ERROR_ACCESS_DENIED)) << Codes(reattach);
+    reattach.SetParentLink(nullptr);
+    EXPECT_EQ(Stored(name), before);
+  }
+
   CZIBVOKFileOptionsLocation m_location;
   CVOKSID m_ownerSid;
 };
@@ -158,32 +176,12 @@ TEST_F(HyperlinkReattachTest, AFileOutsideTheStorageLocationsIsNeverAttached) {
   const std::u16string climbing = SavedFolderWindows() + u"..\\secret.doc";
   const std::u16string linked = SavedFolderWindows() + u"inside.doc";
   for (const std::u16string& path : {outside, climbing, linked}) {
-    CZIBVOKMapiMessage message;
-    message.SetParentLink(&m_mailbox);
-    Open(name, message);
-    const auto own = OwnLinks(message);
-    ASSERT_FALSE(own.empty());
-    own.front()->GetHyperlinkUnicode() = CString((u"file://" + path).c_str());
-    own.front()->SetFullPath(CString(path.c_str()));
-    CZAVOKMapiMessageHyperlinkReattach reattach;
-    reattach.SetParentLink(&m_server);
-    EXPECT_FALSE(reattach.Execute(own.front())) << CString(path.c_str()).ToUtf8();
-    EXPECT_TRUE(reattach.HasErrorCode(ERROR_ACCESS_DENIED)) << Codes(reattach);
-    reattach.SetParentLink(nullptr);
-    EXPECT_EQ(Stored(name), before);
+    SCOPED_TRACE(CString(path.c_str()).ToUtf8());
+    ExpectRefused(name, CString((u"file://" + path).c_str()), before);
   }
   // Without any storage location configured nothing is attached either.
   m_location.GetNetworkFolder().SetFullPath(CString());
-  CZIBVOKMapiMessage message;
-  message.SetParentLink(&m_mailbox);
-  Open(name, message);
-  const auto own = OwnLinks(message);
-  ASSERT_FALSE(own.empty());
-  CZAVOKMapiMessageHyperlinkReattach reattach;
-  reattach.SetParentLink(&m_server);
-  EXPECT_FALSE(reattach.Execute(own.front()));
-  reattach.SetParentLink(nullptr);
-  EXPECT_EQ(Stored(name), before);
+  ExpectRefused(name, CString(), before);
 }
 
 // A notice a sender forged, whose link names a web address (a service that
@@ -200,18 +198,7 @@ TEST_F(HyperlinkReattachTest, AForgedWebLinkIsNeverAsked) {
                                      "HTTPS://127.0.0.1:" + std::to_string(service.Port()) + "/a.doc",
                                      "ftp://127.0.0.1:" + std::to_string(service.Port()) + "/a.doc"}) {
     SCOPED_TRACE(address);
-    CZIBVOKMapiMessage message;
-    message.SetParentLink(&m_mailbox);
-    Open(name, message);
-    const auto own = OwnLinks(message);
-    ASSERT_FALSE(own.empty());
-    own.front()->GetHyperlinkUnicode() = CString::FromUtf8(address);
-    CZAVOKMapiMessageHyperlinkReattach reattach;
-    reattach.SetParentLink(&m_server);
-    EXPECT_FALSE(reattach.Execute(own.front()));
-    EXPECT_TRUE(reattach.HasErrorCode(ERROR_ACCESS_DENIED)) << Codes(reattach);
-    reattach.SetParentLink(nullptr);
-    EXPECT_EQ(Stored(name), before);
+    ExpectRefused(name, CString::FromUtf8(address), before);
   }
   EXPECT_EQ(service.RequestCount(), 0);
 }
@@ -232,18 +219,7 @@ TEST_F(HyperlinkReattachTest, AnotherMailboxsStoredFileIsNeverAttached) {
        {SavedFolderWindows() + u"stranger\\payroll.doc", SavedFolderWindows() + u"report.doc"}) {
     if (path.ends_with(u"report.doc")) Grant(path, kStranger, true);
     SCOPED_TRACE(CString(path.c_str()).ToUtf8());
-    CZIBVOKMapiMessage message;
-    message.SetParentLink(&m_mailbox);
-    Open(name, message);
-    const auto own = OwnLinks(message);
-    ASSERT_FALSE(own.empty());
-    own.front()->GetHyperlinkUnicode() = CString((u"file://" + path).c_str());
-    CZAVOKMapiMessageHyperlinkReattach reattach;
-    reattach.SetParentLink(&m_server);
-    EXPECT_FALSE(reattach.Execute(own.front()));
-    EXPECT_TRUE(reattach.HasErrorCode(ERROR_ACCESS_DENIED)) << Codes(reattach);
-    reattach.SetParentLink(nullptr);
-    EXPECT_EQ(Stored(name), before);
+    ExpectRefused(name, CString((u"file://" + path).c_str()), before);
   }
   // Shared by both (a duplicate stored once): the owner's again.
   Grant(SavedFolderWindows() + u"report.doc", kOwner, false);
@@ -257,17 +233,7 @@ TEST_F(HyperlinkReattachTest, AMailboxWithoutAnOwnerGetsNothing) {
   MoveOut(name);
   const std::string before = Stored(name);
   m_ownerSid.SetData(nullptr, 0);
-  CZIBVOKMapiMessage message;
-  message.SetParentLink(&m_mailbox);
-  Open(name, message);
-  const auto own = OwnLinks(message);
-  ASSERT_FALSE(own.empty());
-  CZAVOKMapiMessageHyperlinkReattach reattach;
-  reattach.SetParentLink(&m_server);
-  EXPECT_FALSE(reattach.Execute(own.front()));
-  EXPECT_TRUE(reattach.HasErrorCode(ERROR_ACCESS_DENIED)) << Codes(reattach);
-  reattach.SetParentLink(nullptr);
-  EXPECT_EQ(Stored(name), before);
+  ExpectRefused(name, CString(), before);
 }
 
 TEST_F(HyperlinkReattachTest, ALinkWhoseEntryIsGoneOrNoOwnLinkChangesNothing) {
