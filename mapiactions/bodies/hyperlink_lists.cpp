@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/strings/no_case.h"
@@ -14,6 +15,7 @@
 #include "mapiactions/attachments/attachment_save.h"
 #include "platform/security/acl.h"
 #include "platform/win32/errors.h"
+#include "platform/win32/files.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/read_whole.h"
 #include "system/shares/storage_locations.h"
@@ -30,8 +32,10 @@ namespace {
 // The largest linked file read into memory.
 constexpr ULONGLONG kLinkedFileMaxBytes = 2ull << 30;
 
-// The places of every storage location in the tree below the block.
-void CollectPlaces(CVOKInfoBlock& block, VOKStoragePlaces& places) {
+// The places of every storage location in the tree below the block, each
+// block looked at once.
+void CollectPlaces(CVOKInfoBlock& block, VOKStoragePlaces& places, std::unordered_set<const CVOKInfoBlock*>& seen) {
+  if (!seen.insert(&block).second) return;
   if (auto* location = DYNAMIC_DOWNCAST(CZIBVOKFileOptionsLocation, &block)) {
     const CString network = location->GetNetworkFolder().GetFullPath().GetCString();
     if (!network.IsEmpty()) places.folders.emplace_back(network.view());
@@ -48,7 +52,7 @@ void CollectPlaces(CVOKInfoBlock& block, VOKStoragePlaces& places) {
   }
   if (auto* save = DYNAMIC_DOWNCAST(CZAVOKMapiAttachmentSave, &block)) save->StoragePlacesAdd(places);
   for (INT i = 0; i < block.GetSubBlockCountDirect(); ++i) {
-    if (CVOKInfoBlock* sub = block.GetSubBlockAt(i)) CollectPlaces(*sub, places);
+    if (CVOKInfoBlock* sub = block.GetSubBlockAt(i)) CollectPlaces(*sub, places, seen);
   }
 }
 
@@ -151,14 +155,32 @@ bool LiesBelowByName(std::u16string_view path, std::u16string_view folder) {
   }
 }
 
+// Whether the path names a file that is not there in a folder that is, the
+// folder or one inside it (the path below the folder by name, its own folder
+// a folder, not a file the path goes on past).
+bool MissingBelow(const std::u16string& path, std::u16string_view folder) {
+  if (!LiesBelowByName(path, folder)) return false;
+  const std::u16string parent = path.substr(0, path.find_last_of(u"\\/"));
+  const DWORD attributes = GetFileAttributesW(parent.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
+  if (LiesBelowByName(parent, folder)) return platform::PathLiesInsideFolder(parent, std::u16string(folder)) != FALSE;
+  // The folder itself.
+  std::u16string_view trimmed(folder);
+  while (!trimmed.empty() && trimmed.back() == u'\\') trimmed.remove_suffix(1);
+  return parent.size() == trimmed.size() && VOKStartsWithNoCase(parent, trimmed);
+}
+
 }  // namespace
 
 BOOL VOKStoredLinkCheck(CVOKInfoBlock& asking, CZIBVOKRTFHyperlink& link, VOKStoredLink& stored) {
   stored = VOKStoredLink();
-  CVOKInfoBlock* top = &asking;
-  while (top->GetParent() != nullptr) top = top->GetParent();
+  // The places below the asking block and below each block above it (a
+  // block may know its parent without being one of its parent's sub-blocks).
   VOKStoragePlaces places;
-  CollectPlaces(*top, places);
+  std::unordered_set<const CVOKInfoBlock*> seen;
+  for (CVOKInfoBlock* above = &asking; above != nullptr; above = above->GetParent()) {
+    CollectPlaces(*above, places, seen);
+  }
   stored.folders = places.folders;
 
   const std::u16string target(link.GetHyperlinkUnicode().GetCString().view());
@@ -195,7 +217,7 @@ BOOL VOKStoredLinkCheck(CVOKInfoBlock& asking, CZIBVOKRTFHyperlink& link, VOKSto
       break;
     }
     const DWORD why = GetLastError();
-    if ((why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND) && LiesBelowByName(stored.path, folder)) {
+    if ((why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND) && MissingBelow(stored.path, folder)) {
       inside = missing = true;
       break;
     }

@@ -414,7 +414,8 @@ TEST_F(HyperlinkConditionsTest, InternetLinksGoThroughTheInternetFile) {
 
   // Addresses a sender chose: another folder or port of this computer, the
   // folder left by "..", an encoded separator or step, a query, a name
-  // before the server, another scheme. The service is never asked.
+  // before the server, another scheme, a file with more after it. The
+  // service is never asked.
   const int asked = server.RequestCount();
   const std::string port = std::to_string(server.Port());
   for (const std::string& address :
@@ -424,7 +425,8 @@ TEST_F(HyperlinkConditionsTest, InternetLinksGoThroughTheInternetFile) {
         "http://127.0.0.1:" + port + "@127.0.0.1:" + port + "/stored/a.pdf",
         "http://127.0.0.1:" + std::to_string(server.Port() == 65535 ? 1 : server.Port() + 1) + "/stored/a.pdf",
         "https://127.0.0.1:" + port + "/stored/a.pdf", "ftp://127.0.0.1:" + port + "/stored/a.pdf",
-        "http://localhost:" + port + "/stored/a.pdf", server.Url("/stored/a%5C..%5C..%5Csecret.pdf")}) {
+        "http://localhost:" + port + "/stored/a.pdf", server.Url("/stored/a%5C..%5C..%5Csecret.pdf"),
+        server.Url("/stored/a.pdf/00000000/x.pdf")}) {
     SCOPED_TRACE(address);
     CZIBVOKRTFHyperlink refused;
     SetLink(refused, CString::FromUtf8(address).GetString());
