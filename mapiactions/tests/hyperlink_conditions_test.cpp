@@ -25,6 +25,7 @@
 #include "registry/factory_settings.h"
 #include "registry/tables.h"
 #include "system/access/internet.h"
+#include "testsupport/app_wide_internet.h"
 #include "testsupport/local_http_server.h"
 
 namespace {
@@ -334,27 +335,11 @@ TEST_F(HyperlinkConditionsTest, TheLinkedFileIsReadAndTested) {
   EXPECT_TRUE(readAlone.HasErrorCode(ERROR_ACCESS_DENIED));
 }
 
-// The application-wide internet session the internet file actions open.
-CZIBVOKInternet* g_internet = nullptr;
-CVOKInfoBlock* AppWideInternet(const CRuntimeClass* runtimeClass) {
-  return runtimeClass == RUNTIME_CLASS(CZIBVOKInternet) ? g_internet : nullptr;
-}
-
 // A web link is followed only below the http address of a configured web
 // folder; any other address a body names, on this computer or elsewhere, is
 // never asked.
 TEST_F(HyperlinkConditionsTest, InternetLinksGoThroughTheInternetFile) {
-  CZIBVOKInternet internet;
-  g_internet = &internet;
-  auto* const previous = LookupEnvironment().appWideObject;
-  LookupEnvironment().appWideObject = &AppWideInternet;
-  struct Restore {
-    decltype(previous) saved;
-    ~Restore() {
-      LookupEnvironment().appWideObject = saved;
-      g_internet = nullptr;
-    }
-  } restore{previous};
+  platform_test::ScopedAppWideInternet internet;
   testing_http::LocalHttpServer server;
   server.Add("/stored/a.pdf", testing_http::Answer(200, "pdf bytes"));
   server.Add("/stored/gone.pdf", testing_http::Answer(404, "none"));

@@ -49,6 +49,7 @@
 #include "service/seams.h"
 #include "service/service_host.h"
 #include "system/access/internet.h"
+#include "testsupport/app_wide_internet.h"
 #include "testsupport/local_http_server.h"
 #include "testsupport/private_web_server.h"
 #include "testsupport/stepping_clock.h"
@@ -363,29 +364,13 @@ TEST_F(SingleShareMailTest, OneAttachmentFromTwoMailboxesIsStoredOnceAndOnlyItsO
   EXPECT_TRUE(WaitFor([&] { return FilesInRequestFolder() == 0; }));
 }
 
-// The application-wide internet session the reattach's web read opens.
-CZIBVOKInternet* g_internet = nullptr;
-CVOKInfoBlock* AppWideInternet(const CRuntimeClass* runtimeClass) {
-  return runtimeClass == RUNTIME_CLASS(CZIBVOKInternet) ? g_internet : nullptr;
-}
-
 // Reattach follows a link of the single share's web folder to a stored file
 // of the message's owner only: Ann gets her file back through her link,
 // while a link a sender forged, to Bob's stored file or to any other
 // address of this computer, is refused without a request and the message
 // stays as it was.
 TEST_F(SingleShareMailTest, ReattachFetchesOnlyTheOwnersStoredFileFromTheWebFolder) {
-  CZIBVOKInternet internet;
-  g_internet = &internet;
-  auto* const previous = LookupEnvironment().appWideObject;
-  LookupEnvironment().appWideObject = &AppWideInternet;
-  struct Restore {
-    decltype(previous) saved;
-    ~Restore() {
-      LookupEnvironment().appWideObject = saved;
-      g_internet = nullptr;
-    }
-  } restore{previous};
+  platform_test::ScopedAppWideInternet internet;
   ASSERT_NE(StartWithRule(), nullptr);
   const std::string annBytes = BinaryBytes(7000, 31);
   const std::string fromAnn = Deliver(MailMessage("Ann's", kDate, "ann.pdf", annBytes));
