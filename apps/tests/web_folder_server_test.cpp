@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -123,6 +124,48 @@ TEST_F(WebFolderServerTest, EachStoredFileHasTheMediaTypeOfItsExtensionAndActive
     EXPECT_NE(headers.find("X-Content-Type-Options: nosniff"), std::string::npos) << headers;
     EXPECT_EQ(headers.find("Content-Security-Policy: sandbox") != std::string::npos, file.sandboxed) << headers;
   }
+}
+
+// An address that names a refused file and goes on past it (path info), an
+// encoded separator and a change of case never reach a refused file: the
+// share's index and notes, a file outside a storage folder, a backup or
+// include file are refused however the address is written, while a stored
+// file still answers.
+TEST_F(WebFolderServerTest, RefusedFilesStayRefusedWithPathInfoEncodedSeparatorsAndOtherCase) {
+  const fs::path stored = m_documents / "SingleShare" / "bin" / "12345678";
+  fs::create_directories(stored);
+  fs::create_directories(m_documents / "SingleShare" / "bin" / "00000000");
+  std::ofstream(stored / "kept.bin", std::ios::binary) << "kept";
+  const std::string secret = "bin\\12345678\\kept.bin";
+  std::ofstream(m_documents / "SingleShare" / "bin.dat", std::ios::binary) << secret;
+  std::ofstream(m_documents / "SingleShare" / "bin.pending", std::ios::binary) << secret;
+  std::ofstream(m_documents / "top.bin", std::ios::binary) << secret;
+  std::ofstream(stored / "kept.bin~", std::ios::binary) << secret;
+  std::ofstream(stored / "part.inc", std::ios::binary) << secret;
+  private_web_server::PrivateWebServer server(m_server.string(), m_documents.string());
+  ASSERT_TRUE(server.Error().empty()) << server.Error();
+  long status = 0;
+  EXPECT_EQ(private_web_server::Fetch(server.Address() + "/SingleShare/bin/12345678/kept.bin", &status), "kept");
+  EXPECT_EQ(status, 200);
+  for (const char* file : {"/SingleShare/bin.dat", "/SingleShare/bin.pending", "/top.bin",
+                           "/SingleShare/bin/12345678/kept.bin~", "/SingleShare/bin/12345678/part.inc"}) {
+    const std::string refused(file);
+    std::string upper = refused;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& path :
+         {refused, refused + "/00000000/x", refused + "/12345678/kept.bin", refused + "%2F00000000%2Fx",
+          refused + "%2f12345678%2fkept.bin", refused + "%5C00000000%5Cx", upper + "/00000000/x",
+          refused.substr(0, refused.size() - 1) + "%" + std::string(1, "0123456789ABCDEF"[refused.back() >> 4]) +
+              std::string(1, "0123456789ABCDEF"[refused.back() & 15]) + "/00000000/x"}) {
+      SCOPED_TRACE(path);
+      const std::string body = private_web_server::Fetch(server.Address() + path, &status);
+      EXPECT_NE(status, 200) << body;
+      EXPECT_EQ(body.find(secret), std::string::npos) << body;
+    }
+  }
+  // A stored file's name followed by more is no stored file either.
+  private_web_server::Fetch(server.Address() + "/SingleShare/bin/12345678/kept.bin/00000000/x", &status);
+  EXPECT_NE(status, 200);
 }
 
 // The paths go into the server's configuration as they are: one that could

@@ -14,6 +14,10 @@
 #include "system/files/file_tree_actions.h"
 #include "system/shares/storage_locations.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 class CZIBVOKMapiAttachment;
 class CZIBVOKMapiMessage;
 
@@ -28,6 +32,13 @@ constexpr int VOK_ATTACHMENT_FILE_NAME_MAX_BYTES = 200;
 // and an overlong name is cut (its extension kept) to the limit above. A
 // result of dots only, or nothing, is empty.
 CString VOKAttachmentFileNameMakeSafe(const CString& name);
+
+// The places files are stored in: folders, and web folders by their http
+// address and their folder on disk.
+struct VOKStoragePlaces {
+  std::vector<std::u16string> folders;
+  std::vector<std::pair<std::u16string, std::u16string>> webFolders;
+};
 
 // Input an attachment: writes it to the file its options name and fills
 // "ResultFile" with the file's "FullPath" and "Hyperlink".
@@ -56,6 +67,10 @@ class CZAVOKMapiAttachmentSave : public CVOKAction {
   BOOL GetFileWritten() const { return m_fileWritten; }
   // The command run on the saved file (disabled unless configured).
   CZAVOKMapiAttachmentRunCommandLine& GetCommandLine() { return m_commandLine; }
+  // Adds the places its location stores files in that no location block of
+  // the configuration names itself (nothing here; the single share's
+  // server answers its folder and web folder).
+  virtual void StoragePlacesAdd(VOKStoragePlaces& /*places*/) {}
 
  protected:
   // The save of the attachment (the steps of Execute after the input

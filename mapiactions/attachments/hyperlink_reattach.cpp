@@ -1,8 +1,5 @@
 #include "mapiactions/attachments/hyperlink_reattach.h"
 
-#include <string>
-#include <vector>
-
 #include "core/strings/literal.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/rules/block_rules.h"
@@ -18,70 +15,6 @@
 #include "mapiactions/messages/body_action_declarations.h"
 #include "mapiactions/messages/prop_actions.h"
 #include "infoblock/block/text_kinds.h"
-#include "platform/win32/errors.h"
-#include "platform/win32/paths.h"
-#include "platform/win32/read_whole.h"
-#include "system/files/file_actions.h"
-#include "system/shares/storage_locations.h"
-#include "system/shares/web_folders.h"
-
-namespace {
-
-// The folders the configuration the action runs in stores files in: the
-// network folder of every storage location in the tree the action belongs
-// to, and the web folder's folder on disk of those that store there.
-void CollectLocations(CVOKInfoBlock& block, std::vector<CString>& folders) {
-  if (auto* location = DYNAMIC_DOWNCAST(CZIBVOKFileOptionsLocation, &block)) {
-    const CString network = location->GetNetworkFolder().GetFullPath().GetCString();
-    if (!network.IsEmpty()) folders.push_back(network);
-    // The web folder's folder on disk is asked for only where files go
-    // there: finding it may ask the web server's machine.
-    CString web;
-    if (location->GetLocationType().GetValue() == CZIBVOKFileOptionsLocation::kWebFolder &&
-        location->GetWebFolder().GetNetworkPath(web) && !web.IsEmpty()) {
-      folders.push_back(web);
-    }
-    location->GetWebFolder().ClearErrors();
-  }
-  for (INT i = 0; i < block.GetSubBlockCountDirect(); ++i) {
-    if (CVOKInfoBlock* sub = block.GetSubBlockAt(i)) CollectLocations(*sub, folders);
-  }
-}
-
-// The largest linked file taken back into a message: its bytes are held in
-// memory while the attachment is written.
-constexpr ULONGLONG kLinkedFileMaxBytes = 2ull << 30;
-
-// Reads the file the link names into the link, when it lies inside one of
-// the storage locations configured where the action runs. A link of the
-// body is outside input: it must not make the action attach a file of the
-// machine that the system never stored. The file is opened once; the check
-// is made on what was opened (no "..", no symbolic link out of the folder)
-// and the bytes come from it, so nothing put in its place meanwhile is read.
-BOOL ReadLinkedStoredFile(CVOKAction& action, CZIBVOKRTFHyperlink& link) {
-  CVOKString path;
-  if (!link.ReadNamedValue(CString(u"FullPath"), &path)) return action.ErrorFailFrom(&link);
-  if (path.IsEmpty()) return action.ErrorFail();
-  CVOKInfoBlock* top = &action;
-  while (top->GetParent() != nullptr) top = top->GetParent();
-  std::vector<CString> locations;
-  CollectLocations(*top, locations);
-  std::vector<std::u16string> folders;
-  for (const CString& folder : locations) folders.emplace_back(folder.view());
-  std::vector<BYTE> read;
-  if (!platform::ReadWholeFileInsideFolders(std::u16string(path.GetCString().view()), folders, kLinkedFileMaxBytes,
-                                            read)) {
-    return action.ErrorAddSystem(GetLastError(), 0);
-  }
-  CVOKBinary bytes;
-  bytes.SetData(read.data(), static_cast<INT_PTR>(read.size()));
-  if (!CZAVOKFileRead::TakeFileBytes(link, bytes)) return action.ErrorFail();
-  // What was read is what the message gets: its file is not opened again.
-  link.SetContentOnDisk(FALSE);
-  return TRUE;
-}
-
-}  // namespace
 
 IMPLEMENT_DYNCREATE(CZAVOKMapiMessageHyperlinkReattach, CVOKAction)
 
@@ -119,11 +52,10 @@ BOOL CZAVOKMapiMessageHyperlinkReattach::Execute(CVOKObject* object) {
   if (!entry->IsKindOf(RUNTIME_CLASS(CZIBVOKRTFBrindlecoveSection)) || message == nullptr) return ErrorFail();
   if (!MapiOpenObjectIfClosed(*this, message)) return FALSE;
 
-  // The linked file's bytes, from a file the system stored.
-  if (!VOKIsInternetLink(link->GetHyperlinkUnicode().GetCString().view())) {
-    if (!ReadLinkedStoredFile(*this, *link)) return FALSE;
-  } else if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKRTFHyperlinkFileRead)), link, nullptr,
-                               nullptr)) {
+  // The linked file's bytes, only from a file the system stored for the
+  // message's owner: the read refuses any other link and asks nothing.
+  if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKRTFHyperlinkFileRead)), link, nullptr,
+                        nullptr)) {
     return FALSE;
   }
   // Whether the message holds the file already: its list is filled first,

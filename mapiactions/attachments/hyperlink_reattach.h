@@ -1,6 +1,9 @@
 // Fetching a moved attachment back: the file one of the program's own
 // hyperlinks points to becomes an attachment of the message again (unless
 // the message holds it already), and the notice entry of the link goes.
+// Only a file the system stored for the message's owner comes back: any
+// other link is refused (VOKStoredLinkCheck) and the message stays as it
+// was.
 #pragma once
 
 #include "infoblock/rules/action.h"

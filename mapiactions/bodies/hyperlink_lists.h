@@ -10,10 +10,46 @@
 #include "system/files/file_actions.h"
 #include "system/filesystem/file_existence.h"
 
+#include <string>
 #include <string_view>
+#include <vector>
+
+class CZIBVOKRTFHyperlink;
 
 // TRUE for a link to be reached over the internet (ftp, http or https).
 bool VOKIsInternetLink(std::u16string_view link);
+
+// The path below a web folder that the rest of a web link (after the
+// folder's address and "/") names, in the system's form ("\" between its
+// steps, escapes decoded as UTF-8); false for a rest with a query, a
+// fragment, a backslash, a bad or encoded separator, a control character or
+// ":", or an empty, "." or ".." step.
+bool VOKWebLinkRestToPath(std::u16string_view rest, std::u16string& path);
+
+// Where a link of a body may be followed. A body's link is outside input (a
+// sender can copy the program's notice and its links), so it is followed
+// only to a file the system itself stored:
+// - the places are the storage locations configured in the tree the asking
+//   block runs in: the network folder of each location, and the web folder
+//   (its http address and its folder on disk) of a location that stores
+//   there, and what a save action adds for its location (the single share);
+// - a web link must name a file below one of those http addresses (the
+//   scheme, server and folder equal ignoring case, then "/"), with no query,
+//   fragment, encoded separator, "." or ".." step; it names the same file
+//   below the web folder's folder on disk;
+// - any other link names a path (a "file://" link without its scheme) that
+//   must lie inside one of the folders, with "..", "." and symbolic links
+//   resolved;
+// - when the link lies in a message, the file's access list must grant the
+//   message's owner (the SID of its "MailObjectSource").
+// FALSE with ERROR_ACCESS_DENIED recorded on the asking block otherwise (or
+// the error that kept the file from being checked). path is the file on
+// disk, folders the folders it must lie in when it is opened.
+struct VOKStoredLink {
+  std::u16string path;
+  std::vector<std::u16string> folders;
+};
+BOOL VOKStoredLinkCheck(CVOKInfoBlock& asking, CZIBVOKRTFHyperlink& link, VOKStoredLink& stored);
 
 // Runs its actions for each hyperlink of the input RTF text ("RTF.RTFHyperlinks",
 // filled by the hyperlink scan when it is first stepped into).
@@ -45,7 +81,8 @@ class CZPVOKMapiMessageBodyHyperlinks : public CZPVOKRTFHyperlinks {
 
 // Reads the file a hyperlink points to into the hyperlink's "Data": an
 // "http://", "https://" or "ftp://" link (any case) through the internet
-// file read, any other through the file read.
+// file read, any other from the file itself; only a file the system stored
+// (VOKStoredLinkCheck), else nothing is asked and it fails.
 class CZAVOKRTFHyperlinkFileRead : public CVOKAction {
   DECLARE_DYNCREATE(CZAVOKRTFHyperlinkFileRead)
 
@@ -63,7 +100,9 @@ class CZAVOKRTFHyperlinkFileRead : public CVOKAction {
 
 // Whether the file a hyperlink points to exists: a "file://" link through
 // the file test, an "http://", "https://" or "ftp://" link through the
-// internet file test (any case); any other link fails (16000115).
+// internet file test (any case); any other link fails (16000115). A link
+// that names no file the system stored (VOKStoredLinkCheck) is asked
+// nothing and fails.
 class CZCVOKRTFHyperlinkFileExists : public CVOKCondition {
   DECLARE_DYNCREATE(CZCVOKRTFHyperlinkFileExists)
 

@@ -17,10 +17,15 @@
 #include "mapiactions/bodies/hyperlink_lists.h"
 #include "mapiactions/conditions/hyperlink_conditions.h"
 #include "mapiactions/tests/mail_message_fixture.h"
+#include "platform/security/accounts.h"
+#include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
+#include "platform/winreg/winreg.h"
+#include "system/shares/storage_locations.h"
 #include "registry/factory_settings.h"
 #include "registry/tables.h"
 #include "system/access/internet.h"
+#include "testsupport/app_wide_internet.h"
 #include "testsupport/local_http_server.h"
 
 namespace {
@@ -240,19 +245,34 @@ TEST_F(HyperlinkConditionsTest, WordsInALinkAndTheirException) {
   EXPECT_NE(made->GetDataItem(u"WordList"), nullptr);
 }
 
+// The linked file is read and tested only inside the storage locations
+// configured where the action or condition runs.
 TEST_F(HyperlinkConditionsTest, TheLinkedFileIsReadAndTested) {
   // Drive C: is the machine root's drive folder.
   const std::u16string folder = u"C:\\moved";
   std::filesystem::create_directories(m_root.Path() + "/drive_c/moved");
-  {
-    std::ofstream out(m_root.Path() + "/drive_c/moved/saved.txt", std::ios::binary);
-    out << "moved content";
-  }
+  std::filesystem::create_directories(m_root.Path() + "/drive_c/elsewhere");
+  std::ofstream(m_root.Path() + "/drive_c/moved/saved.txt", std::ios::binary) << "moved content";
+  std::ofstream(m_root.Path() + "/drive_c/elsewhere/secret.txt", std::ios::binary) << "machine secret";
+  std::filesystem::create_symlink(m_root.Path() + "/drive_c/elsewhere/secret.txt",
+                                  m_root.Path() + "/drive_c/moved/inside.txt");
+  CVOKInfoBlock configuration;
+  CZIBVOKFileOptionsLocation location;
+  location.GetNetworkFolder().SetFullPath(CString((folder + u"\\").c_str()));
+  configuration.AddSubBlock(&location, 0);
+  struct Placed {
+    CVOKInfoBlock& block;
+    explicit Placed(CVOKInfoBlock& block, CVOKInfoBlock& parent) : block(block) { block.SetParentLink(&parent); }
+    ~Placed() { block.SetParentLink(nullptr); }
+  };
+
   CZIBVOKRTFHyperlink link;
   SetLink(link, (u"file://" + folder + u"\\saved.txt").c_str());
   CZCVOKRTFHyperlinkFileExists exists;
+  Placed existsPlaced(exists, configuration);
   EXPECT_EQ(Answer(exists, &link), "true");
   CZAVOKRTFHyperlinkFileRead read;
+  Placed readPlaced(read, configuration);
   ASSERT_TRUE(read.Execute(&link)) << Codes(read);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(link.GetData().GetData()),
                         static_cast<size_t>(link.GetData().GetSize())),
@@ -261,8 +281,10 @@ TEST_F(HyperlinkConditionsTest, TheLinkedFileIsReadAndTested) {
   CZIBVOKRTFHyperlink missing;
   SetLink(missing, (u"file://" + folder + u"\\gone.txt").c_str());
   CZCVOKRTFHyperlinkFileExists existsMissing;
+  Placed existsMissingPlaced(existsMissing, configuration);
   EXPECT_EQ(Answer(existsMissing, &missing), "false");
   CZAVOKRTFHyperlinkFileRead readMissing;
+  Placed readMissingPlaced(readMissing, configuration);
   EXPECT_FALSE(readMissing.Execute(&missing));
   EXPECT_GT(readMissing.GetErrorCount(), 0);
 
@@ -271,6 +293,7 @@ TEST_F(HyperlinkConditionsTest, TheLinkedFileIsReadAndTested) {
   CZIBVOKRTFHyperlink path;
   SetLink(path, (folder + u"\\saved.txt").c_str());
   CZAVOKRTFHyperlinkFileRead readPath;
+  Placed readPathPlaced(readPath, configuration);
   EXPECT_TRUE(readPath.Execute(&path)) << Codes(readPath);
   CZCVOKRTFHyperlinkFileExists existsPath;
   EXPECT_EQ(Answer(existsPath, &path), "fails 16000115");
@@ -278,43 +301,138 @@ TEST_F(HyperlinkConditionsTest, TheLinkedFileIsReadAndTested) {
   CZIBVOKRTF notALink;
   EXPECT_FALSE(readWrong.Execute(&notALink));
   EXPECT_TRUE(readWrong.HasErrorCode(16000115));
-}
 
-// The application-wide internet session the internet file actions open.
-CZIBVOKInternet* g_internet = nullptr;
-CVOKInfoBlock* AppWideInternet(const CRuntimeClass* runtimeClass) {
-  return runtimeClass == RUNTIME_CLASS(CZIBVOKInternet) ? g_internet : nullptr;
-}
-
-TEST_F(HyperlinkConditionsTest, InternetLinksGoThroughTheInternetFile) {
-  CZIBVOKInternet internet;
-  g_internet = &internet;
-  auto* const previous = LookupEnvironment().appWideObject;
-  LookupEnvironment().appWideObject = &AppWideInternet;
-  struct Restore {
-    decltype(previous) saved;
-    ~Restore() {
-      LookupEnvironment().appWideObject = saved;
-      g_internet = nullptr;
+  // A file outside the locations, reached directly, by "..", through a
+  // link inside the folder, or a missing one outside: neither read nor
+  // tested, refused as access denied.
+  for (const std::u16string& outside :
+       {std::u16string(u"file://C:\\elsewhere\\secret.txt"), u"file://" + folder + u"\\..\\elsewhere\\secret.txt",
+        u"file://" + folder + u"\\inside.txt", std::u16string(u"file://C:\\elsewhere\\gone.txt"),
+        std::u16string(u"C:\\elsewhere\\secret.txt"), u"file://" + folder + u"\\..\\elsewhere\\gone.txt",
+        u"file://" + folder}) {
+    SCOPED_TRACE(CString(outside.c_str()).ToUtf8());
+    CZIBVOKRTFHyperlink refused;
+    SetLink(refused, outside.c_str());
+    CZAVOKRTFHyperlinkFileRead readRefused;
+    Placed readRefusedPlaced(readRefused, configuration);
+    EXPECT_FALSE(readRefused.Execute(&refused));
+    EXPECT_TRUE(readRefused.HasErrorCode(ERROR_ACCESS_DENIED)) << Codes(readRefused);
+    EXPECT_EQ(refused.GetData().GetSize(), 0);
+    SetLink(refused, outside.c_str());
+    if (outside.rfind(u"file://", 0) == 0) {
+      CZCVOKRTFHyperlinkFileExists existsRefused;
+      Placed existsRefusedPlaced(existsRefused, configuration);
+      BOOL answer = TRUE;
+      EXPECT_FALSE(existsRefused.EvaluateObject(&refused, &answer));
+      EXPECT_TRUE(existsRefused.HasErrorCode(ERROR_ACCESS_DENIED)) << Codes(existsRefused);
     }
-  } restore{previous};
+  }
+  // Without a location nothing is read.
+  CZIBVOKRTFHyperlink alone;
+  SetLink(alone, (u"file://" + folder + u"\\saved.txt").c_str());
+  CZAVOKRTFHyperlinkFileRead readAlone;
+  EXPECT_FALSE(readAlone.Execute(&alone));
+  EXPECT_TRUE(readAlone.HasErrorCode(ERROR_ACCESS_DENIED));
+}
+
+// A web link is followed only below the http address of a configured web
+// folder; any other address a body names, on this computer or elsewhere, is
+// never asked.
+TEST_F(HyperlinkConditionsTest, InternetLinksGoThroughTheInternetFile) {
+  platform_test::ScopedAppWideInternet internet;
   testing_http::LocalHttpServer server;
   server.Add("/stored/a.pdf", testing_http::Answer(200, "pdf bytes"));
-  server.Add("/gone.pdf", testing_http::Answer(404, "none"));
+  server.Add("/stored/gone.pdf", testing_http::Answer(404, "none"));
+  server.Add("/other/a.pdf", testing_http::Answer(200, "a loopback service"));
+  server.Add("/stored/../other/a.pdf", testing_http::Answer(200, "a loopback service"));
+
+  // The web folder "stored" of this computer's web site on the server's
+  // port, its folder on disk below the web root the registry names.
+  const std::string www = m_root.Path() + "/wwwroot";
+  std::filesystem::create_directories(www + "/stored");
+  std::ofstream(www + "/stored/a.pdf", std::ios::binary) << "pdf bytes";
+  std::ofstream(www + "/secret.pdf", std::ios::binary) << "secret";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\InetStp", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr),
+            0);
+  const std::u16string webRoot = platform::WindowsPathFromLinux(www);
+  RegSetValueExW(key, u"PathWWWRoot", 0, REG_SZ, reinterpret_cast<const BYTE*>(webRoot.c_str()),
+                 static_cast<DWORD>((webRoot.size() + 1) * sizeof(char16_t)));
+  RegCloseKey(key);
+  char16_t computer[64] = {};
+  DWORD computerSize = 64;
+  ASSERT_TRUE(GetComputerNameW(computer, &computerSize));
+  CVOKInfoBlock configuration;
+  CZIBVOKFileOptionsLocation location;
+  location.GetLocationType().SetValue(CZIBVOKFileOptionsLocation::kWebFolder);
+  ASSERT_NE(location.GetWebFolder().GetServer(), nullptr);
+  const CVOKString computerName{CString(std::u16string(computer, computerSize).c_str())};
+  ASSERT_TRUE(location.GetWebFolder().GetServer()->SetDataItemValue(u"displayName", &computerName));
+  location.GetWebFolder().GetWebSiteName() =
+      CVOKString(CString::FromUtf8("127.0.0.1:" + std::to_string(server.Port())));
+  location.GetWebFolder().GetSubfolderPath() = CVOKString(CString(u"stored"));
+  configuration.AddSubBlock(&location, 0);
+  struct Placed {
+    CVOKInfoBlock& block;
+    explicit Placed(CVOKInfoBlock& block, CVOKInfoBlock& parent) : block(block) { block.SetParentLink(&parent); }
+    ~Placed() { block.SetParentLink(nullptr); }
+  };
+
   CZIBVOKRTFHyperlink link;
   // Any case of the scheme is an internet link.
   std::string url = server.Url("/stored/a.pdf");
   url.replace(0, 4, "HTTP");
   SetLink(link, CString::FromUtf8(url).GetString());
   CZCVOKRTFHyperlinkFileExists exists;
+  Placed existsPlaced(exists, configuration);
   EXPECT_EQ(Answer(exists, &link), "true");
   CZAVOKRTFHyperlinkFileRead read;
+  Placed readPlaced(read, configuration);
   ASSERT_TRUE(read.Execute(&link)) << Codes(read);
   EXPECT_EQ(link.GetData().GetSize(), 9);
   CZIBVOKRTFHyperlink gone;
-  SetLink(gone, CString::FromUtf8(server.Url("/gone.pdf")).GetString());
+  SetLink(gone, CString::FromUtf8(server.Url("/stored/gone.pdf")).GetString());
   CZCVOKRTFHyperlinkFileExists goneExists;
+  Placed goneExistsPlaced(goneExists, configuration);
   EXPECT_EQ(Answer(goneExists, &gone), "false");
+
+  // Addresses a sender chose: another folder or port of this computer, the
+  // folder left by "..", an encoded separator or step, a query, a name
+  // before the server, another scheme, a file with more after it. The
+  // service is never asked.
+  const int asked = server.RequestCount();
+  const std::string port = std::to_string(server.Port());
+  for (const std::string& address :
+       {server.Url("/other/a.pdf"), server.Url("/stored/../other/a.pdf"), server.Url("/stored/%2e%2e/secret.pdf"),
+        server.Url("/stored/..%2Fsecret.pdf"), server.Url("/stored%2F../secret.pdf"), server.Url("/stored/a.pdf?x=1"),
+        server.Url("/stored/a.pdf#x"), server.Url("/stored"), server.Url("/stored/"), server.Url("/storedx/a.pdf"),
+        "http://127.0.0.1:" + port + "@127.0.0.1:" + port + "/stored/a.pdf",
+        "http://127.0.0.1:" + std::to_string(server.Port() == 65535 ? 1 : server.Port() + 1) + "/stored/a.pdf",
+        "https://127.0.0.1:" + port + "/stored/a.pdf", "ftp://127.0.0.1:" + port + "/stored/a.pdf",
+        "http://localhost:" + port + "/stored/a.pdf", server.Url("/stored/a%5C..%5C..%5Csecret.pdf"),
+        server.Url("/stored/a.pdf/00000000/x.pdf")}) {
+    SCOPED_TRACE(address);
+    CZIBVOKRTFHyperlink refused;
+    SetLink(refused, CString::FromUtf8(address).GetString());
+    CZAVOKRTFHyperlinkFileRead readRefused;
+    Placed readRefusedPlaced(readRefused, configuration);
+    EXPECT_FALSE(readRefused.Execute(&refused));
+    EXPECT_TRUE(readRefused.HasErrorCode(ERROR_ACCESS_DENIED)) << Codes(readRefused);
+    EXPECT_EQ(refused.GetData().GetSize(), 0);
+    CZCVOKRTFHyperlinkFileExists existsRefused;
+    Placed existsRefusedPlaced(existsRefused, configuration);
+    BOOL answer = TRUE;
+    EXPECT_FALSE(existsRefused.EvaluateObject(&refused, &answer));
+    EXPECT_TRUE(existsRefused.HasErrorCode(ERROR_ACCESS_DENIED)) << Codes(existsRefused);
+  }
+  EXPECT_EQ(server.RequestCount(), asked) << "a sender's address was asked";
+  // Without a configured web folder no web link is followed.
+  CZIBVOKRTFHyperlink alone;
+  SetLink(alone, CString::FromUtf8(server.Url("/stored/a.pdf")).GetString());
+  CZAVOKRTFHyperlinkFileRead readAlone;
+  EXPECT_FALSE(readAlone.Execute(&alone));
+  EXPECT_EQ(server.RequestCount(), asked);
 }
 
 TEST_F(HyperlinkConditionsTest, NoticeEntriesAreFoundByTheirText) {

@@ -15,8 +15,10 @@
 #include "mapiactions/attachments/attachment_actions.h"
 #include "mapiactions/bodies/hyperlink_get.h"
 #include "mapiactions/tests/attachment_test_support.h"
+#include "platform/security/acl.h"
 #include "platform/win32/errors.h"
 #include "system/shares/storage_locations.h"
+#include "testsupport/local_http_server.h"
 
 namespace {
 
@@ -32,6 +34,36 @@ class HyperlinkReattachTest : public attachment_test::MoveFixture {
     // the attachments were moved to.
     m_location.GetNetworkFolder().SetFullPath(CString(SavedFolderWindows().c_str()));
     m_server.AddSubBlock(&m_location, 0);
+    // The mailbox's owner, and the folder's list granting it (as the move
+    // makes a user's folder).
+    PSID sid = nullptr;
+    ASSERT_TRUE(ConvertStringSidToSidW(kOwner, &sid));
+    m_ownerSid.SetData(static_cast<const BYTE*>(sid), static_cast<INT_PTR>(GetLengthSid(sid)));
+    LocalFree(sid);
+    ASSERT_NE(m_owner.AddDataItem(&m_ownerSid, CVOKString(u"LDAP=objectSID"), 0), nullptr);
+    Grant(SavedFolderWindows(), kOwner, false);
+  }
+  static constexpr const char16_t* kOwner = u"S-1-5-21-1004336348-1177238915-682003330-1601";
+  static constexpr const char16_t* kStranger = u"S-1-5-21-1004336348-1177238915-682003330-1602";
+  // Grants the account on the file or folder, inherited by what it holds;
+  // alone: its list holds that entry only.
+  static void Grant(const std::u16string& path, const char16_t* account, bool alone) {
+    PSID sid = nullptr;
+    ASSERT_TRUE(ConvertStringSidToSidW(account, &sid));
+    EXPLICIT_ACCESS_W entry{};
+    entry.grfAccessPermissions = FILE_ALL_ACCESS;
+    entry.grfAccessMode = SET_ACCESS;
+    entry.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
+    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    entry.Trustee.TrusteeType = TRUSTEE_IS_USER;
+    entry.Trustee.ptstrName = static_cast<LPWSTR>(sid);
+    PACL acl = nullptr;
+    ASSERT_EQ(SetEntriesInAclW(1, &entry, nullptr, &acl), 0u);
+    const SECURITY_INFORMATION info =
+        DACL_SECURITY_INFORMATION | (alone ? PROTECTED_DACL_SECURITY_INFORMATION : SECURITY_INFORMATION{0});
+    EXPECT_EQ(SetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, info, nullptr, nullptr, acl, nullptr), 0u);
+    LocalFree(acl);
+    LocalFree(sid);
   }
   // Moves the first attachment of the stored message out.
   void MoveOut(const std::string& name) {
@@ -72,7 +104,26 @@ class HyperlinkReattachTest : public attachment_test::MoveFixture {
     reattach.SetParentLink(nullptr);
   }
 
+  // Reattaches through the first own link of the stored message, its
+  // target replaced (empty: kept): refused as access denied, and the
+  // message stays as before.
+  void ExpectRefused(const std::string& name, const CString& target, const std::string& before) {
+    CZIBVOKMapiMessage message;
+    message.SetParentLink(&m_mailbox);
+    Open(name, message);
+    const auto own = OwnLinks(message);
+    ASSERT_FALSE(own.empty());
+    if (!target.IsEmpty()) own.front()->GetHyperlinkUnicode() = target;
+    CZAVOKMapiMessageHyperlinkReattach reattach;
+    reattach.SetParentLink(&m_server);
+    EXPECT_FALSE(reattach.Execute(own.front()));
+    EXPECT_TRUE(reattach.HasErrorCode(ERROR_ACCESS_DENIED)) << Codes(reattach);
+    reattach.SetParentLink(nullptr);
+    EXPECT_EQ(Stored(name), before);
+  }
+
   CZIBVOKFileOptionsLocation m_location;
+  CVOKSID m_ownerSid;
 };
 
 TEST_F(HyperlinkReattachTest, TheLinkedFileComesBackAndItsEntryGoes) {
@@ -125,32 +176,64 @@ TEST_F(HyperlinkReattachTest, AFileOutsideTheStorageLocationsIsNeverAttached) {
   const std::u16string climbing = SavedFolderWindows() + u"..\\secret.doc";
   const std::u16string linked = SavedFolderWindows() + u"inside.doc";
   for (const std::u16string& path : {outside, climbing, linked}) {
-    CZIBVOKMapiMessage message;
-    message.SetParentLink(&m_mailbox);
-    Open(name, message);
-    const auto own = OwnLinks(message);
-    ASSERT_FALSE(own.empty());
-    own.front()->GetHyperlinkUnicode() = CString((u"file://" + path).c_str());
-    own.front()->SetFullPath(CString(path.c_str()));
-    CZAVOKMapiMessageHyperlinkReattach reattach;
-    reattach.SetParentLink(&m_server);
-    EXPECT_FALSE(reattach.Execute(own.front())) << CString(path.c_str()).ToUtf8();
-    EXPECT_TRUE(reattach.HasErrorCode(ERROR_ACCESS_DENIED)) << Codes(reattach);
-    reattach.SetParentLink(nullptr);
-    EXPECT_EQ(Stored(name), before);
+    SCOPED_TRACE(CString(path.c_str()).ToUtf8());
+    ExpectRefused(name, CString((u"file://" + path).c_str()), before);
   }
   // Without any storage location configured nothing is attached either.
   m_location.GetNetworkFolder().SetFullPath(CString());
-  CZIBVOKMapiMessage message;
-  message.SetParentLink(&m_mailbox);
-  Open(name, message);
-  const auto own = OwnLinks(message);
-  ASSERT_FALSE(own.empty());
-  CZAVOKMapiMessageHyperlinkReattach reattach;
-  reattach.SetParentLink(&m_server);
-  EXPECT_FALSE(reattach.Execute(own.front()));
-  reattach.SetParentLink(nullptr);
-  EXPECT_EQ(Stored(name), before);
+  ExpectRefused(name, CString(), before);
+}
+
+// A notice a sender forged, whose link names a web address (a service that
+// listens on this computer only): the address is no configured storage
+// location, so it is never asked, nothing is attached and the message stays
+// as it was.
+TEST_F(HyperlinkReattachTest, AForgedWebLinkIsNeverAsked) {
+  testing_http::LocalHttpServer service;
+  service.Add("/SingleShare/pdf.dat", testing_http::Answer(200, "the share's index"));
+  const std::string name = Deliver(MessageWithAttachment("Forged", "report.doc", "report bytes"));
+  MoveOut(name);
+  const std::string before = Stored(name);
+  for (const std::string& address : {service.Url("/SingleShare/pdf.dat"), service.Url("/SingleShare/pdf.dat/x.doc"),
+                                     "HTTPS://127.0.0.1:" + std::to_string(service.Port()) + "/a.doc",
+                                     "ftp://127.0.0.1:" + std::to_string(service.Port()) + "/a.doc"}) {
+    SCOPED_TRACE(address);
+    ExpectRefused(name, CString::FromUtf8(address), before);
+  }
+  EXPECT_EQ(service.RequestCount(), 0);
+}
+
+// A stored file of another mailbox, inside the storage location: its list
+// names other owners only, so a link to it (forged, or a notice forwarded
+// from that mailbox) attaches nothing. The owner's own file still comes
+// back, and so does a file whose list names the owner among others.
+TEST_F(HyperlinkReattachTest, AnotherMailboxsStoredFileIsNeverAttached) {
+  const std::string name = Deliver(MessageWithAttachment("Theirs", "report.doc", "report bytes"));
+  MoveOut(name);
+  const std::string before = Stored(name);
+  std::filesystem::create_directories(SavedFolder() + "/stranger");
+  std::ofstream(SavedFolder() + "/stranger/payroll.doc", std::ios::binary) << "the stranger's file";
+  Grant(SavedFolderWindows() + u"stranger", kStranger, true);
+  // The stranger's file, and the owner's file once its list names the stranger alone.
+  for (const std::u16string& path :
+       {SavedFolderWindows() + u"stranger\\payroll.doc", SavedFolderWindows() + u"report.doc"}) {
+    if (path.ends_with(u"report.doc")) Grant(path, kStranger, true);
+    SCOPED_TRACE(CString(path.c_str()).ToUtf8());
+    ExpectRefused(name, CString((u"file://" + path).c_str()), before);
+  }
+  // Shared by both (a duplicate stored once): the owner's again.
+  Grant(SavedFolderWindows() + u"report.doc", kOwner, false);
+  Reattach(name);
+  EXPECT_EQ(Attachments(Stored(name), "report.doc"), 1u);
+}
+
+// A message whose mailbox has no owner to compare gets nothing back.
+TEST_F(HyperlinkReattachTest, AMailboxWithoutAnOwnerGetsNothing) {
+  const std::string name = Deliver(MessageWithAttachment("Nobody", "report.doc", "report bytes"));
+  MoveOut(name);
+  const std::string before = Stored(name);
+  m_ownerSid.SetData(nullptr, 0);
+  ExpectRefused(name, CString(), before);
 }
 
 TEST_F(HyperlinkReattachTest, ALinkWhoseEntryIsGoneOrNoOwnLinkChangesNothing) {

@@ -58,6 +58,9 @@ class CZAQJMapiAttachmentMove : public CZAVOKMapiAttachmentMove {
     m_linkFolder = folder;
     m_linkAddress = address;
   }
+  // For the single share, the places PrepareLocation found: the service's
+  // folder and the web folder that serves it (nothing before it ran).
+  void StoragePlacesAdd(VOKStoragePlaces& places) override;
 
  private:
   BOOL PrepareSingleShare(CVOKObject* object);

@@ -89,6 +89,16 @@ BOOL CZAQJMapiAttachmentMove::PrepareLocation(CVOKObject* object) {
   return done ? TRUE : ErrorPropagate();
 }
 
+void CZAQJMapiAttachmentMove::StoragePlacesAdd(VOKStoragePlaces& places) {
+  if (GetOptionsLocation().GetLocationType().GetValue() != CZIBVOKFileOptionsLocation::kSingleShareServer) return;
+  const CString main = m_serviceFolder.GetFullPath().GetCString();
+  if (!main.IsEmpty()) places.folders.emplace_back(main.view());
+  if (!m_linkFolder.IsEmpty() && !m_linkAddress.IsEmpty()) {
+    places.folders.emplace_back(m_linkFolder.view());
+    places.webFolders.emplace_back(m_linkAddress.view(), m_linkFolder.view());
+  }
+}
+
 BOOL CZAQJMapiAttachmentMove::PrepareSingleShare(CVOKObject* /*object*/) {
   m_serviceFolder.SetFullPath(CString());
   SetLinkBase(CString(), CString());

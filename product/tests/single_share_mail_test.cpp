@@ -24,7 +24,12 @@
 #include <thread>
 #include <vector>
 
+#include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/rules/action_thread.h"
+#include "mapi/bodies/hyperlink_records.h"
+#include "mapi/bodies/mapi_body.h"
+#include "mapiactions/attachments/hyperlink_reattach.h"
+#include "mapiactions/bodies/hyperlink_get.h"
 #include "platform/security/accounts.h"
 #include "platform/security/acl.h"
 #include "platform/winreg/winreg.h"
@@ -45,6 +50,9 @@
 #include "product/services/service_kinds.h"
 #include "service/seams.h"
 #include "service/service_host.h"
+#include "system/access/internet.h"
+#include "testsupport/app_wide_internet.h"
+#include "testsupport/local_http_server.h"
 #include "testsupport/private_web_server.h"
 #include "testsupport/stepping_clock.h"
 #include "infoblock/block/block_values.h"
@@ -356,6 +364,76 @@ TEST_F(SingleShareMailTest, OneAttachmentFromTwoMailboxesIsStoredOnceAndOnlyItsO
 
   // The requests and their attachment files are gone once handled.
   EXPECT_TRUE(WaitFor([&] { return FilesInRequestFolder() == 0; }));
+}
+
+// Reattach follows a link of the single share's web folder to a stored file
+// of the message's owner only: Ann gets her file back through her link,
+// while a link a sender forged, to Bob's stored file or to any other
+// address of this computer, is refused without a request and the message
+// stays as it was.
+TEST_F(SingleShareMailTest, ReattachFetchesOnlyTheOwnersStoredFileFromTheWebFolder) {
+  platform_test::ScopedAppWideInternet internet;
+  ASSERT_NE(StartWithRule(), nullptr);
+  const std::string annBytes = BinaryBytes(7000, 31);
+  const std::string fromAnn = Deliver(MailMessage("Ann's", kDate, "ann.pdf", annBytes));
+  const std::string fromBob = Deliver(MailMessage("Bob's", kDate, "bob.pdf", BinaryBytes(6000, 32)));
+  for (const auto& [name, mailbox] :
+       {std::pair<std::string, CVOKInfoBlock*>{fromAnn, &m_mailboxAnn}, {fromBob, &m_mailboxBob}}) {
+    std::unique_ptr<CZIBVOKMapiMessage> message = OpenFor(name, *mailbox);
+    ASSERT_TRUE(m_policy.Run(message.get(), FALSE)) << Codes(m_policy);
+  }
+  const std::string address = m_web->Address() + "/SingleShare";
+  auto linkOf = [&](const std::string& name, CVOKInfoBlock& mailbox) {
+    std::unique_ptr<CZIBVOKMapiMessage> message = OpenFor(name, mailbox);
+    CVOKPtrAutoDeleteObject holder;
+    CVOKString text;
+    if (message->GetComputedValue(CString(u"MAPI=1000001F"), holder) && holder.GetPtr() != nullptr) {
+      VOKConvertToWideText(*message, holder.GetPtr(), &text);
+    }
+    const std::vector<std::string> links = LinksIn(CString(text.GetString()).ToUtf8(), address);
+    return links.size() == 1 ? links[0] : std::string();
+  };
+  const std::string annLink = linkOf(fromAnn, m_mailboxAnn);
+  const std::string bobLink = linkOf(fromBob, m_mailboxBob);
+  ASSERT_FALSE(annLink.empty());
+  ASSERT_FALSE(bobLink.empty());
+
+  // Reattaches Ann's message through its own link, its target replaced
+  // (empty: kept); whether it succeeded.
+  auto reattach = [&](const std::string& target) {
+    std::unique_ptr<CZIBVOKMapiMessage> message = OpenFor(fromAnn, m_mailboxAnn);
+    CZAVOKRTFHyperlinksGet scan;
+    EXPECT_TRUE(scan.Execute(&message->GetBody())) << Codes(scan);
+    auto* links = DYNAMIC_DOWNCAST(CZIBVOKRTFHyperlinks, message->GetBody().GetHyperlinks());
+    CZIBVOKRTFHyperlinkBrindlecove* own = nullptr;
+    for (INT i = 0; links != nullptr && i < links->GetSubBlockCountDirect() && own == nullptr; ++i) {
+      own = DYNAMIC_DOWNCAST(CZIBVOKRTFHyperlinkBrindlecove, links->GetHyperlinkAt(i));
+    }
+    EXPECT_NE(own, nullptr);
+    if (own == nullptr) return false;
+    if (!target.empty()) own->GetHyperlinkUnicode() = CString::FromUtf8(target);
+    CZAVOKMapiMessageHyperlinkReattach action;
+    action.SetParentLink(m_move);
+    const BOOL done = action.Execute(own);
+    if (!done) EXPECT_TRUE(action.HasErrorCode(ERROR_ACCESS_DENIED)) << Codes(action);
+
+    action.SetParentLink(nullptr);
+    return done != FALSE;
+  };
+  testing_http::LocalHttpServer service;
+  service.Add("/SingleShare/pdf.dat", testing_http::Answer(200, "an index"));
+  const std::string before = Stored(fromAnn);
+  for (const std::string& forged : {bobLink, service.Url("/SingleShare/pdf.dat"), address + "/pdf.dat",
+                                    address + "/pdf.dat/00000000/x.pdf", address + "/../SingleShare/pdf.dat"}) {
+    SCOPED_TRACE(forged);
+    EXPECT_FALSE(reattach(forged));
+    EXPECT_EQ(Stored(fromAnn), before);
+  }
+  EXPECT_EQ(service.RequestCount(), 0);
+  EXPECT_TRUE(reattach(std::string()));
+  const std::string back = Stored(fromAnn);
+  EXPECT_NE(back.find("ann.pdf"), std::string::npos) << back;
+  EXPECT_NE(back.find(product_test::Base64(annBytes).substr(0, 76)), std::string::npos);
 }
 
 // The attachment file beside a request is read once, checked against the

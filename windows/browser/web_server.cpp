@@ -3,8 +3,14 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include "platform/win32/ascii.h"
 #include "platform/win32/random.h"
@@ -29,12 +35,89 @@ struct Request {
 
 }  // namespace
 
+// The connections whose request head is awaited, each with the time it must
+// have come by; a watcher closes those that are late. A connection is
+// closed by shutting its socket down, which the server's thread for it sees
+// as the peer's end; the socket itself stays the server's until it reports
+// the connection closed, which takes it out of the list first.
+class HeadDeadlines {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  void Start(unsigned seconds) {
+    m_limit = std::chrono::seconds(seconds);
+    m_stop = false;
+    m_watcher = std::thread([this] { Watch(); });
+  }
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_watcher.joinable()) m_watcher.join();
+  }
+  // A connection began: its first head is awaited.
+  void Opened(MHD_Connection* connection, int fd) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_known[connection] = fd;
+    m_awaited[connection] = Entry{fd, Clock::now() + m_limit};
+  }
+  // A connection answered a request and waits for its next head.
+  void Await(MHD_Connection* connection) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_known.find(connection);
+    if (found != m_known.end()) m_awaited[connection] = Entry{found->second, Clock::now() + m_limit};
+  }
+  // The head came.
+  void Arrived(MHD_Connection* connection) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_awaited.erase(connection);
+  }
+  void Closed(MHD_Connection* connection) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_awaited.erase(connection);
+    m_known.erase(connection);
+  }
+
+ private:
+  struct Entry {
+    int fd;
+    Clock::time_point due;
+  };
+
+  void Watch() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_stop) {
+      m_wake.wait_for(lock, std::chrono::milliseconds(100));
+      const Clock::time_point now = Clock::now();
+      for (auto it = m_awaited.begin(); it != m_awaited.end();) {
+        if (it->second.due <= now) {
+          ::shutdown(it->second.fd, SHUT_RDWR);
+          it = m_awaited.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::map<MHD_Connection*, Entry> m_awaited;
+  std::map<MHD_Connection*, int> m_known;
+  Clock::duration m_limit{};
+  bool m_stop = false;
+  std::thread m_watcher;
+};
+
 struct WebServer::State {
   WebServerOptions options;
   WebHandlers handlers;
   MHD_Daemon* daemon = nullptr;
   std::uint16_t port = 0;
   std::string token;
+  HeadDeadlines deadlines;
 
   bool TokenMatches(const char* given) const {
     if (given == nullptr || token.empty() || std::strlen(given) != token.size()) return false;
@@ -51,10 +134,12 @@ struct WebServer::State {
     return given == "127.0.0.1" + port_text || platform::EqualsNoCaseAsciiBytes(given, "localhost" + port_text);
   }
 
-  MHD_Result Answer(MHD_Connection* connection, unsigned status, std::string_view body, const char* type) const {
+  MHD_Result Answer(MHD_Connection* connection, unsigned status, std::string_view body, const char* type,
+                    bool close = false) const {
     MHD_Response* response =
         MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
     if (response == nullptr) return MHD_NO;
+    if (close) MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
     MHD_add_response_header(response, "Content-Security-Policy", kSecurityPolicy);
     MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
@@ -68,11 +153,13 @@ struct WebServer::State {
     return queued;
   }
 
+  // A refused request's connection is closed after the answer: a client
+  // without the token keeps no connection.
   MHD_Result Refuse(MHD_Connection* connection, unsigned status, const char* why) const {
     std::string body = "{\"ok\":false,\"error\":";
     AppendJsonString(body, std::string_view(why));
     body += "}";
-    return Answer(connection, status, body, "application/json");
+    return Answer(connection, status, body, "application/json", true);
   }
 
   // The checks of a request's head; 0 when it is admitted, else the status
@@ -148,6 +235,7 @@ MHD_Result HandleRequest(void* cls, MHD_Connection* connection, const char* url,
   if (request == nullptr) {
     request = new Request;
     *con_cls = request;
+    state->deadlines.Arrived(connection);
   }
   if (!request->checked) {
     request->checked = true;
@@ -175,10 +263,21 @@ MHD_Result HandleRequest(void* cls, MHD_Connection* connection, const char* url,
   return state->Serve(connection, url, request);
 }
 
-void RequestCompleted(void* /*cls*/, MHD_Connection* /*connection*/, void** con_cls,
-                      MHD_RequestTerminationCode /*code*/) {
+void RequestCompleted(void* cls, MHD_Connection* connection, void** con_cls, MHD_RequestTerminationCode /*code*/) {
+  if (*con_cls != nullptr) static_cast<WebServer::State*>(cls)->deadlines.Await(connection);
   delete static_cast<Request*>(*con_cls);
   *con_cls = nullptr;
+}
+
+void ConnectionNotified(void* cls, MHD_Connection* connection, void** /*socket_context*/,
+                        MHD_ConnectionNotificationCode code) {
+  auto* state = static_cast<WebServer::State*>(cls);
+  if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+    state->deadlines.Closed(connection);
+    return;
+  }
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+  if (info != nullptr) state->deadlines.Opened(connection, info->connect_fd);
 }
 
 }  // namespace
@@ -204,6 +303,7 @@ bool WebServer::Start(std::string* error) {
     hex.push_back(kDigits[byte & 15]);
   }
   m_state->token = hex;
+  m_state->deadlines.Start(m_state->options.head_seconds);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(m_state->options.port);
@@ -212,8 +312,10 @@ bool WebServer::Start(std::string* error) {
       MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_ERROR_LOG, m_state->options.port,
       nullptr, nullptr, &HandleRequest, m_state.get(), MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
       MHD_OPTION_CONNECTION_LIMIT, m_state->options.max_connections, MHD_OPTION_CONNECTION_TIMEOUT,
-      m_state->options.idle_seconds, MHD_OPTION_NOTIFY_COMPLETED, &RequestCompleted, nullptr, MHD_OPTION_END);
+      m_state->options.idle_seconds, MHD_OPTION_NOTIFY_COMPLETED, &RequestCompleted, m_state.get(),
+      MHD_OPTION_NOTIFY_CONNECTION, &ConnectionNotified, m_state.get(), MHD_OPTION_END);
   if (m_state->daemon == nullptr) {
+    m_state->deadlines.Stop();
     *error = "cannot listen on 127.0.0.1 port " + std::to_string(m_state->options.port);
     m_state->token.clear();
     return false;
@@ -227,6 +329,7 @@ void WebServer::Stop() {
   if (m_state->daemon == nullptr) return;
   MHD_stop_daemon(m_state->daemon);
   m_state->daemon = nullptr;
+  m_state->deadlines.Stop();
 }
 
 std::uint16_t WebServer::Port() const { return m_state->port; }

@@ -7,8 +7,10 @@
 // checks the Host header (the loopback address or "localhost" with the
 // server's port), refuses requests a browser marks as coming from another
 // site or another port, takes input only as a POST of a form from the page's
-// own origin (Origin and Sec-Fetch-Site checked), bounds request bodies and
-// connections, and sends a strict Content-Security-Policy with every answer.
+// own origin (Origin and Sec-Fetch-Site checked), bounds request bodies,
+// connections and the time a request head may take, closes a connection
+// after a refusal, and sends a strict Content-Security-Policy with every
+// answer.
 //
 //   GET  /?token=...  the page (the token in its head for the script)
 //   GET  /app.js?token=..., /app.css?token=...
@@ -31,9 +33,14 @@ struct WebServerOptions {
   // The largest request body taken (a bigger one is answered 413).
   std::size_t max_body = 16 * 1024;
   // Connections served at once; more wait in the listen queue.
-  unsigned max_connections = 8;
+  unsigned max_connections = 64;
   // Seconds an idle connection is kept.
   unsigned idle_seconds = 30;
+  // Seconds in all for a request's head to arrive, from the connection's
+  // start or the end of its previous answer: a connection that sends it
+  // slower (however often a byte comes) is closed, so slow connections do
+  // not keep the page from answering.
+  unsigned head_seconds = 4;
 };
 
 // What the server asks of its owner, on its own threads. The state: the JSON
