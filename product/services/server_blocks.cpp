@@ -142,14 +142,16 @@ DWORD CZIBQJPSTServer::GetTextResourceID(DWORD textKind) const {
 IMPLEMENT_DYNCREATE(CZIBQJExchangeServers, CVOKInfoBlock)
 
 CZIBQJExchangeServers::CZIBQJExchangeServers(DWORD classId) : CVOKInfoBlock(classId) {
-  SetSubBlockClass(RUNTIME_CLASS(CZIBQJExchangeServer), 0);
+  // Each server the console was given keeps a file of its own in the
+  // settings folder: the list is what those files hold.
+  SetSubBlockClassMode2(RUNTIME_CLASS(CZIBQJExchangeServer));
   SetImageIndex(1, 1);
 }
 
 IMPLEMENT_DYNCREATE(CZIBQJPSTServers, CVOKInfoBlock)
 
 CZIBQJPSTServers::CZIBQJPSTServers(DWORD classId) : CVOKInfoBlock(classId) {
-  SetSubBlockClass(RUNTIME_CLASS(CZIBQJPSTServer), 0);
+  SetSubBlockClassMode2(RUNTIME_CLASS(CZIBQJPSTServer));
   SetImageIndex(5, 5);
 }
 

@@ -22,6 +22,11 @@ BOOL CZWMMCQJSingleShareRoutingGroup::OnExpandNode(CVOKMMCNode* node) {
   if (group == nullptr) return ErrorFail();
   CVOKInfoBlock* servers = group->GetOrCreateSubBlockOfClass(RUNTIME_CLASS(CZIBQJSingleShareServers), TRUE);
   if (servers == nullptr || !servers->IsKindOf(RUNTIME_CLASS(CZIBQJSingleShareServers))) return ErrorFail();
+  // The servers are the files of the routing group's folder: read before
+  // the list is saved, so that it holds them.
+  if (!servers->HasSubBlocksOfDeclaredClass(TRUE) && !servers->ConfigReadSubBlockFiles(FALSE, nullptr)) {
+    return ErrorFailFrom(servers);
+  }
   if (!servers->SaveConfig(FALSE)) return ErrorFailFrom(servers);
   return TRUE;
 }
