@@ -19,6 +19,7 @@
 #include "dialog/classes.h"
 #include "directory/classes.h"
 #include "engine/classes.h"
+#include "infoblock/block/block_display.h"
 #include "infoblock/block/infoblock.h"
 #include "infoblock/classes.h"
 #include "mapi/classes.h"
@@ -50,6 +51,10 @@ constexpr DWORD kProductConsoleBlock = 22000016;
 
 // The console snap-in's class (its node type).
 constexpr GUID kConsoleSnapin = {0x3f6b2d41, 0x8c27, 0x4e0a, {0xb1, 0x5d, 0x62, 0x7e, 0x90, 0x13, 0xa4, 0xc8}};
+
+// The errors of what the console cannot do are shown to the person at the
+// page, as its message boxes are.
+void ShowMessage(const CString& text) { VOKShowMessageBox(text, MB_OK | MB_ICONEXCLAMATION, nullptr); }
 
 int Usage() {
   std::fprintf(stderr, "usage: QKConsole.exe [--port N]\n");
@@ -87,6 +92,7 @@ int main(int argc, char** argv) {
   platform::RegisterMapiModule();
   platform::RegisterAdsiModule();
   platform::ScopedResourceModule resources(VOKConsoleResources());
+  WindowServices().showMessage = &ShowMessage;
 
   // The product's tree when its root node is built; until then a plain root.
   DWORD rootNode = 0;
