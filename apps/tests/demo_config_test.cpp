@@ -225,10 +225,8 @@ TEST_F(DemoConfigTest, TheServersMailboxesHaveAScheduledAndARealTimeAssignmentOf
 
 // The console on the machine: the machine names the share's product folder
 // as the console program's, and the console's Exchange servers, read from
-// that folder's settings, hold MAIL01 with its share, its policy and its two
-// assignments, as the add-server wizard and the policy and assignment
-// guides would have left them.
-TEST_F(DemoConfigTest, TheConsoleOnTheMachineFindsTheServerWithItsPolicyAndAssignments) {
+// that folder's settings, hold MAIL01 as the add-server wizard leaves it.
+TEST_F(DemoConfigTest, TheConsoleOnTheMachineFindsTheServer) {
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kVOKConsoleAppPathsKey, 0, KEY_READ, &key), ERROR_SUCCESS);
   char16_t folder[260] = {};
@@ -239,37 +237,17 @@ TEST_F(DemoConfigTest, TheConsoleOnTheMachineFindsTheServerWithItsPolicyAndAssig
   EXPECT_EQ(CString(folder), CString(u"C:\\Steward\\"));
 
   m_app.SetFolderPath(u"FolderPathSettings", m_settings);
-  m_app.SetText(25000296, m_settings + CString(u"Policies Mailbox"));
-  m_app.SetText(25000413, m_settings + CString(u"Assignments Mailbox"));
   CZIBQJMMCConsole console;
   CZIBQJExchangeServers& servers = console.GetExchangeServers();
-  ASSERT_TRUE(VOKConfigReadIfNeeded(servers, CString(), FALSE)) << ErrorsOf(servers);
+  ASSERT_TRUE(servers.ConfigReadSubBlockFiles(FALSE, nullptr)) << ErrorsOf(servers);
   ASSERT_EQ(servers.GetSubBlockCountDirect(), 1);
   auto* server = DYNAMIC_DOWNCAST(CZIBQJExchangeServer, servers.GetSubBlockAt(0));
   ASSERT_NE(server, nullptr);
   EXPECT_EQ(server->GetDisplayNameItem().GetCString(), CString(kVOKDemoServerName));
   EXPECT_EQ(server->GetDN().GetCString().ToUtf8(), m_demo.Directory().Expect("SERVER1_DN"));
   EXPECT_NE(server->GetConfigID(), 0u) << "the server keeps a file of its own";
-
-  CZIBQJMailboxes* mailboxes = server->GetMailboxes();
-  ASSERT_NE(mailboxes, nullptr);
-  CZPQJPoliciesMailbox* policies = nullptr;
-  CZIBQJAssignmentsExchangeMailboxes* assignments = nullptr;
-  for (INT i = 0; i < mailboxes->GetSubBlockCountDirect(); ++i) {
-    if (auto* found = DYNAMIC_DOWNCAST(CZPQJPoliciesMailbox, mailboxes->GetSubBlockAt(i))) policies = found;
-    if (auto* found = DYNAMIC_DOWNCAST(CZIBQJAssignmentsExchangeMailboxes, mailboxes->GetSubBlockAt(i))) {
-      assignments = found;
-    }
-  }
-  ASSERT_NE(policies, nullptr);
-  ASSERT_NE(assignments, nullptr);
-  ASSERT_TRUE(VOKConfigReadIfNeeded(*policies, CString(), FALSE)) << ErrorsOf(*policies);
-  ASSERT_EQ(policies->GetSubBlockCountDirect(), 1);
-  CVOKString name;
-  ASSERT_TRUE(policies->GetSubBlockAt(0)->ReadNamedValue(CString(u"DisplayName"), &name));
-  EXPECT_EQ(name.GetCString(), CString(u"Large attachments"));
-  ASSERT_TRUE(assignments->ConfigReadSubBlockFiles(FALSE, nullptr)) << ErrorsOf(*assignments);
-  EXPECT_EQ(assignments->GetSubBlockCountDirect(), 2);
+  // Its policy and assignments, in the share, are read through the console's
+  // page (console_demo_test.cpp).
 }
 
 TEST_F(DemoConfigTest, ASecondRunOnTheSameMachineRootOverwritesNothing) {
