@@ -20,6 +20,7 @@
 #include "dialog/classes.h"
 #include "directory/classes.h"
 #include "engine/classes.h"
+#include "infoblock/block/block_display.h"
 #include "infoblock/block/infoblock.h"
 #include "infoblock/classes.h"
 #include "mapi/classes.h"
@@ -65,6 +66,10 @@ constexpr VOKProgramDescription kConsole = {
     "  <machine root>/    the machine the console administers\n",
 };
 
+// The errors of what the console cannot do are shown to the person at the
+// page, as its message boxes are.
+void ShowMessage(const CString& text) { VOKShowMessageBox(text, MB_OK | MB_ICONEXCLAMATION, nullptr); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +101,7 @@ int main(int argc, char** argv) {
   platform::RegisterMapiModule();
   platform::RegisterAdsiModule();
   platform::ScopedResourceModule resources(VOKConsoleResources());
+  WindowServices().showMessage = &ShowMessage;
 
   // The product's tree when its root node is built; until then a plain root.
   DWORD rootNode = 0;

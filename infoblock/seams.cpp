@@ -48,6 +48,7 @@ void VOKListInfoBlockSeams(VOKSeamList& out) {
   VOKAddSeam(out, "WindowServices().showWindowDialog", windows.showWindowDialog);
   VOKAddSeam(out, "WindowServices().topLevelDialog", windows.topLevelDialog);
   VOKAddSeam(out, "WindowServices().infoBlockClass", windows.infoBlockClass);
+  VOKAddSeam(out, "WindowServices().showMessage", windows.showMessage);
   const VOKInfoBlockHooks& hooks = InfoBlockHooks();
   VOKAddSeam(out, "InfoBlockHooks().runReadAction", hooks.runReadAction);
   VOKAddSeam(out, "InfoBlockHooks().libraryStubMessage", hooks.libraryStubMessage);

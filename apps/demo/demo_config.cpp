@@ -63,7 +63,9 @@
 #include "product/assignments/assignments.h"
 #include "product/policies/objects_with_policies.h"
 #include "product/policies/policy.h"
+#include "product/services/console_block.h"
 #include "product/services/server_blocks.h"
+#include "infoblock/block/infoblock_config.h"
 #include "product/services/service_kinds.h"
 #include "product/singleshare/single_share_servers.h"
 #include "service/app.h"
@@ -294,6 +296,42 @@ int LayOutSingleShare(CZIBQJExchangeServer& exchange, const std::string& program
   return 0;
 }
 
+// The Exchange server's names and share.
+bool NameServer(CZIBQJExchangeServer& server, const std::string& dn) {
+  server.SetDN(Wide(dn));
+  server.GetDisplayNameItem() = CVOKString(CString(kVOKDemoServerName));
+  auto* share = SubBlockOf<CZIBVOKShare>(&server);
+  if (share == nullptr) return false;
+  share->GetShareName() = CVOKStringResource(CVOKString(CString(kVOKDemoShareName)));
+  return true;
+}
+
+// The console on the server: the machine registers the console program
+// with the product's folder in the share (its resource texts and settings,
+// as for the services), and the Exchange server is added to the console's
+// servers as its add-server wizard leaves it: a file of its own, under a
+// number of its own, in the settings folder.
+int AddToConsole(const std::string& dn) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kVOKConsoleAppPathsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                      nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    return Fail("the console's registration");
+  }
+  const std::u16string folder = u"C:\\" + std::u16string(kVOKDemoShareName) + u"\\";
+  const LSTATUS written = RegSetValueExW(key, u"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                                         static_cast<DWORD>((folder.size() + 1) * sizeof(char16_t)));
+  RegCloseKey(key);
+  if (written != ERROR_SUCCESS) return Fail("the console's folder");
+
+  CZIBQJMMCConsole console;
+  auto* server = DYNAMIC_DOWNCAST(CZIBQJExchangeServer, console.GetExchangeServers().CreateSubBlock(
+                                                            RUNTIME_CLASS(CZIBQJExchangeServer), 0, CString(), -1));
+  if (server == nullptr || !NameServer(*server, dn)) return Fail("the console's server");
+  if (!VOKConfigIDAssign(*server)) return Fail("the console's server's number", server);
+  if (!server->SaveConfig(FALSE)) return Fail("saving the console's server", server);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -329,11 +367,7 @@ int main(int argc, char** argv) {
   CZIBQJExchangeServer server;
   server.SetConfigID(1);
   server.RemoveDataItem(u"ConfigFilenameAddDataItems");
-  server.SetDN(Wide(options["--server-dn"]));
-  server.GetDisplayNameItem() = CVOKString(CString(kVOKDemoServerName));
-  auto* share = SubBlockOf<CZIBVOKShare>(&server);
-  if (share == nullptr) return Fail("the server has no share");
-  share->GetShareName() = CVOKStringResource(CVOKString(CString(kVOKDemoShareName)));
+  if (!NameServer(server, options["--server-dn"])) return Fail("the server has no share");
 
   CZIBQJMailboxes* mailboxes = server.GetMailboxes();
   auto* policies = SubBlockOf<CZPQJPoliciesMailbox>(mailboxes);
@@ -400,6 +434,7 @@ int main(int argc, char** argv) {
                                std::filesystem::copy_options::overwrite_existing, error);
     if (error) return Fail("copying the server's file beside " + folder + ": " + error.message());
   }
+  if (const int failed = AddToConsole(options["--server-dn"])) return failed;
   if (singleShare) {
     // The directory's objects, as a service has them from its start.
     if (!app.GetAppWideObjects().Initialize()) return Fail("the application's objects", &app);

@@ -1,16 +1,19 @@
 #!/usr/bin/python3
 """QKConsole.exe as a person starts it: on a machine root, it prints the
 address to open, answers the page's requests with the token and refuses them
-without it, and ends cleanly on SIGTERM; without a machine root it says so
-and ends with 1.
+without it, says in the page why it cannot start on a machine root no
+service laid out, and ends cleanly on SIGTERM; without a machine root it says
+so and ends with 1.
 
     console_program_test.py QKCONSOLE_PROGRAM"""
+import json
 import os
 import select
 import signal
 import subprocess
 import sys
 import tempfile
+import time
 import urllib.error
 import urllib.request
 
@@ -60,7 +63,21 @@ def main():
             status, answer = request(base + "/input", b"do=expand&item=1",
                                      dict(header, Origin="http://evil.example", **form))
             assert status == 403, (status, answer)
+            # A machine root that no service laid out declares no mail
+            # client: the console cannot start its application there and
+            # says so in the page, as a message box to answer.
             status, answer = request(base + "/input", b"do=expand&item=1", dict(header, **form))
+            assert status in (200, 202), (status, answer)
+            question = None
+            for _ in range(600):
+                status, state = request(base + "/state", headers=header)
+                question = json.loads(state).get("question")
+                if question is not None:
+                    break
+                time.sleep(0.1)
+            assert question is not None and question["kind"] == "message" and question["text"], state
+            status, answer = request(base + "/input", ("do=answer&question=%d&yes=1" % question["id"]).encode(),
+                                     dict(header, **form))
             assert (status, answer) == (200, '{"ok":true}'), (status, answer)
         finally:
             console.send_signal(signal.SIGTERM)

@@ -39,6 +39,7 @@
 #include "product/rules/product_file_actions.h"
 #include "product/rules/rule_message.h"
 #include "product/rules/sub_rules.h"
+#include "product/services/console_block.h"
 #include "product/services/server_blocks.h"
 #include "product/services/service_kinds.h"
 #include "system/resources/resources.h"
@@ -230,6 +231,33 @@ TEST_F(DemoConfigTest, TheServersMailboxesHaveAScheduledAndARealTimeAssignmentOf
   BOOL due = FALSE;
   ASSERT_TRUE(scheduled.GetSchedule().Evaluate(nullptr, due)) << ErrorsOf(scheduled.GetSchedule());
   EXPECT_TRUE(due);
+}
+
+// The console on the machine: the machine names the share's product folder
+// as the console program's, and the console's Exchange servers, read from
+// that folder's settings, hold MAIL01 as the add-server wizard leaves it.
+TEST_F(DemoConfigTest, TheConsoleOnTheMachineFindsTheServer) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kVOKConsoleAppPathsKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+  char16_t folder[260] = {};
+  DWORD size = sizeof(folder);
+  const LSTATUS status = RegQueryValueExW(key, u"Path", nullptr, nullptr, reinterpret_cast<LPBYTE>(folder), &size);
+  RegCloseKey(key);
+  ASSERT_EQ(status, ERROR_SUCCESS);
+  EXPECT_EQ(CString(folder), CString(u"C:\\Steward\\"));
+
+  m_app.SetFolderPath(u"FolderPathSettings", m_settings);
+  CZIBQJMMCConsole console;
+  CZIBQJExchangeServers& servers = console.GetExchangeServers();
+  ASSERT_TRUE(servers.ConfigReadSubBlockFiles(FALSE, nullptr)) << ErrorsOf(servers);
+  ASSERT_EQ(servers.GetSubBlockCountDirect(), 1);
+  auto* server = DYNAMIC_DOWNCAST(CZIBQJExchangeServer, servers.GetSubBlockAt(0));
+  ASSERT_NE(server, nullptr);
+  EXPECT_EQ(server->GetDisplayNameItem().GetCString(), CString(kVOKDemoServerName));
+  EXPECT_EQ(server->GetDN().GetCString().ToUtf8(), m_demo.Directory().Expect("SERVER1_DN"));
+  EXPECT_NE(server->GetConfigID(), 0u) << "the server keeps a file of its own";
+  // Its policy and assignments, in the share, are read through the console's
+  // page (console_demo_test.cpp).
 }
 
 TEST_F(DemoConfigTest, ASecondRunOnTheSameMachineRootOverwritesNothing) {

@@ -25,7 +25,7 @@ const std::map<std::string, std::string>& ServiceProgramGaps() {
   static const std::map<std::string, std::string> gaps = [] {
     std::map<std::string, std::string> names;
     for (const char* hook : {"isWindow", "setNoWrite", "getInfoBlock", "isLookupSet", "setTitleTextID",
-                             "showWindowDialog", "topLevelDialog", "infoBlockClass"}) {
+                             "showWindowDialog", "topLevelDialog", "infoBlockClass", "showMessage"}) {
       names[std::string("WindowServices().") + hook] = "the service programs link no window code";
     }
     return names;

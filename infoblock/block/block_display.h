@@ -76,6 +76,9 @@ struct VOKWindowServices {
   // (a window that offers classes leaves the user's choice there); null
   // when it names none.
   const CRuntimeClass* (*infoBlockClass)(const CVOKObject* window) = nullptr;
+  // Shows a message to the person at the windows (the errors VOKShowErrors
+  // builds); while null the message is shown nowhere, as in a service.
+  void (*showMessage)(const CString& text) = nullptr;
 };
 
 VOKWindowServices& WindowServices();

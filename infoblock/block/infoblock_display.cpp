@@ -170,7 +170,10 @@ void VOKShowErrors(const CVOKInfoBlock* block, LPARAM /*extra*/) {
   if (block == nullptr) return;
   CVOKString text;
   block->GetErrorsText(text, FALSE, FALSE);
-  // The service's message display shows nothing: the text goes nowhere.
+  // The service's message display shows nothing: the text goes nowhere
+  // unless a program with a person at its windows shows it.
+  if (text.IsEmpty()) return;
+  if (const auto show = WindowServices().showMessage) show(text.GetCString());
 }
 
 void CVOKInfoBlock::UpdateSummaryItems(CVOKInfoBlock* /*columns*/) {}

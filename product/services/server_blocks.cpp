@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/xml/external_config.h"
+#include "infoblock/block/infoblock_config.h"
 #include "directory/accounts/ad_settings.h"
 #include "product/assignments/assignments.h"
 #include "product/policies/exclusions.h"
@@ -23,6 +24,17 @@ CVOKInfoBlock* AddServerMember(CVOKInfoBlock& block, const CRuntimeClass* runtim
 }
 
 }  // namespace
+
+BOOL VOKCreateServerWithNumber(CVOKInfoBlock& list, CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result) {
+  if (!list.CVOKInfoBlock::CreateNewSubBlock(settings, result)) return FALSE;
+  auto* made = DYNAMIC_DOWNCAST(CVOKInfoBlock, result.GetTyped());
+  if (made == nullptr || made->GetConfigID() != 0) return TRUE;
+  if (VOKConfigIDAssign(*made)) return TRUE;
+  list.ErrorFailFrom(made);
+  result.Clear();
+  list.RemoveSubBlock(made);
+  return FALSE;
+}
 
 // --- The Exchange organisation's product kinds -----------------------------------------------
 
@@ -142,15 +154,25 @@ DWORD CZIBQJPSTServer::GetTextResourceID(DWORD textKind) const {
 IMPLEMENT_DYNCREATE(CZIBQJExchangeServers, CVOKInfoBlock)
 
 CZIBQJExchangeServers::CZIBQJExchangeServers(DWORD classId) : CVOKInfoBlock(classId) {
-  SetSubBlockClass(RUNTIME_CLASS(CZIBQJExchangeServer), 0);
+  // Each server the console was given keeps a file of its own in the
+  // settings folder, which the console reads back (ConfigReadSubBlockFiles).
+  SetSubBlockClass(RUNTIME_CLASS(CZIBQJExchangeServer), 1);
   SetImageIndex(1, 1);
+}
+
+BOOL CZIBQJExchangeServers::CreateNewSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result) {
+  return VOKCreateServerWithNumber(*this, settings, result);
 }
 
 IMPLEMENT_DYNCREATE(CZIBQJPSTServers, CVOKInfoBlock)
 
 CZIBQJPSTServers::CZIBQJPSTServers(DWORD classId) : CVOKInfoBlock(classId) {
-  SetSubBlockClass(RUNTIME_CLASS(CZIBQJPSTServer), 0);
+  SetSubBlockClass(RUNTIME_CLASS(CZIBQJPSTServer), 1);
   SetImageIndex(5, 5);
+}
+
+BOOL CZIBQJPSTServers::CreateNewSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result) {
+  return VOKCreateServerWithNumber(*this, settings, result);
 }
 
 void CZIBQJPSTServers::RemoveUnnamedAndRepeated() {

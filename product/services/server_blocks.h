@@ -119,12 +119,20 @@ class CZIBQJPSTServer : public CZIBVOKADServer {
 
 // --- Lists -----------------------------------------------------------------------------------
 
+// Adds a server to the list through its wizard (CreateNewSubBlock) and
+// gives it a ConfigID of its own; FALSE with the list's errors, and nothing
+// added, when no number can be had.
+BOOL VOKCreateServerWithNumber(CVOKInfoBlock& list, CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result);
+
 class CZIBQJExchangeServers : public CVOKInfoBlock {
   DECLARE_DYNCREATE(CZIBQJExchangeServers)
 
  public:
   static constexpr DWORD kClassID = 23000007;
   explicit CZIBQJExchangeServers(DWORD classId = kClassID);
+  // A server added through its wizard gets a number of its own, so that it
+  // keeps a file of its own in the settings folder.
+  BOOL CreateNewSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result) override;
 };
 
 class CZIBQJPSTServers : public CVOKInfoBlock {
@@ -133,6 +141,8 @@ class CZIBQJPSTServers : public CVOKInfoBlock {
  public:
   static constexpr DWORD kClassID = 23000043;
   explicit CZIBQJPSTServers(DWORD classId = kClassID);
+  // As for the Exchange servers.
+  BOOL CreateNewSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result) override;
   // Walking last first, removes each server whose "displayName" is empty or
   // repeats that of a server before it: the first of a name stays.
   void RemoveUnnamedAndRepeated();

@@ -741,6 +741,15 @@ CVOKMMCNode* CVOKMMCConsoleInterface::FindNodeOfWindowClass(CVOKMMCNode* start, 
   return nullptr;
 }
 
+// --- The console's application ----------------------------------------------------------------
+
+BOOL CVOKConsoleApp::FindExecutablePath(CString& folder, CString& name) {
+  if (!CVOKApp::FindExecutablePath(folder, name)) return FALSE;
+  CVOKString registered;
+  if (ReadAppPath(this, name, registered) && !registered.GetCString().IsEmpty()) folder = registered.GetCString();
+  return TRUE;
+}
+
 // --- The concrete console ----------------------------------------------------------------------
 
 CVOKMMCConsole::CVOKMMCConsole(DWORD rootWindowClassId, const GUID& snapinGuid, const GUID& secondGuid,
@@ -764,7 +773,7 @@ void CVOKMMCConsole::FinalRelease(void* owner) {
 CVOKApp* CVOKMMCConsole::GetAppObject() const {
   CVOKApp* process = GetApp();
   if (process != nullptr && process != &m_app && process->IsInitialized()) return process;
-  return const_cast<CVOKApp*>(&m_app);
+  return const_cast<CVOKConsoleApp*>(&m_app);
 }
 
 BOOL CVOKMMCConsole::StartApplication() {

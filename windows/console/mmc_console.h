@@ -173,6 +173,15 @@ class CVOKMMCConsoleInterface : public CVOKMMCNode,
   mutable std::recursive_mutex m_mapsLock;
 };
 
+// The console's application: its folder is the one the machine registers
+// for the console program (the "Path" of the program's "App Paths" entry),
+// where the product's resource texts and settings lie on that machine; a
+// machine that registers none has the program's own folder.
+class CVOKConsoleApp : public CVOKApp {
+ protected:
+  BOOL FindExecutablePath(CString& folder, CString& name) override;
+};
+
 class CVOKMMCConsole : public CVOKMMCConsoleInterface {
   DECLARE_DYNAMIC(CVOKMMCConsole)
 
@@ -209,7 +218,7 @@ class CVOKMMCConsole : public CVOKMMCConsoleInterface {
  private:
   static void FinalRelease(void* owner);
 
-  CVOKApp m_app;
+  CVOKConsoleApp m_app;
   mDWORD m_firstTimeWindowId;
 };
 

@@ -159,13 +159,24 @@ void CVOKMMCNode::ShowErrorsUnlessDeclined() {
   if (!HasErrorCode(VOK_ERROR_CANCELLED)) VOKShowErrors(this, 0);
 }
 
+namespace {
+
+// Whether reading the block's configuration reads anything: a file of its
+// own or the files of its sub-blocks. A block of neither kind (one the
+// directory gave, say) has nothing to read, and a read of it fails.
+bool HasConfigurationToRead(CVOKInfoBlock& block) {
+  return block.GetConfigID() != 0 || block.GetSubBlockClassMode() == 2;
+}
+
+}  // namespace
+
 BOOL CVOKMMCNode::InsertChildren(BOOL /*flag*/) {
   CVOKWindowMMCNode* window = GetWindow();
   CVOKInfoBlock* block = GetInfoBlock();
   if (window == nullptr || block == nullptr) return TRUE;
   CVOKObject* read = block->GetDataItem(CString(u"ConfigHasBeenRead"));
   const auto* readFlag = DYNAMIC_DOWNCAST(mBOOL, read);
-  if ((readFlag == nullptr || !readFlag->GetValue()) && block->IsSavedToConfig()) {
+  if ((readFlag == nullptr || !readFlag->GetValue()) && block->IsSavedToConfig() && HasConfigurationToRead(*block)) {
     if (!VOKConfigReadIfNeeded(*block, CString(), FALSE)) VOKShowErrors(block, 0);
   }
   if (!window->OnExpandNode(this)) {
@@ -221,7 +232,7 @@ BOOL CVOKMMCNode::ShowResults(BOOL flag) {
   if (m_console == nullptr || window == nullptr || block == nullptr) return TRUE;
   const auto* readFlag = DYNAMIC_DOWNCAST(mBOOL, block->GetDataItem(CString(u"ConfigHasBeenRead")));
   if (window->GetRefreshAction() == nullptr && (readFlag == nullptr || !readFlag->GetValue()) &&
-      block->GetReadingNow() == 0 && block->IsSavedToConfig()) {
+      block->GetReadingNow() == 0 && block->IsSavedToConfig() && HasConfigurationToRead(*block)) {
     if (!VOKConfigReadIfNeeded(*block, CString(), FALSE)) VOKShowErrors(block, 0);
   }
   if (CVOKMMCNode* shown = m_console->GetShownNode()) {

@@ -284,7 +284,10 @@ BOOL CVOKMMCNode::ShowWindowOfClass(CVOKInfoBlock* block, CVOKObject* classIdObj
   if (window == nullptr) return ErrorFail();
   CVOKString folder;
   if (!GetHelpFolderPath(folder)) ClearErrors();
-  window->ShowWindowDialog(block, nullptr, folder.GetCString());
+  // A window that cannot open says why; one the user closed is no failure.
+  if (window->ShowWindowDialog(block, nullptr, folder.GetCString())) return TRUE;
+  if (window->HasErrorCode(VOK_ERROR_CANCELLED)) return TRUE;
+  if (window->GetErrorCount() > 0) return ErrorFailFrom(window);
   return TRUE;
 }
 

@@ -198,6 +198,27 @@ CZWMMCQJPSTServers::CZWMMCQJPSTServers()
   GetMainMenu().AddItem(kAddText, CVOKMMCNode::kMenuNew, CVOKLookup(RUNTIME_CLASS(CZIBQJPSTServers)), nullptr);
 }
 
+namespace {
+
+// Reads the server files of the list's folder while the list holds none.
+BOOL ReadServerFiles(CVOKWindowMMCNode& window, CVOKMMCNode* node, const CRuntimeClass* listClass) {
+  CVOKInfoBlock* servers = node != nullptr ? node->GetInfoBlock() : nullptr;
+  if (servers == nullptr || !servers->IsKindOf(listClass)) return window.ErrorFail();
+  if (servers->HasSubBlocksOfDeclaredClass(TRUE)) return TRUE;
+  if (!servers->ConfigReadSubBlockFiles(FALSE, nullptr)) return window.ErrorFailFrom(servers);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL CZWMMCQJExchangeServers::OnExpandNode(CVOKMMCNode* node) {
+  return ReadServerFiles(*this, node, RUNTIME_CLASS(CZIBQJExchangeServers));
+}
+
+BOOL CZWMMCQJPSTServers::OnExpandNode(CVOKMMCNode* node) {
+  return ReadServerFiles(*this, node, RUNTIME_CLASS(CZIBQJPSTServers));
+}
+
 void CZWMMCQJExchangeServers::OnFirstShow(CVOKMMCNode* node) {
   CVOKInfoBlock* servers = node != nullptr ? node->GetInfoBlock() : nullptr;
   if (servers == nullptr || !servers->IsKindOf(RUNTIME_CLASS(CZIBQJExchangeServers))) return;

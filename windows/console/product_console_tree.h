@@ -78,6 +78,9 @@ class CZWMMCQJExchangeServers : public CVOKWindowMMCNode {
   // An empty list shown after the administrator has selected something in
   // the console opens the add-server wizard.
   void OnFirstShow(CVOKMMCNode* node) override;
+  // The servers are the files of the settings folder: read while the list
+  // holds none.
+  BOOL OnExpandNode(CVOKMMCNode* node) override;
 };
 
 class CZWMMCQJPSTServers : public CVOKWindowMMCNode {
@@ -90,6 +93,9 @@ class CZWMMCQJPSTServers : public CVOKWindowMMCNode {
   CZWMMCQJPSTServers();
   // The first time an empty list is shown, the add-server wizard opens.
   void OnFirstShow(CVOKMMCNode* node) override;
+  // The servers are the files of the settings folder: read while the list
+  // holds none.
+  BOOL OnExpandNode(CVOKMMCNode* node) override;
 };
 
 class CZWMMCQJMailboxes : public CVOKWindowMMCNode {

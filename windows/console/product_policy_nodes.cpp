@@ -132,6 +132,25 @@ CZWMMCQJAssignments::CZWMMCQJAssignments(DWORD classId, const CRuntimeClass* nod
   GetMainMenu().AddItem(Texts::kNew, CVOKMMCNode::kMenuNew, CVOKLookup(), nullptr);
 }
 
+BOOL CZWMMCQJAssignments::OnExpandNode(CVOKMMCNode* node) {
+  CVOKInfoBlock* assignments = node != nullptr ? node->GetInfoBlock() : nullptr;
+  if (assignments == nullptr) return ErrorFail();
+  // Read once: later changes come through the node's refresh.
+  if (assignments->HasSubBlocksOfDeclaredClass(TRUE)) return TRUE;
+  if (!assignments->ConfigReadSubBlockFiles(FALSE, nullptr)) return ErrorFailFrom(assignments);
+  return TRUE;
+}
+
+BOOL CZWMMCQJAssignments::OnShowResultView(CVOKMMCNode* node) {
+  if (!OnExpandNode(node)) {
+    node->ErrorFailFrom(this);
+    ClearErrors();
+    node->ShowErrorsUnlessDeclined();
+    node->ClearErrors();
+  }
+  return TRUE;
+}
+
 void CZWMMCQJAssignments::AddAssignmentColumns(const CRuntimeClass* assignmentClass) {
   std::unique_ptr<CObject> made(assignmentClass != nullptr ? assignmentClass->CreateObject() : nullptr);
   if (auto* assignment = DYNAMIC_DOWNCAST(CVOKInfoBlock, made.get())) assignment->UpdateSummaryItems(&GetColumns());

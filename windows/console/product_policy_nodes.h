@@ -114,6 +114,11 @@ class CZWMMCQJAssignments : public CVOKWindowMMCNode {
   CZWMMCQJAssignments() : CZWMMCQJAssignments(0, nullptr) {}
   CZWMMCQJAssignments(DWORD classId, const CRuntimeClass* nodeClass);
 
+  // The collection's assignments are the files of its folder: read when
+  // the node is first opened or shown.
+  BOOL OnExpandNode(CVOKMMCNode* node) override;
+  BOOL OnShowResultView(CVOKMMCNode* node) override;
+
  protected:
   // The kinds' columns: those an assignment of the class adds.
   void AddAssignmentColumns(const CRuntimeClass* assignmentClass);

@@ -22,7 +22,14 @@ BOOL CZWMMCQJSingleShareRoutingGroup::OnExpandNode(CVOKMMCNode* node) {
   if (group == nullptr) return ErrorFail();
   CVOKInfoBlock* servers = group->GetOrCreateSubBlockOfClass(RUNTIME_CLASS(CZIBQJSingleShareServers), TRUE);
   if (servers == nullptr || !servers->IsKindOf(RUNTIME_CLASS(CZIBQJSingleShareServers))) return ErrorFail();
-  if (!servers->SaveConfig(FALSE)) return ErrorFailFrom(servers);
+  // The servers are the files of the routing group's folder: read before
+  // the list is saved, so that it holds them. A list that keeps no file of
+  // its own (each server keeps its own) has nothing more to save: saving it
+  // could only fail.
+  if (!servers->HasSubBlocksOfDeclaredClass(TRUE) && !servers->ConfigReadSubBlockFiles(FALSE, nullptr)) {
+    return ErrorFailFrom(servers);
+  }
+  if (servers->GetConfigID() != 0 && !servers->SaveConfig(FALSE)) return ErrorFailFrom(servers);
   return TRUE;
 }
 
