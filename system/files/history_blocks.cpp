@@ -21,3 +21,21 @@ DWORD CZIBVOKHistory::GetTextResourceID(DWORD textKind) const {
   constexpr DWORD kConfigurationFolderKind = 16;
   return textKind == kConfigurationFolderKind ? kFolderTextID : CVOKInfoBlock::GetTextResourceID(textKind);
 }
+
+BOOL CZIBVOKHistory::GetNamedObject(const CString& name, CVOKObject*& out) {
+  if (name == u"HistoryMostRecent") {
+    out = GetMostRecent();
+    return TRUE;
+  }
+  return CVOKInfoBlock::GetNamedObject(name, out);
+}
+
+CZIBVOKHistoryInfo* CZIBVOKHistory::GetMostRecent() const {
+  CZIBVOKHistoryInfo* recent = nullptr;
+  for (INT i = 0; i < GetSubBlockCountDirect(); ++i) {
+    auto* entry = DYNAMIC_DOWNCAST(CZIBVOKHistoryInfo, GetSubBlockAt(i));
+    if (entry == nullptr) continue;
+    if (recent == nullptr || entry->GetTimeStarted().IsGreaterThan(&recent->GetTimeStarted())) recent = entry;
+  }
+  return recent;
+}

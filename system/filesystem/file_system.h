@@ -265,7 +265,7 @@ class CVOKFileSystem : public CVOKInfoBlock {
   virtual BOOL TrimUnicodeFile(CZIBVOKFile* file, DWORD64 keep);
 
   // The lines joined by CR LF, written as UTF-16 text.
-  virtual BOOL FileWriteLines(CZIBVOKFile* file, const CVOKArrayString& lines, BOOL append);
+  virtual BOOL WriteLinesToFile(CZIBVOKFile* file, const CVOKArrayString& lines, BOOL append);
 
   // Deletes the file at the block's "FullPath" (of any length); a missing
   // file or folder on the way counts as deleted. An unreachable share is an
