@@ -455,8 +455,12 @@ class CVOKInfoBlock : public CVOKErrors {
   }
 
   // --- Enabled, the gate, conditions and exceptions (infoblock/block/infoblock_members.cpp) ---
-  // "Enabled" when the block has it; TRUE otherwise.
+  // "Enabled" when the block has it as a flag; TRUE otherwise: a block
+  // without a switch is never off (RemoveInactive keeps it by the same rule).
   virtual BOOL IsEnabled() const;
+  // Removes from the array, last first, every element that is no block or
+  // not active (ConditionsCheckBeforeRun); the blocks are not destroyed.
+  static void RemoveInactive(CVOKArrayPtr& blocks);
   // The gate: the block's conditions-and-exceptions set (if any) holds and it is
   // enabled (infoblock/rules/action_condition.cpp).
   virtual BOOL ConditionsCheckBeforeRun();
