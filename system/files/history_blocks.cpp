@@ -35,7 +35,13 @@ CZIBVOKHistoryInfo* CZIBVOKHistory::GetMostRecent() const {
   for (INT i = 0; i < GetSubBlockCountDirect(); ++i) {
     auto* entry = DYNAMIC_DOWNCAST(CZIBVOKHistoryInfo, GetSubBlockAt(i));
     if (entry == nullptr) continue;
-    if (recent == nullptr || entry->GetTimeStarted().IsGreaterThan(&recent->GetTimeStarted())) recent = entry;
+    if (recent == nullptr) {
+      recent = entry;
+      continue;
+    }
+    const CVOKTime& start = entry->GetTimeStarted();
+    const CVOKTime& best = recent->GetTimeStarted();
+    if (start.IsValid() && (!best.IsValid() || best.GetSecondsUntil(start) > 0)) recent = entry;
   }
   return recent;
 }

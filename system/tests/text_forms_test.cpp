@@ -146,7 +146,8 @@ TEST(CSVTextTest, AValueHoldingAPlaceholderIsReadAndWrittenAsItStands) {
 namespace {
 
 // Lines are written joined by CR LF, with none after the last; an empty line
-// keeps its place, and the append flag adds to what the file holds.
+// keeps its place, and the append flag adds the lines on a line of their
+// own after what the file holds.
 TEST_F(TextFormsTest, LinesAreWrittenJoinedByCarriageReturnLineFeed) {
   CVOKFileSystem files;
   CZIBVOKFile file;
@@ -165,7 +166,7 @@ TEST_F(TextFormsTest, LinesAreWrittenJoinedByCarriageReturnLineFeed) {
   more.Add(u"+");
   ASSERT_TRUE(files.WriteLinesToFile(&file, more, TRUE));
   ASSERT_TRUE(files.FileReadText(&file, back));
-  EXPECT_EQ(back.GetCString(), CString(u"first\r\n\r\nthird \u2713+"));
+  EXPECT_EQ(back.GetCString().ToUtf8(), CString(u"first\r\n\r\nthird \u2713\r\n+").ToUtf8());
 
   CVOKArrayString none;
   ASSERT_TRUE(files.WriteLinesToFile(&file, none, FALSE));
