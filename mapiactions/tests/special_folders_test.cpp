@@ -186,7 +186,8 @@ TEST_F(SpecialFoldersTest, TheSpecialFolderConditionsLookUpTheirFolderInTheObjec
 // Each open action opens its own folder of the store, found by the entry ID
 // the store names for it.
 TEST_F(SpecialFoldersTest, EachStoreFolderOpenActionOpensItsFolder) {
-  CZIBVOKMapiStore* store = m_made->GetStores().FindDefaultStore();
+  auto* store = DYNAMIC_DOWNCAST(CZIBVOKMapiStore,
+                                 VOKFindByLookup(m_made.get(), CVOKLookup(CString(u"MailStores.DefaultStore")), TRUE));
   ASSERT_NE(store, nullptr);
   CZAVOKMapiStoreFolderRootOpen root;
   CZAVOKMapiStoreFolderDeletedItemsOpen deleted;
