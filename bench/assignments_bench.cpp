@@ -200,7 +200,7 @@ BOOL CollectShare(CZPVOKAssignment* assignment, const CRuntimeClass* objectClass
     const int place = static_cast<int>(i);
     if (place >= g_mailboxCap.load() || place % parts != share) others.AddPtr(keyed[i].second);
   }
-  list->RemoveListed(others);
+  list->RemoveAssociatedArray(others);
   return TRUE;
 }
 

@@ -107,6 +107,7 @@ constinit const CRuntimeClass* const kCoreClasses[] = {
     RUNTIME_CLASS(CVOKMapStringToString),
     RUNTIME_CLASS(CVOKPtr),
     RUNTIME_CLASS(CVOKPtrArrayString),
+    RUNTIME_CLASS(CVOKPtrWnd),
     RUNTIME_CLASS(CVOKPtrAutoDeleteObject),
     RUNTIME_CLASS(CVOKPtrIUnknown),
     RUNTIME_CLASS(CVOKPtrObject),

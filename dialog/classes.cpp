@@ -12,8 +12,10 @@
 #include "dialog/controls/lists/list_box.h"
 #include "dialog/controls/lists/tree.h"
 #include "dialog/controls/static_ctrl.h"
+#include "dialog/controls/tree_item.h"
 #include "dialog/window/window_block.h"
 #include "dialog/window/window_columns.h"
+#include "dialog/window/window_holder.h"
 #include "dialog/window/window_items.h"
 #include "dialog/window/window_records.h"
 #include "dialog/window/window_services.h"
@@ -34,6 +36,9 @@ constinit const CRuntimeClass* const kDialogClasses[] = {
     RUNTIME_CLASS(CZZVOKWindowDependsOn),
     RUNTIME_CLASS(CZZVOKWindowReadWrite),
     RUNTIME_CLASS(CZZVOKDlgCtrlAutoSize),
+    RUNTIME_CLASS(CVOKPtrZZVOKDlgCtrlAutoSize),
+    RUNTIME_CLASS(mHTREEITEM),
+    RUNTIME_CLASS(CVOKPtrAutoDeleteObjectWindow),
     RUNTIME_CLASS(CVOKDlgCtrl),
     RUNTIME_CLASS(CVOKDlgCtrlButton),
     RUNTIME_CLASS(CVOKDlgCtrlCheckBox),

@@ -566,8 +566,8 @@ CZIBVOKAssignments::CZIBVOKAssignments(DWORD classId) : CVOKInfoBlock(classId) {
   SetImageIndex(38, -1);
 }
 
-BOOL CZIBVOKAssignments::CreateNewSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result) {
-  if (!CVOKInfoBlock::CreateNewSubBlock(settings, result)) return FALSE;
+BOOL CZIBVOKAssignments::AddDynamicSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result) {
+  if (!CVOKInfoBlock::AddDynamicSubBlock(settings, result)) return FALSE;
   auto* made = DYNAMIC_DOWNCAST(CZPVOKAssignment, result.GetTyped());
   if (made == nullptr || made->GetConfigID() != 0) return TRUE;
   if (VOKConfigIDAssign(*made)) return TRUE;

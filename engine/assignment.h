@@ -302,5 +302,5 @@ class CZIBVOKAssignments : public CVOKInfoBlock {
   // by its ConfigID, which is also its unique key: it gets a ConfigID no
   // sibling uses. FALSE with the errors here, nothing attached, when none
   // can be given.
-  BOOL CreateNewSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result) override;
+  BOOL AddDynamicSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result) override;
 };

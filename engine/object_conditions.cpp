@@ -281,7 +281,7 @@ BOOL CZCVOKMapiPublicFolderBelongsToExchangeServer::GetSelectedServers(CVOKInfoB
   for (INT i = 0; i < selected.GetCount(); ++i) {
     CVOKInfoBlockAssociated* record = selected.GetAt(i);
     CVOKInfoBlock* server = holder.CreateSubBlock(serverClass, 0, CString(), -1);
-    if (record == nullptr || server == nullptr || !record->ApplyToInfoBlockGuarded(server)) return ErrorFail();
+    if (record == nullptr || server == nullptr || !record->SetFromInfoBlockGuarded(server)) return ErrorFail();
     servers.push_back(server);
   }
   if (servers.empty()) return ErrorFail();

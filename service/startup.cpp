@@ -80,7 +80,7 @@ BOOL CVOKApp::LoadResources() {
   m_resources.SetAppFolder(m_appPath.GetCString());
   m_resources.ReadLanguage();
   WriteLogMessage(CString(u"Loading Resources..."));
-  if (m_resources.LoadResourceLines(m_productCode.GetCString())) {
+  if (m_resources.LoadTextFiles(m_productCode.GetCString())) {
     WriteLogMessage(CString(u"Resources Loaded"));
     return TRUE;
   }

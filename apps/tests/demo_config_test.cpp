@@ -167,7 +167,7 @@ TEST_F(DemoConfigTest, ThePolicyMovesTheAttachmentsOverTheSizeAndLeavesHyperlink
   CZIBVOKResources resources;
   resources.SetAppFolder(WindowsFolder(build_paths::Path("program_folder")));
   ASSERT_TRUE(resources.ReadLanguage()) << ErrorsOf(resources);
-  ASSERT_TRUE(resources.LoadResourceLines(CString(u"QK"))) << ErrorsOf(resources);
+  ASSERT_TRUE(resources.LoadTextFiles(CString(u"QK"))) << ErrorsOf(resources);
   CVOKResourcesApplication resourcesApp(&resources);
   CVOKScopedApplication resourcesScope(&resourcesApp);
   CZPQJPolicyExchangeMailbox policy;

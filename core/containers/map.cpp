@@ -1,5 +1,6 @@
 #include "core/containers/map.h"
 
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -95,4 +96,66 @@ void CVOKMapStringToString::ParseLines(const CVOKString& text, const CVOKString&
     if (key.IsEmpty()) continue;
     SetAt(key, value);
   }
+}
+
+// --- The text form of pointer keys ---------------------------------------------
+
+namespace {
+
+constexpr size_t kPointerDigits = sizeof(void*) * 2;
+
+std::u16string PointerText(const void* pointer) {
+  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  auto value = reinterpret_cast<std::uintptr_t>(pointer);
+  std::u16string text(kPointerDigits, u'0');
+  for (size_t i = kPointerDigits; i-- > 0; value >>= 4) text[i] = kDigits[value & 0xF];
+  return text;
+}
+
+bool ReadPointerText(std::u16string_view text, void*& pointer) {
+  if (text.empty() || text.size() > kPointerDigits) return false;
+  std::uintptr_t value = 0;
+  for (char16_t c : text) {
+    unsigned digit = 0;
+    if (c >= u'0' && c <= u'9') {
+      digit = c - u'0';
+    } else if (c >= u'A' && c <= u'F') {
+      digit = c - u'A' + 10;
+    } else if (c >= u'a' && c <= u'f') {
+      digit = c - u'a' + 10;
+    } else {
+      return false;
+    }
+    value = (value << 4) | digit;
+  }
+  pointer = reinterpret_cast<void*>(value);
+  return true;
+}
+
+}  // namespace
+
+BOOL CVOKMapPtrToString::SaveToText(CVOKString& out) const {
+  std::u16string text;
+  for (INT i = 0; i < GetCount(); ++i) {
+    const Pair& pair = *GetPairAt(i);
+    if (!VOKAppendMapEntry(text, PointerText(pair.key), pair.value.view())) {
+      out = CString(std::move(text));
+      return FALSE;
+    }
+  }
+  out = CString(std::move(text));
+  return TRUE;
+}
+
+BOOL CVOKMapPtrToString::LoadFromText(const CVOKString& in) {
+  const CString text = in.GetCString();
+  Clear();
+  VOKMapTextCursor cursor(text.view());
+  VOKMapTextEntry entry;
+  while (cursor.Next(entry)) {
+    void* key = nullptr;
+    if (!entry.valid || entry.key.empty() || entry.value.empty() || !ReadPointerText(entry.key, key)) return FALSE;
+    SetAt(key, CString(entry.value));
+  }
+  return TRUE;
 }

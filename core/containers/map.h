@@ -499,4 +499,16 @@ using CVOKMapStringToAutoDeleteObject = CVOKMap<CVOKString, CVOKPtrPtrAutoDelete
 using CVOKMapStringToAutoDeleteObjectOwning = CVOKMap<CVOKString, CVOKPtrPtrAutoDeleteObject, true>;
 using CVOKMapObjectToObject = CVOKMap<CVOKPtrObject, CVOKPtrObject>;
 using CVOKMapPtrToPtr = CVOKMap<CVOKPtrVoid, CVOKPtrVoid>;
-using CVOKMapPtrToString = CVOKMap<CVOKPtrVoid, CVOKString>;
+
+// Texts by object pointer. Its text form writes each key as the pointer's
+// 16 uppercase hexadecimal digits, so the text keeps its meaning only within
+// the process that wrote it. Reading stops with FALSE at the first entry
+// without both texts or with a key that is no such number; the entries
+// before it stay.
+class CVOKMapPtrToString : public CVOKMap<CVOKPtrVoid, CVOKString> {
+ public:
+  CVOKMapPtrToString() = default;
+
+  BOOL SaveToText(CVOKString& out) const override;
+  BOOL LoadFromText(const CVOKString& text) override;
+};

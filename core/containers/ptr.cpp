@@ -9,6 +9,7 @@ IMPLEMENT_DYNCREATE(CVOKPtrVoid, CVOKPtr)
 IMPLEMENT_DYNCREATE(CVOKPtrPtrVoid, CVOKPtr)
 IMPLEMENT_DYNCREATE(CVOKPtrObject, CVOKPtr)
 IMPLEMENT_DYNCREATE(CVOKPtrArrayString, CVOKPtr)
+IMPLEMENT_DYNCREATE(CVOKPtrWnd, CVOKPtr)
 IMPLEMENT_DYNCREATE(CVOKPtrPtrAutoDeleteObject, CVOKObject)
 IMPLEMENT_DYNCREATE(CVOKPtrRuntimeClass, CVOKPtr)
 IMPLEMENT_DYNCREATE(CVOKPtrAutoDeleteObject, CVOKPtr)
@@ -167,4 +168,13 @@ void* GetHeldPointer(const CVOKObject* object) {
 BOOL IsSameHeldPointer(const CVOKObject* first, const CVOKObject* second) {
   if (!IsValidPointer(first) || !IsValidPointer(second)) return FALSE;
   return GetHeldPointer(first) == GetHeldPointer(second) ? TRUE : FALSE;
+}
+
+BOOL CVOKPtrWnd::SetFrom(const CVOKObject* source) {
+  if (source == this) return TRUE;
+  Clear();
+  const auto* other = DYNAMIC_DOWNCAST(CVOKPtrWnd, source);
+  if (other == nullptr) return FALSE;
+  m_ptr = other->m_ptr;
+  return TRUE;
 }

@@ -130,6 +130,20 @@ class CVOKPtrArrayString : public CVOKPtrTyped<CVOKArrayString, VOKAttachRule::k
   CVOKPtrArrayString() = default;
 };
 
+// A window of the platform's window system, by its handle (store rule).
+class CVOKPtrWnd : public CVOKPtrTyped<void> {
+  DECLARE_DYNCREATE(CVOKPtrWnd)
+
+ public:
+  CVOKPtrWnd() = default;
+  explicit CVOKPtrWnd(HWND window) : CVOKPtrTyped<void>(window) {}
+
+  HWND GetWindow() const { return static_cast<HWND>(m_ptr); }
+  // Clears; another CVOKPtrWnd hands over its window (TRUE). A missing
+  // source or any other, an mNULL included, gives FALSE and an empty holder.
+  BOOL SetFrom(const CVOKObject* source) override;
+};
+
 class CVOKPtrAutoDeleteObject;
 
 // Points to an owning holder without owning it. Its record names CVOKObject.

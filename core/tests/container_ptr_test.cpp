@@ -280,3 +280,29 @@ TEST(InfoBlockLockTest, EightThreadsTakeTurns) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window holder takes a window only from another window holder; anything
+// else, an mNULL included, leaves it empty with FALSE.
+TEST(PtrHolderTest, WindowHolderTakesOnlyAWindowHolder) {
+  int windowStandIn = 0;
+  const HWND window = &windowStandIn;
+  CVOKPtrWnd source(window);
+  CVOKPtrWnd holder;
+  EXPECT_TRUE(holder.SetFrom(&source));
+  EXPECT_EQ(holder.GetWindow(), window);
+  EXPECT_TRUE(holder.IsKindOf(RUNTIME_CLASS(CVOKPtr)));
+
+  const mNULL nothing;
+  const CVOKPtrVoid untyped(window);
+  const mDWORD number(5);
+  for (const CVOKObject* other : std::vector<const CVOKObject*>{&nothing, &untyped, &number, nullptr}) {
+    holder.Attach(window);
+    EXPECT_FALSE(holder.SetFrom(other));
+    EXPECT_TRUE(holder.IsNull());
+  }
+  EXPECT_TRUE(holder.SetFrom(&holder));
+}
+
+}  // namespace

@@ -405,3 +405,59 @@ TEST(TextFormSweepTest, ReadersSurviveEveryPrefixAndCorruption) {
 }
 
 }  // namespace
+
+namespace {
+
+// A map of texts by object pointer writes each pointer as 16 hexadecimal
+// digits: its text reads back into the same pairs in the same order within
+// the process, and a text that is no such number stops the reading.
+TEST(MapTextTest, PointerKeysRoundTripWithinTheProcess) {
+  mDWORD first;
+  mDWORD second;
+  CVOKMapPtrToString map;
+  map.SetAt(&second, u"two");
+  map.SetAt(&first, u"one");
+  map.SetAt(nullptr, u"none");
+  CVOKString text;
+  ASSERT_TRUE(map.SaveToText(text));
+  const CString written = text.GetCString();
+  EXPECT_EQ(written.view().substr(16, 6), std::u16string_view(u"((^)@!"));
+
+  CVOKMapPtrToString back;
+  ASSERT_TRUE(back.LoadFromText(text));
+  ASSERT_EQ(back.GetCount(), 3);
+  EXPECT_EQ(back.GetKeyAt(0), static_cast<void*>(&second));
+  EXPECT_EQ(back.GetValueAt(0), u"two");
+  EXPECT_EQ(back.GetKeyAt(1), static_cast<void*>(&first));
+  EXPECT_EQ(back.GetKeyAt(2), nullptr);
+  EXPECT_EQ(back.GetValueAt(2), u"none");
+
+  CVOKMapPtrToString empty;
+  EXPECT_TRUE(empty.SaveToText(text));
+  EXPECT_TRUE(text.IsEmpty());
+  EXPECT_TRUE(back.LoadFromText(text));
+  EXPECT_TRUE(back.IsEmpty());
+
+  struct Bad {
+    const char16_t* text;
+    INT kept;
+  };
+  const Bad bad[] = {
+      {u"1A((^)@!x%!$(*zz((^)@!y", 1},   // not hexadecimal
+      {u"1A((^)@!x%!$(*2B", 1},          // an entry without its value
+      {u"1A((^)@!x%!$(*2B((^)@!", 1},    // an empty value
+      {u"((^)@!x", 0},                   // an empty key
+      {u"11111111111111111((^)@!x", 0},  // seventeen digits
+      {u"1A((^)@!x%!$(*", 1},            // a trailing separator
+  };
+  for (const Bad& c : bad) {
+    CVOKMapPtrToString read;
+    EXPECT_FALSE(read.LoadFromText(CVOKString(c.text))) << CString(c.text).ToUtf8();
+    EXPECT_EQ(read.GetCount(), c.kept) << CString(c.text).ToUtf8();
+  }
+  // A value holding the entry separator cannot be written.
+  map.SetAt(&first, u"a%!$(*b");
+  EXPECT_FALSE(map.SaveToText(text));
+}
+
+}  // namespace

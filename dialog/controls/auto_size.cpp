@@ -1,6 +1,7 @@
 #include "dialog/controls/auto_size.h"
 
 IMPLEMENT_DYNCREATE(CZZVOKDlgCtrlAutoSize, CVOKObject)
+IMPLEMENT_DYNCREATE(CVOKPtrZZVOKDlgCtrlAutoSize, CVOKObject)
 
 BOOL CZZVOKDlgCtrlAutoSize::SetFrom(const CVOKObject* source) {
   const auto* other = DYNAMIC_DOWNCAST(CZZVOKDlgCtrlAutoSize, source);

@@ -3,6 +3,8 @@
 // ID; the control uses that record, or a default one of its own.
 #pragma once
 
+#include "core/containers/map.h"
+#include "core/containers/ptr.h"
 #include "core/values.h"
 
 class CZZVOKDlgCtrlAutoSize : public CVOKObject {
@@ -45,3 +47,21 @@ class CZZVOKDlgCtrlAutoSize : public CVOKObject {
   mDWORD FixedWidth;
   mDWORD FixedHeight;
 };
+
+// Carries an auto-size record without owning it (clear-and-store rule). Its
+// record names CVOKObject as base, so it is no kind of CVOKPtr.
+class CVOKPtrZZVOKDlgCtrlAutoSize : public CVOKPtrTyped<CZZVOKDlgCtrlAutoSize, VOKAttachRule::kClearAndStore> {
+  DECLARE_DYNCREATE(CVOKPtrZZVOKDlgCtrlAutoSize)
+
+ public:
+  CVOKPtrZZVOKDlgCtrlAutoSize() = default;
+};
+
+template <>
+struct VOKMapSlot<CVOKPtrZZVOKDlgCtrlAutoSize>
+    : VOKMapPointerSlot<CVOKPtrZZVOKDlgCtrlAutoSize, CZZVOKDlgCtrlAutoSize, true> {};
+
+// Auto-size records by control ID: the plain map points to records owned
+// elsewhere; the owning map (a window's records) deletes the records it holds.
+using CVOKMapDWORDToAutoSize = CVOKMap<mDWORD, CVOKPtrZZVOKDlgCtrlAutoSize>;
+using CVOKMapDWORDToAutoSizeOwning = CVOKMap<mDWORD, CVOKPtrZZVOKDlgCtrlAutoSize, true>;

@@ -194,7 +194,7 @@ BOOL CVOKDlgCtrlButton::ModifyHighlighted(CVOKDlgCtrl* list) {
       blocks.AddPtr(block);
     }
     CVOKInfoBlock* source = list->GetSourceBlock();
-    if (source != nullptr && VOKDisplayForEditMultiple(*source, &settings, blocks)) list->UpdateRows();
+    if (source != nullptr && source->DisplayForEditSeveral(&settings, blocks)) list->UpdateRows();
   }
   return TRUE;
 }
@@ -231,7 +231,7 @@ BOOL CVOKDlgCtrlButton::AddObject(CVOKDlgCtrlHost* dialog) {
   CZZVOKInfoBlockDisplaySettings settings;
   PrepareSettings(settings, dialog);
   CVOKPtrObject made;
-  if (!parent->CreateNewSubBlock(&settings, made)) return ErrorFailFrom(parent);
+  if (!parent->AddDynamicSubBlock(&settings, made)) return ErrorFailFrom(parent);
   auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, made.GetTyped());
   if (block != nullptr && parent->GetSubBlockClassMode() == 2 && !block->SaveConfig(FALSE)) {
     ErrorFailFrom(block);
@@ -279,7 +279,7 @@ BOOL CVOKDlgCtrlButton::CopyHighlighted(CVOKDlgCtrlHost* dialog) {
   CZZVOKInfoBlockDisplaySettings settings;
   PrepareSettings(settings, dialog);
   CVOKPtrObject copy;
-  if (!VOKDisplayCopyOf(*source, &settings, block, copy)) return FALSE;
+  if (!source->DisplayCopyOfSubBlock(&settings, block, copy)) return FALSE;
   auto* made = DYNAMIC_DOWNCAST(CVOKInfoBlock, copy.GetTyped());
   if (made == nullptr) return TRUE;
   CVOKString name;
@@ -309,7 +309,7 @@ BOOL CVOKDlgCtrlButton::DeleteSelected(CVOKDlgCtrlHost* dialog) {
   CVOKInfoBlock* source = target->GetSourceBlock();
   if (source == nullptr || selected.GetCount() == 0) return TRUE;
   if (source->IsKindOf(RUNTIME_CLASS(CVOKInfoBlocksAssociated))) {
-    static_cast<CVOKInfoBlocksAssociated*>(source)->RemoveListed(selected);
+    static_cast<CVOKInfoBlocksAssociated*>(source)->RemoveAssociatedArray(selected);
   } else {
     VOKRemoveSubBlocks(*source, selected);
   }
@@ -347,7 +347,7 @@ BOOL MoveSelected(CVOKDlgCtrl* list, bool up) {
     CVOKArrayPtr selected;
     if (list->GetSelectedObjects(selected) && selected.GetCount() > 0) {
       if (up) {
-        source->MoveSubBlocksUp(selected);
+        source->MoveSubBlocks(selected);
       } else {
         source->MoveSubBlocksDown(selected);
       }
@@ -582,7 +582,7 @@ BOOL CVOKDlgCtrlButton::ExportList(CVOKDlgCtrlHost* dialog) {
     written.Add(line);
   }
   CVOKFileSystem fileSystem;
-  if (!fileSystem.FileWriteLines(&file, written, FALSE)) return ErrorFailFrom(&fileSystem);
+  if (!fileSystem.WriteLinesToFile(&file, written, FALSE)) return ErrorFailFrom(&fileSystem);
   return TRUE;
 }
 
@@ -595,7 +595,7 @@ BOOL CVOKDlgCtrlButton::RunCustom(CVOKDlgCtrlHost* dialog) {
   }
   CVOKWindow* window = GetWindow();
   if (window == nullptr || dialog == nullptr) return TRUE;
-  if (!window->OnButtonCallback(dialog->GetHostObject(), m_buttonItem, &chosen)) return ErrorFailFrom(window);
+  if (!window->OnItemCommand(dialog->GetHostObject(), m_buttonItem, &chosen)) return ErrorFailFrom(window);
   return TRUE;
 }
 

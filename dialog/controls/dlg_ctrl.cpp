@@ -476,7 +476,8 @@ BOOL CVOKDlgCtrl::ApplyChangeRules(INT value) {
         }
         break;
       case 3:
-        if (CVOKWindow* window = GetWindow()) window->OnItemChanged(m_dialog->GetHostObject(), GetControlID(), value);
+        if (CVOKWindow* window = GetWindow())
+          window->AfterItemCommand(m_dialog->GetHostObject(), GetControlID(), value);
         break;
       case 4:
         if (target != nullptr && target->IsKindOf(RUNTIME_CLASS(CVOKDlgCtrlStatic))) {

@@ -37,6 +37,9 @@
 
 class CVOKDlgCtrl;
 class CVOKDlgCtrlStatic;
+class CVOKDlgCtrlList;
+class CVOKDlgCtrlListBox;
+class CVOKArrayString;
 class CVOKWindow;
 class CZZVOKWindowDependsOn;
 class CZZVOKWindowItem;
@@ -114,6 +117,16 @@ class CVOKDlgCtrlHost {
   // FindCtrl restricted to a class (and its kinds); null for another kind.
   CVOKDlgCtrl* FindCtrlOfClass(DWORD controlId, const CRuntimeClass* runtimeClass);
   CVOKDlgCtrlStatic* GetStaticCtrl(DWORD controlId);
+  CVOKDlgCtrlList* GetListCtrl(DWORD controlId);
+  CVOKDlgCtrlListBox* GetListBoxCtrl(DWORD controlId);
+  // A combo box's entries become the strings, in order; FALSE when the
+  // control is no combo box.
+  BOOL SetComboStrings(DWORD controlId, const CVOKArrayString& strings);
+  // A list control gets a row for every info block or associated record of
+  // the array; FALSE when the control is no list control.
+  BOOL AddListItems(DWORD controlId, CVOKArrayPtr& blocks);
+  // TRUE when the control is a list control with at least one row.
+  BOOL HasListRows(DWORD controlId);
   // Turns the radio button with the ID on, reloads the values and
   // refreshes the controls; FALSE when it is no radio button.
   BOOL SetRadioOn(DWORD controlId);

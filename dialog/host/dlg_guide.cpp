@@ -528,18 +528,25 @@ RECT CVOKDlgGuide::GetPageRect() const {
   return area;
 }
 
-void CVOKDlgGuide::LayoutControls() {
+void CVOKDlgGuide::MeasurePages(LONG& width, LONG& height) const {
+  width = 0;
+  height = 0;
   CVOKWindowGuide* guide = GetGuideWindow();
   if (guide == nullptr) return;
-  LONG widest = 0;
-  LONG tallest = 0;
   for (INT i = 0; i < guide->GetStepCount(); ++i) {
     CVOKWindowStep* step = guide->GetStepAt(i);
     if (step == nullptr || step->GetTemplateID() == 0) continue;
     const RECT pixels = TemplatePixels(GetSafeHwnd(), step->GetTemplateID());
-    widest = std::max(widest, pixels.right - pixels.left);
-    tallest = std::max(tallest, pixels.bottom - pixels.top);
+    width = std::max(width, pixels.right - pixels.left);
+    height = std::max(height, pixels.bottom - pixels.top);
   }
+}
+
+void CVOKDlgGuide::LayoutControls() {
+  if (GetGuideWindow() == nullptr) return;
+  LONG widest = 0;
+  LONG tallest = 0;
+  MeasurePages(widest, tallest);
   // The page area already leaves the advertisement panel's room, so the
   // frame grows by what the largest page needs beyond it.
   tallest += 5;

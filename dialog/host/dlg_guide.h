@@ -101,6 +101,9 @@ class CVOKDlgGuide : public CVOKDlg {
   BOOL CheckNextDependencies(UINT buttonId);
   // The page area in the frame's client coordinates.
   RECT GetPageRect() const;
+  // The largest width and height in pixels on the frame of the templates of
+  // the steps that have one; 0 and 0 without a guide window or templates.
+  void MeasurePages(LONG& width, LONG& height) const;
   // Removes every step from the index on whose name is the name.
   void RemoveStepsNamed(INT from, const CString& name);
 

@@ -764,6 +764,14 @@ void CVOKDlgWnd::OnSize(UINT type, INT cx, INT cy) {
   m_lastClientHeight = cy;
 }
 
+BOOL CVOKDlgWnd::CallHook108(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/, LRESULT* /*result*/) {
+  return FALSE;
+}
+
+BOOL CVOKDlgWnd::CallHook109(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/, LRESULT* /*result*/) {
+  return FALSE;
+}
+
 void CVOKDlgWnd::OnSizeDelta(INT dx, INT dy) {
   for (CVOKDlgCtrl* control : m_controls) {
     HWND item = GetDlgItem(m_hWnd, static_cast<int>(control->GetControlID()));

@@ -92,6 +92,10 @@ class CVOKDlgWnd : public CVOKObject, public CVOKDlgCtrlHost {
   virtual void OnPageShown();
   virtual void OnSizeDelta(INT dx, INT dy);
   virtual void OnSize(UINT type, INT cx, INT cy);
+  // Two hooks no message reaches by default: each leaves the message to the
+  // default window processing (FALSE, the result untouched).
+  virtual BOOL CallHook108(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  virtual BOOL CallHook109(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
   virtual void OnClose();
   virtual HBRUSH OnCtlColor(HDC dc, HWND control, UINT type);
   // TRUE when the key was taken.

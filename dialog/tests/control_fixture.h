@@ -33,7 +33,7 @@ class CControlBlock : public CVOKInfoBlock {
 // A window that records what its change rules and buttons tell it.
 class CRecordingWindow : public CVOKWindow {
  public:
-  void OnItemChanged(CVOKObject* dialog, DWORD controlId, INT value) override {
+  void AfterItemCommand(CVOKObject* dialog, DWORD controlId, INT value) override {
     changes.push_back({controlId, value});
     (void)dialog;
   }

@@ -175,3 +175,28 @@ TEST_F(ComboTest, AResetListIsFilledAgainFromTheCurrentSources) {
 
 }  // namespace
 }  // namespace dialog_tests
+
+namespace dialog_tests {
+namespace {
+
+// The host replaces a combo box's entries by control ID; another kind of
+// control or an unknown ID is refused.
+TEST_F(ComboTest, TheHostSetsAComboBoxsStringsByControlID) {
+  m_folder.Add(u"a", u"Alpha");
+  AddComboItem(u"");
+  CVOKDlgCtrlCombo* combo = MakeCombo();
+  ASSERT_TRUE(m_host->Open());
+  CVOKArrayString strings;
+  strings.Add(u"Two");
+  strings.Add(u"One");
+  ASSERT_TRUE(m_host->SetComboStrings(kCombo, strings));
+  EXPECT_EQ(Entries(combo), (std::vector<std::u16string>{u"Two", u"One"}));
+  EXPECT_FALSE(m_host->SetComboStrings(kCombo + 1, strings));
+  EXPECT_EQ(m_host->GetListCtrl(kCombo), nullptr);
+  EXPECT_FALSE(m_host->HasListRows(kCombo));
+  CVOKArrayPtr none;
+  EXPECT_FALSE(m_host->AddListItems(kCombo, none));
+}
+
+}  // namespace
+}  // namespace dialog_tests

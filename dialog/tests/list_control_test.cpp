@@ -436,3 +436,36 @@ TEST_F(ListControlRowsTest, ALookupsCollectionOfSubBlocksListsItsMembers) {
 
 }  // namespace
 }  // namespace dialog_tests
+
+namespace dialog_tests {
+namespace {
+
+// The host reaches its list control by control ID: rows for the info blocks
+// and associated records of an array (other values skipped), and whether it
+// has rows; a list box is no list control.
+TEST_F(ListControlRowsTest, TheHostAddsRowsToAListByControlID) {
+  AddListItem(kList, 0, FALSE);
+  CVOKDlgCtrlList* list = MakeList();
+  ASSERT_TRUE(m_host->Open());
+  EXPECT_EQ(m_host->GetListCtrl(kList), list);
+  EXPECT_EQ(m_host->GetListBoxCtrl(kList), nullptr);
+  EXPECT_FALSE(m_host->HasListRows(kList));
+
+  CListTestBlock first;
+  first.m_name = u"First";
+  CListTestBlock second;
+  second.m_name = u"Second";
+  mDWORD number(7);
+  CVOKArrayPtr blocks;
+  blocks.AddPtr(static_cast<CVOKObject*>(&first));
+  blocks.AddPtr(static_cast<CVOKObject*>(&number));
+  blocks.AddPtr(static_cast<CVOKObject*>(&second));
+  ASSERT_TRUE(m_host->AddListItems(kList, blocks));
+  EXPECT_EQ(RowTexts(list), CString(u"First,Second"));
+  EXPECT_TRUE(m_host->HasListRows(kList));
+  EXPECT_FALSE(m_host->AddListItems(kList + 1, blocks));
+  EXPECT_FALSE(m_host->HasListRows(kList + 1));
+}
+
+}  // namespace
+}  // namespace dialog_tests

@@ -78,9 +78,9 @@ TEST_F(WorkingTest, StopChangesTheMessageAndAsksTheWorkedObjectToStop) {
   CZZVOKWindowButton stop;
   stop.SetID(23566);
   mDWORD dialog(0);
-  EXPECT_FALSE(working.OnButtonCallback(&dialog, nullptr, nullptr));
-  EXPECT_FALSE(working.OnButtonCallback(nullptr, &stop, nullptr));
-  ASSERT_TRUE(working.OnButtonCallback(&dialog, &stop, nullptr));
+  EXPECT_FALSE(working.OnItemCommand(&dialog, nullptr, nullptr));
+  EXPECT_FALSE(working.OnItemCommand(nullptr, &stop, nullptr));
+  ASSERT_TRUE(working.OnItemCommand(&dialog, &stop, nullptr));
   EXPECT_EQ(working.GetItem(18469)->GetTextOverride().GetCString(), CString(u"<%Resource=15001287%>"));
 
   CZWVOKWorking messaged(nullptr, 25000100);

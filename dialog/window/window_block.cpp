@@ -47,8 +47,8 @@ CVOKWindow::~CVOKWindow() {
 }
 
 CZZVOKDlgCtrlAutoSize* CVOKWindow::GetCtrlAutoSize(DWORD controlId) const {
-  const auto found = m_autoSize.find(controlId);
-  return found != m_autoSize.end() ? found->second.get() : nullptr;
+  CZZVOKDlgCtrlAutoSize* record = nullptr;
+  return m_autoSize.Lookup(controlId, record) ? record : nullptr;
 }
 
 // --- Overrides of the info block --------------------------------------------------------------
@@ -227,9 +227,9 @@ BOOL CVOKWindow::CheckStep(CVOKObject* /*first*/, CVOKObject* /*second*/) { retu
 BOOL CVOKWindow::ValidateValues(CVOKObject* /*dialog*/, CZZVOKWindowItem* /*item*/) { return TRUE; }
 void CVOKWindow::OnButtonPressed(CVOKObject* /*dialog*/, CVOKObject* /*button*/) {}
 void CVOKWindow::OnItemSelectionChanged(CVOKObject* /*dialog*/, DWORD /*controlId*/, CVOKObject* /*object*/) {}
-void CVOKWindow::OnItemChanged(CVOKObject* /*dialog*/, DWORD /*controlId*/, INT /*value*/) {}
+void CVOKWindow::AfterItemCommand(CVOKObject* /*dialog*/, DWORD /*controlId*/, INT /*value*/) {}
 void CVOKWindow::OnControlChanged(CVOKObject* /*dialog*/, CVOKObject* /*control*/) {}
-BOOL CVOKWindow::OnButtonCallback(CVOKObject* /*dialog*/, CZZVOKWindowItem* /*button*/, CVOKArrayPtr* /*chosen*/) {
+BOOL CVOKWindow::OnItemCommand(CVOKObject* /*dialog*/, CZZVOKWindowItem* /*button*/, CVOKArrayPtr* /*chosen*/) {
   return TRUE;
 }
 void CVOKWindow::OnControlEvent(CVOKObject* /*dialog*/, CVOKObject* /*control*/, CVOKArrayPtr* /*objects*/) {}
@@ -727,14 +727,17 @@ CVOKInfoBlock* CVOKWindow::AddItemException(DWORD controlId, const CVOKPtrAutoDe
 // --- Auto-size ----------------------------------------------------------------------------
 
 CZZVOKDlgCtrlAutoSize* CVOKWindow::GetOrCreateAutoSize(DWORD controlId) {
-  std::unique_ptr<CZZVOKDlgCtrlAutoSize>& slot = m_autoSize[controlId];
-  if (slot == nullptr) slot = std::make_unique<CZZVOKDlgCtrlAutoSize>();
-  return slot.get();
+  CZZVOKDlgCtrlAutoSize* record = nullptr;
+  if (m_autoSize.Lookup(controlId, record) && record != nullptr) return record;
+  auto made = std::make_unique<CZZVOKDlgCtrlAutoSize>();
+  CZZVOKDlgCtrlAutoSize** stored = m_autoSize.SetAt(controlId, made.get());
+  return stored != nullptr ? made.release() : nullptr;
 }
 
 BOOL CVOKWindow::SetCtrlAutoSize(DWORD controlId, BOOL moveDown, BOOL moveRight, BOOL stretchHeight,
                                  BOOL stretchWidth) {
   CZZVOKDlgCtrlAutoSize* record = GetOrCreateAutoSize(controlId);
+  if (record == nullptr) return FALSE;
   record->MoveDown.SetValue(moveDown);
   record->MoveRight.SetValue(moveRight);
   record->StretchHeight.SetValue(stretchHeight);
@@ -744,17 +747,23 @@ BOOL CVOKWindow::SetCtrlAutoSize(DWORD controlId, BOOL moveDown, BOOL moveRight,
 }
 
 BOOL CVOKWindow::SetCtrlAutoSizeFixedWidth(DWORD controlId, DWORD pixels) {
-  GetOrCreateAutoSize(controlId)->FixedWidth.SetValue(pixels);
+  CZZVOKDlgCtrlAutoSize* record = GetOrCreateAutoSize(controlId);
+  if (record == nullptr) return FALSE;
+  record->FixedWidth.SetValue(pixels);
   return TRUE;
 }
 
 BOOL CVOKWindow::SetCtrlAutoSizeFixedHeight(DWORD controlId, DWORD pixels) {
-  GetOrCreateAutoSize(controlId)->FixedHeight.SetValue(pixels);
+  CZZVOKDlgCtrlAutoSize* record = GetOrCreateAutoSize(controlId);
+  if (record == nullptr) return FALSE;
+  record->FixedHeight.SetValue(pixels);
   return TRUE;
 }
 
 BOOL CVOKWindow::SetCtrlAutoSizeFillParentHeight(DWORD controlId, BOOL fill) {
-  GetOrCreateAutoSize(controlId)->FillParentHeight.SetValue(fill);
+  CZZVOKDlgCtrlAutoSize* record = GetOrCreateAutoSize(controlId);
+  if (record == nullptr) return FALSE;
+  record->FillParentHeight.SetValue(fill);
   return TRUE;
 }
 

@@ -140,9 +140,9 @@ class CVOKWindow : public CVOKInfoBlock {
   virtual BOOL ValidateValues(CVOKObject* dialog, CZZVOKWindowItem* item);
   virtual void OnButtonPressed(CVOKObject* dialog, CVOKObject* button);
   virtual void OnItemSelectionChanged(CVOKObject* dialog, DWORD controlId, CVOKObject* object);
-  virtual void OnItemChanged(CVOKObject* dialog, DWORD controlId, INT value);
+  virtual void AfterItemCommand(CVOKObject* dialog, DWORD controlId, INT value);
   virtual void OnControlChanged(CVOKObject* dialog, CVOKObject* control);
-  virtual BOOL OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen);
+  virtual BOOL OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen);
   virtual void OnControlEvent(CVOKObject* dialog, CVOKObject* control, CVOKArrayPtr* objects);
   virtual void OnDialogClose();
   virtual BOOL DisplaySubBlock(CVOKObject* dialog, DWORD id, CVOKInfoBlock* block);
@@ -249,7 +249,7 @@ class CVOKWindow : public CVOKInfoBlock {
   mDWORD m_templateId;
   mDWORD m_titleTextId;
   mBOOL m_childDisplay;
-  std::map<DWORD, std::unique_ptr<CZZVOKDlgCtrlAutoSize>> m_autoSize;
+  CVOKMapDWORDToAutoSizeOwning m_autoSize;
   CZZVOKWindowItems m_items;
   CVOKArrayWindowDependsOn m_dependsOn;
   CVOKConditionsAndExceptions m_conditions;

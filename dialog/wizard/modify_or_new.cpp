@@ -19,7 +19,7 @@ BOOL CZWGVOKModifyOrNewInfoBlock::WriteListedConfigs(CVOKInfoBlock* block, CVOKO
     // The step keeps its editor window; the display only borrows it.
     if (m_editorWindow.GetPtr() != nullptr) settings.GetWindowHolder().HoldObject(m_editorWindow.GetPtr(), FALSE);
     const BOOL edited = (m_mode.GetValue() == kModeNew && m_resultNew.GetTyped() == nullptr)
-                            ? block->CreateNewSubBlock(&settings, m_resultNew)
+                            ? block->AddDynamicSubBlock(&settings, m_resultNew)
                             : VOKDisplayForEdit(*block, &settings);
     // The editor shows the block (or its copy) only while it runs: the
     // next leaving of the step must not meet the copy deleted since.

@@ -48,7 +48,7 @@ BOOL CZWVOKWorking::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) 
 
 BOOL CZWVOKWorking::OnDialogReady(CVOKObject* /*dialog*/) { return TRUE; }
 
-BOOL CZWVOKWorking::OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* /*chosen*/) {
+BOOL CZWVOKWorking::OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* /*chosen*/) {
   if (button == nullptr || dialog == nullptr) return ErrorFail();
   if (button->GetID() != kStopControl) return TRUE;
   HWND window = VOKDialogHostWindow(dialog);

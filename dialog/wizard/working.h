@@ -42,7 +42,7 @@ class CZWVOKWorking : public CVOKWindow {
   BOOL OnDialogReady(CVOKObject* dialog) override;
   // Stop: the message says so and the worked object is asked to stop
   // without waiting for it.
-  BOOL OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
+  BOOL OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
 
  protected:
   CVOKPtrObject m_worked;

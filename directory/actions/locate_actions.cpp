@@ -77,7 +77,7 @@ BOOL CZAVOKADSearch::TakeSingleResult(CZIBVOKADObject& object, CZIBVOKADObjectsA
   }
   if (results.GetCount() > 1) return ErrorFailNullObject();
   CZIBVOKADObjectAssociated* entry = results.GetEntry(0);
-  if (entry == nullptr || !entry->ApplyToInfoBlockGuarded(&object)) return ErrorFail();
+  if (entry == nullptr || !entry->SetFromInfoBlockGuarded(&object)) return ErrorFail();
   return TRUE;
 }
 

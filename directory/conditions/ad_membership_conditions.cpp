@@ -160,7 +160,7 @@ BOOL AppendGroupBlocks(CVOKInfoBlock& target, CZIBVOKADGroupsAssociated& list) {
   for (INT i = 0; i < list.GetCount(); ++i) {
     CVOKInfoBlockAssociated* record = list.GetAt(i);
     CVOKInfoBlock* block = target.CreateSubBlock(RUNTIME_CLASS(CZIBVOKADGroup), 0, CString(), -1);
-    if (record == nullptr || block == nullptr || !record->ApplyToInfoBlockGuarded(block)) return FALSE;
+    if (record == nullptr || block == nullptr || !record->SetFromInfoBlockGuarded(block)) return FALSE;
   }
   return TRUE;
 }
@@ -244,7 +244,7 @@ BOOL CZCVOKADObjectBelongsToADGroup::EvaluateValue(CVOKObject* object, BOOL* app
       group.SetParentLink(this);
       CVOKInfoBlockAssociated* record = list->GetAt(i);
       CZIBVOKADGroupsAssociated nested;
-      filled = record != nullptr && record->ApplyToInfoBlockGuarded(&group) &&
+      filled = record != nullptr && record->SetFromInfoBlockGuarded(&group) &&
                CollectNestedGroups(*this, group, nested) && list->AppendFrom(&nested, nullptr);
     }
     if (!filled) {

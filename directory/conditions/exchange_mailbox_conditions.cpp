@@ -61,7 +61,7 @@ CVOKInfoBlock* CachedSelection(CVOKMailboxListCondition& condition, const char16
   for (INT i = 0; i < selected.GetCount(); ++i) {
     CVOKInfoBlockAssociated* record = selected.GetAt(i);
     CVOKInfoBlock* block = cache->CreateSubBlock(blockClass, 0, CString(), -1);
-    if (record == nullptr || block == nullptr || !record->ApplyToInfoBlockGuarded(block)) {
+    if (record == nullptr || block == nullptr || !record->SetFromInfoBlockGuarded(block)) {
       cache->RemoveAllSubBlocks();
       condition.ErrorFailFrom(&selected);
       return nullptr;

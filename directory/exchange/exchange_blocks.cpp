@@ -124,11 +124,11 @@ BOOL CZIBVOKExchangeMailboxAssociated::Clear() {
   return CZIBVOKADObjectAssociated::Clear();
 }
 
-BOOL CZIBVOKExchangeMailboxAssociated::ApplyToInfoBlock(CVOKInfoBlock* block) {
+BOOL CZIBVOKExchangeMailboxAssociated::SetFromInfoBlock(CVOKInfoBlock* block) {
   auto* mailbox = DYNAMIC_DOWNCAST(CZIBVOKExchangeMailbox, block);
   if (mailbox == nullptr) return FALSE;
   mailbox->GetHomeMDBLegacy() = m_homeMDBLegacy.GetCString();
-  return CZIBVOKADObjectAssociated::ApplyToInfoBlock(block);
+  return CZIBVOKADObjectAssociated::SetFromInfoBlock(block);
 }
 
 BOOL CZIBVOKExchangeMailboxAssociated::SetFrom(const CVOKObject* source) {

@@ -131,7 +131,7 @@ class CZIBVOKExchangeMailboxAssociated : public CZIBVOKADObjectAssociated {
   int GetImageIndex(BOOL) const override { return CZIBVOKExchangeMailbox::kImageIndex; }
   // Into an Exchange mailbox only: its "homeMDBLegacy", then the directory
   // record's part. FALSE for any other block.
-  BOOL ApplyToInfoBlock(CVOKInfoBlock* block) override;
+  BOOL SetFromInfoBlock(CVOKInfoBlock* block) override;
   // The directory record's values, then "homeMDBLegacy" from a mailbox or
   // another mailbox record. FALSE for anything else.
   BOOL SetFrom(const CVOKObject* source) override;

@@ -117,7 +117,7 @@ BOOL CZAVOKExchangeSearchByClass::Execute(CVOKObject* input) {
     }
     // The block keeps the object class its kind records.
     const CString ownClass = object->GetObjectClassItem().GetCString();
-    copied = record->ApplyToInfoBlockGuarded(object);
+    copied = record->SetFromInfoBlockGuarded(object);
     if (!ownClass.IsEmpty()) object->GetObjectClassItem() = ownClass;
   }
   if (!copied) {

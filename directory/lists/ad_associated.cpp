@@ -68,7 +68,7 @@ int CZIBVOKADObjectAssociated::GetImageIndex(BOOL selected) const {
   return CVOKInfoBlockAssociated::GetImageIndex(selected);
 }
 
-BOOL CZIBVOKADObjectAssociated::ApplyToInfoBlock(CVOKInfoBlock* block) {
+BOOL CZIBVOKADObjectAssociated::SetFromInfoBlock(CVOKInfoBlock* block) {
   CZIBVOKADObject* object = ADObjectFrom(block);
   if (object == nullptr) return FALSE;
   object->SetDN(m_dn.GetCString());
@@ -118,12 +118,12 @@ BOOL CZIBVOKADGroupAssociated::Clear() {
   return CZIBVOKADObjectAssociated::Clear();
 }
 
-BOOL CZIBVOKADGroupAssociated::ApplyToInfoBlock(CVOKInfoBlock* block) {
+BOOL CZIBVOKADGroupAssociated::SetFromInfoBlock(CVOKInfoBlock* block) {
   CZIBVOKADObject* object = ADObjectFrom(block);
   if (object != nullptr && m_primaryGroupToken.GetValue() > 0) {
     object->GetPropCache().SetProp(u"primaryGroupToken", &m_primaryGroupToken);
   }
-  return CZIBVOKADObjectAssociated::ApplyToInfoBlock(block);
+  return CZIBVOKADObjectAssociated::SetFromInfoBlock(block);
 }
 
 BOOL CZIBVOKADGroupAssociated::SetFrom(const CVOKObject* source) {

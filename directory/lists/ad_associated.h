@@ -40,7 +40,7 @@ class CZIBVOKADObjectAssociated : public CVOKInfoBlockAssociated {
   // Into a directory object: its "distinguishedName" and "objectClass", then
   // its GUID and display name when the record has them. FALSE for any
   // other block.
-  BOOL ApplyToInfoBlock(CVOKInfoBlock* block) override;
+  BOOL SetFromInfoBlock(CVOKInfoBlock* block) override;
   // From a directory object: its display name, GUID, DN and class text; from
   // another directory record its values. FALSE for anything else.
   BOOL SetFrom(const CVOKObject* source) override;
@@ -86,7 +86,7 @@ class CZIBVOKADGroupAssociated : public CZIBVOKADObjectAssociated {
   CVOKObject* GetValue(const CString& name) const override;
   BOOL Clear() override;
   // A token above 0 goes into the block's cache as "primaryGroupToken" first.
-  BOOL ApplyToInfoBlock(CVOKInfoBlock* block) override;
+  BOOL SetFromInfoBlock(CVOKInfoBlock* block) override;
   // The token from the block's cached "primaryGroupToken" (only when it holds
   // a value) or from another group record.
   BOOL SetFrom(const CVOKObject* source) override;

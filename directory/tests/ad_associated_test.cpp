@@ -79,7 +79,7 @@ TEST(ADAssociatedTest, RecordsWriteIntoAndTakeFromDirectoryObjects) {
   record.m_guid.SetValue(guid);
   record.m_primaryGroupToken.SetValue(513);
   CZIBVOKADGroup group;
-  ASSERT_TRUE(record.ApplyToInfoBlock(&group));
+  ASSERT_TRUE(record.SetFromInfoBlock(&group));
   EXPECT_EQ(std::u16string(group.GetDN().GetString()), u"CN=Staff,OU=Groups,DC=corp");
   EXPECT_EQ(std::u16string(group.GetObjectClassItem().GetString()), u"group");
   EXPECT_EQ(std::u16string(group.GetDisplayNameItem().GetString()), u"Staff");
@@ -88,7 +88,7 @@ TEST(ADAssociatedTest, RecordsWriteIntoAndTakeFromDirectoryObjects) {
   ASSERT_NE(token, nullptr);
   EXPECT_TRUE(AreObjectsEqual(token, &record.m_primaryGroupToken));
   CVOKInfoBlock other;
-  EXPECT_FALSE(record.ApplyToInfoBlock(&other));
+  EXPECT_FALSE(record.SetFromInfoBlock(&other));
 
   // Back from the block: the token comes along only when the cache has it.
   CZIBVOKADGroupAssociated copy;

@@ -146,7 +146,7 @@ TEST_F(ExchangeBlocksTest, AMailboxRecordKeepsItsStoresLegacyNameThroughCopies) 
   ASSERT_TRUE(second.SetFrom(&first));
   EXPECT_EQ(second.m_homeMDBLegacy.GetCString(), first.m_homeMDBLegacy.GetCString());
   CZIBVOKExchangeMailbox mailbox;
-  ASSERT_TRUE(second.ApplyToInfoBlock(&mailbox));
+  ASSERT_TRUE(second.SetFromInfoBlock(&mailbox));
   EXPECT_EQ(mailbox.GetHomeMDBLegacy().GetCString(), first.m_homeMDBLegacy.GetCString());
   EXPECT_EQ(mailbox.GetDN().GetCString(), first.m_dn.GetCString());
   CZIBVOKExchangeMailboxAssociated third;
@@ -158,7 +158,7 @@ TEST_F(ExchangeBlocksTest, AMailboxRecordKeepsItsStoresLegacyNameThroughCopies) 
   user.SetDN(CString(u"CN=Bob,DC=example,DC=test"));
   CZIBVOKExchangeMailboxAssociated fromUser;
   EXPECT_FALSE(fromUser.SetFrom(&user));
-  EXPECT_FALSE(first.ApplyToInfoBlock(&user));
+  EXPECT_FALSE(first.SetFromInfoBlock(&user));
   CZIBVOKExchangeMailboxesAssociated list;
   ASSERT_NE(list.AddAssociated(&first), nullptr);
   ASSERT_NE(list.GetMailboxEntry(0), nullptr);

@@ -15,6 +15,7 @@
 #include "directory/exchange/exchange_discovery.h"
 #include "directory/tests/directory_actions_fixture.h"
 #include "infoblock/rules/action_thread.h"
+#include "infoblock/rules/block_rules.h"
 #include "platform/win32/threads.h"
 #include "infoblock/block/infoblock_config.h"
 
@@ -351,6 +352,56 @@ TEST_F(ExchangeDiscoveryTest, TwoThreadsReadingTheSharedListsAtOnceSeeOneWholeFi
     // Teams) and its Computers container.
     EXPECT_EQ(rootContainers[n], 5) << n;
   }
+}
+
+// Each search by class looks below the Exchange root for the objects of its
+// own class and fills a list of its kind; a list already filled is kept,
+// and a search without a class fails. The whole organisation's
+// administrative groups come in one list too.
+TEST_F(ExchangeDiscoveryTest, EachSearchByClassFillsItsListFromTheRoot) {
+  CZIBVOKExchangeRoot* root = ExchangeRoot();
+  ASSERT_NE(root, nullptr);
+  CZIBVOKExchangeOrganizations organisations;
+  CZIBVOKExchangeAdminGroups groups;
+  CZIBVOKExchangeServers servers;
+  CZIBVOKExchangeStorageGroups storageGroups;
+  CZIBVOKExchangeMailboxStores stores;
+  struct Case {
+    const CRuntimeClass* action;
+    CVOKInfoBlock* list;
+    INT expected;
+  } cases[] = {
+      {RUNTIME_CLASS(CZAVOKExchangeOrganizationsGet), &organisations, 1},
+      {RUNTIME_CLASS(CZAVOKExchangeAdminGroupsGet), &groups, 1},
+      {RUNTIME_CLASS(CZAVOKExchangeServersGet), &servers, Server().ExpectNumber("SERVERS")},
+      {RUNTIME_CLASS(CZAVOKExchangeStorageGroupsGet), &storageGroups, Server().ExpectNumber("STORAGE_GROUPS")},
+      {RUNTIME_CLASS(CZAVOKExchangeMailboxStoresGet), &stores, Server().ExpectNumber("MAILBOX_STORES")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action->m_lpszClassName);
+    ASSERT_TRUE(VOKRunTempAction(*root, CVOKPtrRuntimeClass(c.action), root, c.list, nullptr)) << CodesText(*root);
+    EXPECT_EQ(c.list->GetSubBlockCount(), c.expected);
+    for (INT i = 0; i < c.list->GetSubBlockCount(); ++i) {
+      EXPECT_TRUE(c.list->GetSubBlockAt(i)->IsKindOf(c.list->GetSubBlockClass()));
+    }
+    // Filled once: a second run reads nothing more.
+    const unsigned long long requests = platform::DirectoryRequestCount();
+    ASSERT_TRUE(VOKRunTempAction(*root, CVOKPtrRuntimeClass(c.action), root, c.list, nullptr));
+    EXPECT_EQ(platform::DirectoryRequestCount(), requests);
+    EXPECT_EQ(c.list->GetSubBlockCount(), c.expected);
+  }
+  EXPECT_EQ(DNs(&groups), std::vector<std::string>{Server().Expect("ADMIN_GROUP_DN")});
+
+  CZAVOKExchangeSearchByClass noClass;
+  CZIBVOKExchangeServers unfilled;
+  EXPECT_FALSE(VOKRunAction(*root, &noClass, root, &unfilled));
+  EXPECT_EQ(unfilled.GetSubBlockCount(), 0);
+
+  CZIBVOKExchangeAdminGroups allGroups;
+  CZAVOKExchangeAdminGroupsGetAll getAll;
+  getAll.SetParentLink(root);
+  ASSERT_TRUE(getAll.Run(&allGroups, FALSE)) << CodesText(getAll);
+  EXPECT_EQ(DNs(&allGroups), std::vector<std::string>{Server().Expect("ADMIN_GROUP_DN")});
 }
 
 }  // namespace

@@ -486,5 +486,56 @@ TEST_F(EvaluationTest, ExceptionsOfTheFamilyWrapTheirConditions) {
   }
 }
 
+// The state conditions on a block: new (not yet stored), configured by the
+// user, and the words test on its display name; the finders of a
+// user-configured enabled condition or exception below the object look for
+// their own kind only.
+TEST_F(EvaluationTest, StateAndNameConditionsOnInfoBlocks) {
+  CTestObject object;
+  object.Set(1, u"Quarterly Report");
+  CZCVOKInfoBlockIsNew isNew;
+  CZCVOKInfoBlockIsUserConfigured configured;
+  BOOL answer = TRUE;
+  ASSERT_TRUE(isNew.EvaluateObject(&object, &answer));
+  EXPECT_FALSE(answer);
+  object.SetTransient(TRUE);
+  ASSERT_TRUE(isNew.EvaluateObject(&object, &answer));
+  EXPECT_TRUE(answer);
+  ASSERT_TRUE(configured.EvaluateObject(&object, &answer));
+  EXPECT_FALSE(answer);
+  object.SetUserConfigured(TRUE);
+  ASSERT_TRUE(configured.EvaluateObject(&object, &answer));
+  EXPECT_TRUE(answer);
+
+  CZCVOKInfoBlockWordsDisplayName words;
+  words.GetWordList().Add(u"report");
+  struct Case {
+    DWORD match;
+    BOOL expected;
+  } cases[] = {{CZCVOKTypeWords::kContains, TRUE},
+               {CZCVOKTypeWords::kBeginsWith, FALSE},
+               {CZCVOKTypeWords::kEndsWith, TRUE},
+               {CZCVOKTypeWords::kNotContains, FALSE}};
+  for (const Case& c : cases) {
+    words.SetMatchStringType(c.match);
+    ASSERT_TRUE(words.EvaluateObject(&object, &answer));
+    EXPECT_EQ(answer, c.expected) << c.match;
+  }
+
+  CTestObject top;
+  CVOKCondition condition;
+  top.AddSubBlock(&condition, 0);
+  CZCVOKInfoBlockSubBlocksUserConfiguredEnabledCondition findCondition;
+  CZCVOKInfoBlockSubBlocksUserConfiguredEnabledException findException;
+  ASSERT_TRUE(findCondition.EvaluateObject(&top, &answer));
+  EXPECT_FALSE(answer);  // not configured by the user
+  condition.SetUserConfigured(TRUE);
+  ASSERT_TRUE(findCondition.EvaluateObject(&top, &answer));
+  EXPECT_TRUE(answer);
+  ASSERT_TRUE(findException.EvaluateObject(&top, &answer));
+  EXPECT_FALSE(answer);  // a condition is no exception
+  top.RemoveSubBlock(&condition);
+}
+
 }  // namespace
 }  // namespace engine_tests

@@ -174,7 +174,7 @@ BOOL CVOKInfoBlockAssociated::SetFrom(const CVOKObject* source) {
   return AssignValuesFrom(*m_processing, processing);
 }
 
-BOOL CVOKInfoBlockAssociated::ApplyToInfoBlock(CVOKInfoBlock* block) {
+BOOL CVOKInfoBlockAssociated::SetFromInfoBlock(CVOKInfoBlock* block) {
   if (block == nullptr) return FALSE;
   const CVOKObject* key = GetUniqueKey();
   if (key == nullptr || !block->SetDataItemValueByName(u"UniqueKey", key)) return FALSE;
@@ -199,10 +199,10 @@ BOOL CVOKInfoBlockAssociated::ApplyToInfoBlock(CVOKInfoBlock* block) {
              : FALSE;
 }
 
-BOOL CVOKInfoBlockAssociated::ApplyToInfoBlockGuarded(CVOKInfoBlock* block) {
+BOOL CVOKInfoBlockAssociated::SetFromInfoBlockGuarded(CVOKInfoBlock* block) {
   if (block == nullptr) return FALSE;
   CVOKReadSuppressScope suppress(block);
-  return ApplyToInfoBlock(block);
+  return SetFromInfoBlock(block);
 }
 
 BOOL CVOKInfoBlockAssociated::HasSameKey(const CVOKInfoBlockAssociated* other) const {
@@ -317,7 +317,7 @@ CVOKObject* CVOKInfoBlockAssociatedKey::GetValue(const CString& name) const {
   return CVOKInfoBlockAssociated::GetValue(name);
 }
 
-BOOL CVOKInfoBlockAssociatedKey::ApplyToInfoBlock(CVOKInfoBlock* block) {
+BOOL CVOKInfoBlockAssociatedKey::SetFromInfoBlock(CVOKInfoBlock* block) {
   if (block == nullptr || m_key.GetCString().IsEmpty()) return FALSE;
   CVOKObject* key = block->GetDataItem(u"UniqueKey");
   if (key == nullptr || !key->LoadFromText(m_key)) return FALSE;
@@ -519,7 +519,7 @@ BOOL CVOKInfoBlocksAssociated::RemoveAssociated(const CVOKInfoBlockAssociated* r
   return m_records.RemoveRecord(record);
 }
 
-void CVOKInfoBlocksAssociated::RemoveListed(const CVOKArrayPtr& records) {
+void CVOKInfoBlocksAssociated::RemoveAssociatedArray(const CVOKArrayPtr& records) {
   for (INT i = m_records.GetCount() - 1; i >= 0; --i) {
     CVOKInfoBlockAssociated* record = m_records.GetAt(i);
     if (records.Contains(static_cast<CVOKObject*>(record))) m_records.RemoveRecord(record);
@@ -627,7 +627,7 @@ CVOKInfoBlock* CVOKInfoBlocksAssociated::LoadItem(CVOKInfoBlockAssociated* entry
     return nullptr;
   }
   auto* block = static_cast<CVOKInfoBlock*>(held);
-  if (!entry->ApplyToInfoBlockGuarded(block)) {
+  if (!entry->SetFromInfoBlockGuarded(block)) {
     holder.Clear();
     return nullptr;
   }
@@ -650,7 +650,7 @@ BOOL CVOKInfoBlocksAssociated::CopyToSubBlocks(CVOKInfoBlock* target) {
     CVOKInfoBlockAssociated* entry = m_records.GetAt(i);
     if (entry == nullptr) return ErrorFail();
     CVOKInfoBlock* block = target->CreateSubBlock(nullptr, 0, CString(), -1);
-    if (block == nullptr || !entry->ApplyToInfoBlockGuarded(block)) return ErrorFail();
+    if (block == nullptr || !entry->SetFromInfoBlockGuarded(block)) return ErrorFail();
   }
   return TRUE;
 }

@@ -69,7 +69,7 @@ class CVOKInfoBlockAssociated : public CVOKObjectWithValues {
   CVOKInfoBlockAssociated& operator=(const CVOKInfoBlockAssociated&) = delete;
 
   // Makes the block carry the record's identity; see the source.
-  virtual BOOL ApplyToInfoBlock(CVOKInfoBlock* block);
+  virtual BOOL SetFromInfoBlock(CVOKInfoBlock* block);
   // TRUE when both records have unique keys and the keys are equal.
   virtual BOOL HasSameKey(const CVOKInfoBlockAssociated* other) const;
   // The text a list indexes the record under to find it again: two records
@@ -108,8 +108,8 @@ class CVOKInfoBlockAssociated : public CVOKObjectWithValues {
   CVOKInfoBlocksAssociated* GetOwnerList() const { return m_owner; }
   // This record's number among the objects of the process (VOKNextInstanceNumber).
   std::uint64_t GetInstanceNumber() const { return m_instanceNumber; }
-  // ApplyToInfoBlock with the block's configuration reading suppressed.
-  BOOL ApplyToInfoBlockGuarded(CVOKInfoBlock* block);
+  // SetFromInfoBlock with the block's configuration reading suppressed.
+  BOOL SetFromInfoBlockGuarded(CVOKInfoBlock* block);
   // The processing record (owned); null by default.
   CVOKObjectWithValues* GetProcessing() const { return m_processing; }
   void SetProcessing(CVOKObjectWithValues* processing);
@@ -147,7 +147,7 @@ class CVOKInfoBlockAssociatedKey : public CVOKInfoBlockAssociated {
   const CVOKObject* GetUniqueKey() const override { return &m_key; }
   void GetValueNames(CVOKArrayString& names) const override;
   CVOKObject* GetValue(const CString& name) const override;
-  BOOL ApplyToInfoBlock(CVOKInfoBlock* block) override;
+  BOOL SetFromInfoBlock(CVOKInfoBlock* block) override;
 
   CVOKString m_key;
 };
@@ -233,7 +233,7 @@ class CVOKInfoBlocksAssociated : public CVOKInfoBlock {
   CVOKInfoBlockAssociated* SetAssociatedAt(INT index, const CVOKObject* object);
   BOOL SetSize(INT count) { return m_records.SetSize(count); }
   BOOL RemoveAssociated(const CVOKInfoBlockAssociated* record);
-  void RemoveListed(const CVOKArrayPtr& records);
+  void RemoveAssociatedArray(const CVOKArrayPtr& records);
   BOOL FindAssociated(const CVOKObject* value, BOOL withPath, const CString& path, CVOKInfoBlockAssociated*& out) const;
   const CVOKObject* GetKeyAt(INT index) const;
   // The record at the index when it is a file record, else null.

@@ -11,19 +11,19 @@ IMPLEMENT_DYNCREATE(CZIBVOKFileAssociated, CZIBVOKFileObjectAssociated)
 
 // --- File objects ---------------------------------------------------------------------------------
 
-BOOL CZIBVOKFileObjectAssociated::ApplyToInfoBlock(CVOKInfoBlock* block) {
+BOOL CZIBVOKFileObjectAssociated::SetFromInfoBlock(CVOKInfoBlock* block) {
   const CRuntimeClass* fileObjectClass = FileServices().fileObjectClass;
   if (block == nullptr || fileObjectClass == nullptr || !block->IsKindOf(fileObjectClass)) return FALSE;
   return block->SetDataItemValue(u"FullPath", &m_fullPath);
 }
 
-BOOL CZIBVOKFileAssociated::ApplyToInfoBlock(CVOKInfoBlock* block) {
+BOOL CZIBVOKFileAssociated::SetFromInfoBlock(CVOKInfoBlock* block) {
   const CRuntimeClass* fileClass = FileServices().fileClass;
   if (block == nullptr || fileClass == nullptr || !block->IsKindOf(fileClass)) return FALSE;
   if (!block->SetDataItemValue(u"Size", &m_size) || !block->SetDataItemValue(u"CreationTime", &m_creationTime)) {
     return FALSE;
   }
-  return CZIBVOKFileObjectAssociated::ApplyToInfoBlock(block);
+  return CZIBVOKFileObjectAssociated::SetFromInfoBlock(block);
 }
 
 void CZIBVOKFileObjectAssociated::GetValueNames(CVOKArrayString& names) const {

@@ -38,7 +38,7 @@ class CZIBVOKFileObjectAssociated : public CVOKInfoBlockAssociated {
   BOOL GetMatchKey(std::u16string& out) const override;
   // For a file-system object block: its "FullPath" := the record's. FALSE,
   // writing nothing, for a null block or a block of another class.
-  BOOL ApplyToInfoBlock(CVOKInfoBlock* block) override;
+  BOOL SetFromInfoBlock(CVOKInfoBlock* block) override;
 
   // Names found on disk or received: literal, never expanded.
   CVOKStringLiteral m_fullPath;
@@ -57,7 +57,7 @@ class CZIBVOKFileAssociated : public CZIBVOKFileObjectAssociated {
   BOOL Clear() override;
   // For a file block: its "Size" and "CreationTime", then "FullPath". FALSE,
   // writing nothing, for a null block or a block of another class.
-  BOOL ApplyToInfoBlock(CVOKInfoBlock* block) override;
+  BOOL SetFromInfoBlock(CVOKInfoBlock* block) override;
 
   mSIZE m_size;
   CVOKTime m_creationTime;

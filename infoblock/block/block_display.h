@@ -103,21 +103,6 @@ BOOL VOKDisplayForEditWithParent(CVOKInfoBlock& block, CVOKObject* parent);
 // a dialog parent.
 BOOL VOKDisplayForEditWithClass(CVOKInfoBlock& block, DWORD windowClassId);
 BOOL VOKDisplayForEditWithClassAndParent(CVOKInfoBlock& block, DWORD windowClassId, CVOKObject* parent);
-// DisplayCopy for a direct sub-block of the owner, passed to the parent of
-// the nearest external-configuration-files block above when the sub-block
-// lives in an external configuration file. The result is empty when no copy
-// was made; a missing block or link fails with the general failure code.
-BOOL VOKDisplayCopyOf(CVOKInfoBlock& owner, CZZVOKInfoBlockDisplaySettings* settings, CVOKInfoBlock* block,
-                      CVOKPtrObject& copy);
-// Edits the blocks together: one new block of their (common) class is
-// edited (VOKDisplayForEdit) and every block takes its values, keeping its
-// own identity ("ConfigID", "UniqueKey", "DisplayName", name and external
-// path). With an "IDW" the blocks are first replaced by those that window
-// edits for them. FALSE with the errors on the owner; cancelled, nothing
-// changes.
-BOOL VOKDisplayForEditMultiple(CVOKInfoBlock& owner, CZZVOKInfoBlockDisplaySettings* settings,
-                               CVOKArrayPtrInfoBlock& blocks);
-
 // The message routine: nothing is shown in the service, which answers
 // IDCANCEL (2).
 int VOKShowMessageBox(const CString& text, UINT type, CVOKObject* owner);

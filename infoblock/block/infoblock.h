@@ -43,6 +43,7 @@ class CVOKArrayPtr;
 class CVOKBinary;
 class CVOKEventLogItem;
 class CVOKPtrAutoDeleteObjectInfoBlock;
+class CVOKArrayPtrInfoBlock;
 class CVOKLookup;
 class CVOKLookupItem;
 class CZZVOKInfoBlockDisplaySettings;
@@ -350,7 +351,7 @@ class CVOKInfoBlock : public CVOKErrors {
   virtual BOOL RemoveAllSubBlocks();
   BOOL ClearSubBlocks();
   BOOL GetSubBlockIndices(const CVOKArrayPtr& blocks, std::vector<INT>& indices) const;
-  BOOL MoveSubBlocksUp(const CVOKArrayPtr& blocks);
+  BOOL MoveSubBlocks(const CVOKArrayPtr& blocks);
   BOOL MoveSubBlocksDown(const CVOKArrayPtr& blocks);
   // Puts the records in the order of the list, which must hold each direct
   // sub-block exactly once (infoblock/block/infoblock_copy.cpp).
@@ -454,8 +455,12 @@ class CVOKInfoBlock : public CVOKErrors {
   }
 
   // --- Enabled, the gate, conditions and exceptions (infoblock/block/infoblock_members.cpp) ---
-  // "Enabled" when the block has it; TRUE otherwise.
+  // "Enabled" when the block has it as a flag; TRUE otherwise: a block
+  // without a switch is never off (RemoveInactive keeps it by the same rule).
   virtual BOOL IsEnabled() const;
+  // Removes from the array, last first, every element that is no block or
+  // not active (ConditionsCheckBeforeRun); the blocks are not destroyed.
+  static void RemoveInactive(CVOKArrayPtr& blocks);
   // The gate: the block's conditions-and-exceptions set (if any) holds and it is
   // enabled (infoblock/rules/action_condition.cpp).
   virtual BOOL ConditionsCheckBeforeRun();
@@ -473,7 +478,7 @@ class CVOKInfoBlock : public CVOKErrors {
   virtual BOOL Display(CZZVOKInfoBlockDisplaySettings* settings);
   // Making, opening and copying through windows (infoblock/block/infoblock_editing.cpp):
   // Makes a new sub-block through its editor (or the adding delegate's).
-  virtual BOOL CreateNewSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result);
+  virtual BOOL AddDynamicSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result);
   // The block that adds sub-blocks on behalf of this one (borrowed); null by default.
   CVOKInfoBlock* GetAddingDelegate() const;
   BOOL SetAddingDelegate(CVOKInfoBlock* delegate);
@@ -483,6 +488,18 @@ class CVOKInfoBlock : public CVOKErrors {
   virtual BOOL CreateWindowObject(CZZVOKInfoBlockDisplaySettings* settings);
   // Duplicates the sub-block through the copy window; the copy goes into the result.
   virtual BOOL DisplayCopy(CZZVOKInfoBlockDisplaySettings* settings, CVOKInfoBlock* block, CVOKPtrObject& copy);
+  // DisplayCopy for a direct sub-block, passed to the parent of the nearest
+  // external-configuration-files block above when the sub-block lives in an
+  // external configuration file. The result is empty when no copy was made;
+  // a missing block or link fails with the general failure code.
+  BOOL DisplayCopyOfSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKInfoBlock* block, CVOKPtrObject& copy);
+  // Edits the blocks together: one new block of their (common) class is
+  // edited (VOKDisplayForEdit) and every block takes its values, keeping its
+  // own identity ("ConfigID", "UniqueKey", "DisplayName", name and external
+  // path). With an "IDW" the blocks are first replaced by those that window
+  // edits for them. FALSE with the errors on this block; cancelled, nothing
+  // changes.
+  BOOL DisplayForEditSeveral(CZZVOKInfoBlockDisplaySettings* settings, CVOKArrayPtrInfoBlock& blocks);
   // Adds the columns a list of blocks of this kind shows (a console's result
   // pane, a window's list) to the column set; nothing by default
   // (infoblock/lookup/summary_items.h).

@@ -131,10 +131,10 @@ BOOL CVOKInfoBlock::SetAddingDelegate(CVOKInfoBlock* delegate) {
 // FALSE with the errors here; a cancelled editor attaches nothing.
 // A block with an adding delegate passes the call to the delegate, which
 // answers in its place (its errors are taken over here).
-BOOL CVOKInfoBlock::CreateNewSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result) {
+BOOL CVOKInfoBlock::AddDynamicSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result) {
   result.Clear();
   if (CVOKInfoBlock* delegate = GetAddingDelegate()) {
-    if (delegate->CreateNewSubBlock(settings, result)) return TRUE;
+    if (delegate->AddDynamicSubBlock(settings, result)) return TRUE;
     return delegate->GetErrorCount() > 0 ? ErrorFailFrom(delegate) : FALSE;
   }
   if (settings == nullptr) return ErrorFail();
@@ -272,62 +272,61 @@ BOOL CVOKInfoBlock::DisplayCopy(CZZVOKInfoBlockDisplaySettings* settings, CVOKIn
   return TRUE;
 }
 
-BOOL VOKDisplayCopyOf(CVOKInfoBlock& owner, CZZVOKInfoBlockDisplaySettings* settings, CVOKInfoBlock* block,
-                      CVOKPtrObject& copy) {
+BOOL CVOKInfoBlock::DisplayCopyOfSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKInfoBlock* block,
+                                          CVOKPtrObject& copy) {
   copy.Clear();
-  if (settings == nullptr || block == nullptr) return owner.ErrorFail();
-  if (owner.IsSubBlock(block) && VOKHasExternalConfigFile(*block)) {
+  if (settings == nullptr || block == nullptr) return ErrorFail();
+  if (IsSubBlock(block) && VOKHasExternalConfigFile(*block)) {
     const CRuntimeClass* filesClass = ClassRegistryGetClass(kExternalConfigFilesClassID);
-    CVOKInfoBlock* files = filesClass != nullptr ? owner.FindAncestorOfClass(filesClass) : nullptr;
+    CVOKInfoBlock* files = filesClass != nullptr ? FindAncestorOfClass(filesClass) : nullptr;
     CVOKInfoBlock* filesOwner = files != nullptr ? files->GetParent() : nullptr;
     if (filesOwner == nullptr || filesOwner->GetSubBlockClass() == nullptr ||
         !block->IsKindOf(filesOwner->GetSubBlockClass())) {
-      return owner.ErrorFail();
+      return ErrorFail();
     }
     if (filesOwner->DisplayCopy(settings, block, copy)) return TRUE;
-    return filesOwner->GetErrorCount() > 0 ? owner.ErrorFailFrom(filesOwner) : FALSE;
+    return filesOwner->GetErrorCount() > 0 ? ErrorFailFrom(filesOwner) : FALSE;
   }
-  return owner.DisplayCopy(settings, block, copy);
+  return DisplayCopy(settings, block, copy);
 }
 
 // --- Several blocks at once -------------------------------------------------------------------------
 
-BOOL VOKDisplayForEditMultiple(CVOKInfoBlock& owner, CZZVOKInfoBlockDisplaySettings* settings,
-                               CVOKArrayPtrInfoBlock& blocks) {
-  if (settings == nullptr || blocks.GetCount() == 0) return owner.ErrorFail();
+BOOL CVOKInfoBlock::DisplayForEditSeveral(CZZVOKInfoBlockDisplaySettings* settings, CVOKArrayPtrInfoBlock& blocks) {
+  if (settings == nullptr || blocks.GetCount() == 0) return ErrorFail();
   std::vector<CVOKInfoBlock*> edited;
   for (INT i = 0; i < blocks.GetCount(); ++i) {
     auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, static_cast<CVOKObject*>(blocks.GetAt(i)));
-    if (block == nullptr) return owner.ErrorFail();
+    if (block == nullptr) return ErrorFail();
     edited.push_back(block);
   }
   if (settings->GetWindowClassID() != 0) {
     CVOKPtrAutoDeleteObject window;
-    if (!MakeWindow(settings->GetWindowClassID(), window)) return owner.ErrorFail();
+    if (!MakeWindow(settings->GetWindowClassID(), window)) return ErrorFail();
     const VOKWindowServices& windows = WindowServices();
     for (CVOKInfoBlock*& block : edited) {
       CVOKInfoBlock* found = windows.getInfoBlock != nullptr ? windows.getInfoBlock(window.GetPtr(), block) : block;
       if (found == nullptr) {
         auto* windowBlock = static_cast<CVOKInfoBlock*>(window.GetPtr());
-        return windowBlock->GetErrorCount() > 0 ? owner.ErrorFailFrom(windowBlock) : owner.ErrorFail();
+        return windowBlock->GetErrorCount() > 0 ? ErrorFailFrom(windowBlock) : ErrorFail();
       }
       block = found;
     }
   }
   const CRuntimeClass* common = edited.front()->GetRuntimeClass();
   for (const CVOKInfoBlock* block : edited) {
-    if (block->GetRuntimeClass() != common) return owner.ErrorFail();
+    if (block->GetRuntimeClass() != common) return ErrorFail();
   }
   CVOKPtrAutoDeleteObjectInfoBlock holder;
-  if (!holder.CreateObjectOfClass(CVOKPtrRuntimeClass(common)) || holder.GetPtr() == nullptr) return owner.ErrorFail();
+  if (!holder.CreateObjectOfClass(CVOKPtrRuntimeClass(common)) || holder.GetPtr() == nullptr) return ErrorFail();
   CVOKInfoBlock* values = holder.GetPtr();
-  if (!VOKDisplayForEdit(*values, settings)) return values->GetErrorCount() > 0 ? owner.ErrorFailFrom(values) : FALSE;
+  if (!VOKDisplayForEdit(*values, settings)) return values->GetErrorCount() > 0 ? ErrorFailFrom(values) : FALSE;
   for (CVOKInfoBlock* block : edited) {
     // A worker that holds the block finishes before it changes.
     CVOKInfoBlockLock lock(block->GetBusyFlag());
     CKeptIdentity identity(*block);
     if (!block->SetFrom(values) || !identity.Restore()) {
-      return block->GetErrorCount() > 0 ? owner.ErrorFailFrom(block) : owner.ErrorFail();
+      return block->GetErrorCount() > 0 ? ErrorFailFrom(block) : ErrorFail();
     }
   }
   return TRUE;

@@ -346,7 +346,7 @@ BOOL CVOKInfoBlock::GetSubBlockIndices(const CVOKArrayPtr& blocks, std::vector<I
   return TRUE;
 }
 
-BOOL CVOKInfoBlock::MoveSubBlocksUp(const CVOKArrayPtr& blocks) {
+BOOL CVOKInfoBlock::MoveSubBlocks(const CVOKArrayPtr& blocks) {
   std::vector<INT> indices;
   if (!GetSubBlockIndices(blocks, indices)) return FALSE;
   std::sort(indices.begin(), indices.end());

@@ -148,8 +148,11 @@ BOOL CVOKInfoBlock::GetKindText(DWORD textKind, CVOKString& out) {
     if (textKind == kSectionDescriptionKind || textKind == kDescriptionKind) {
       return ReadNamedValue(u"DisplayName", &out) ? TRUE : ErrorPropagate();
     }
+    // The general failure, then the missing text: the second keeps the
+    // first (a fixed-code failure alone would start the list anew).
     ErrorFail();
-    return ErrorFailEmpty();
+    AddPendingCode(VOK_ERROR_EMPTY);
+    return ErrorPropagate();
   }
   if (!LoadExpandedText(*this, textId, out)) return FALSE;
   if (textKind == kConfigFolderKind) out.AddTrailingBackslash();

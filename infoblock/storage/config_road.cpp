@@ -609,7 +609,7 @@ BOOL CVOKInfoBlock::ReadConfigFolder(BOOL useCache, BOOL* changed, CVOKInfoBlock
   return TRUE;
 }
 
-void VOKRemoveInactive(CVOKArrayPtr& blocks) {
+void CVOKInfoBlock::RemoveInactive(CVOKArrayPtr& blocks) {
   for (INT i = blocks.GetCount() - 1; i >= 0; --i) {
     auto* object = static_cast<CObject*>(blocks.GetAt(i));
     auto* block = object != nullptr ? DYNAMIC_DOWNCAST(CVOKInfoBlock, object) : nullptr;

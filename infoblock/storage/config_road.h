@@ -62,8 +62,6 @@ BOOL VOKIsCacheFileCurrent(CVOKInfoBlock& block, const CString& cachePath);
 BOOL VOKSaveToBytes(CVOKInfoBlock& block, CVOKBinary& bytes, BOOL utf8);
 BOOL VOKLoadFromBytes(CVOKInfoBlock& block, const CVOKBinary& bytes);
 
-// Removes from the array, last first, every block that is not active.
-void VOKRemoveInactive(CVOKArrayPtr& blocks);
 // The active sub-blocks of the block's declared class, in order.
 BOOL VOKCollectActiveSubBlocks(CVOKArrayPtr& out, CVOKInfoBlock* block);
 // The named value of the block's nearest ancestor of the class into the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "core/containers/array_ptr.h"
 #include "core/strings/array_string.h"
@@ -121,7 +122,7 @@ TEST_F(AssociatedTest, ApplyingAnEntryWithAndWithoutPath) {
   block.AddDataItem(&display, u"DisplayName", CVOKInfoBlock::kItemSaved);
   block.AddDataItem(&path, u"ExternalConfigFileRelativePath", CVOKInfoBlock::kItemNotSaved);
   block.AddDataItem(&main, u"ExternalMainObjectFilename", CVOKInfoBlock::kItemNotSaved);
-  EXPECT_TRUE(entry.ApplyToInfoBlock(&block));
+  EXPECT_TRUE(entry.SetFromInfoBlock(&block));
   EXPECT_EQ(key.GetValue(), 12u);
   EXPECT_EQ(display.GetCString(), CString(u"Second"));
   EXPECT_FALSE(block.HasDataItem(u"ExternalConfigFileRelativePath"));
@@ -129,7 +130,7 @@ TEST_F(AssociatedTest, ApplyingAnEntryWithAndWithoutPath) {
 
   entry.m_externalPath = u"ext\\two.xml";
   entry.m_externalMainFile = u"two.xml";
-  EXPECT_TRUE(entry.ApplyToInfoBlockGuarded(&block));
+  EXPECT_TRUE(entry.SetFromInfoBlockGuarded(&block));
   const CZZVOKInfoBlockDataItemInfo* record = block.FindDataItem(u"ExternalConfigFileRelativePath");
   ASSERT_NE(record, nullptr);
   EXPECT_TRUE(record->OwnsValue());
@@ -138,10 +139,10 @@ TEST_F(AssociatedTest, ApplyingAnEntryWithAndWithoutPath) {
   // The keyed kind loads the key from its text and sets the name only.
   CTestKeyRecord keyed;
   CTestTarget target;
-  EXPECT_FALSE(keyed.ApplyToInfoBlock(&target));
+  EXPECT_FALSE(keyed.SetFromInfoBlock(&target));
   keyed.m_key = u"k2";
   keyed.m_displayName = u"Two";
-  EXPECT_TRUE(keyed.ApplyToInfoBlock(&target));
+  EXPECT_TRUE(keyed.SetFromInfoBlock(&target));
   EXPECT_EQ(target.m_key.GetCString(), CString(u"k2"));
   EXPECT_EQ(target.m_display.GetCString(), CString(u"Two"));
 }
@@ -361,6 +362,38 @@ TEST(ProcessingRecordTest, ReportFileHyperlinkFollowsTheReportFile) {
   record.UpdateReportFileHyperlink();
   EXPECT_EQ(link->GetCString().Find(u"<%"), -1);
   EXPECT_NE(link->GetCString().Find(u"a&lt;%IDNumber%&gt;.htm"), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Removing an array of records takes out the list's own records named in it,
+// found by identity, and skips what is not one of them.
+TEST_F(AssociatedTest, RemovingAnArrayTakesOutOnlyTheListsOwnRecords) {
+  std::vector<std::unique_ptr<CTestTarget>> blocks;
+  std::vector<CVOKInfoBlockAssociated*> records;
+  for (const char16_t* key : {u"a", u"b", u"c", u"d"}) {
+    blocks.push_back(std::make_unique<CTestTarget>());
+    blocks.back()->m_key = key;
+    records.push_back(list.AddAssociated(blocks.back().get()));
+    ASSERT_NE(records.back(), nullptr);
+  }
+  CVOKInfoBlocksAssociated otherList;
+  otherList.SetClasses(RUNTIME_CLASS(CTestTarget), RUNTIME_CLASS(CTestKeyRecord));
+  CVOKInfoBlockAssociated* foreign = otherList.AddAssociated(blocks[0].get());
+  ASSERT_NE(foreign, nullptr);
+
+  CVOKArrayPtr removed;
+  removed.AddPtr(static_cast<CVOKObject*>(records[3]));
+  removed.AddPtr(static_cast<CVOKObject*>(foreign));
+  removed.AddPtr(static_cast<CVOKObject*>(blocks[1].get()));
+  removed.AddPtr(static_cast<CVOKObject*>(records[1]));
+  list.RemoveAssociatedArray(removed);
+  ASSERT_EQ(list.GetCount(), 2);
+  EXPECT_EQ(list.GetAt(0), records[0]);
+  EXPECT_EQ(list.GetAt(1), records[2]);
+  EXPECT_EQ(otherList.GetCount(), 1);
 }
 
 }  // namespace

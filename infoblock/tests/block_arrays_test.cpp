@@ -222,3 +222,43 @@ TEST(BlockMapsTest, BlockSetAndBlocksByNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+class CSwitchedBlock : public CVOKInfoBlock {
+ public:
+  CSwitchedBlock(const char16_t* name, BOOL enabled) : m_enabled(enabled) {
+    SetName(name);
+    SetEnabledDataItem(&m_enabled, kItemSaved);
+  }
+  mBOOL m_enabled;
+};
+
+// One rule for the on/off state: a block is off only when its "Enabled"
+// flag says so; a block without the flag counts as on, and dropping the
+// inactive blocks of an array keeps it. Elements that are no blocks go.
+TEST(BlockArraysTest, ABlockWithoutASwitchIsOnAndStaysAmongTheActiveBlocks) {
+  CSwitchedBlock on(u"on", TRUE);
+  CSwitchedBlock off(u"off", FALSE);
+  CVOKInfoBlock plain;
+  plain.SetName(u"plain");
+  CVOKInfoBlock textSwitch;
+  textSwitch.SetName(u"text");
+  CVOKString notAFlag(u"0");
+  textSwitch.AddDataItem(&notAFlag, u"Enabled", CVOKInfoBlock::kItemSaved);
+  mINT stranger(1);
+
+  EXPECT_TRUE(on.IsEnabled());
+  EXPECT_FALSE(off.IsEnabled());
+  EXPECT_TRUE(plain.IsEnabled());
+  EXPECT_TRUE(textSwitch.IsEnabled());
+
+  CVOKArrayPtr blocks;
+  for (CVOKObject* object : std::vector<CVOKObject*>{&off, &on, &stranger, &plain, &textSwitch}) {
+    blocks.AddPtr(static_cast<CObject*>(object));
+  }
+  CVOKInfoBlock::RemoveInactive(blocks);
+  EXPECT_EQ(Order(blocks), (std::vector<CString>{u"on", u"plain", u"text"}));
+}
+
+}  // namespace

@@ -109,6 +109,7 @@ TEST_F(DisplayNamesTest, KindTextsAndTheirFallbacks) {
   EXPECT_EQ(block.GetTextResourceID(15), 15000652u);
   // Any other kind without a text fails with 16000115 then 16000148.
   EXPECT_FALSE(block.GetKindText(4, out));
+  EXPECT_TRUE(block.HasErrorCode(16000115));
   EXPECT_TRUE(block.HasErrorCode(16000148));
   EXPECT_EQ(VOKTextKindOfName(u"TextConfigurationFolder"), 16u);
   EXPECT_EQ(VOKTextKindOfName(u"textworking"), 15u);

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/containers/array_ptr.h"
 #include "core/seams.h"
 #include "testsupport/fake_application.h"
 #include "infoblock/rules/action_condition.h"
@@ -353,7 +354,7 @@ TEST_F(DisplayTest, AnAddingDelegateMakesTheNewSubBlockInTheBlocksPlace) {
   m_script.typed = u"own";
   CZZVOKInfoBlockDisplaySettings own;
   CVOKPtrObject made;
-  ASSERT_TRUE(asked.CreateNewSubBlock(&own, made)) << asked.GetErrorCount();
+  ASSERT_TRUE(asked.AddDynamicSubBlock(&own, made)) << asked.GetErrorCount();
   ASSERT_EQ(asked.GetSubBlockCount(), 1);
   EXPECT_EQ(made.GetPtr(), asked.GetSubBlock(0)->GetBlock());
 
@@ -361,7 +362,7 @@ TEST_F(DisplayTest, AnAddingDelegateMakesTheNewSubBlockInTheBlocksPlace) {
   EXPECT_EQ(asked.GetAddingDelegate(), &delegate);
   m_script.typed = u"delegated";
   CZZVOKInfoBlockDisplaySettings delegated;
-  ASSERT_TRUE(asked.CreateNewSubBlock(&delegated, made)) << asked.GetErrorCount();
+  ASSERT_TRUE(asked.AddDynamicSubBlock(&delegated, made)) << asked.GetErrorCount();
   EXPECT_EQ(asked.GetSubBlockCount(), 1);
   ASSERT_EQ(delegate.GetSubBlockCount(), 1);
   auto* added = static_cast<CDisplayTestBlock*>(delegate.GetSubBlock(0)->GetBlock());
@@ -371,7 +372,7 @@ TEST_F(DisplayTest, AnAddingDelegateMakesTheNewSubBlockInTheBlocksPlace) {
 
   m_script.confirm = FALSE;
   CZZVOKInfoBlockDisplaySettings cancelled;
-  EXPECT_FALSE(asked.CreateNewSubBlock(&cancelled, made));
+  EXPECT_FALSE(asked.AddDynamicSubBlock(&cancelled, made));
   EXPECT_EQ(made.GetPtr(), nullptr);
   EXPECT_EQ(delegate.GetSubBlockCount(), 1);
   EXPECT_TRUE(asked.IsLastError(VOK_ERROR_CANCELLED, VOK_CODETYPE_FRAMEWORK));
@@ -380,7 +381,7 @@ TEST_F(DisplayTest, AnAddingDelegateMakesTheNewSubBlockInTheBlocksPlace) {
   m_script.confirm = TRUE;
   ASSERT_TRUE(asked.SetAddingDelegate(nullptr));
   CZZVOKInfoBlockDisplaySettings again;
-  ASSERT_TRUE(asked.CreateNewSubBlock(&again, made));
+  ASSERT_TRUE(asked.AddDynamicSubBlock(&again, made));
   EXPECT_EQ(asked.GetSubBlockCount(), 2);
   EXPECT_EQ(delegate.GetSubBlockCount(), 1);
 }
@@ -432,6 +433,64 @@ TEST_F(DisplayTest, YesNoMessagesAnswerCancelInTheService) {
   EXPECT_EQ(asked[0].text, u"Update the service now?");
   EXPECT_EQ(asked[0].style, 0x34u);
   EXPECT_EQ(asked[1].text, u"Done.");
+}
+
+}  // namespace
+
+namespace {
+
+// Several blocks edited at once: one new block is shown, and each block of
+// the array takes what was typed there; blocks of two classes are refused
+// before anything is shown, and a cancelled edit changes none.
+TEST_F(DisplayTest, EditingSeveralBlocksGivesEachTheEditedValues) {
+  CDisplayTestBlock owner;
+  CDisplayTestBlock first;
+  CDisplayTestBlock second;
+  first.m_text = CString(u"one");
+  second.m_text = CString(u"two");
+  CVOKArrayPtrInfoBlock blocks(&first, &second);
+  m_script.typed = u"both";
+
+  m_script.confirm = FALSE;
+  CZZVOKInfoBlockDisplaySettings cancelled;
+  EXPECT_FALSE(owner.DisplayForEditSeveral(&cancelled, blocks));
+  EXPECT_EQ(first.m_text.GetCString(), CString(u"one"));
+  EXPECT_EQ(second.m_text.GetCString(), CString(u"two"));
+
+  m_script.confirm = TRUE;
+  m_script.shown.clear();
+  CZZVOKInfoBlockDisplaySettings settings;
+  ASSERT_TRUE(owner.DisplayForEditSeveral(&settings, blocks)) << owner.GetErrorCount();
+  ASSERT_EQ(m_script.shown.size(), 1u);
+  EXPECT_NE(m_script.shown[0], &first);
+  EXPECT_NE(m_script.shown[0], &second);
+  EXPECT_EQ(first.m_text.GetCString(), CString(u"both"));
+  EXPECT_EQ(second.m_text.GetCString(), CString(u"both"));
+
+  CDisplayTestCondition other;
+  CVOKArrayPtrInfoBlock mixed(&first, &other);
+  m_script.shown.clear();
+  m_script.typed = u"never";
+  EXPECT_FALSE(owner.DisplayForEditSeveral(&settings, mixed));
+  EXPECT_TRUE(m_script.shown.empty());
+  EXPECT_EQ(first.m_text.GetCString(), CString(u"both"));
+  EXPECT_GT(owner.GetErrorCount(), 0);
+
+  owner.ClearErrors();
+  CVOKArrayPtrInfoBlock none;
+  EXPECT_FALSE(owner.DisplayForEditSeveral(&settings, none));
+  EXPECT_GT(owner.GetErrorCount(), 0);
+}
+
+// Copying a sub-block needs a block and settings; without them nothing is
+// made and the owner records the failure.
+TEST_F(DisplayTest, CopyingASubBlockNeedsTheBlock) {
+  CDisplayTestBlock owner;
+  CZZVOKInfoBlockDisplaySettings settings;
+  CVOKPtrObject copy;
+  EXPECT_FALSE(owner.DisplayCopyOfSubBlock(&settings, nullptr, copy));
+  EXPECT_TRUE(copy.IsNull());
+  EXPECT_GT(owner.GetErrorCount(), 0);
 }
 
 }  // namespace

@@ -207,16 +207,16 @@ TEST_F(SubBlocksTest, MovingGroupsKeepsTheirOrder) {
     blocks.push_back(parent.CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, name, -1));
   }
   const CVOKArrayPtr middle = Ptrs({blocks[2], blocks[1]});
-  EXPECT_TRUE(parent.MoveSubBlocksUp(middle));
+  EXPECT_TRUE(parent.MoveSubBlocks(middle));
   EXPECT_EQ(Names(parent), (std::vector<CString>{u"2", u"3", u"1", u"4"}));
-  EXPECT_FALSE(parent.MoveSubBlocksUp(middle));  // "2" is first now
+  EXPECT_FALSE(parent.MoveSubBlocks(middle));  // "2" is first now
   EXPECT_TRUE(parent.MoveSubBlocksDown(middle));
   EXPECT_TRUE(parent.MoveSubBlocksDown(middle));
   EXPECT_EQ(Names(parent), (std::vector<CString>{u"1", u"4", u"2", u"3"}));
   EXPECT_FALSE(parent.MoveSubBlocksDown(Ptrs({blocks[3], blocks[2]})));  // "3" is last
   EXPECT_EQ(Names(parent), (std::vector<CString>{u"1", u"4", u"2", u"3"}));
   CVOKInfoBlock stranger;
-  EXPECT_FALSE(parent.MoveSubBlocksUp(Ptrs({&stranger})));
+  EXPECT_FALSE(parent.MoveSubBlocks(Ptrs({&stranger})));
 }
 
 // --- Searches --------------------------------------------------------------------------------

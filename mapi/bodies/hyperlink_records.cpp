@@ -42,7 +42,7 @@ BOOL CZIBVOKRTFHyperlinkAssociated::Clear() {
   return CVOKInfoBlockAssociated::Clear();
 }
 
-BOOL CZIBVOKRTFHyperlinkAssociated::ApplyToInfoBlock(CVOKInfoBlock* block) {
+BOOL CZIBVOKRTFHyperlinkAssociated::SetFromInfoBlock(CVOKInfoBlock* block) {
   auto* link = DYNAMIC_DOWNCAST(CZIBVOKRTFHyperlink, block);
   if (link == nullptr) return FALSE;
   link->GetType().SetValue(m_type.GetValue());

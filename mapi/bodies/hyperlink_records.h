@@ -51,7 +51,7 @@ class CZIBVOKRTFHyperlinkAssociated : public CVOKInfoBlockAssociated {
   // Into a hyperlink block: its "Type", "Index", "HyperlinkUnicode" (also
   // its "FullPath" and "DisplayName"), "HyperlinkRTFFormatted" and
   // "HyperlinkRTF". FALSE, writing nothing, for any other block.
-  BOOL ApplyToInfoBlock(CVOKInfoBlock* block) override;
+  BOOL SetFromInfoBlock(CVOKInfoBlock* block) override;
 
   mDWORD m_type;
   mDWORD m_index;

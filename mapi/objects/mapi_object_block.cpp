@@ -139,7 +139,7 @@ BOOL CZIBVOKMapiPropAssociated::SetFrom(const CVOKObject* source) {
   return TRUE;
 }
 
-BOOL CZIBVOKMapiPropAssociated::ApplyToInfoBlock(CVOKInfoBlock* block) {
+BOOL CZIBVOKMapiPropAssociated::SetFromInfoBlock(CVOKInfoBlock* block) {
   auto* prop = DYNAMIC_DOWNCAST(CZIBVOKMapiProp, block);
   if (prop == nullptr) return FALSE;
   prop->SetDataItemValue(CString(u"PropTag"), &m_propTag);
@@ -310,7 +310,7 @@ BOOL CZIBVOKMapiObject::ReadProperty(CZIBVOKMapiPropAssociated* entry) {
   CZIBVOKMapiProp prop;
   {
     CVOKReadSuppressScope guard(&prop);
-    entry->ApplyToInfoBlock(&prop);
+    entry->SetFromInfoBlock(&prop);
   }
   if (!action->RunWithSourceAndDestination(this, &prop)) return ErrorFailFrom(action);
   if (!entry->SetFrom(&prop)) return ErrorFail();
@@ -400,11 +400,11 @@ BOOL CZIBVOKMapiObjectAssociated::Clear() {
   return CVOKInfoBlockAssociated::Clear();
 }
 
-BOOL CZIBVOKMapiObjectAssociated::ApplyToInfoBlock(CVOKInfoBlock* block) {
+BOOL CZIBVOKMapiObjectAssociated::SetFromInfoBlock(CVOKInfoBlock* block) {
   auto* object = DYNAMIC_DOWNCAST(CZIBVOKMapiObject, block);
   if (object == nullptr) return FALSE;
   if (!object->SetDataItemValue(CString(u"EntryID"), &m_entryId)) return FALSE;
-  return CVOKInfoBlockAssociated::ApplyToInfoBlock(block);
+  return CVOKInfoBlockAssociated::SetFromInfoBlock(block);
 }
 
 BOOL CZIBVOKMapiObjectAssociated::SetFrom(const CVOKObject* source) {
@@ -433,7 +433,7 @@ constexpr DWORD kObjectOpenInSessionClassID = 11000272;
 
 }  // namespace
 
-BOOL CZIBVOKMapiObjectsAssociated::RenewEntryIDs() {
+BOOL CZIBVOKMapiObjectsAssociated::UpdateEntryIDs() {
   CVOKObject* found = VOKFindByLookup(this, CVOKLookup(CString(u"Application.AppWideObjects.MailSession")), FALSE);
   auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, found);
   if (session == nullptr || !session->IsLoggedOn()) {

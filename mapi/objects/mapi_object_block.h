@@ -54,7 +54,7 @@ class CZIBVOKMapiPropAssociated : public CVOKInfoBlockAssociated {
   // Into a property block: its tags, names and error, and a copy of the
   // value (the block's value emptied when the record has none). FALSE for
   // any other block.
-  BOOL ApplyToInfoBlock(CVOKInfoBlock* block) override;
+  BOOL SetFromInfoBlock(CVOKInfoBlock* block) override;
 
   mDWORDID m_propTag;
   mDWORD m_cdoPropTag;
@@ -161,7 +161,7 @@ class CZIBVOKMapiObjectAssociated : public CVOKInfoBlockAssociated {
   const CVOKObject* GetUniqueKey() const override { return &m_entryId; }
   BOOL Clear() override;
   // Only into a mail object: its "EntryID", then the record's identity.
-  BOOL ApplyToInfoBlock(CVOKInfoBlock* block) override;
+  BOOL SetFromInfoBlock(CVOKInfoBlock* block) override;
   // The base record's values, then the entry ID of a mail object (its named
   // value "EntryID") or of another such record; FALSE for anything else.
   BOOL SetFrom(const CVOKObject* source) override;
@@ -183,5 +183,5 @@ class CZIBVOKMapiObjectsAssociated : public CVOKInfoBlocksAssociated {
   // failure (a record of another kind, an object that does not open, an entry
   // ID that cannot be read) ends the walk with the errors on the list; records
   // before it keep their new entry IDs. An empty list succeeds.
-  BOOL RenewEntryIDs();
+  BOOL UpdateEntryIDs();
 };

@@ -144,7 +144,7 @@ BOOL CZAVOKMapiTableRowFind::RunItem(CVOKInfoBlock* item) {
   for (INT i = 0; i < cache.GetCount(); ++i) {
     CZIBVOKMapiPropAssociated* column = cache.GetEntry(i);
     CZIBVOKMapiProp* prop = m_resultRowFound.CreateProp(nullptr);
-    if (column == nullptr || prop == nullptr || !column->ApplyToInfoBlock(prop)) return ErrorFail();
+    if (column == nullptr || prop == nullptr || !column->SetFromInfoBlock(prop)) return ErrorFail();
   }
   SetStopFlag(TRUE);
   return TRUE;

@@ -250,13 +250,13 @@ TEST_F(MapiObjectTest, CacheRecordsCarryPropertyBlocksBothWays) {
   EXPECT_EQ(record.GetValue(CString(u"UniqueKey")), nullptr);
 
   CZIBVOKMapiProp back;
-  ASSERT_TRUE(record.ApplyToInfoBlock(&back));
+  ASSERT_TRUE(record.SetFromInfoBlock(&back));
   EXPECT_EQ(back.GetPropTag(), 0x3001001Fu);
   const auto* text = DYNAMIC_DOWNCAST(CVOKString, back.GetValueHolder().GetPtr());
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->GetCString(), CString(u"Name"));
   CTestMailUser notAProp;
-  EXPECT_FALSE(record.ApplyToInfoBlock(&notAProp));
+  EXPECT_FALSE(record.SetFromInfoBlock(&notAProp));
 }
 
 TEST_F(MapiObjectTest, EntryReferencesComeFromMailObjectsOnly) {
@@ -280,9 +280,9 @@ TEST_F(MapiObjectTest, EntryReferencesComeFromMailObjectsOnly) {
   EXPECT_FALSE(fromBare.SetFrom(&withoutEntryId));
 
   CTestMailUser target;
-  ASSERT_TRUE(record.ApplyToInfoBlock(&target));
+  ASSERT_TRUE(record.SetFromInfoBlock(&target));
   EXPECT_TRUE(target.m_entryId.IsEqualData(user.m_entryId));
-  EXPECT_FALSE(record.ApplyToInfoBlock(&withoutEntryId));
+  EXPECT_FALSE(record.SetFromInfoBlock(&withoutEntryId));
 }
 
 TEST_F(MapiObjectTest, ARowFillsTheCacheAndTheMirroredItems) {

@@ -42,7 +42,7 @@ class MapiResourceTextsTest : public ::testing::Test {
     InitMapiLibrary();
     m_resources.SetAppFolder(CString(platform::WindowsPathFromLinux(build_paths::Path("program_folder"))));
     ASSERT_TRUE(m_resources.ReadLanguage());
-    ASSERT_TRUE(m_resources.LoadResourceLines(CString(u"QK")));
+    ASSERT_TRUE(m_resources.LoadTextFiles(CString(u"QK")));
   }
 
   CString Shipped(DWORD id) {

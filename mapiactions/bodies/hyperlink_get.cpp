@@ -198,11 +198,11 @@ BOOL CZAVOKRTFHyperlinksGet::Execute(CVOKObject* object) {
       if (section == nullptr) return ErrorFailNullObject();
       auto* own = DYNAMIC_DOWNCAST(CZIBVOKRTFHyperlinkBrindlecove,
                                    VOKCreateHyperlinkSubBlock(*links, RUNTIME_CLASS(CZIBVOKRTFHyperlinkBrindlecove)));
-      if (own == nullptr || !record->ApplyToInfoBlock(own) || section->GetConfigID() == 0) return ErrorFail();
+      if (own == nullptr || !record->SetFromInfoBlock(own) || section->GetConfigID() == 0) return ErrorFail();
       own->GetSectionConfigID().SetValue(section->GetConfigID());
     } else {
       CZIBVOKRTFHyperlink* made = VOKCreateHyperlinkSubBlock(*links, RUNTIME_CLASS(CZIBVOKRTFHyperlink));
-      if (made == nullptr || !record->ApplyToInfoBlock(made)) return ErrorFail();
+      if (made == nullptr || !record->SetFromInfoBlock(made)) return ErrorFail();
     }
   }
   takeBack.done = true;

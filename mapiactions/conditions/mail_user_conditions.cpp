@@ -69,7 +69,7 @@ BOOL CZCVOKTypeMailUsers::MatchesDirectoryObject(CZIBVOKMapiMailUser& user,
   if (object == nullptr) {
     object = DYNAMIC_DOWNCAST(CZIBVOKADObject, area->CreateSubBlock(RUNTIME_CLASS(CZIBVOKADObject), 0, CString(), -1));
     if (object == nullptr) return ErrorFail();
-    if (!entry.ApplyToInfoBlock(object)) {
+    if (!entry.SetFromInfoBlock(object)) {
       area->RemoveSubBlock(object);
       return ErrorFail();
     }

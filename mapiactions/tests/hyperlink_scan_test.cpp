@@ -478,14 +478,14 @@ TEST_F(HyperlinkActionsTest, AScanRecordSetsOnlyHyperlinkBlocks) {
   EXPECT_EQ(std::u16string(names.GetAt(4).GetCString().view()), u"HyperlinkRTFFormatted");
 
   CZIBVOKRTFHyperlinkBrindlecove link;
-  ASSERT_TRUE(record->ApplyToInfoBlock(&link));
+  ASSERT_TRUE(record->SetFromInfoBlock(&link));
   EXPECT_EQ(link.GetType().GetValue(), 3u);
   EXPECT_EQ(link.GetIndex().GetValue(), 12u);
   CVOKString display;
   ASSERT_TRUE(link.ReadNamedValue(CString(u"DisplayName"), &display));
   EXPECT_EQ(std::u16string(display.GetCString().view()), u"http://a.example/");
   CZIBVOKRTF notALink;
-  EXPECT_FALSE(record->ApplyToInfoBlock(&notALink));
+  EXPECT_FALSE(record->SetFromInfoBlock(&notALink));
 }
 
 // Messages as they arrive: the body is the RTF the store makes of the HTML

@@ -348,7 +348,7 @@ TEST_F(MailboxLogonTest, AListsEntryIDsAreRenewedThroughTheApplicationsSession) 
   auto* appSession = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, AppWideObjectGet(RUNTIME_CLASS(CZIBVOKMapiSession)));
   ASSERT_NE(appSession, nullptr);
   CZIBVOKMapiFoldersAssociated list;
-  EXPECT_FALSE(list.RenewEntryIDs()) << "no logged-on application session";
+  EXPECT_FALSE(list.UpdateEntryIDs()) << "no logged-on application session";
   EXPECT_TRUE(list.HasErrorCode(16000115)) << mapi_store_test::Codes(list);
   list.ClearErrors();
 
@@ -356,7 +356,7 @@ TEST_F(MailboxLogonTest, AListsEntryIDsAreRenewedThroughTheApplicationsSession) 
   owner.SetDN(Expect("USER42_DN"));
   CZAVOKMapiSessionLogonMailbox logon;
   ASSERT_TRUE(logon.RunWithSourceAndDestination(&owner, appSession)) << mapi_store_test::Codes(logon);
-  EXPECT_TRUE(list.RenewEntryIDs()) << "an empty list";
+  EXPECT_TRUE(list.UpdateEntryIDs()) << "an empty list";
 
   // The entry IDs of two folders of the mailbox, as the store gives them.
   std::vector<std::string> ids;
@@ -374,7 +374,7 @@ TEST_F(MailboxLogonTest, AListsEntryIDsAreRenewedThroughTheApplicationsSession) 
   // store through the application's session.
   ASSERT_NE(AddRecord(list, ids[0]), nullptr);
   ASSERT_NE(AddRecord(list, ids[1]), nullptr);
-  ASSERT_TRUE(list.RenewEntryIDs()) << mapi_store_test::Codes(list);
+  ASSERT_TRUE(list.UpdateEntryIDs()) << mapi_store_test::Codes(list);
   EXPECT_EQ(RecordId(list, 0), ids[0]);
   EXPECT_EQ(RecordId(list, 1), ids[1]);
 
@@ -389,7 +389,7 @@ TEST_F(MailboxLogonTest, AListsEntryIDsAreRenewedThroughTheApplicationsSession) 
   ASSERT_NE(AddRecord(stale, ids[1]), nullptr);
   ASSERT_NE(AddRecord(stale, gone), nullptr);
   ASSERT_NE(AddRecord(stale, untouched), nullptr);
-  EXPECT_FALSE(stale.RenewEntryIDs());
+  EXPECT_FALSE(stale.UpdateEntryIDs());
   EXPECT_GT(stale.GetErrorCount(), 0);
   EXPECT_EQ(RecordId(stale, 0), ids[1]);
   EXPECT_EQ(RecordId(stale, 1), gone);
@@ -399,7 +399,7 @@ TEST_F(MailboxLogonTest, AListsEntryIDsAreRenewedThroughTheApplicationsSession) 
   // first record fails the walk.
   CZIBVOKMapiObjectsAssociated plain;
   ASSERT_NE(AddRecord(plain, ids[0]), nullptr);
-  EXPECT_FALSE(plain.RenewEntryIDs());
+  EXPECT_FALSE(plain.UpdateEntryIDs());
   EXPECT_TRUE(plain.HasErrorCode(16000115)) << mapi_store_test::Codes(plain);
   appSession->ClearInterface();
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -180,6 +181,70 @@ TEST_F(SpecialFoldersTest, TheSpecialFolderConditionsLookUpTheirFolderInTheObjec
   // The exception keeps out what is in Sent Items.
   CZEVOKMapiObjectIsChildOfFolderSentItems exception;
   EXPECT_EQ(exception.GetClassID(), 14000129u);
+}
+
+// Each open action opens its own folder of the store, found by the entry ID
+// the store names for it.
+TEST_F(SpecialFoldersTest, EachStoreFolderOpenActionOpensItsFolder) {
+  auto* store = DYNAMIC_DOWNCAST(CZIBVOKMapiStore,
+                                 VOKFindByLookup(m_made.get(), CVOKLookup(CString(u"MailStores.DefaultStore")), TRUE));
+  ASSERT_NE(store, nullptr);
+  CZAVOKMapiStoreFolderRootOpen root;
+  CZAVOKMapiStoreFolderDeletedItemsOpen deleted;
+  CZAVOKMapiStoreFolderSentItemsOpen sent;
+  CZAVOKMapiStoreFolderOutboxOpen outbox;
+  CZAVOKMapiStoreFolderDraftsOpen drafts;
+  const struct {
+    CVOKAction* action;
+    CVOKInfoBlock* (CZIBVOKMapiStore::*folder)() const;
+    DWORD kind;
+  } cases[] = {
+      {&root, &CZIBVOKMapiStore::GetRootFolder, 6},      {&deleted, &CZIBVOKMapiStore::GetDeletedItemsFolder, 3},
+      {&sent, &CZIBVOKMapiStore::GetSentItemsFolder, 2}, {&outbox, &CZIBVOKMapiStore::GetOutboxFolder, 4},
+      {&drafts, &CZIBVOKMapiStore::GetDraftsFolder, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action->GetRuntimeClass()->m_lpszClassName);
+    ASSERT_TRUE(c.action->Execute(store)) << mapi_store_test::Codes(*c.action);
+    auto* folder = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, (store->*c.folder)());
+    ASSERT_NE(folder, nullptr);
+    EXPECT_TRUE(folder->IsOpen());
+    CZAVOKMapiFolderTypeGet type;
+    ASSERT_TRUE(type.Execute(folder)) << mapi_store_test::Codes(type);
+    EXPECT_EQ(folder->GetFolderType().GetValue(), c.kind);
+  }
+}
+
+// Each folder-kind condition holds for its own standard folder only; the
+// tests of being inside Deleted Items follow the same folders.
+TEST_F(SpecialFoldersTest, EachFolderKindConditionHoldsForItsOwnFolderOnly) {
+  const char16_t* paths[] = {u"MailStores.DefaultStore.MailFolderInbox", u"MailStores.DefaultStore.MailFolderSentItems",
+                             u"MailStores.DefaultStore.MailFolderDeletedItems",
+                             u"MailStores.DefaultStore.MailFolderOutbox", u"MailStores.DefaultStore.MailFolderDrafts"};
+  CZCVOKMapiFolderIsInbox isInbox;
+  CZCVOKMapiFolderIsSentItems isSent;
+  CZCVOKMapiFolderIsDeletedItems isDeleted;
+  CZCVOKMapiFolderIsOutbox isOutbox;
+  CZCVOKMapiFolderIsDrafts isDrafts;
+  CZCVOKMapiFolderIsSpecial* conditions[] = {&isInbox, &isSent, &isDeleted, &isOutbox, &isDrafts};
+  CZCVOKMapiObjectIsChildOfFolderDeletedItems inDeleted;
+  for (size_t f = 0; f < std::size(paths); ++f) {
+    const std::string path = CString(paths[f]).ToUtf8();
+    CZIBVOKMapiFolder* folder = Folder(paths[f]);
+    ASSERT_NE(folder, nullptr) << path << " " << mapi_store_test::Codes(*m_made);
+    for (size_t c = 0; c < std::size(conditions); ++c) {
+      BOOL answer = c != f;
+      ASSERT_TRUE(conditions[c]->Evaluate(folder, answer)) << path << " " << mapi_store_test::Codes(*conditions[c]);
+      EXPECT_EQ(answer, c == f ? TRUE : FALSE) << path << " condition " << c;
+    }
+    BOOL inside = FALSE;
+    ASSERT_TRUE(inDeleted.Evaluate(folder, inside)) << path << " " << mapi_store_test::Codes(inDeleted);
+    EXPECT_EQ(inside, f == 2 ? TRUE : FALSE) << path;
+  }
+  // The exceptions of the family wrap these conditions under their own IDs.
+  EXPECT_EQ(CZEVOKMapiFolderIsOutbox().GetClassID(), 14000131u);
+  EXPECT_NE(CZEVOKMapiObjectIsChildOfFolderDeletedItems().GetClassID(), 0u);
+  EXPECT_NE(CZEVOKMapiObjectIsChildOfFolderDrafts().GetClassID(), 0u);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "platform/loader/loader.h"
 
 #include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <map>
@@ -12,6 +15,7 @@
 
 #include "platform/win32/ascii.h"
 #include "platform/win32/errors.h"
+#include "platform/win32/folders.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/paths.h"
 
@@ -98,9 +102,56 @@ HMODULE Attach(LoaderState& state, const platform::BuiltinModule* builtin, void*
   return handle;
 }
 
+// The canonical form of an existing Linux path (links and ".." resolved);
+// empty when it cannot be resolved.
+std::string Canonical(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
+}
+
+// The canonical Linux folder of a Windows path; empty when it does not exist.
+std::string CanonicalFolder(const std::u16string& windowsPath) {
+  std::string linux;
+  return platform::MapPath(windowsPath, linux) ? Canonical(linux) : std::string();
+}
+
+// The folders a library file may be loaded from: the program's own folder,
+// the machine's system folder and the shared system folder of the common
+// files, each with its subfolders.
+std::vector<std::string> LibraryFolders() {
+  std::vector<std::string> folders;
+  char self[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length > 0) {
+    std::string program(self, static_cast<size_t>(length));
+    const size_t slash = program.rfind('/');
+    program.resize(slash == 0 ? 1 : slash);
+    folders.push_back(Canonical(program));
+  }
+  char16_t system[260] = {};
+  if (GetSystemDirectoryW(system, 260) != 0) folders.push_back(CanonicalFolder(system));
+  folders.push_back(CanonicalFolder(platform::kLibraryCommonSystemFolder));
+  std::erase(folders, std::string());
+  return folders;
+}
+
+bool IsInside(const std::string& path, const std::string& folder) {
+  if (folder == "/") return true;
+  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
 }  // namespace
 
 namespace platform {
+
+bool IsLibraryPathAllowed(const std::string& linuxPath) {
+  const std::string file = Canonical(linuxPath);
+  if (file.empty()) return false;
+  for (const std::string& folder : LibraryFolders()) {
+    if (IsInside(file, folder)) return true;
+  }
+  return false;
+}
 
 void RegisterBuiltinModule(const BuiltinModule* module) {
   if (module == nullptr || module->fileName == nullptr) return;
@@ -150,7 +201,14 @@ HMODULE LoadLibraryW(LPCWSTR fileName) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
-  void* shared = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Code runs only from the folders libraries belong in, however the path
+  // reached the file (links and ".." are resolved first).
+  const std::string file = Canonical(path);
+  if (file.empty() || !platform::IsLibraryPathAllowed(file)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  void* shared = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (shared == nullptr) {
     SetLastError(ERROR_BAD_EXE_FORMAT);
     return nullptr;

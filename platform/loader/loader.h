@@ -9,6 +9,12 @@
 // answers the same handle with one more load reference; FreeLibrary
 // (platform/win32/handles.h) takes one away and unloads the module at zero.
 //
+// A library file is loaded only from the program's own folder, the
+// machine's system folder (GetSystemDirectoryW) or the shared system folder
+// of the common files ("C:\Program Files\Common Files\SYSTEM"), or a
+// folder below one of them, judged after links and ".." are resolved; a
+// file elsewhere is refused with ERROR_ACCESS_DENIED (5) and never opened.
+//
 // Errors: a module that is not there, ERROR_MOD_NOT_FOUND (126); a file
 // that is there but no shared object this process can load,
 // ERROR_BAD_EXE_FORMAT (193); an entry point the module lacks,
@@ -19,6 +25,7 @@
 #include <cstring>
 
 #include <cstddef>
+#include <string>
 
 #include "platform/win32/types.h"
 
@@ -62,6 +69,14 @@ struct BuiltinModule {
 void RegisterBuiltinModule(const BuiltinModule* module);
 // Takes the module out of the name map; loads made before keep it.
 void UnregisterBuiltinModule(const BuiltinModule* module);
+
+// The shared system folder of the common files, where libraries shared by
+// programs are installed.
+inline constexpr char16_t kLibraryCommonSystemFolder[] = u"C:\\Program Files\\Common Files\\SYSTEM";
+
+// TRUE when the existing file at the Linux path lies in one of the folders
+// libraries are loaded from (links and ".." resolved).
+bool IsLibraryPathAllowed(const std::string& linuxPath);
 
 }  // namespace platform
 

@@ -341,7 +341,7 @@ CZIBQJExchangeMailboxRealTime* CZPQJAssignmentsProcessorThreadMailboxRealTime::A
   auto* mailbox =
       DYNAMIC_DOWNCAST(CZIBQJExchangeMailboxRealTime, m_mailboxes.CreateSubBlock(nullptr, 0, CString(), -1));
   if (mailbox == nullptr) return nullptr;
-  if (!record->ApplyToInfoBlockGuarded(mailbox) || MailboxKey(mailbox).IsEmpty()) {
+  if (!record->SetFromInfoBlockGuarded(mailbox) || MailboxKey(mailbox).IsEmpty()) {
     m_mailboxes.RemoveSubBlock(mailbox);
     return nullptr;
   }
@@ -870,7 +870,7 @@ CZPQJAssignmentsProcessorThreadMailboxRealTime* CZPQJAssignmentsProcessorMailbox
   mailbox.SetParentLink(this);
   auto* source = const_cast<CVOKInfoBlockAssociated*>(record);
   CVOKString home;
-  const BOOL applied = source->ApplyToInfoBlockGuarded(&mailbox);
+  const BOOL applied = source->SetFromInfoBlockGuarded(&mailbox);
   const BOOL read = applied && mailbox.ReadNamedValue(CString(u"LDAP=homeMDB"), &home);
   if (!read) {
     if (mailbox.GetErrorCount() > 0) {

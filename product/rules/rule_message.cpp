@@ -266,7 +266,7 @@ BOOL CZPQJRuleMessage::RunProcess(CVOKObject* object) {
                           nullptr)) {
       return ErrorPropagate();
     }
-    if (hyperlinkRule->IsRestrictedToOwnHyperlinks()) {
+    if (hyperlinkRule->NeedsOwnTextCheck()) {
       BOOL own = FALSE;
       if (!VOKEvaluateTempCondition(*this, RUNTIME_CLASS(CZCVOKRTFTextBrindlecoveExists), &body, &own)) {
         return ErrorPropagate();

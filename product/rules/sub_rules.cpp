@@ -205,7 +205,7 @@ CZPQJRuleHyperlink::CZPQJRuleHyperlink(DWORD classId)
   CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKRTFHyperlink));
 }
 
-BOOL CZPQJRuleHyperlink::IsRestrictedToOwnHyperlinks() const {
+BOOL CZPQJRuleHyperlink::NeedsOwnTextCheck() const {
   if (IsSwitchedOn(GetMember(kOwnConditionID))) return TRUE;
   return IsSwitchedOn(GetMember(kReattachID)) && !IsSwitchedOn(GetMember(kRedirectID)) &&
          !IsSwitchedOn(GetMember(kDeleteID));

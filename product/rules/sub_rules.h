@@ -115,8 +115,9 @@ class CZPQJRuleHyperlink : public CZPQJRuleMessagePart {
   // and the delete run, and it is counted as processed when all succeeded.
   BOOL Execute(CVOKObject* object) override;
 
-  // Whether the sub-rule deals only with the system's own hyperlinks: its
-  // own-hyperlink condition is on, or its reattach is on and its redirect
-  // and delete are off.
-  BOOL IsRestrictedToOwnHyperlinks() const;
+  // Whether the sub-rule deals only with the system's own hyperlinks, so
+  // that a body without the system's own text need not be read for links:
+  // its own-hyperlink condition is on, or its reattach is on and its
+  // redirect and delete are off.
+  BOOL NeedsOwnTextCheck() const;
 };

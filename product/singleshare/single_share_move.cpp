@@ -114,7 +114,7 @@ BOOL CZAQJMapiAttachmentMove::PrepareSingleShare(CVOKObject* /*object*/) {
   CZIBQJSingleShareServer server;
   server.SetParentLink(group);
   CVOKInfoBlockAssociatedKey& chosen = GetOptionsLocation().GetSingleShareAssociated();
-  if (chosen.m_key.IsEmpty() || !chosen.ApplyToInfoBlockGuarded(&server)) return ErrorFail();
+  if (chosen.m_key.IsEmpty() || !chosen.SetFromInfoBlockGuarded(&server)) return ErrorFail();
   if (!VOKConfigReadIfNeeded(server, CString(), FALSE)) return ErrorFailFrom(&server);
   CZIBQJServiceSingleShare* service = server.GetService();
   if (service == nullptr) return ErrorFail();

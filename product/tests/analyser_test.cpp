@@ -267,7 +267,7 @@ TEST_F(AnalyserTest, TheAnalysersTextsAndDescriptionFilesAreShipped) {
   CZIBVOKResources resources;
   resources.SetAppFolder(CString(platform::WindowsPathFromLinux(build_paths::Path("program_folder"))));
   ASSERT_TRUE(resources.ReadLanguage());
-  ASSERT_TRUE(resources.LoadResourceLines(CString(u"QK")));
+  ASSERT_TRUE(resources.LoadTextFiles(CString(u"QK")));
   CZPQJAnalyzer analyser;
   // Started, finished and stopped.
   const std::pair<DWORD, DWORD> texts[] = {{6, 25000023}, {7, 25000024}, {10, 25000047}};

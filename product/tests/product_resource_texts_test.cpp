@@ -32,7 +32,7 @@ class ProductResourceTextsTest : public product_test::ProductFixture {
     ProductFixture::SetUp();
     m_resources.SetAppFolder(CString(platform::WindowsPathFromLinux(build_paths::Path("program_folder"))));
     ASSERT_TRUE(m_resources.ReadLanguage());
-    ASSERT_TRUE(m_resources.LoadResourceLines(CString(u"QK")));
+    ASSERT_TRUE(m_resources.LoadTextFiles(CString(u"QK")));
   }
   CZIBVOKResources m_resources;
 };

@@ -118,7 +118,7 @@ class ReportMailFixture : public product_test::ProductMailFixture {
                           std::filesystem::copy_options::recursive);
     m_resources.SetAppFolder(CString(u"C:\\Program\\"));
     ASSERT_TRUE(m_resources.ReadLanguage());
-    ASSERT_TRUE(m_resources.LoadResourceLines(CString(u"QK")));
+    ASSERT_TRUE(m_resources.LoadTextFiles(CString(u"QK")));
     m_resourcesScope = std::make_unique<CVOKScopedApplication>(&m_resourcesApp);
     std::filesystem::create_directories(ReportFolder());
 

@@ -277,7 +277,7 @@ class SingleShareReportTest : public SingleShareUsageTest {
                           std::filesystem::copy_options::recursive);
     m_resources.SetAppFolder(CString(u"C:\\Program\\"));
     ASSERT_TRUE(m_resources.ReadLanguage());
-    ASSERT_TRUE(m_resources.LoadResourceLines(CString(u"QK")));
+    ASSERT_TRUE(m_resources.LoadTextFiles(CString(u"QK")));
     m_scope = std::make_unique<CVOKScopedApplication>(&m_resourcesApp);
 
     // Two mailbox stores' days, saved.

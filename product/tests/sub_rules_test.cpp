@@ -123,7 +123,7 @@ TEST_F(SubRulesTest, TheProductsActionsOpenTheWindowOfTheirClassWhateverThePolic
   }
 }
 
-TEST_F(SubRulesTest, TheHyperlinkSubRuleIsRestrictedToOwnHyperlinksByItsMembers) {
+TEST_F(SubRulesTest, TheHyperlinkSubRuleNeedsTheOwnTextCheckByItsMembers) {
   const struct {
     BOOL own, redirect, reattach, remove;
     BOOL restricted;
@@ -137,7 +137,7 @@ TEST_F(SubRulesTest, TheHyperlinkSubRuleIsRestrictedToOwnHyperlinksByItsMembers)
     Switch(rule.GetMember(CZPQJRuleHyperlink::kRedirectID), c.redirect);
     Switch(rule.GetMember(CZPQJRuleHyperlink::kReattachID), c.reattach);
     Switch(rule.GetMember(CZPQJRuleHyperlink::kDeleteID), c.remove);
-    EXPECT_EQ(rule.IsRestrictedToOwnHyperlinks(), c.restricted) << c.own << c.redirect << c.reattach << c.remove;
+    EXPECT_EQ(rule.NeedsOwnTextCheck(), c.restricted) << c.own << c.redirect << c.reattach << c.remove;
   }
 }
 

@@ -36,6 +36,9 @@ class CZIBVOKCommunicationsInfo : public CVOKInfoBlock {
   void SetOutResult(DWORD result) { m_outResult.SetValue(result); }
   const CVOKStringLiteral& GetOutResultText() const { return m_outResultText; }
   void SetOutResultText(const CString& text) { m_outResultText = text; }
+  // The life of a request e-mail (15 minutes when 0 at sending). A request
+  // file leaves "In" when the receiver claims it, whatever the value, so a
+  // request is never run twice; the file's own life is its seal's.
   DWORD GetInExpireMinutes() const { return m_inExpireMinutes.GetValue(); }
   void SetInExpireMinutes(DWORD minutes) { m_inExpireMinutes.SetValue(minutes); }
   CVOKArrayString& GetOutProcessingInfo() { return m_outProcessingInfo; }

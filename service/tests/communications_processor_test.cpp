@@ -437,5 +437,28 @@ TEST_F(CommunicationsTest, FilesThatAreNoRequestsAreLeftAlone) {
   EXPECT_EQ(Processor().GetRefusedCount(), 0u);
 }
 
+// A request that asks to stay in "In" for minutes after it was read still
+// leaves "In" when it is claimed: a request is run once, whatever its
+// "InExpireMinutes" says, and it is answered as any other.
+TEST_F(CommunicationsTest, ARequestKeptForMinutesLeavesTheRequestFolderWhenClaimed) {
+  StartProcessor();
+  CZIBVOKCommunicationsInfoPing record;
+  record.SetConfigID(4712);
+  record.SetInSenderUniqueKey(CString(kSenderKey));
+  record.SetInExpireMinutes(30);
+  CVOKString text;
+  ASSERT_TRUE(record.SaveToText(text));
+  CString name;
+  ASSERT_TRUE(record.GetRecordFileName(name));
+  const CString file = name + CString(u".dat");
+  WriteFile(In() / NarrowUnits(file),
+            VOKCommunicationsSealDocument(text.GetCString().ToUtf8(), file.view(), kVOKCommunicationsSealRequest,
+                                          Processor().GetKey(), Now() + 600000000ull));
+  ASSERT_TRUE(WaitFor([&] { return !fs::exists(In() / NarrowUnits(file)); }));
+  EXPECT_TRUE(WaitFor([&] { return FilesIn(Out()) > 0; })) << "the request was not answered";
+  EXPECT_EQ(FilesIn(In()), 0u);
+  EXPECT_EQ(Processor().GetRefusedCount(), 0u);
+}
+
 }  // namespace
 }  // namespace communications_tests

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -348,6 +349,54 @@ TEST_F(CommunicationsRecordTest, TheResultTotalOfAnAnswerReachesTheConsolesRecor
   CZIBVOKCommunicationsInfoPing ping;
   VOKMasterRequestDeclareResultTotal(&ping);
   EXPECT_FALSE(ping.HasDataItem(u"ResultTotal"));
+}
+
+}  // namespace
+
+namespace {
+
+// The record lists keep their records through their configuration text:
+// each list reads back records of its own kind, and the status list's
+// records keep their status.
+TEST_F(CommunicationsRecordTest, RecordListsReadBackRecordsOfTheirKind) {
+  CZIBVOKCommunicationsInfos infos;
+  CZIBVOKCommunicationsInfoStatuses statuses;
+  CZIBVOKCommunicationsInfoArray array;
+  struct Case {
+    CVOKInfoBlock* list;
+    std::unique_ptr<CVOKInfoBlock> empty;
+    const CRuntimeClass* recordClass;
+  } cases[] = {
+      {&infos, std::make_unique<CZIBVOKCommunicationsInfos>(), RUNTIME_CLASS(CZIBVOKCommunicationsInfo)},
+      {&statuses, std::make_unique<CZIBVOKCommunicationsInfoStatuses>(),
+       RUNTIME_CLASS(CZIBVOKCommunicationsInfoStatus)},
+      {&array, std::make_unique<CZIBVOKCommunicationsInfoArray>(), RUNTIME_CLASS(CZIBVOKCommunicationsInfo)},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.list->GetRuntimeClass()->m_lpszClassName);
+    for (DWORD number : {101u, 102u}) {
+      auto* record = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsInfo,
+                                      c.list->CreateSubBlock(c.list->GetSubBlockClass(), 1, CString(), -1));
+      ASSERT_NE(record, nullptr);
+      record->SetConfigID(number);
+      if (auto* status = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsInfoStatus, record)) {
+        status->SetInStatus(CZIBVOKCommunicationsInfoStatus::kStatusPaused);
+      }
+    }
+    CVOKString text;
+    ASSERT_TRUE(c.list->SaveToText(text));
+    ASSERT_TRUE(c.empty->LoadFromText(text)) << text.GetCString().ToUtf8();
+    ASSERT_EQ(c.empty->GetSubBlockCountDirect(), 2);
+    for (INT i = 0; i < 2; ++i) {
+      CVOKInfoBlock* record = c.empty->GetSubBlockAt(i);
+      ASSERT_NE(record, nullptr);
+      EXPECT_EQ(record->GetRuntimeClass(), c.recordClass);
+      EXPECT_EQ(record->GetConfigID(), 101u + static_cast<DWORD>(i));
+      if (auto* status = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsInfoStatus, record)) {
+        EXPECT_EQ(status->GetInStatus(), CZIBVOKCommunicationsInfoStatus::kStatusPaused);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 // state and version, with the failures of each path that lacks a part.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "infoblock/errors/error_record.h"
 #include "service/service_block.h"
+#include "service/service_control.h"
 #include "service/tests/app_fixture.h"
 #include "system/shares/share_blocks.h"
 
@@ -130,6 +132,35 @@ TEST_F(ServiceBlockValuesTest, TheSummariesOfStateAndVersionAreTextsThatNeverFai
   const CVOKString version(u"4.2.1");
   ASSERT_TRUE(m_service->SetDataItemValue(u"ServiceVersion", &version));
   EXPECT_EQ(Value(u"SummaryVersion"), u"4.2.1");
+}
+
+// The status conditions compare the service's known "ServiceStatus" with
+// their own status; the existence test holds for every known status but
+// "not found", without asking the service manager.
+TEST_F(ServiceBlockValuesTest, TheStatusConditionsReadTheKnownStatus) {
+  CZCVOKServiceRunning running;
+  CZCVOKServiceStopped stopped;
+  CZCVOKServicePaused paused;
+  CZCVOKServiceNotFound notFound;
+  CZCVOKServiceExists exists;
+  CVOKCondition* conditions[] = {&running, &stopped, &paused, &notFound, &exists};
+  struct Case {
+    DWORD status;
+    BOOL expected[5];
+  } cases[] = {
+      {CZIBVOKService::kStatusRunning, {TRUE, FALSE, FALSE, FALSE, TRUE}},
+      {CZIBVOKService::kStatusStopped, {FALSE, TRUE, FALSE, FALSE, TRUE}},
+      {CZIBVOKService::kStatusPaused, {FALSE, FALSE, TRUE, FALSE, TRUE}},
+      {CZIBVOKService::kStatusNotFound, {FALSE, FALSE, FALSE, TRUE, FALSE}},
+  };
+  for (const Case& c : cases) {
+    m_service->SetServiceStatus(c.status);
+    for (size_t i = 0; i < std::size(conditions); ++i) {
+      BOOL answer = !c.expected[i];
+      ASSERT_TRUE(conditions[i]->EvaluateObject(m_service, &answer)) << c.status << " " << i;
+      EXPECT_EQ(answer, c.expected[i]) << c.status << " " << i;
+    }
+  }
 }
 
 }  // namespace

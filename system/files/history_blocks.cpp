@@ -21,3 +21,27 @@ DWORD CZIBVOKHistory::GetTextResourceID(DWORD textKind) const {
   constexpr DWORD kConfigurationFolderKind = 16;
   return textKind == kConfigurationFolderKind ? kFolderTextID : CVOKInfoBlock::GetTextResourceID(textKind);
 }
+
+BOOL CZIBVOKHistory::GetNamedObject(const CString& name, CVOKObject*& out) {
+  if (name == u"HistoryMostRecent") {
+    out = GetMostRecent();
+    return TRUE;
+  }
+  return CVOKInfoBlock::GetNamedObject(name, out);
+}
+
+CZIBVOKHistoryInfo* CZIBVOKHistory::GetMostRecent() const {
+  CZIBVOKHistoryInfo* recent = nullptr;
+  for (INT i = 0; i < GetSubBlockCountDirect(); ++i) {
+    auto* entry = DYNAMIC_DOWNCAST(CZIBVOKHistoryInfo, GetSubBlockAt(i));
+    if (entry == nullptr) continue;
+    if (recent == nullptr) {
+      recent = entry;
+      continue;
+    }
+    const CVOKTime& start = entry->GetTimeStarted();
+    const CVOKTime& best = recent->GetTimeStarted();
+    if (start.IsValid() && (!best.IsValid() || best.GetSecondsUntil(start) > 0)) recent = entry;
+  }
+  return recent;
+}

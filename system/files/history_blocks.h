@@ -34,6 +34,12 @@ class CZIBVOKHistory : public CVOKInfoBlock {
   CZIBVOKHistory();
 
   DWORD GetTextResourceID(DWORD textKind) const override;
+  // "HistoryMostRecent": the most recent entry (GetMostRecent), or nothing.
+  BOOL GetNamedObject(const CString& name, CVOKObject*& out) override;
+
+  // The entry with the highest index (the latest start; the first of equal
+  // ones); null without entries.
+  CZIBVOKHistoryInfo* GetMostRecent() const;
 
  private:
   mDWORD m_historyObjectID;

@@ -269,7 +269,7 @@ BOOL CVOKFileSystem::FilesTransferListMove(const CVOKArrayString& items, const C
   return TransferList(1, items, source, destination, always);
 }
 
-BOOL CVOKFileSystem::FileWriteLines(CZIBVOKFile* file, const CVOKArrayString& lines, BOOL append) {
+BOOL CVOKFileSystem::WriteLinesToFile(CZIBVOKFile* file, const CVOKArrayString& lines, BOOL append) {
   CString text;
   for (INT i = 0; i < static_cast<INT>(lines.GetCount()); ++i) {
     if (i > 0) text += CString(u"\r\n");

@@ -254,10 +254,7 @@ BOOL CVOKFileSystem::FolderFilesListPath(const CString& path, CVOKArrayString& l
   base.AddTrailingBackslash();
   for (INT_PTR i = 0; i < subfolders.GetCount(); ++i) {
     const CString sub = subfolders.GetAt(i).GetCString();
-    CVOKArrayString inner;
-    if (!FolderFilesListPath(base.GetCString() + sub, inner, pattern, TRUE)) return FALSE;
-    for (INT_PTR k = 0; k < inner.GetCount(); ++k)
-      list.Add(CVOKString(sub + CString(u"\\") + inner.GetAt(k).GetCString()));
+    if (!FolderFilesListPath(base.GetCString() + sub, list, pattern, TRUE)) return FALSE;
   }
   return TRUE;
 }

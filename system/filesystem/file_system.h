@@ -130,9 +130,9 @@ class CVOKFileSystem : public CVOKInfoBlock {
   // are links (which are neither files nor folders to a walk of the tree).
   virtual BOOL FolderListEntries(CZIBVOKFileFolder* folder, CVOKArrayString& list, BOOL folders,
                                  const CString& pattern);
-  // The files of the folder at the path that match the pattern; with
-  // recursive also those of every subfolder, named by their path below the
-  // folder ("sub\\name").
+  // The plain names of the files of the folder at the path that match the
+  // pattern; with recursive then those of every subfolder, depth first in
+  // list order, as plain names too.
   virtual BOOL FolderFilesListPath(const CString& path, CVOKArrayString& list, const CString& pattern, BOOL recursive);
 
   // --- Searching -----------------------------------------------------------
@@ -140,8 +140,8 @@ class CVOKFileSystem : public CVOKInfoBlock {
   static constexpr DWORD kContextFilesList = 16000016;
   static constexpr DWORD kErrorSubfoldersList = 16000017;
 
-  // Appends the names of the folder's files that match the pattern; with
-  // recursive also those below it (named by their path below the folder).
+  // Appends the plain names of the folder's files that match the pattern;
+  // with recursive then those below it, as plain names too.
   virtual BOOL FolderFilesList(CZIBVOKFileFolder* folder, CVOKArrayString& list, const CString& pattern,
                                BOOL recursive);
   // Appends the names of every subfolder; a failure records 16000017.
@@ -265,7 +265,7 @@ class CVOKFileSystem : public CVOKInfoBlock {
   virtual BOOL TrimUnicodeFile(CZIBVOKFile* file, DWORD64 keep);
 
   // The lines joined by CR LF, written as UTF-16 text.
-  virtual BOOL FileWriteLines(CZIBVOKFile* file, const CVOKArrayString& lines, BOOL append);
+  virtual BOOL WriteLinesToFile(CZIBVOKFile* file, const CVOKArrayString& lines, BOOL append);
 
   // Deletes the file at the block's "FullPath" (of any length); a missing
   // file or folder on the way counts as deleted. An unreachable share is an

@@ -313,7 +313,7 @@ void CZIBVOKResources::ClearResourceTexts() {
   m_resourceFilesMap.Clear();
 }
 
-BOOL CZIBVOKResources::LoadResourceLines(const CString& productCode) {
+BOOL CZIBVOKResources::LoadTextFiles(const CString& productCode) {
   {
     const std::shared_lock guard(m_linesLock);
     if (m_linesLoaded) return TRUE;

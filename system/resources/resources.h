@@ -2,7 +2,7 @@
 // resource files found by name and language (and their cache), number and
 // currency formats, and the placeholder expansion through them.
 //
-// Concurrency: the numbered texts are loaded once (LoadResourceLines) and
+// Concurrency: the numbered texts are loaded once (LoadTextFiles) and
 // are immutable afterwards; the file cache only grows. Both are guarded by
 // one reader-writer lock, so any number of threads may look texts up while
 // another fills the cache.
@@ -100,7 +100,7 @@ class CZIBVOKResources : public CVOKInfoBlock {
   // Loads the numbered texts from the files that the index file "Text Files "
   // + product code + ".dat" lists (one name a line). Once only: a second
   // call answers TRUE and changes nothing.
-  BOOL LoadResourceLines(const CString& productCode);
+  BOOL LoadTextFiles(const CString& productCode);
   // Loads the given lines as the numbered texts (the same once-only rule).
   BOOL SetResourceLines(const CVOKArrayString& lines);
   // Forgets the numbered texts and the resource files read so far, so that

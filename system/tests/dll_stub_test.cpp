@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -44,12 +45,6 @@ class CTestStub : public CVOKFileDllStub {
   int initialised = 0;
   BOOL initialiseResult = TRUE;
 };
-
-std::u16string WindowsFolder(const std::string& linuxFile) {
-  std::u16string path = u"Z:";
-  for (char ch : linuxFile.substr(0, linuxFile.rfind('/'))) path += ch == '/' ? u'\\' : static_cast<char16_t>(ch);
-  return path;
-}
 
 class DllStubTest : public ::testing::Test {
  protected:
@@ -101,12 +96,15 @@ TEST_F(DllStubTest, LoadsByNameBindsOnceAndUnloadingClearsEveryPointer) {
   EXPECT_EQ(g_triple, nullptr);  // the destructor unloads
 }
 
+// The library file is installed in the machine's system folder, where
+// libraries are loaded from.
 TEST_F(DllStubTest, ARealSharedObjectFromAFolder) {
   CTestStub stub;
-  stub.SetLibraryFolder(CString(WindowsFolder(build_paths::Path("loader_test_module"))));
-  const std::string file = build_paths::Path("loader_test_module");
-  const std::string name = file.substr(file.rfind('/') + 1);
-  stub.SetLibraryName(CString(std::u16string(name.begin(), name.end())));
+  const std::string system = m_root.Path() + "/drive_c/Windows/system32";
+  std::filesystem::create_directories(system);
+  std::filesystem::copy_file(build_paths::Path("loader_test_module"), system + "/StubTest.so");
+  stub.SetLibraryFolder(CString(u"C:\\Windows\\system32"));
+  stub.SetLibraryName(CString(u"StubTest.so"));
   ASSERT_TRUE(stub.Load());
   ASSERT_NE(g_add, nullptr);
   EXPECT_EQ(reinterpret_cast<int (*)(int, int)>(g_add)(4, 5), 9);

@@ -18,7 +18,7 @@ TEST(FileRecordsApplyTest, RecordsWriteIntoBlocksOfTheirKindOnly) {
   record.m_lastModified.SetDateTime(2021, 1, 1, 0, 0, 0);
 
   CZIBVOKFile file;
-  ASSERT_TRUE(record.ApplyToInfoBlock(&file));
+  ASSERT_TRUE(record.SetFromInfoBlock(&file));
   EXPECT_EQ(file.GetFullPath().GetCString(), CString(u"C:\\data\\a.pst"));
   EXPECT_EQ(static_cast<const mSIZE*>(file.GetDataItem(u"Size"))->GetValue(), 4096u);
   EXPECT_EQ(static_cast<const CVOKTime*>(file.GetDataItem(u"CreationTime"))->GetYear(), 2020);
@@ -28,17 +28,17 @@ TEST(FileRecordsApplyTest, RecordsWriteIntoBlocksOfTheirKindOnly) {
   // A file-object record writes the path into any file-system object.
   CZIBVOKFileObjectAssociated object;
   object.m_fullPath = CString(u"C:\\other");
-  ASSERT_TRUE(object.ApplyToInfoBlock(&file));
+  ASSERT_TRUE(object.SetFromInfoBlock(&file));
   EXPECT_EQ(file.GetFullPath().GetCString(), CString(u"C:\\other"));
 
   // The wrong kind of block, or none: FALSE and nothing written.
   CZIBVOKFileObject folder;
   folder.SetFullPath(u"C:\\kept");
-  EXPECT_FALSE(record.ApplyToInfoBlock(&folder));
+  EXPECT_FALSE(record.SetFromInfoBlock(&folder));
   EXPECT_EQ(folder.GetFullPath().GetCString(), CString(u"C:\\kept"));
   CVOKInfoBlock plain;
-  EXPECT_FALSE(object.ApplyToInfoBlock(&plain));
-  EXPECT_FALSE(object.ApplyToInfoBlock(nullptr));
+  EXPECT_FALSE(object.SetFromInfoBlock(&plain));
+  EXPECT_FALSE(object.SetFromInfoBlock(nullptr));
 }
 
 }  // namespace

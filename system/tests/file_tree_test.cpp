@@ -95,6 +95,28 @@ TEST_F(FileTreeTest, ListingsMatchPatternsAndSkipLinks) {
   EXPECT_TRUE(m_files.IsLastError(ERROR_PATH_NOT_FOUND, VOK_CODETYPE_WIN32));
 }
 
+// A folder's file list is appended to and holds plain names: the folder's
+// own matching files first, then, recursively, those of each subfolder in
+// list order, depth first; a missing folder fails.
+TEST_F(FileTreeTest, FileListsHoldPlainNamesAlsoFromSubfolders) {
+  Put("tree/top.txt", "");
+  Put("tree/skip.bin", "");
+  Put("tree/b/inner.txt", "");
+  Put("tree/b/deep/deepest.txt", "");
+  Put("tree/a/first.txt", "");
+  CZIBVOKFileFolder folder;
+  folder.SetFullPath(u"C:\\tree");
+  CVOKArrayString list;
+  list.Add(u"kept");
+  ASSERT_TRUE(m_files.FolderFilesList(&folder, list, u"*.txt", FALSE));
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"kept", "top.txt"}));
+  CVOKArrayString all;
+  ASSERT_TRUE(m_files.FolderFilesList(&folder, all, u"*.txt", TRUE));
+  EXPECT_EQ(Names(all), (std::vector<std::string>{"top.txt", "first.txt", "inner.txt", "deepest.txt"}));
+  folder.SetFullPath(u"C:\\nothere");
+  EXPECT_FALSE(m_files.FolderFilesList(&folder, all, u"*.txt", TRUE));
+}
+
 TEST_F(FileTreeTest, LongPathsAreWrittenFoundAndReallyDeleted) {
   // Well past 260 characters, in components a Linux file system accepts.
   std::u16string path = u"C:";

@@ -120,6 +120,29 @@ TEST_F(RecordBlocksTest, HistoryEntriesAndList) {
   EXPECT_EQ(history.GetTextResourceID(1), CVOKInfoBlock().GetTextResourceID(1));
 }
 
+// The most recent entry of a history is the one with the latest start,
+// whatever the order of the entries; it is also the named object
+// "HistoryMostRecent". A history without entries has none.
+TEST_F(RecordBlocksTest, HistoryMostRecentEntry) {
+  CZIBVOKHistory history;
+  EXPECT_EQ(history.GetMostRecent(), nullptr);
+  CVOKObject* named = &history;
+  EXPECT_TRUE(history.GetNamedObject(CString(u"HistoryMostRecent"), named));
+  EXPECT_EQ(named, nullptr);
+
+  std::vector<CZIBVOKHistoryInfo*> entries;
+  for (int year : {2020, 2024, 2022}) {
+    auto* entry = DYNAMIC_DOWNCAST(CZIBVOKHistoryInfo,
+                                   history.CreateSubBlock(RUNTIME_CLASS(CZIBVOKHistoryInfo), 0, CString(), -1));
+    ASSERT_NE(entry, nullptr);
+    entry->GetTimeStarted().SetDateTime(year, 3, 1, 10, 0, 0);
+    entries.push_back(entry);
+  }
+  EXPECT_EQ(history.GetMostRecent(), entries[1]);
+  EXPECT_TRUE(history.GetNamedObject(CString(u"HistoryMostRecent"), named));
+  EXPECT_EQ(named, entries[1]);
+}
+
 TEST_F(RecordBlocksTest, NotificationAndTemporarySubBlocks) {
   CVOKNotification notification;
   EXPECT_EQ(notification.GetClassID(), 12000111u);

@@ -227,7 +227,7 @@ TEST_F(ReportCSVTest, FilesNamedWithPlaceholdersAreFoundReportedAndStoredAsNamed
     auto* record = DYNAMIC_DOWNCAST(CZIBVOKFileAssociated, found.GetAt(i));
     ASSERT_NE(record, nullptr);
     EXPECT_TRUE(record->m_name.IsKindOf(RUNTIME_CLASS(CVOKStringLiteral)));
-    ASSERT_TRUE(record->ApplyToInfoBlock(&blocks[i]));
+    ASSERT_TRUE(record->SetFromInfoBlock(&blocks[i]));
     CVOKString path;
     ASSERT_TRUE(blocks[i].ReadNamedValue(u"FullPath", &path)) << Codes(blocks[i]);
     EXPECT_EQ(path.GetCString(), CString(u"C:\\mail\\") + record->m_name.GetCString());

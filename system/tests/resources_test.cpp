@@ -44,7 +44,7 @@ class ResourcesTest : public ::testing::Test {
     if (!languageLines.empty()) Put("Language.txt", languageLines);
     resources.SetAppFolder(CString(u"C:\\App"));
     ASSERT_TRUE(resources.ReadLanguage());
-    ASSERT_TRUE(resources.LoadResourceLines(CString(u"QK"))) << resources.GetErrorCount();
+    ASSERT_TRUE(resources.LoadTextFiles(CString(u"QK"))) << resources.GetErrorCount();
   }
 
   static CString Line(CZIBVOKResources& resources, DWORD id) {
@@ -142,7 +142,7 @@ TEST_F(ResourcesTest, BundleAndFileCache) {
   CZIBVOKResources missing;
   missing.SetAppFolder(CString(u"C:\\App"));
   EXPECT_FALSE(missing.GetResourceFileText(CString(u"Top.txt"), text));
-  EXPECT_FALSE(missing.LoadResourceLines(CString(u"QK")));
+  EXPECT_FALSE(missing.LoadTextFiles(CString(u"QK")));
   // The application's texts loaded and its bundle gone: the failed load's
   // error takes its text from the same block while the file cache is being
   // filled, and the failure is reported (it did not wait for itself).
@@ -282,7 +282,7 @@ TEST(SystemResourceTexts, ErrorCodesReadAsSentences) {
   resources.SetAppFolder(CString(platform::WindowsPathFromLinux(build_paths::Path("program_folder"))));
   ASSERT_TRUE(resources.ReadLanguage());
   EXPECT_EQ(resources.GetLocaleID(), 0x0409u);
-  ASSERT_TRUE(resources.LoadResourceLines(CString(u"QK")));
+  ASSERT_TRUE(resources.LoadTextFiles(CString(u"QK")));
   for (DWORD code : {16000008u, 16000010u, 16000036u, 16000037u, 16000113u, 16000114u, 16000115u, 16000117u, 16000128u,
                      16000148u, 16000163u, 16000214u, 16000232u, 16000250u, 16000255u, 16000256u}) {
     CVOKString text;

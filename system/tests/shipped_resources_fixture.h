@@ -31,7 +31,7 @@ class ShippedResourcesTest : public ::testing::Test {
                           std::filesystem::copy_options::recursive);
     m_resources.SetAppFolder(CString(u"C:\\Program\\"));
     ASSERT_TRUE(m_resources.ReadLanguage());
-    ASSERT_TRUE(m_resources.LoadResourceLines(CString(u"QK")));
+    ASSERT_TRUE(m_resources.LoadTextFiles(CString(u"QK")));
   }
 
   platform::ScopedMachineRoot m_root;

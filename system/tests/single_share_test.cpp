@@ -172,7 +172,7 @@ TEST_F(SingleShareTest, FileWithoutExtensionUsesTheNamedKeyFolder) {
   CZIBVOKResources resources;
   resources.SetAppFolder(CString(u"C:\\App"));
   ASSERT_TRUE(resources.ReadLanguage());
-  ASSERT_TRUE(resources.LoadResourceLines(CString(u"QK")));
+  ASSERT_TRUE(resources.LoadTextFiles(CString(u"QK")));
   CVOKResourcesApplication app(&resources);
   CVOKScopedApplication scope(&app);
   Put("in/README", "plain");

@@ -138,7 +138,7 @@ class TemplatesTest : public ::testing::Test {
     Put("Resources.dat", "Text Files QK.dat\nTexts.txt\n");
     Put("Resources/Texts.txt", "15000001;;;<b>Report</b>\n");
     m_resources.SetAppFolder(CString(u"C:\\App"));
-    ASSERT_TRUE(m_resources.LoadResourceLines(CString(u"QK")));
+    ASSERT_TRUE(m_resources.LoadTextFiles(CString(u"QK")));
     m_rows = Make<CTestRows>(&m_report, CString(u"Rows"));
     m_columns = Make<CZIBVOKReportColumns>(&m_report, CString(u"Columns"));
     AddColumn(u"Name", TRUE);
@@ -350,7 +350,7 @@ TEST_F(TemplatesTest, DescriptionFilesDescribeTheirBlocks) {
   Put("Resources/Texts.txt", "15000001;;;<b>Report</b>\n15000002;;;Row <%LookupBase.Name%>\n");
   CZIBVOKResources resources;
   resources.SetAppFolder(CString(u"C:\\App"));
-  ASSERT_TRUE(resources.LoadResourceLines(CString(u"QK")));
+  ASSERT_TRUE(resources.LoadTextFiles(CString(u"QK")));
   CVOKResourcesApplication app(&resources);
   CVOKScopedApplication scope(&app);
   Put("Resources/QK Rule Description.ibs",

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/strings/array_string.h"
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_list.h"
 #include "platform/win32/paths.h"
@@ -138,6 +139,39 @@ TEST(CSVTextTest, AValueHoldingAPlaceholderIsReadAndWrittenAsItStands) {
   const CVOKString own(u"<%IDNumber%>");
   EXPECT_TRUE(VOKIsExpandableText(&own));
   EXPECT_FALSE(VOKIsExpandableText(&records[0][0]));
+}
+
+}  // namespace
+
+namespace {
+
+// Lines are written joined by CR LF, with none after the last; an empty line
+// keeps its place, and the append flag adds the lines on a line of their
+// own after what the file holds.
+TEST_F(TextFormsTest, LinesAreWrittenJoinedByCarriageReturnLineFeed) {
+  CVOKFileSystem files;
+  CZIBVOKFile file;
+  file.SetFullPath(u"C:\\out\\lines.txt");
+  fs::create_directories(Linux("out"));
+  CVOKArrayString lines;
+  lines.Add(u"first");
+  lines.Add(u"");
+  lines.Add(u"third \u2713");
+  ASSERT_TRUE(files.WriteLinesToFile(&file, lines, FALSE)) << files.GetErrorCount();
+  CVOKString back;
+  ASSERT_TRUE(files.FileReadText(&file, back));
+  EXPECT_EQ(back.GetCString(), CString(u"first\r\n\r\nthird \u2713"));
+
+  CVOKArrayString more;
+  more.Add(u"+");
+  ASSERT_TRUE(files.WriteLinesToFile(&file, more, TRUE));
+  ASSERT_TRUE(files.FileReadText(&file, back));
+  EXPECT_EQ(back.GetCString().ToUtf8(), CString(u"first\r\n\r\nthird \u2713\r\n+").ToUtf8());
+
+  CVOKArrayString none;
+  ASSERT_TRUE(files.WriteLinesToFile(&file, none, FALSE));
+  ASSERT_TRUE(files.FileReadText(&file, back));
+  EXPECT_TRUE(back.IsEmpty());
 }
 
 }  // namespace

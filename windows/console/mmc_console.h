@@ -137,7 +137,7 @@ class CVOKMMCConsoleInterface : public CVOKMMCNode,
   // The application object behind the about texts and the command table;
   // the process's by default.
   virtual CVOKApp* GetAppObject() const;
-  CVOKComRefCount& GetRefs() { return m_refs; }
+  CVOKMMCObject& GetRefs() { return m_refs; }
 
  private:
   static void NoFinalRelease(void*) {}
@@ -145,7 +145,7 @@ class CVOKMMCConsoleInterface : public CVOKMMCNode,
   HRESULT Answer(const CString& text, LPOLESTR* out);
   CVOKMMCNode* NodeForScopeParam(LPARAM param);
 
-  CVOKComRefCount m_refs;
+  CVOKMMCObject m_refs;
   CVOKGUID m_snapinGuid;
   CVOKGUID m_secondGuid;
   DWORD m_folderLargeId;

@@ -22,12 +22,12 @@ bool StreamCallFailed(HRESULT result) { return IsFailedResult(result) != FALSE; 
 
 // --- The reference record ----------------------------------------------------------------------
 
-ULONG CVOKComRefCount::AddRef() {
+ULONG CVOKMMCObject::AddRef() {
   if (m_static) return 1;
   return static_cast<ULONG>(m_count.fetch_add(1) + 1);
 }
 
-ULONG CVOKComRefCount::Release() {
+ULONG CVOKMMCObject::Release() {
   if (m_static) return 1;
   const LONG left = m_count.fetch_sub(1) - 1;
   if (left == 0) {

@@ -14,10 +14,10 @@ class CVOKMMCNode;
 // The reference record of the console's COM objects: a count (from 0), a
 // static flag that makes the object ignore counting, and the hook that runs
 // when the count drops to 0.
-class CVOKComRefCount {
+class CVOKMMCObject {
  public:
   using Hook = void (*)(void* owner);
-  CVOKComRefCount(Hook hook, void* owner) : m_hook(hook), m_owner(owner) {}
+  CVOKMMCObject(Hook hook, void* owner) : m_hook(hook), m_owner(owner) {}
 
   void SetHook(Hook hook, void* owner) {
     m_hook = hook;
@@ -82,6 +82,6 @@ class CVOKMMCDataObject : public CObject, public IDataObject {
   static void FinalRelease(void* owner);
   HRESULT WriteBytes(STGMEDIUM* medium, const void* bytes, ULONG size);
 
-  CVOKComRefCount m_refs;
+  CVOKMMCObject m_refs;
   CVOKMMCNode* m_node = nullptr;
 };

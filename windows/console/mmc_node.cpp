@@ -179,7 +179,7 @@ BOOL CVOKMMCNode::InsertChildren(BOOL /*flag*/) {
   if ((readFlag == nullptr || !readFlag->GetValue()) && block->IsSavedToConfig() && HasConfigurationToRead(*block)) {
     if (!VOKConfigReadIfNeeded(*block, CString(), FALSE)) VOKShowErrors(block, 0);
   }
-  if (!window->OnExpandNode(this)) {
+  if (!window->UpdateConsole(this)) {
     if (!window->HasErrorCode(VOK_ERROR_CANCELLED)) VOKShowErrors(window, 0);
   }
   if (GetScopeChildrenFlag()) InsertScopeChildren();

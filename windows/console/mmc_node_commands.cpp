@@ -149,7 +149,7 @@ BOOL CVOKMMCNode::CreateNewBlock(CVOKInfoBlock* target) {
   CZZVOKInfoBlockDisplaySettings settings;
   PrepareSettings(settings);
   CVOKPtrObject made;
-  if (!target->CreateNewSubBlock(&settings, made)) return ErrorFailFrom(target);
+  if (!target->AddDynamicSubBlock(&settings, made)) return ErrorFailFrom(target);
   auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, made.GetTyped());
   if (block == nullptr) return TRUE;
   if (!SaveIfKept(block)) return ErrorFailFrom(block);
@@ -235,7 +235,7 @@ BOOL CVOKMMCNode::CopyBlock(CVOKInfoBlock* block) {
   PrepareSettings(settings);
   if (!ReadIfNeeded(block)) return ErrorFailFrom(block);
   CVOKPtrObject copy;
-  if (!VOKDisplayCopyOf(*parentBlock, &settings, block, copy)) {
+  if (!parentBlock->DisplayCopyOfSubBlock(&settings, block, copy)) {
     if (parentBlock->HasErrorCode(VOK_ERROR_CANCELLED) || parentBlock->GetErrorCount() == 0) return TRUE;
     return ErrorFailFrom(parentBlock);
   }

@@ -124,7 +124,7 @@ BOOL CVOKWindowMMCNode::ReloadNodeData(CVOKMMCNode* node) {
   return TRUE;
 }
 
-BOOL CVOKWindowMMCNode::OnExpandNode(CVOKMMCNode* /*node*/) { return TRUE; }
+BOOL CVOKWindowMMCNode::UpdateConsole(CVOKMMCNode* /*node*/) { return TRUE; }
 
 void CVOKWindowMMCNode::OnFirstShow(CVOKMMCNode* /*node*/) {}
 

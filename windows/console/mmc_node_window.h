@@ -99,7 +99,7 @@ class CVOKWindowMMCNode : public CVOKInfoBlock {
   // block's loaded sub-blocks.
   virtual BOOL ReloadNodeData(CVOKMMCNode* node);
   // Before the node's scope children are inserted; TRUE by default.
-  virtual BOOL OnExpandNode(CVOKMMCNode* node);
+  virtual BOOL UpdateConsole(CVOKMMCNode* node);
   // After the scope children were inserted; nothing by default.
   virtual void OnFirstShow(CVOKMMCNode* node);
   // Each time the node is shown: starts the refresh action on a thread of

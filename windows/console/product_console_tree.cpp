@@ -159,7 +159,7 @@ CZWMMCQJExchangeServer::CZWMMCQJExchangeServer() : CZWMMCQJServerBase(kClassID, 
   menu.AddItem(kDeleteExchangeText, CVOKMMCNode::kMenuDelete, CVOKLookup(), nullptr);
 }
 
-BOOL CZWMMCQJExchangeServer::OnExpandNode(CVOKMMCNode* node) {
+BOOL CZWMMCQJExchangeServer::UpdateConsole(CVOKMMCNode* node) {
   return ExpandServer(node, RUNTIME_CLASS(CZIBQJExchangeServer), FALSE);
 }
 
@@ -182,7 +182,7 @@ CZWMMCQJPSTServer::~CZWMMCQJPSTServer() {
   RemoveSubBlock(GetSyncAction());
 }
 
-BOOL CZWMMCQJPSTServer::OnExpandNode(CVOKMMCNode* node) {
+BOOL CZWMMCQJPSTServer::UpdateConsole(CVOKMMCNode* node) {
   return ExpandServer(node, RUNTIME_CLASS(CZIBQJPSTServer), TRUE);
 }
 
@@ -329,7 +329,7 @@ CZWMMCQJServicesAdminMasters::CZWMMCQJServicesAdminMasters()
   AddScopeNodeClass(CZWMMCQJServiceAdminMaster::kClassID, TRUE, CVOKLookup());
 }
 
-BOOL CZWMMCQJServicesAdminMasters::OnExpandNode(CVOKMMCNode* node) {
+BOOL CZWMMCQJServicesAdminMasters::UpdateConsole(CVOKMMCNode* node) {
   auto* masters = node != nullptr ? DYNAMIC_DOWNCAST(CZIBQJServicesAdminMaster, node->GetInfoBlock()) : nullptr;
   if (masters == nullptr) return ErrorFail();
   if (masters->HasSubBlocksOfDeclaredClass(TRUE)) return TRUE;
@@ -354,7 +354,7 @@ CZWMMCQJSingleShareServers::CZWMMCQJSingleShareServers()
   AddScopeNodeClass(27000151, FALSE, CVOKLookup());
 }
 
-BOOL CZWMMCQJSingleShareServers::OnExpandNode(CVOKMMCNode* node) {
+BOOL CZWMMCQJSingleShareServers::UpdateConsole(CVOKMMCNode* node) {
   auto* groups = node != nullptr ? DYNAMIC_DOWNCAST(CZIBVOKExchangeRoutingGroups, node->GetInfoBlock()) : nullptr;
   if (groups == nullptr) return ErrorFail();
   if (groups->HasSubBlocksOfDeclaredClass(TRUE)) return TRUE;

@@ -55,7 +55,7 @@ class CZWMMCQJExchangeServer : public CZWMMCQJServerBase {
  public:
   static constexpr DWORD kClassID = 27000035;
   CZWMMCQJExchangeServer();
-  BOOL OnExpandNode(CVOKMMCNode* node) override;
+  BOOL UpdateConsole(CVOKMMCNode* node) override;
 };
 
 class CZWMMCQJPSTServer : public CZWMMCQJServerBase {
@@ -65,7 +65,7 @@ class CZWMMCQJPSTServer : public CZWMMCQJServerBase {
   static constexpr DWORD kClassID = 27000108;
   CZWMMCQJPSTServer();
   ~CZWMMCQJPSTServer() override;
-  BOOL OnExpandNode(CVOKMMCNode* node) override;
+  BOOL UpdateConsole(CVOKMMCNode* node) override;
 };
 
 class CZWMMCQJExchangeServers : public CVOKWindowMMCNode {
@@ -224,7 +224,7 @@ class CZWMMCQJServicesAdminMasters : public CVOKWindowMMCNode {
  public:
   static constexpr DWORD kClassID = 27000146;
   CZWMMCQJServicesAdminMasters();
-  BOOL OnExpandNode(CVOKMMCNode* node) override;
+  BOOL UpdateConsole(CVOKMMCNode* node) override;
 };
 
 // The single-share servers, one list per routing group of the
@@ -235,7 +235,7 @@ class CZWMMCQJSingleShareServers : public CVOKWindowMMCNode {
  public:
   static constexpr DWORD kClassID = 27000148;
   CZWMMCQJSingleShareServers();
-  BOOL OnExpandNode(CVOKMMCNode* node) override;
+  BOOL UpdateConsole(CVOKMMCNode* node) override;
 };
 
 class CZWMMCQJServiceStatusScheduler : public CZWMMCVOKServiceStatus {

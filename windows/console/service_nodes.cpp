@@ -93,7 +93,7 @@ BOOL CZWMMCVOKService::CheckService(CVOKMMCNode* node) {
   return TRUE;
 }
 
-BOOL CZWMMCVOKService::OnExpandNode(CVOKMMCNode* node) {
+BOOL CZWMMCVOKService::UpdateConsole(CVOKMMCNode* node) {
   CheckService(node);
   return TRUE;
 }

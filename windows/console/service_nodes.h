@@ -42,7 +42,7 @@ class CZWMMCVOKService : public CVOKWindowMMCNode {
   // offers it.
   BOOL CheckService(CVOKMMCNode* node);
 
-  BOOL OnExpandNode(CVOKMMCNode* node) override;
+  BOOL UpdateConsole(CVOKMMCNode* node) override;
   BOOL OnShowResultView(CVOKMMCNode* node) override;
   // After a successful install or uninstall the node follows the service's
   // new state and is selected; every successful command updates its views.

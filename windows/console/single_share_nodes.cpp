@@ -17,7 +17,7 @@ CZWMMCQJSingleShareRoutingGroup::CZWMMCQJSingleShareRoutingGroup()
                         nullptr);
 }
 
-BOOL CZWMMCQJSingleShareRoutingGroup::OnExpandNode(CVOKMMCNode* node) {
+BOOL CZWMMCQJSingleShareRoutingGroup::UpdateConsole(CVOKMMCNode* node) {
   auto* group = node != nullptr ? DYNAMIC_DOWNCAST(CZIBVOKExchangeRoutingGroup, node->GetInfoBlock()) : nullptr;
   if (group == nullptr) return ErrorFail();
   CVOKInfoBlock* servers = group->GetOrCreateSubBlockOfClass(RUNTIME_CLASS(CZIBQJSingleShareServers), TRUE);
@@ -49,7 +49,7 @@ CZWMMCQJSingleShareServer::~CZWMMCQJSingleShareServer() {
   m_sync->StopAndWait(TRUE, nullptr);
 }
 
-BOOL CZWMMCQJSingleShareServer::OnExpandNode(CVOKMMCNode* node) {
+BOOL CZWMMCQJSingleShareServer::UpdateConsole(CVOKMMCNode* node) {
   auto* server = node != nullptr ? DYNAMIC_DOWNCAST(CZIBQJSingleShareServer, node->GetInfoBlock()) : nullptr;
   if (server == nullptr) return ErrorFail();
   m_sync->Run(server, TRUE);

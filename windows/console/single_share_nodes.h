@@ -19,7 +19,7 @@ class CZWMMCQJSingleShareRoutingGroup : public CVOKWindowMMCNode {
 
   // Every routing group shown keeps a stored list of its single-share
   // servers: the list is made when missing and saved.
-  BOOL OnExpandNode(CVOKMMCNode* node) override;
+  BOOL UpdateConsole(CVOKMMCNode* node) override;
 };
 
 class CZWMMCQJSingleShareServer : public CVOKWindowMMCNode {
@@ -40,7 +40,7 @@ class CZWMMCQJSingleShareServer : public CVOKWindowMMCNode {
 
   // Brings the console's copy of the server's files in step, on a thread of
   // its own; the console does not wait.
-  BOOL OnExpandNode(CVOKMMCNode* node) override;
+  BOOL UpdateConsole(CVOKMMCNode* node) override;
 
  private:
   std::unique_ptr<CZAVOKFileFoldersSyncConsoleWithServer> m_sync;

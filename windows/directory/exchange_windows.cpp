@@ -82,8 +82,8 @@ BOOL CZWCVOKExchangeMailboxSpecific::OnDialogReady(CVOKObject* dialog) {
   return TRUE;
 }
 
-BOOL CZWCVOKExchangeMailboxSpecific::OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button,
-                                                      CVOKArrayPtr* /*chosen*/) {
+BOOL CZWCVOKExchangeMailboxSpecific::OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button,
+                                                   CVOKArrayPtr* /*chosen*/) {
   auto* host = DYNAMIC_DOWNCAST(CVOKDlgWnd, dialog);
   if (host == nullptr || button == nullptr) return ErrorFail();
   if (button->GetID() != kAddButton) return TRUE;

@@ -24,7 +24,7 @@ class CZWCVOKExchangeMailboxSpecific : public CVOKWindow {
   BOOL OnDialogReady(CVOKObject* dialog) override;
   // Add: the server's mailbox tree (the mailboxes selected left out); what
   // it picks joins the selection and the list.
-  BOOL OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
+  BOOL OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
 
  protected:
   CZWCVOKExchangeMailboxSpecific(DWORD classId, const CRuntimeClass* edited, DWORD titleTextId);

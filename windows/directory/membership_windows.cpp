@@ -99,8 +99,8 @@ BOOL CZWCVOKADObjectBelongsToADContainer::OnDialogReady(CVOKObject* dialog) {
   return VOKADSelectionEditor::RunAddWhenEmpty(*this, kContainers, dialog);
 }
 
-BOOL CZWCVOKADObjectBelongsToADContainer::OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button,
-                                                           CVOKArrayPtr* /*chosen*/) {
+BOOL CZWCVOKADObjectBelongsToADContainer::OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button,
+                                                        CVOKArrayPtr* /*chosen*/) {
   return AddFromBrowser<CZCVOKADObjectBelongsToADContainer, CZWVOKADContainers, CZIBVOKADContainersAssociated>(
       *this, kContainers, dialog, button, kList);
 }
@@ -128,8 +128,8 @@ BOOL CZWCVOKADObjectBelongsToADGroup::OnDialogReady(CVOKObject* dialog) {
   return VOKADSelectionEditor::RunAddWhenEmpty(*this, kGroups, dialog);
 }
 
-BOOL CZWCVOKADObjectBelongsToADGroup::OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button,
-                                                       CVOKArrayPtr* /*chosen*/) {
+BOOL CZWCVOKADObjectBelongsToADGroup::OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button,
+                                                    CVOKArrayPtr* /*chosen*/) {
   return AddFromBrowser<CZCVOKADObjectBelongsToADGroup, CZWVOKADGroups, CZIBVOKADGroupsAssociated>(
       *this, kGroups, dialog, button, kList);
 }

@@ -26,7 +26,7 @@ class CZWCVOKADObjectBelongsToADContainer : public CVOKWindow {
   BOOL OnDialogReady(CVOKObject* dialog) override;
   // Add: the container tree picks containers not selected yet, which join
   // the condition's selection and the list.
-  BOOL OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
+  BOOL OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
 
  protected:
   CZWCVOKADObjectBelongsToADContainer(DWORD classId, const CRuntimeClass* edited, DWORD templateId, DWORD titleTextId);
@@ -59,7 +59,7 @@ class CZWCVOKADObjectBelongsToADGroup : public CVOKWindow {
 
   CZWCVOKADObjectBelongsToADGroup();
   BOOL OnDialogReady(CVOKObject* dialog) override;
-  BOOL OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
+  BOOL OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
 
  protected:
   CZWCVOKADObjectBelongsToADGroup(DWORD classId, const CRuntimeClass* edited, DWORD templateId, DWORD titleTextId);

@@ -187,8 +187,8 @@ BOOL CZWCVOKScheduledTime::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* p
   return CVOKWindow::ReadListedConfigs(block, parent);
 }
 
-void CZWCVOKScheduledTime::OnItemChanged(CVOKObject* dialog, DWORD controlId, INT value) {
-  if (!m_combos.OnChanged(*this, dialog, controlId, value)) CVOKWindow::OnItemChanged(dialog, controlId, value);
+void CZWCVOKScheduledTime::AfterItemCommand(CVOKObject* dialog, DWORD controlId, INT value) {
+  if (!m_combos.OnChanged(*this, dialog, controlId, value)) CVOKWindow::AfterItemCommand(dialog, controlId, value);
 }
 
 CZWGVOKScheduledTime::CZWGVOKScheduledTime(DWORD classId, DWORD templateId, DWORD titleTextId, DWORD startCombo,
@@ -207,8 +207,8 @@ BOOL CZWGVOKScheduledTime::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* p
   return CVOKWindowStep::ReadListedConfigs(block, parent);
 }
 
-void CZWGVOKScheduledTime::OnItemChanged(CVOKObject* dialog, DWORD controlId, INT value) {
-  if (!m_combos.OnChanged(*this, dialog, controlId, value)) CVOKWindowStep::OnItemChanged(dialog, controlId, value);
+void CZWGVOKScheduledTime::AfterItemCommand(CVOKObject* dialog, DWORD controlId, INT value) {
+  if (!m_combos.OnChanged(*this, dialog, controlId, value)) CVOKWindowStep::AfterItemCommand(dialog, controlId, value);
 }
 
 // --- Once and recurring --------------------------------------------------------------------------

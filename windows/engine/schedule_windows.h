@@ -71,7 +71,7 @@ class CZWCVOKScheduledTime : public CVOKWindow {
   VOKScheduledTimeCombos& GetTimeCombos() { return m_combos; }
 
   BOOL ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) override;
-  void OnItemChanged(CVOKObject* dialog, DWORD controlId, INT value) override;
+  void AfterItemCommand(CVOKObject* dialog, DWORD controlId, INT value) override;
 
  private:
   VOKScheduledTimeCombos m_combos;
@@ -87,7 +87,7 @@ class CZWGVOKScheduledTime : public CVOKWindowStep {
   VOKScheduledTimeCombos& GetTimeCombos() { return m_combos; }
 
   BOOL ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) override;
-  void OnItemChanged(CVOKObject* dialog, DWORD controlId, INT value) override;
+  void AfterItemCommand(CVOKObject* dialog, DWORD controlId, INT value) override;
 
  private:
   VOKScheduledTimeCombos m_combos;

@@ -69,8 +69,8 @@ BOOL CZWCVOKFileBelongsToFileFolder::OnDialogReady(CVOKObject* dialog) {
   return TRUE;
 }
 
-BOOL CZWCVOKFileBelongsToFileFolder::OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button,
-                                                      CVOKArrayPtr* /*chosen*/) {
+BOOL CZWCVOKFileBelongsToFileFolder::OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button,
+                                                   CVOKArrayPtr* /*chosen*/) {
   auto* host = DYNAMIC_DOWNCAST(CVOKDlgWnd, dialog);
   if (host == nullptr || button == nullptr) return ErrorFail();
   if (button->GetID() != kAddButton) return TRUE;

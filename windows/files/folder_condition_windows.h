@@ -30,7 +30,7 @@ class CZWCVOKFileBelongsToFileFolder : public CVOKWindow {
   BOOL OnDialogReady(CVOKObject* dialog) override;
   // The add button: the folder browser picks a folder, which joins the
   // condition's folders and the list.
-  BOOL OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
+  BOOL OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
 
  protected:
   CZWCVOKFileBelongsToFileFolder(DWORD classId, const CRuntimeClass* edited, DWORD templateId, DWORD titleTextId);

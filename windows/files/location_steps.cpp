@@ -81,7 +81,7 @@ BOOL CZWGVOKFileOptionsLocationNetworkAndWebOnly::ReadListedConfigs(CVOKInfoBloc
   return TRUE;
 }
 
-void CZWGVOKFileOptionsLocationNetworkAndWebOnly::OnItemChanged(CVOKObject* dialog, DWORD controlId, INT value) {
+void CZWGVOKFileOptionsLocationNetworkAndWebOnly::AfterItemCommand(CVOKObject* dialog, DWORD controlId, INT value) {
   auto* location = DYNAMIC_DOWNCAST(CZIBVOKFileOptionsLocation, GetShownBlock());
   if (location != nullptr && controlId == kWebButton) {
     ReadWebAddress(*location);
@@ -89,7 +89,7 @@ void CZWGVOKFileOptionsLocationNetworkAndWebOnly::OnItemChanged(CVOKObject* dial
       SetDlgItemTextW(window, static_cast<int>(kWebAddress), m_httpPath.GetCString().GetString());
     }
   }
-  CVOKWindowStep::OnItemChanged(dialog, controlId, value);
+  CVOKWindowStep::AfterItemCommand(dialog, controlId, value);
 }
 
 // --- With the home directory and single-share servers --------------------------------------

@@ -32,7 +32,7 @@ class CZWGVOKFileOptionsLocationNetworkAndWebOnly : public CVOKWindowStep {
   // Shows the web folder's address beside its choice.
   BOOL ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) override;
   // The web folder's address again once its window was used.
-  void OnItemChanged(CVOKObject* dialog, DWORD controlId, INT value) override;
+  void AfterItemCommand(CVOKObject* dialog, DWORD controlId, INT value) override;
 
  protected:
   // The web folder's address into "HTTPPath"; FALSE (emptied) when it

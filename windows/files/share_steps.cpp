@@ -49,7 +49,7 @@ CZWGVOKShareCreate::CZWGVOKShareCreate(DWORD classId, const CRuntimeClass* infoB
   GetDependsOn().Add(kExistingButton, kExistingRadio, 0);
 }
 
-BOOL CZWGVOKShareCreate::OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* /*chosen*/) {
+BOOL CZWGVOKShareCreate::OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* /*chosen*/) {
   if (button == nullptr || GetShownBlock() == nullptr) return ErrorFail();
   const DWORD id = button->GetID();
   if (id != kNewButton && id != kExistingButton) return TRUE;

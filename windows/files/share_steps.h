@@ -31,7 +31,7 @@ class CZWGVOKShareCreate : public CVOKWindowStep {
   // nearest server above it. Only then is anything written.
   BOOL WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) override;
   // The details buttons open the new-share or existing-share window.
-  BOOL OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
+  BOOL OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
 
  private:
   mDWORD m_shareType;

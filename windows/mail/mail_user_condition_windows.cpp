@@ -91,7 +91,7 @@ CZWCVOKMsgSender::CZWCVOKMsgSender(DWORD classId, const CRuntimeClass* edited, D
   DeclareAddressList(*this);
 }
 
-BOOL CZWCVOKMsgSender::OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* /*chosen*/) {
+BOOL CZWCVOKMsgSender::OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* /*chosen*/) {
   return AddToAddressList(*this, dialog, button);
 }
 
@@ -116,7 +116,7 @@ CZWCVOKMsgRecips::CZWCVOKMsgRecips(DWORD classId, const CRuntimeClass* edited, D
   AddItem(kIncludeBccCheck, VOKEditedPath(u"IncludeBCC"), kVOKNoSelectionIndex);
 }
 
-BOOL CZWCVOKMsgRecips::OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* /*chosen*/) {
+BOOL CZWCVOKMsgRecips::OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* /*chosen*/) {
   return CZWCVOKMsgSender::AddToAddressList(*this, dialog, button);
 }
 

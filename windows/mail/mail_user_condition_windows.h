@@ -24,7 +24,7 @@ class CZWCVOKMsgSender : public CVOKWindow {
   // 23065: the typed address joins the list as a plain address; 23067: the
   // groups, users and contacts picked in the directory (those listed are
   // not offered) join the list. A cancelled window adds nothing.
-  BOOL OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
+  BOOL OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
 
   // The items of the address list and its buttons.
   static void DeclareAddressList(CVOKWindow& window);
@@ -61,7 +61,7 @@ class CZWCVOKMsgRecips : public CVOKWindow {
   static constexpr DWORD kIncludeBccCheck = 23592;
 
   CZWCVOKMsgRecips();
-  BOOL OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
+  BOOL OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
 
  protected:
   CZWCVOKMsgRecips(DWORD classId, const CRuntimeClass* edited, DWORD titleTextId);

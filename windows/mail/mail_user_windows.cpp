@@ -37,7 +37,7 @@ CZWIBVOKEmailAddress::CZWIBVOKEmailAddress(DWORD classId)
   AddItemButtonCustom(kDirectoryButton, 0, 0);
 }
 
-BOOL CZWIBVOKEmailAddress::OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* /*chosen*/) {
+BOOL CZWIBVOKEmailAddress::OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* /*chosen*/) {
   if (dialog == nullptr || button == nullptr) return ErrorFail();
   if (button->GetID() == kDirectoryButton) return ErrorFail();
   return TRUE;
@@ -45,8 +45,8 @@ BOOL CZWIBVOKEmailAddress::OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem
 
 CZWIBVOKEmailAddressADUsersOnly::CZWIBVOKEmailAddressADUsersOnly() : CZWIBVOKEmailAddress(kClassID) {}
 
-BOOL CZWIBVOKEmailAddressADUsersOnly::OnButtonCallback(CVOKObject* /*dialog*/, CZZVOKWindowItem* button,
-                                                       CVOKArrayPtr* /*chosen*/) {
+BOOL CZWIBVOKEmailAddressADUsersOnly::OnItemCommand(CVOKObject* /*dialog*/, CZZVOKWindowItem* button,
+                                                    CVOKArrayPtr* /*chosen*/) {
   if (button == nullptr) return ErrorFail();
   if (button->GetID() != kDirectoryButton) return TRUE;
   auto* address = DYNAMIC_DOWNCAST(CZIBVOKEmailAddress, GetShownBlock());

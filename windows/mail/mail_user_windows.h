@@ -40,7 +40,7 @@ class CZWIBVOKEmailAddress : public CVOKWindow {
 
   // The directory button has nothing to pick from here: it fails with the
   // general failure; other buttons do nothing.
-  BOOL OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
+  BOOL OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
 
  protected:
   explicit CZWIBVOKEmailAddress(DWORD classId);
@@ -57,7 +57,7 @@ class CZWIBVOKEmailAddressADUsersOnly : public CZWIBVOKEmailAddress {
   static constexpr DWORD kUserWindowClassID = 17000261;
   CZWIBVOKEmailAddressADUsersOnly();
 
-  BOOL OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
+  BOOL OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
 };
 
 // The addresses of a mail user.

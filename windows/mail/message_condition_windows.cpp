@@ -238,9 +238,9 @@ CZWCVOKAttExtensions::CZWCVOKAttExtensions(DWORD classId, const CRuntimeClass* e
   GetDependsOn().Add(IDOK, list, 5);
 }
 
-void CZWCVOKAttExtensions::OnItemChanged(CVOKObject* dialog, DWORD controlId, INT value) {
+void CZWCVOKAttExtensions::AfterItemCommand(CVOKObject* dialog, DWORD controlId, INT value) {
   if (controlId != m_add) {
-    CVOKWindow::OnItemChanged(dialog, controlId, value);
+    CVOKWindow::AfterItemCommand(dialog, controlId, value);
     return;
   }
   auto* extensions = DYNAMIC_DOWNCAST(CVOKArrayString, VOKFindByLookup(this, VOKEditedPath(u"Extensions"), FALSE));

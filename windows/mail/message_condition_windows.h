@@ -179,7 +179,7 @@ class CZWCVOKAttExtensions : public CVOKWindow {
   CZWCVOKAttExtensions();
 
   // Brings the extensions to the "*." form after each addition.
-  void OnItemChanged(CVOKObject* dialog, DWORD controlId, INT value) override;
+  void AfterItemCommand(CVOKObject* dialog, DWORD controlId, INT value) override;
   // "*.*" is kept only after a yes.
   BOOL WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) override;
 

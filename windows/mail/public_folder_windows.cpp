@@ -62,8 +62,8 @@ BOOL CZWCVOKMapiPublicFolderSpecific::OnDialogReady(CVOKObject* dialog) {
   return TRUE;
 }
 
-BOOL CZWCVOKMapiPublicFolderSpecific::OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button,
-                                                       CVOKArrayPtr* /*chosen*/) {
+BOOL CZWCVOKMapiPublicFolderSpecific::OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button,
+                                                    CVOKArrayPtr* /*chosen*/) {
   auto* host = DYNAMIC_DOWNCAST(CVOKDlgWnd, dialog);
   if (host == nullptr || button == nullptr) return ErrorFail();
   if (button->GetID() != kAddButton) return TRUE;
@@ -90,7 +90,7 @@ BOOL CZWCVOKMapiPublicFolderSpecific::OnButtonCallback(CVOKObject* dialog, CZZVO
     return TRUE;
   }
   // The records name the folders as the application's session opens them.
-  if (!picked.RenewEntryIDs()) return ErrorFailFrom(&picked);
+  if (!picked.UpdateEntryIDs()) return ErrorFailFrom(&picked);
   CVOKArrayPtr added;
   if (!condition->GetSelected().AppendFrom(&picked, &added)) return ErrorFailFrom(&condition->GetSelected());
   if (CVOKDlgCtrl* list = host->FindCtrl(kList)) list->AddRows(added);

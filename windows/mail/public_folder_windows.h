@@ -28,7 +28,7 @@ class CZWCVOKMapiPublicFolderSpecific : public CVOKWindow {
   // Add: the server's public-folder tree (the folders selected left out);
   // what it picks gets the entry IDs of the application's session and joins
   // the selection and the list.
-  BOOL OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
+  BOOL OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
 
  protected:
   CZWCVOKMapiPublicFolderSpecific(DWORD classId, const CRuntimeClass* edited, DWORD templateId, DWORD titleTextId);

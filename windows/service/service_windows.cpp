@@ -178,7 +178,7 @@ CZWTVOKServiceControl::CZWTVOKServiceControl()
   AddItemCondition(kContinueButton, Made(new CZCVOKServicePaused), CVOKLookup());
 }
 
-BOOL CZWTVOKServiceControl::OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* /*chosen*/) {
+BOOL CZWTVOKServiceControl::OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* /*chosen*/) {
   auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, GetShownBlock());
   if (service == nullptr || button == nullptr) return ErrorFail();
   const CRuntimeClass* command = nullptr;
@@ -254,7 +254,7 @@ BOOL CZWTVOKServiceLog::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* pare
   return CVOKWindowStep::ReadListedConfigs(block, parent);
 }
 
-BOOL CZWTVOKServiceLog::OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* /*chosen*/) {
+BOOL CZWTVOKServiceLog::OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* /*chosen*/) {
   auto* host = DYNAMIC_DOWNCAST(CVOKDlgWnd, dialog);
   auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, GetShownBlock());
   if (host == nullptr || button == nullptr || service == nullptr) return TRUE;
@@ -334,7 +334,7 @@ BOOL CZWTVOKServiceMaster::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* p
   return CVOKWindowStep::ReadListedConfigs(block, parent);
 }
 
-BOOL CZWTVOKServiceMaster::OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) {
+BOOL CZWTVOKServiceMaster::OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) {
   if (button == nullptr) return ErrorFail();
   switch (button->GetID()) {
     case kRemoveButton: return RemoveServices(dialog, button, chosen);

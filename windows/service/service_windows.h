@@ -83,7 +83,7 @@ class CZWTVOKServiceControl : public CVOKWindowStep {
 
   CZWTVOKServiceControl();
 
-  BOOL OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
+  BOOL OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
   // After the command: the service's status read again until it is the one
   // the command leads to (at most kStatusWaitMs, in polls on the clock), and
   // shown.
@@ -111,7 +111,7 @@ class CZWTVOKServiceLog : public CVOKWindowStep {
   BOOL ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) override;
   // Clearing asks first and deletes the log's file on yes; refreshing
   // reloads the lines.
-  BOOL OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
+  BOOL OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
 };
 
 class CZWTVOKServiceProcessing : public CVOKWindowStep {
@@ -148,7 +148,7 @@ class CZWTVOKServiceMaster : public CVOKWindowStep {
   CZWTVOKServiceMaster();
 
   BOOL ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) override;
-  BOOL OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
+  BOOL OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
 
   virtual BOOL RemoveServices(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen);
   virtual BOOL SyncServices(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen);

@@ -365,17 +365,17 @@ TEST_F(ProductConsoleTest, ListsFetchedFromTheDirectoryAreFetchedOnlyWhileEmpty)
   CVOKMMCNode* root = m_snapin;
   ASSERT_EQ(root->GetScopeChildren().GetCount(), 4);
   CVOKMMCNode* singleShare = root->GetScopeChildren().GetAt(0);
-  EXPECT_TRUE(singleShare->GetWindow()->OnExpandNode(singleShare)) << ErrorsOf(*singleShare->GetWindow());
+  EXPECT_TRUE(singleShare->GetWindow()->UpdateConsole(singleShare)) << ErrorsOf(*singleShare->GetWindow());
   CZWMMCQJServicesAdminMasters kind;
   CVOKMMCNode* services = root->GetScopeChildren().GetAt(1);
   ASSERT_TRUE(services->InsertChildren(FALSE));
   ASSERT_EQ(services->GetScopeChildren().GetCount(), 2);
   CVOKMMCNode* adminMasters = services->GetScopeChildren().GetAt(1);
   EXPECT_EQ(adminMasters->GetInfoBlock(), masters);
-  EXPECT_TRUE(adminMasters->GetWindow()->OnExpandNode(adminMasters)) << ErrorsOf(*adminMasters->GetWindow());
+  EXPECT_TRUE(adminMasters->GetWindow()->UpdateConsole(adminMasters)) << ErrorsOf(*adminMasters->GetWindow());
   EXPECT_EQ(masters->GetSubBlockCountDirect(), 1);
   // Any other object is refused.
-  EXPECT_FALSE(kind.OnExpandNode(singleShare));
+  EXPECT_FALSE(kind.UpdateConsole(singleShare));
 }
 
 TEST_F(ProductConsoleTest, ToolsAreOnlyMadeByClassID) {
@@ -502,7 +502,7 @@ TEST_F(ProductConsoleTest, ARoutingGroupShownKeepsAListOfItsSingleShareServers) 
 
   // A node of another kind's block refuses to expand.
   CZWMMCQJSingleShareServer serverKind;
-  EXPECT_FALSE(serverKind.OnExpandNode(NodeOf(ConsoleItem::Scope(node))));
+  EXPECT_FALSE(serverKind.UpdateConsole(NodeOf(ConsoleItem::Scope(node))));
   EXPECT_TRUE(serverKind.HasErrorCode(16000115));
 }
 

@@ -72,7 +72,7 @@ BOOL AddThroughWizard(CVOKInfoBlock& servers, const std::function<void(HWND)>& s
   ready.OnDialog(kGuideFrame, script);
   CZZVOKInfoBlockDisplaySettings settings;
   CVOKPtrObject made;
-  const BOOL added = servers.CreateNewSubBlock(&settings, made);
+  const BOOL added = servers.AddDynamicSubBlock(&settings, made);
   EXPECT_EQ(ready.Runs(), 1);
   return added;
 }

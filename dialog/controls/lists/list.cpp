@@ -811,7 +811,7 @@ BOOL CVOKDlgCtrlList::MoveSelectedSubBlocks(BOOL up) {
   for (INT i = 0; i < highlighted.GetCount(); ++i) {
     if (!IsInfoBlock(static_cast<CVOKObject*>(highlighted.GetAt(i)))) return FALSE;
   }
-  return up ? source->MoveSubBlocksUp(highlighted) : source->MoveSubBlocksDown(highlighted);
+  return up ? source->MoveSubBlocks(highlighted) : source->MoveSubBlocksDown(highlighted);
 }
 
 BOOL CVOKDlgCtrlList::MoveSelected(BOOL up) {

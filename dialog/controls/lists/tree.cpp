@@ -88,7 +88,7 @@ CVOKDlgCtrlTree::~CVOKDlgCtrlTree() { m_treeWnd.Detach(); }
 BOOL CVOKDlgCtrlTree::AttachItem(CVOKWindow* /*window*/, CZZVOKWindowItem* item) {
   m_treeItem.Attach(DYNAMIC_DOWNCAST(CZZVOKWindowTree, item));
   if (m_treeItem.GetTyped() == nullptr) return ErrorFail();
-  m_itemMap.clear();
+  m_itemMap.Clear();
   m_itemObjects.Clear();
   m_keepers.clear();
   m_rootBlocks.clear();
@@ -237,7 +237,7 @@ BOOL CVOKDlgCtrlTree::FillRoots() {
       // Shown again: the entries may have changed since.
       if (!m_rootBlocks.empty()) {
         m_treeWnd.Send(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
-        m_itemMap.clear();
+        m_itemMap.Clear();
         m_rootBlocks.clear();
       }
       for (INT i = 0; i < records->GetCount(); ++i) {
@@ -312,7 +312,7 @@ HTREEITEM CVOKDlgCtrlTree::InsertItem(const CString& text, HTREEITEM parent, CVO
   auto item = reinterpret_cast<HTREEITEM>(m_treeWnd.Send(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
   if (item == nullptr) return nullptr;
   if (object != nullptr) {
-    m_itemMap[object] = item;
+    m_itemMap.SetAt(ItemKey(object), item);
     m_itemObjects.Keep(object);
   }
   CZZVOKWindowTree* tree = GetTreeItem();
@@ -406,21 +406,21 @@ HTREEITEM CVOKDlgCtrlTree::FindItem(const CVOKObject* object, HTREEITEM start) {
   // The items made for an object that is gone are not the items of a newer
   // object at its address.
   if (m_itemObjects.IsStale(object)) return nullptr;
-  auto known = m_itemMap.find(object);
-  if (known != m_itemMap.end()) {
+  HTREEITEM known = nullptr;
+  if (m_itemMap.Lookup(ItemKey(object), known)) {
     // An item that went, or whose object is another now, is forgotten.
-    if (GetItemObject(known->second) == object) return known->second;
-    m_itemMap.erase(known);
+    if (GetItemObject(known) == object) return known;
+    m_itemMap.RemoveKey(ItemKey(object));
   }
   HTREEITEM first = start != nullptr && start != TVI_ROOT ? start : GetChild(nullptr);
-  std::vector<HTREEITEM> stack{first};
-  while (!stack.empty()) {
-    HTREEITEM item = stack.back();
-    stack.pop_back();
+  CVOKArrayHTREEITEM stack;
+  stack.Add(first);
+  while (!stack.IsArrayEmpty()) {
+    HTREEITEM item = stack.RemoveLast();
     if (item == nullptr) continue;
     if (GetItemObject(item) == object) return item;
-    stack.push_back(GetNextSibling(item));
-    stack.push_back(GetChild(item));
+    stack.Add(GetNextSibling(item));
+    stack.Add(GetChild(item));
   }
   return object == GetSourceBlock() ? TVI_ROOT : nullptr;
 }
@@ -604,8 +604,8 @@ void CVOKDlgCtrlTree::SortChildren(HTREEITEM parent) {
 }
 
 INT CVOKDlgCtrlTree::CompareItems(CVOKObject* first, CVOKObject* second) {
-  auto one = m_itemMap.find(first);
-  auto two = m_itemMap.find(second);
-  if (one == m_itemMap.end() || two == m_itemMap.end()) return 0;
-  return VOKCompareListTexts(VOKGetAppResourcesBlock(), GetItemText(one->second), GetItemText(two->second));
+  HTREEITEM one = nullptr;
+  HTREEITEM two = nullptr;
+  if (!m_itemMap.Lookup(ItemKey(first), one) || !m_itemMap.Lookup(ItemKey(second), two)) return 0;
+  return VOKCompareListTexts(VOKGetAppResourcesBlock(), GetItemText(one), GetItemText(two));
 }

@@ -7,12 +7,12 @@
 #pragma once
 
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "core/containers/ptr.h"
 #include "dialog/controls/dlg_ctrl.h"
 #include "dialog/controls/lists/control_window.h"
+#include "dialog/controls/tree_item.h"
 #include "infoblock/associated/kept_objects.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "platform/ui/controls/treeview.h"
@@ -119,7 +119,9 @@ class CVOKDlgCtrlTree : public CVOKDlgCtrl {
 
   CVOKDlgCtrlTreeWnd m_treeWnd;
   CVOKPtrTyped<CZZVOKWindowTree> m_treeItem;
-  std::unordered_map<const CVOKObject*, HTREEITEM> m_itemMap;
+  static LONG_PTR ItemKey(const CVOKObject* object) { return reinterpret_cast<LONG_PTR>(object); }
+  // The item of each object, by the object's address.
+  CVOKMapPtrToTreeItem m_itemMap;
   // The objects the items were made for, by address.
   CVOKKeptObjects m_itemObjects;
   mBOOL m_checkboxes;

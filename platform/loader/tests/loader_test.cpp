@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/win32/errors.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/messages.h"
+#include "platform/win32/paths.h"
 #include "testsupport/build_paths.h"
 
 namespace {
@@ -85,7 +88,7 @@ TEST_F(LoaderTest, MissingModulesAndFilesThatAreNoModules) {
       {u"NoSuchLibrary.dll", ERROR_MOD_NOT_FOUND},
       {u"Z:\\no\\such\\folder\\library.so", ERROR_MOD_NOT_FOUND},
       {WindowsPath(build_paths::Path("loader_test_module")) + u".missing", ERROR_MOD_NOT_FOUND},
-      {WindowsPath(build_paths::Path("loader_test_source")), ERROR_BAD_EXE_FORMAT},  // a source file
+      {WindowsPath(build_paths::Path("loader_test_source")), ERROR_ACCESS_DENIED},  // outside the library folders
   };
   for (const Case& c : cases) {
     SetLastError(0);
@@ -108,6 +111,53 @@ TEST_F(LoaderTest, MessagesComeFromTheModulesTable) {
   EXPECT_EQ(FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE, module, 12345, 0, text, 128, nullptr), 0u);
   EXPECT_EQ(GetLastError(), ERROR_MR_MID_NOT_FOUND);
   EXPECT_TRUE(FreeLibrary(module));
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A library file loads from the machine's system folder and the common
+// files' system folder (with their subfolders) and from the program's own
+// folder; one anywhere else is refused without being opened, also when a
+// link or ".." leads there from an allowed folder.
+TEST_F(LoaderTest, LibraryFilesLoadOnlyFromTheFoldersLibrariesBelongIn) {
+  platform::ScopedMachineRoot root;
+  const std::string drive = root.Path() + "/drive_c";
+  const std::string module = build_paths::Path("loader_test_module");
+  for (const char* folder : {"/Windows/system32/sub", "/Program Files/Common Files/SYSTEM", "/elsewhere"}) {
+    fs::create_directories(drive + folder);
+    fs::copy_file(module, drive + folder + "/copied.so");
+  }
+  std::ofstream(drive + "/Windows/system32/text.dll") << "no library";
+  fs::create_symlink(drive + "/elsewhere/copied.so", drive + "/Windows/system32/linked.so");
+
+  for (const char16_t* allowed :
+       {u"C:\\Windows\\system32\\sub\\copied.so", u"C:\\Program Files\\Common Files\\SYSTEM\\copied.so"}) {
+    HMODULE loaded = LoadLibraryW(allowed);
+    ASSERT_NE(loaded, nullptr) << GetLastError();
+    EXPECT_NE(GetProcAddress(loaded, "VokTestAdd"), nullptr);
+    EXPECT_TRUE(FreeLibrary(loaded));
+  }
+  struct Case {
+    const char16_t* path;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {u"C:\\elsewhere\\copied.so", ERROR_ACCESS_DENIED},
+      {u"C:\\Windows\\system32\\linked.so", ERROR_ACCESS_DENIED},
+      {u"C:\\Windows\\system32\\..\\..\\elsewhere\\copied.so", ERROR_ACCESS_DENIED},
+      {u"C:\\Windows\\system32\\text.dll", ERROR_BAD_EXE_FORMAT},
+      {u"C:\\Windows\\system32\\missing.so", ERROR_MOD_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryW(c.path), nullptr)
+        << std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path));
+    EXPECT_EQ(GetLastError(), c.error) << std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path));
+  }
 }
 
 }  // namespace
