@@ -2336,10 +2336,11 @@ void MimeMessage::SetKeywords(const std::vector<std::u16string>& keywords) {
     for (const char16_t c : keyword) {
       if (c != u',' && c != u'\r' && c != u'\n') kept += c;
     }
+    // Blanks at either end are the keyword's own: encoded words keep them
+    // where a plain item would lose them to the list's folding.
     const std::string item = ToUtf8(kept);
-    const std::string_view trimmed = Trimmed(item);
-    if (trimmed.empty()) continue;
-    const std::string written = NeedsEncodedWords(trimmed) ? EncodedWords(trimmed) : std::string(trimmed);
+    if (item.empty()) continue;
+    const std::string written = NeedsEncodedWords(item) ? EncodedWords(item) : item;
     if (!header.empty()) {
       // Folded before an item that would run the line past 76 characters.
       const size_t lineStart = header.rfind('\n');

@@ -279,13 +279,11 @@ TEST(MimeWriting, EveryTextWrittenIntoAHeaderReadsBackExactly) {
     file.text = text;
     ASSERT_EQ(message->SetAttachmentProperty(attachment, file), MimeSetResult::kDone);
 
-    // Categories are trimmed items of a comma-separated list.
+    // A category is an item of a comma-separated list, blanks at its ends its own.
     std::u16string category;
     for (const char16_t c : text) {
       if (c != u',') category += c;
     }
-    while (!category.empty() && (category.front() == u' ' || category.front() == u'\t')) category.erase(0, 1);
-    while (!category.empty() && (category.back() == u' ' || category.back() == u'\t')) category.pop_back();
     message->SetKeywords({category, u"second"});
 
     std::unique_ptr<MimeMessage> saved = MimeMessage::Parse(message->Serialize());
