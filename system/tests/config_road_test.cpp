@@ -659,6 +659,39 @@ TEST_F(ConfigCacheTest, TheCacheIsNamedByIdentityOrKeyAndHoldsOnlyItsItems) {
   EXPECT_FALSE(std::filesystem::exists(Linux(ItemFile(42))));
 }
 
+TEST_F(ConfigCacheTest, ValuesEndingInLineEndCharactersReadBackAsWritten) {
+  // The last line of the text has no line end of its own: a CR at its end
+  // belongs to the value; a NUL there is the text's end and goes once.
+  const struct {
+    std::u16string key;
+    std::u16string read;
+  } kCases[] = {
+      {u"k\r", u"k\r"},
+      {u"k\r\r", u"k\r\r"},
+      {std::u16string(u"k\r\r\0", 4), u"k\r\r"},
+      {u" k\tz ", u" k\tz "},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(CString(c.key).ToUtf8());
+    CCachedItem item;
+    item.m_size.SetValue(7);
+    item.m_key = CString(c.key);
+    CString text;
+    CVOKErrors errors;
+    ASSERT_TRUE(VOKBuildCacheText(&item, text, errors));
+    CCachedItem back;
+    ASSERT_TRUE(VOKLoadCacheText(&back, text));
+    EXPECT_EQ(std::u16string(back.m_key.GetCString().view()), c.read);
+    EXPECT_EQ(back.m_size.GetValue(), 7u);
+    // And from then on each round gives the same text.
+    CString again;
+    ASSERT_TRUE(VOKBuildCacheText(&back, again, errors));
+    CCachedItem third;
+    ASSERT_TRUE(VOKLoadCacheText(&third, again));
+    EXPECT_EQ(std::u16string(third.m_key.GetCString().view()), c.read);
+  }
+}
+
 TEST_F(ConfigCacheTest, ReadsTakeTheCacheAndFallBackToTheFileWhenItCannotServe) {
   SaveCached(42, 7, u"full");
   CCachedItem item;
