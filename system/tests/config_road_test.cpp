@@ -324,6 +324,17 @@ TEST_F(ConfigRoadTest, RefreshFollowsTheFolder) {
   for (INT i = 0; i < 2; ++i)
     texts.insert(static_cast<CRoadItem*>(root.GetSubBlockAt(i))->m_text.GetCString().ToUtf8());
   EXPECT_EQ(texts, (std::set<std::string>{"one, changed", "nine"}));
+  // The corrupt file is named in the errors the block keeps for its log,
+  // once: an unchanged file is not reported again by the next refresh.
+  bool named = false;
+  for (INT i = 0; i < root.GetErrorCount(); ++i) {
+    named = named || root.GetError(i)->GetTranslation().GetCString().view().find(u"1300012300000010.dat") !=
+                         std::u16string_view::npos;
+  }
+  EXPECT_TRUE(named) << RoadErrorsOf(root);
+  root.ClearErrors();
+  ASSERT_TRUE(root.ConfigReadSubBlockFiles(FALSE, &changed)) << RoadErrorsOf(root);
+  EXPECT_EQ(root.GetErrorCount(), 0) << RoadErrorsOf(root);
 
   // A scanned folder that does not exist adds nothing and is no error.
   CRoadRoot empty;
