@@ -1464,9 +1464,11 @@ struct MimeMessage::State {
     GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(message));
     GMimeHeader* header = headers != nullptr ? g_mime_header_list_get_header(headers, kNames[type]) : nullptr;
     const char* raw = header != nullptr ? g_mime_header_get_raw_value(header) : nullptr;
+    // A second header of the name (malformed or not) adds mailboxes after
+    // those of the first: the first's names are read as written all the same.
     std::vector<std::pair<std::string, std::string>> written;
-    if (raw == nullptr || !ReadMailboxList(raw, written) || written.size() != found.size()) return found;
-    for (size_t i = 0; i < found.size(); ++i) {
+    if (raw == nullptr || !ReadMailboxList(raw, written) || written.size() > found.size()) return found;
+    for (size_t i = 0; i < written.size(); ++i) {
       if (FromUtf8(written[i].second.c_str()) == found[i].address) found[i].name = DecodeUtf8(written[i].first);
     }
     return found;

@@ -306,6 +306,31 @@ TEST(MimeWriting, EveryTextWrittenIntoAHeaderReadsBackExactly) {
   }
 }
 
+// A sender's name long enough for several encoded words, with blanks at
+// its ends, reads back exactly beside its plain address, also when a second
+// From header follows the first.
+TEST(MimeWriting, ASendersNameReadsBackBesideASecondFrom) {
+  const std::u16string name =
+      u"  Gr\u00FC\u00DFe aus K\u00F6ln und \u00DCberlingen, sch\u00F6ne W\u00FCnsche und noch mehr Text  ";
+  for (const char* headers : {"From: a@example.test\r\n", "From: a@example.test\r\nFrom: \"Lee,tance: high\r\n",
+                              "From: a@example.test\r\nFrom: b@example.test\r\n"}) {
+    SCOPED_TRACE(headers);
+    std::unique_ptr<MimeMessage> message = MimeMessage::Parse(std::string(headers) + "Subject: s\r\n\r\nbody\r\n");
+    ASSERT_NE(message, nullptr);
+    MimeProperty written;
+    written.tag = kSentRepresentingNameW;
+    written.text = name;
+    ASSERT_EQ(message->SetProperty(written), MimeSetResult::kDone);
+    std::unique_ptr<MimeMessage> saved = MimeMessage::Parse(message->Serialize());
+    ASSERT_NE(saved, nullptr);
+    MimeProperty value;
+    ASSERT_TRUE(saved->GetProperty(kSentRepresentingEmailW, value));
+    EXPECT_EQ(value.text, u"a@example.test");
+    ASSERT_TRUE(saved->GetProperty(kSentRepresentingNameW, value));
+    EXPECT_EQ(value.text, name) << message->Serialize();
+  }
+}
+
 TEST(MimeWriting, SubjectsOfSeveralEncodedWordsReadWhole) {
   const struct {
     const char* header;
