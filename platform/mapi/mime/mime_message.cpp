@@ -537,7 +537,7 @@ bool SubjectOf(GMimeMessage* message, std::string& subject) {
 // "name: members;" give their members), its phrases read exactly: a quoted
 // string as it stands, encoded words decoded with their blanks. False for
 // what it does not read (comments, broken syntax), which GMime's reading
-// then serves.
+// then serves; `out` then holds the mailboxes read before it.
 bool ReadMailboxList(std::string_view raw, std::vector<std::pair<std::string, std::string>>& out) {
   std::string text;
   for (const char c : raw) {
@@ -1464,10 +1464,13 @@ struct MimeMessage::State {
     GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(message));
     GMimeHeader* header = headers != nullptr ? g_mime_header_list_get_header(headers, kNames[type]) : nullptr;
     const char* raw = header != nullptr ? g_mime_header_get_raw_value(header) : nullptr;
-    // A second header of the name (malformed or not) adds mailboxes after
-    // those of the first: the first's names are read as written all the same.
+    // A second header of the name, or a part of the list that does not read
+    // (malformed, or of a syntax not read here), leaves the mailboxes before
+    // it: their names are read as written all the same.
     std::vector<std::pair<std::string, std::string>> written;
-    if (raw == nullptr || !ReadMailboxList(raw, written) || written.size() > found.size()) return found;
+    if (raw == nullptr) return found;
+    ReadMailboxList(raw, written);
+    if (written.size() > found.size()) return found;
     for (size_t i = 0; i < written.size(); ++i) {
       if (FromUtf8(written[i].second.c_str()) == found[i].address) found[i].name = DecodeUtf8(written[i].first);
     }

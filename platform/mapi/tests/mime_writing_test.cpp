@@ -308,12 +308,13 @@ TEST(MimeWriting, EveryTextWrittenIntoAHeaderReadsBackExactly) {
 
 // A sender's name long enough for several encoded words, with blanks at
 // its ends, reads back exactly beside its plain address, also when a second
-// From header follows the first.
-TEST(MimeWriting, ASendersNameReadsBackBesideASecondFrom) {
+// From header or a part that does not read follows it.
+TEST(MimeWriting, ASendersNameReadsBackBesideAMalformedFrom) {
   const std::u16string name =
       u"  Gr\u00FC\u00DFe aus K\u00F6ln und \u00DCberlingen, sch\u00F6ne W\u00FCnsche und noch mehr Text  ";
-  for (const char* headers : {"From: a@example.test\r\n", "From: a@example.test\r\nFrom: \"Lee,tance: high\r\n",
-                              "From: a@example.test\r\nFrom: b@example.test\r\n"}) {
+  for (const char* headers :
+       {"From: a@example.test\r\n", "From: a@example.test\r\nFrom: \"Lee,tance: high\r\n",
+        "From: a@example.test\r\nFrom: b@example.test\r\n", "From: a@example.test, 30 Des 2026 07:00:30 +0000\r\n"}) {
     SCOPED_TRACE(headers);
     std::unique_ptr<MimeMessage> message = MimeMessage::Parse(std::string(headers) + "Subject: s\r\n\r\nbody\r\n");
     ASSERT_NE(message, nullptr);
