@@ -2,7 +2,7 @@
 // removal: nothing crashes or runs away; and for a body without links or
 // notice, what was inserted is found again by the scans (one notice with
 // one entry, the link as written) and cutting the notice out gives the body
-// back.
+// back; an HTML link inserted with any target comes out whole.
 //
 // Input: a flag byte (bit 0: at the top; bits 1-2: the body form: 0 the
 // bytes as RTF, 1 text in RTF, 2 HTML in RTF, 3 the bytes as an ordinary RTF
@@ -69,13 +69,15 @@ void CheckFoundAgain(const std::u16string& original, const std::u16string& chang
     back.erase(section.start, section.end - section.start);
     if (back != original) FuzzFail("removing the notice does not give the body back", "InsertNotice");
   }
-  // An HTML link taken out leaves no link behind.
-  if (kind == kRtfFromHtml) {
-    std::u16string unlinked = changed;
-    const std::u16string tag = u"{\\*\\htmltag0 <A HREF=\"" + expected + u"\">}";
-    if (RemoveHyperlink(unlinked, 4, tag) != 0 || Has(unlinked, u"<A HREF")) {
-      FuzzFail("the inserted HTML link does not come out", "RemoveHyperlink");
-    }
+}
+
+// An HTML link taken out leaves no link behind, whatever its target holds
+// (backslashes and words that read like the field's own among them).
+void CheckHtmlLinkComesOut(const std::u16string& changed, const NoticeParts& parts) {
+  std::u16string unlinked = changed;
+  const std::u16string tag = u"{\\*\\htmltag0 <A HREF=\"" + LinkAttributeText(parts.entry.target) + u"\">}";
+  if (RemoveHyperlink(unlinked, 4, tag) != 0 || Has(unlinked, u"<A HREF")) {
+    FuzzFail("the inserted HTML link does not come out", "RemoveHyperlink");
   }
 }
 
@@ -124,6 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool clean = form != 0 && Quiet(body) && Quiet(Latin1(fields[1])) && Quiet(Latin1(fields[2])) &&
                      !Has(Latin1(fields[2]), u"\\");
   if (clean && error == 0) CheckFoundAgain(body, changed, kind, parts, atTop);
+  if (kind == kRtfFromHtml && form == 2 && error == 0 && Quiet(body) && Quiet(Latin1(fields[1])) &&
+      Quiet(Latin1(fields[2]))) {
+    CheckHtmlLinkComesOut(changed, parts);
+  }
   // An HTML body may offer no place (no tags at all); the others always do.
   if (clean && error != 0 && form != 0 && form != 2) FuzzFail("a well-formed body takes no notice", "InsertNotice");
   return 0;

@@ -95,13 +95,11 @@ void CheckHeaderTexts(const std::string& bytes, const uint8_t* data, size_t size
       platform::MimeSetResult::kDone) {
     FuzzFail("recipients are refused", "MimeMessage");
   }
-  // A category is a trimmed item of a comma-separated list.
+  // A category is an item of a comma-separated list, blanks at its ends its own.
   std::u16string category;
   for (const char16_t c : text) {
     if (c != u',' && c != u'\r' && c != u'\n') category += c;
   }
-  while (!category.empty() && (category.front() == u' ' || category.front() == u'\t')) category.erase(0, 1);
-  while (!category.empty() && (category.back() == u' ' || category.back() == u'\t')) category.pop_back();
   message->SetKeywords({category, u"second"});
   const LONG attachment = message->CreateAttachment();
   platform::MimeProperty fileName;

@@ -1,7 +1,7 @@
 // The template engine over arbitrary templates (UTF-8 bytes; the first byte's
 // low bit sets the HTML flag): never a crash or a hang; a template without
 // "<%" and "$$" (nor a replacement pair) comes back unchanged, and a rendered HTML template holds the
-// tree's values only escaped.
+// tree's values only escaped, their "$" signs kept.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -37,7 +37,7 @@ struct Tree {
   CVOKResourcesApplication app{&resources};
   CVOKInfoBlock root;
   CVOKInfoBlock* rows = nullptr;
-  CVOKString value{u"<script>&\"'"};
+  CVOKString value{u"<script>&\"'$$"};
 };
 
 }  // namespace
@@ -59,5 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A value is placed into HTML escaped: the raw value appears only where
   // the template itself wrote it.
   if (done && html && text.Find(u"$$") < 0 && text.Find(u"<script>") < 0 && out.Find(u"<script>") >= 0) std::abort();
+  // Nor does a "$" of a value: it is written as a reference, so the removal
+  // of the template's "$$" markers never takes a value's.
+  if (done && html && text.Find(u'$') < 0 && out.Find(u'$') >= 0) std::abort();
   return 0;
 }

@@ -2,7 +2,8 @@
 // tokenizer and element parser, and the mapping onto an info block that
 // declares itself as its sub-block class (so dynamic elements nest). A
 // document the reader accepted is written back; that text must read into a
-// fresh block and write the very same text again.
+// fresh block and write the very same text again, and cut short at a line
+// end it must be refused.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -87,5 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CFuzzBlock second;
   if (!ReadText(second, written)) std::abort();
   if (WriteText(second).view() != written.view()) std::abort();
+
+  // The written text cut short at a line end (a file written only in part)
+  // is refused, never read as a smaller block.
+  const std::u16string_view whole = written.view();
+  const size_t cut = whole.rfind(u"\r\n", whole.size() / 2);
+  if (cut != std::u16string_view::npos) {
+    CFuzzBlock third;
+    if (ReadText(third, CString(whole.substr(0, cut + 2)))) std::abort();
+  }
   return 0;
 }

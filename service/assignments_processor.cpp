@@ -403,7 +403,11 @@ BOOL CZPVOKAssignmentsProcessor::RunProcess(CVOKObject* object) {
       cycle = 0;
     }
     BOOL changed = FALSE;
-    if (!configured->ConfigReadSubBlockFiles(FALSE, &changed)) LogErrorsOf(configured);
+    // A configuration file that does not read leaves its errors on the
+    // block (its assignment is not run): logged as a failed refresh is.
+    if (!configured->ConfigReadSubBlockFiles(FALSE, &changed) || configured->GetErrorCount() > 0) {
+      LogErrorsOf(configured);
+    }
     if (!ProcessAssignments(configured, full, changed)) LogErrorsOf(nullptr);
     if (changed && !WriteScheduledAssignmentsData(configured)) LogErrorsOf(nullptr);
     BOOL threadsChanged = FALSE;

@@ -129,7 +129,7 @@ TEST_F(XmlDocumentTest, ElementsParseAsTheTokenizerCutsThem) {
   };
   const Case cases[] = {
       {"closing tag differs in case", {u"<A ID=\"1\">", u"<x>1</x>", u"</a>"}, true, 1},
-      {"no closing tag", {u"<A ID=\"1\">", u"<x>1</x>"}, true, 1},
+
       {"two on one line", {u"<A ID=\"1\"><x>1</x></A>"}, true, 1},
       {"two top-level elements", {u"<A ID=\"1\"></A>", u"<B ID=\"2\"></B>"}, true, 2},
       {"nothing but the declaration", {kVOKXMLDeclaration}, true, 0},
@@ -137,6 +137,10 @@ TEST_F(XmlDocumentTest, ElementsParseAsTheTokenizerCutsThem) {
       {"closing tag of another name", {u"<A ID=\"1\">", u"<x>1</y>", u"</A>"}, false, 0},
       {"tag without >", {u"<A ID=\"1\"", u"</A>"}, false, 0},
       {"closing tag first", {u"</A>"}, false, 0},
+      // A document cut short: its rest is missing, not empty.
+      {"no closing tag", {u"<A ID=\"1\">", u"<x>1</x>"}, false, 0},
+      {"cut inside a child", {u"<A ID=\"1\">", u"<B ID=\"2\">", u"<x>1</x>", u"</B>", u"<C ID=\"3\">"}, false, 0},
+      {"cut after an item's opening tag", {u"<A ID=\"1\">", u"<x>1"}, false, 0},
   };
   for (const Case& c : cases) {
     CVOKArrayString lines;
@@ -413,6 +417,7 @@ TEST_F(XmlDocumentTest, DeepNestingIsRefusedWithoutExhaustingTheStack) {
 
   std::u16string shallow;
   for (int i = 0; i < 100; ++i) shallow += u"<a ID=\"13099001\">";
+  for (int i = 0; i < 100; ++i) shallow += u"</a>";
   EXPECT_TRUE(Load(root, shallow));
 }
 

@@ -288,8 +288,9 @@ BOOL CVOKXMLDocument::ParseElement(CZZVOKXMLItem* element, const std::vector<Vie
     if (!ParseElement(child.get(), tokens, position, depth + 1)) return FALSE;
     element->m_children.push_back(std::move(child));
   }
-  if (hasText) element->m_text = CString(std::move(text));
-  return TRUE;
+  // The tokens ran out before the closing tag: a document cut short (a
+  // file written only in part), whose missing rest must not read as empty.
+  return FALSE;
 }
 
 BOOL ConfigFileParse(CVOKXMLDocument& document, const std::vector<View>& lines, CVOKXMLItems& elements) {

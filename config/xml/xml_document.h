@@ -109,7 +109,8 @@ class CVOKXMLDocument : public CVOKErrors {
 // Cuts the lines into tokens and parses the top-level elements into
 // `elements` (replacing what it held). FALSE with the errors on the
 // document: 16000113 for a tag without ">" or an element that does not
-// parse, under the context 16000117.
+// parse (a closing tag of another name, or none before the document ends: a
+// document cut short), under the context 16000117.
 BOOL ConfigFileParse(CVOKXMLDocument& document, const CVOKArrayString& lines, CVOKXMLItems& elements);
 // The same over lines given as views (the file reader's form).
 BOOL ConfigFileParse(CVOKXMLDocument& document, const std::vector<std::u16string_view>& lines, CVOKXMLItems& elements);

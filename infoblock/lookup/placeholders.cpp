@@ -90,6 +90,7 @@ CString VOKEscapeHtml(const CString& text) {
       case u'>': out += u"&gt;"; break;
       case u'"': out += u"&quot;"; break;
       case u'\'': out += u"&#39;"; break;
+      case u'$': out += u"&#36;"; break;
       default: out += c;
     }
   }

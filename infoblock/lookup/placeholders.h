@@ -49,5 +49,7 @@ BOOL VOKGetResourceText(const CString& id, const CVOKObject* context, CVOKString
 // Fails with the code and adds a record that names the malformed text.
 BOOL VOKFailNamingText(CVOKErrors& errors, DWORD code, const CString& text);
 
-// The text with & < > " ' written as HTML character references.
+// The text with & < > " ' $ written as HTML character references: a value
+// placed into HTML reads as the value and holds nothing a later pass over
+// the page takes for markup (not even the "$$" marker templates remove).
 CString VOKEscapeHtml(const CString& text);

@@ -4,7 +4,9 @@
 //
 // The file steps go through the seam of infoblock/config_services.h, which the
 // file layer installs.
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -50,6 +52,23 @@ void ResetKeepingConfigID(CVOKInfoBlock& block) {
   const DWORD configId = block.GetConfigID();
   block.Clear();
   block.SetConfigID(configId);
+}
+
+// A configuration file of a sub-block that is there but does not read (cut
+// short, damaged) costs only its sub-block; its errors go to the block that
+// keeps the sub-blocks, which a service logs, once for each version of the
+// file: a refresh every cycle does not log it again until it changes.
+void NoteUnreadableFile(CVOKInfoBlock& block, CVOKInfoBlock& sub, const CString& path) {
+  static std::mutex mutex;
+  static std::map<std::u16string, DWORD64> reported;
+  const DWORD64 stamp = platform::FileContentStamp(path.GetString());
+  {
+    const std::lock_guard lock(mutex);
+    auto [entry, added] = reported.try_emplace(std::u16string(path.view()), stamp);
+    if (!added && entry->second == stamp) return;
+    entry->second = stamp;
+  }
+  block.CopyErrorsFrom(&sub);
 }
 
 }  // namespace
@@ -490,6 +509,7 @@ BOOL VOKConfigRefreshSubBlockFiles(CVOKInfoBlock& block, BOOL useCache, BOOL* ch
         VOKSetConfigFlag(*sub, u"ConfigHasBeenRead", read);
         return FALSE;
       }
+      if (exists) NoteUnreadableFile(block, *sub, path);
       block.RemoveSubBlockAt(n);
     }
   }
@@ -601,6 +621,7 @@ BOOL CVOKInfoBlock::ReadConfigFolder(BOOL useCache, BOOL* changed, CVOKInfoBlock
     }
     *changed = TRUE;
     if (!VOKConfigReadIfNeeded(*sub, CString(), useCache)) {
+      NoteUnreadableFile(*this, *sub, VOKWithTrailingBackslash(folder) + CString(std::u16string(name)));
       RemoveSubBlock(sub);
       continue;
     }

@@ -16,13 +16,35 @@ constexpr std::u16string_view kHtmlLineEnd = u"{\\*\\htmltag0 <BR> } \\htmlrtf \
 
 bool Contains(std::u16string_view text, std::u16string_view piece) { return VOKFindNoCase(text, piece) != npos; }
 
-// The last place before `end` where the piece starts (ignoring case); npos
+// Whether the RTF control word `word` (its backslash included, ignoring
+// case) starts at `at`: the backslash is not itself escaped and no letter
+// follows the word ("\\fieldwork" is text, "\fieldwork" another word).
+bool IsControlWordAt(std::u16string_view text, size_t at, std::u16string_view word) {
+  if (!VOKStartsWithNoCase(text.substr(at), word)) return false;
+  size_t backslashes = 0;
+  while (backslashes < at && text[at - 1 - backslashes] == u'\\') ++backslashes;
+  if (backslashes % 2 != 0) return false;
+  const size_t end = at + word.size();
+  if (end >= text.size()) return true;
+  const char16_t next = text[end];
+  return !((next >= u'a' && next <= u'z') || (next >= u'A' && next <= u'Z'));
+}
+
+// The first place at or after `from` where the control word stands; npos
 // when there is none.
-size_t FindLastBefore(std::u16string_view text, std::u16string_view piece, size_t end) {
-  if (piece.empty() || end < piece.size()) return npos;
+size_t FindControlWord(std::u16string_view text, std::u16string_view word, size_t from = 0) {
+  for (size_t at = VOKFindNoCase(text, word, from); at != npos; at = VOKFindNoCase(text, word, at + 1)) {
+    if (IsControlWordAt(text, at, word)) return at;
+  }
+  return npos;
+}
+
+// The last place before `end` where the control word stands; npos when
+// there is none.
+size_t FindLastControlWordBefore(std::u16string_view text, std::u16string_view word, size_t end) {
   size_t found = npos;
-  for (size_t at = VOKFindNoCase(text.substr(0, end), piece); at != npos;
-       at = VOKFindNoCase(text.substr(0, end), piece, at + 1)) {
+  for (size_t at = FindControlWord(text.substr(0, end), word); at != npos;
+       at = FindControlWord(text.substr(0, end), word, at + 1)) {
     found = at;
   }
   return found;
@@ -358,7 +380,7 @@ DWORD InsertNotice(std::u16string& body, BodyKind kind, const NoticeParts& parts
 }
 
 DWORD FieldUnlinked(std::u16string_view group, std::u16string& out) {
-  const size_t result = VOKFindNoCase(group, u"\\fldrslt");
+  const size_t result = FindControlWord(group, u"\\fldrslt");
   if (result == npos) return kErrorMissing;
   if (VOKFindNoCase(group, u"://", result) != npos) {
     out.clear();
@@ -405,7 +427,7 @@ DWORD RemoveHyperlink(std::u16string& text, DWORD type, std::u16string_view cont
     std::u16string piece;
     std::u16string unlinked;
     if (type == 2 || type == 3) {
-      const size_t field = FindLastBefore(work, u"\\field", at);
+      const size_t field = FindLastControlWordBefore(work, u"\\field", at);
       if (field == npos) return kErrorMissing;
       const size_t open = LastOpenBefore(work, field);
       if (open == npos) return kErrorMissing;
@@ -420,7 +442,7 @@ DWORD RemoveHyperlink(std::u16string& text, DWORD type, std::u16string_view cont
       const size_t close = work.find(u'}', anchorEnd);
       if (close == npos) return kErrorMissing;
       piece = work.substr(at, close - at + 1);
-      if (const size_t field = VOKFindNoCase(piece, u"\\field"); field != npos) {
+      if (const size_t field = FindControlWord(piece, u"\\field"); field != npos) {
         const size_t open = LastOpenBefore(piece, field);
         if (open == npos) return kErrorMissing;
         const size_t groupClose = MatchingClose(piece, open);

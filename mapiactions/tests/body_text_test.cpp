@@ -215,14 +215,19 @@ TEST(BodyTextTest, HyperlinksAreTakenOutByTheirKind) {
 
 TEST(BodyTextTest, AnInsertedHtmlHyperlinkComesOutWhole) {
   const std::u16string original = Wide(platform::EncapsulateHtmlInRtf(u"<html><body><p>Body</p></body></html>"));
-  std::u16string markup;
-  ASSERT_EQ(HyperlinkMarkup(u"http://srv/a.doc", kRtfFromHtml, markup), 0u);
-  std::u16string text = original;
-  const size_t at = InsertPosition(text, kRtfFromHtml, false);
-  text.insert(at, markup);
-  const std::u16string tag = u"{\\*\\htmltag0 <A HREF=\"http://srv/a.doc\">}";
-  ASSERT_EQ(RemoveHyperlink(text, 4, tag), 0u);
-  EXPECT_EQ(text, original);
+  // A backslash of the target is text, though the word after it reads like
+  // a control word of the field around the link.
+  for (const char16_t* target : {u"http://srv/a.doc", u"file://srv/x\\fieldwork\\y.doc", u"file://srv/\\fldrslt.doc"}) {
+    SCOPED_TRACE(Utf8(target));
+    std::u16string markup;
+    ASSERT_EQ(HyperlinkMarkup(target, kRtfFromHtml, markup), 0u);
+    std::u16string text = original;
+    const size_t at = InsertPosition(text, kRtfFromHtml, false);
+    text.insert(at, markup);
+    const std::u16string tag = u"{\\*\\htmltag0 <A HREF=\"" + LinkAttributeText(target) + u"\">}";
+    ASSERT_EQ(RemoveHyperlink(text, 4, tag), 0u);
+    EXPECT_EQ(text, original);
+  }
 }
 
 }  // namespace body_text_tests

@@ -278,6 +278,12 @@ TEST(HeaderDecodingTest, FieldsThatCannotBeDecodedWholeAreTold) {
       {u"Subject: =?utf-8?B?w6nD?=\r\n =?UTF-8?B?qQ==?=\r\n", u"Subject", false},
       {u"Subject: =?utf-8?q?caf=C3?= x =?utf-8?q?=A9?=\r\n", u"Subject", true},
       {u"Subject: =?utf-8?q?caf=C3?= =?koi8-r?q?=A9?=\r\n", u"Subject", true},
+      // Read as the message reader reads them: a long Japanese subject folded
+      // into words that each shift in and back out, and the euro and trade
+      // mark signs of EUC-KR.
+      {u"Subject: =?ISO-2022-JP?B?GyRCJDMbKEI=?=\r\n =?ISO-2022-JP?B?GyRCJHMbKEI=?=\r\n", u"Subject", false},
+      {u"Subject: =?euc-kr?Q?=A2=E6_=A2=E2?=\r\n", u"Subject", false},
+      {u"Subject: =?euc-kr?Q?=A2?=\r\n", u"Subject", true},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(VOKMailHeaderFieldIsDamaged(c.headers, c.field), c.damaged)

@@ -1,45 +1,34 @@
 #include "platform/nls/charset_text.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/ucnv_err.h>
+#include <iconv.h>
 
+#include <cerrno>
 #include <cstdint>
-#include <memory>
+#include <string>
 
 namespace {
 
-struct ConverterClose {
-  void operator()(UConverter* converter) const { ucnv_close(converter); }
+// An open conversion into UTF-16LE, closed when it goes.
+class Conversion {
+ public:
+  explicit Conversion(const std::string& from) : m_cd(iconv_open("UTF-16LE", from.c_str())) {}
+  ~Conversion() {
+    if (IsOpen()) iconv_close(m_cd);
+  }
+  Conversion(const Conversion&) = delete;
+  Conversion& operator=(const Conversion&) = delete;
+  bool IsOpen() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+  iconv_t Get() const { return m_cd; }
+
+ private:
+  iconv_t m_cd;
 };
-using Converter = std::unique_ptr<UConverter, ConverterClose>;
 
-// The converter of the name, with the given callback on bad bytes; null
-// for a name no converter knows.
-Converter Open(const std::string& name, bool stop) {
-  UErrorCode status = U_ZERO_ERROR;
-  Converter converter(ucnv_open(name.c_str(), &status));
-  if (U_FAILURE(status) || converter == nullptr) return nullptr;
-  if (stop) {
-    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    if (U_FAILURE(status)) return nullptr;
+void AppendUtf16Le(const char* bytes, size_t length, std::u16string& text) {
+  for (size_t i = 0; i + 1 < length; i += 2) {
+    text.push_back(
+        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
   }
-  return converter;
-}
-
-// The conversion; FALSE at the first bad sequence when the converter stops
-// there.
-bool Convert(UConverter* converter, std::string_view bytes, std::u16string& text) {
-  text.assign(bytes.size() * 2 + 4, u'\0');
-  UErrorCode status = U_ZERO_ERROR;
-  const int32_t length =
-      ucnv_toUChars(converter, reinterpret_cast<UChar*>(text.data()), static_cast<int32_t>(text.size()), bytes.data(),
-                    static_cast<int32_t>(bytes.size()), &status);
-  if (U_FAILURE(status) || length < 0) {
-    text.clear();
-    return false;
-  }
-  text.resize(static_cast<size_t>(length));
-  return true;
 }
 
 }  // namespace
@@ -51,11 +40,37 @@ CharsetTextStatus DecodeCharsetText(std::string_view charset, std::string_view b
       bytes.size() > static_cast<size_t>(INT32_MAX / 2 - 4)) {
     return CharsetTextStatus::kUnknownCharset;
   }
-  const std::string name(charset);
-  Converter strict = Open(name, true);
-  if (strict == nullptr) return CharsetTextStatus::kUnknownCharset;
-  if (Convert(strict.get(), bytes, text)) return CharsetTextStatus::kDecoded;
-  Converter lenient = Open(name, false);
-  if (lenient != nullptr) Convert(lenient.get(), bytes, text);
-  return CharsetTextStatus::kInvalidBytes;
+  // The C library's converter: the one the message reader decodes mail
+  // text with, so that both read a header alike.
+  Conversion conversion{std::string(charset)};
+  if (!conversion.IsOpen()) return CharsetTextStatus::kUnknownCharset;
+  bool whole = true;
+  char buffer[1024];
+  char* in = const_cast<char*>(bytes.data());
+  size_t inLeft = bytes.size();
+  // The input, then the shift back to the initial state (a null input).
+  for (bool flushing = false;;) {
+    char* out = buffer;
+    size_t outLeft = sizeof buffer;
+    const size_t result = flushing ? iconv(conversion.Get(), nullptr, nullptr, &out, &outLeft)
+                                   : iconv(conversion.Get(), &in, &inLeft, &out, &outLeft);
+    const int error = errno;
+    AppendUtf16Le(buffer, static_cast<size_t>(out - buffer), text);
+    if (result != static_cast<size_t>(-1)) {
+      if (flushing) break;
+      flushing = true;
+      continue;
+    }
+    if (error == E2BIG) continue;
+    // A bad or cut-short sequence: one replacement character for its
+    // first byte, and the conversion goes on after it from the initial
+    // state.
+    whole = false;
+    text.push_back(u'\xFFFD');
+    if (flushing || inLeft == 0) break;
+    ++in;
+    --inLeft;
+    iconv(conversion.Get(), nullptr, nullptr, nullptr, nullptr);
+  }
+  return whole ? CharsetTextStatus::kDecoded : CharsetTextStatus::kInvalidBytes;
 }

@@ -1,6 +1,7 @@
 // Text in a character set named as mail and the web name it ("ISO-2022-JP",
-// "koi8-r", "windows-1252"): the conversion the mail client's language
-// library makes for a charset that has no code page of its own.
+// "koi8-r", "windows-1252"): the C library's conversion, the one the message
+// reader decodes mail text with, so that a text the reader reads whole is
+// never called damaged.
 #pragma once
 
 #include <string>

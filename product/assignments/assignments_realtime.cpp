@@ -19,6 +19,7 @@
 #include "platform/win32/files.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/read_whole.h"
+#include "platform/win32/utf8.h"
 #include "service/service_block.h"
 #include "service/service_log.h"
 
@@ -106,6 +107,26 @@ bool FromHex(std::string_view hex, std::string& out) {
   return true;
 }
 
+std::string Utf16LeBytes(std::u16string_view text) {
+  std::string bytes;
+  for (const char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
+// Reads Utf16LeBytes's form; false for an odd number of bytes.
+bool Utf16LeText(std::string_view bytes, std::u16string& text) {
+  text.clear();
+  if (bytes.size() % 2 != 0) return false;
+  for (size_t i = 0; i < bytes.size(); i += 2) {
+    text +=
+        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+  }
+  return true;
+}
+
 std::string TimeText(const CVOKTime& time) {
   CVOKString text;
   if (!time.IsValid() || !time.SaveToText(text)) return std::string();
@@ -136,7 +157,15 @@ std::string VOKRealTimeStateBytes(const VOKRealTimeStoreState& state) {
   std::string out = kStateHeader;
   for (const auto& [key, mailbox] : state) {
     if (key.empty()) continue;
-    out += "M " + HexOf(CString(key).ToUtf8()) + " " + TimeText(mailbox.lastProcessed) + "\n";
+    // The key exactly: one that has no UTF-8 form goes as its UTF-16 units,
+    // where a replacement character would read back as another mailbox.
+    std::string utf8;
+    if (platform::EncodeUtf8(key, utf8, true)) {
+      out += "M " + HexOf(utf8);
+    } else {
+      out += "W " + HexOf(Utf16LeBytes(key));
+    }
+    out += " " + TimeText(mailbox.lastProcessed) + "\n";
     for (const auto& [entryId, received] : mailbox.processed) {
       if (entryId.empty()) continue;
       out += "P " + HexOf(entryId) + " " + TimeText(received) + "\n";
@@ -160,11 +189,16 @@ BOOL VOKReadRealTimeState(const char* data, size_t size, VOKRealTimeStoreState& 
     std::string raw;
     CVOKTime time;
     if (!SplitLine(line, raw, time)) continue;
-    if (line[0] == 'M') {
-      const CString key = CString::FromUtf8(raw);
+    if (line[0] == 'M' || line[0] == 'W') {
+      std::u16string wide;
+      if (line[0] == 'W' && !Utf16LeText(raw, wide)) {
+        current = nullptr;
+        continue;
+      }
+      const CString key = line[0] == 'W' ? CString(wide) : CString::FromUtf8(raw);
       // Keys are stored as they are kept: folded, as the index folds them.
       const std::u16string folded = CZPQJAssignmentsProcessorThreadMailboxRealTime::IndexKey(key);
-      if (folded.empty() || CString(folded).ToUtf8() != raw) {
+      if (folded.empty() || (line[0] == 'W' ? folded != wide : CString(folded).ToUtf8() != raw)) {
         current = nullptr;
         continue;
       }

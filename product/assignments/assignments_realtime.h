@@ -46,8 +46,9 @@ struct VOKRealTimeMailboxState {
 // not walk its mailboxes from nothing again.
 using VOKRealTimeStoreState = std::map<std::u16string, VOKRealTimeMailboxState>;
 // The file's bytes: a header line, then per mailbox a line "M <key in
-// hexadecimal UTF-8> <time>" followed by its lines "P <entry ID in
-// hexadecimal> <time>" (an empty time for none).
+// hexadecimal UTF-8> <time>" ("W <key in hexadecimal UTF-16LE> <time>" for
+// a key with an unpaired surrogate, which has no UTF-8 form) followed by its
+// lines "P <entry ID in hexadecimal> <time>" (an empty time for none).
 std::string VOKRealTimeStateBytes(const VOKRealTimeStoreState& state);
 // Reads the bytes; a line that cannot be read is passed over. FALSE (and
 // nothing read) when the header is not the file's.

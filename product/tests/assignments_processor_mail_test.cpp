@@ -196,6 +196,29 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
     configured.RemoveSubBlock(assignment);
   }
 
+  // The server's mailbox scheduler processor, run over an assignment of
+  // the stored policy that came due a minute ago; stopped (its end waited
+  // for) when the last holder goes. Null after a failed expectation.
+  std::shared_ptr<CZPQJAssignmentsProcessorMailbox> StartDueAssignment(CZIBQJMailboxes* mailboxes) {
+    auto* configured = FindOf<CZIBQJAssignmentsExchangeMailboxes>(mailboxes);
+    auto* service = FindOf<CZIBQJServiceSchedulerMailbox>(mailboxes);
+    if (configured == nullptr || service == nullptr) {
+      ADD_FAILURE() << "the server has no mailbox assignments or scheduler";
+      return nullptr;
+    }
+    StoreAssignment(*configured, -1);
+    auto* processor = DYNAMIC_DOWNCAST(CZPQJAssignmentsProcessorMailbox,
+                                       static_cast<CVOKObject*>(service->GetChildProcesses().GetAt(1)));
+    if (processor == nullptr || !processor->Run(configured, TRUE)) {
+      ADD_FAILURE() << "the processor does not run" << (processor != nullptr ? Codes(*processor) : std::string());
+      return nullptr;
+    }
+    return std::shared_ptr<CZPQJAssignmentsProcessorMailbox>(processor, [](CZPQJAssignmentsProcessorMailbox* stopped) {
+      stopped->SetStopRequest();
+      WaitFor([&] { return stopped->IsDone(); });
+    });
+  }
+
   // The statuses of the running assignment's records, in list order.
   static std::vector<DWORD> Statuses(CZPVOKAssignmentsProcessor* processor) {
     return processor->CollectRunningStatuses(0);
@@ -369,19 +392,9 @@ TEST_F(AssignmentsProcessorMailTest, AMailboxThatCannotBeOpenedIsRecordedFailedA
   std::ofstream(broken) << "not a Maildir";
   StorePolicy();
   CZIBQJMailboxes* mailboxes = m_exchange->block->GetMailboxes();
-  auto* configured = FindOf<CZIBQJAssignmentsExchangeMailboxes>(mailboxes);
-  ASSERT_NE(configured, nullptr);
-  StoreAssignment(*configured, -1);
-  auto* service = FindOf<CZIBQJServiceSchedulerMailbox>(mailboxes);
-  ASSERT_NE(service, nullptr);
-  auto* processor = DYNAMIC_DOWNCAST(CZPQJAssignmentsProcessorMailbox,
-                                     static_cast<CVOKObject*>(service->GetChildProcesses().GetAt(1)));
-  ASSERT_NE(processor, nullptr);
-  ASSERT_TRUE(processor->Run(configured, TRUE)) << Codes(*processor);
-  std::shared_ptr<void> stopper(nullptr, [&](void*) {
-    processor->SetStopRequest();
-    WaitFor([&] { return processor->IsDone(); });
-  });
+  const std::shared_ptr<CZPQJAssignmentsProcessorMailbox> running = StartDueAssignment(mailboxes);
+  ASSERT_NE(running, nullptr);
+  CZPQJAssignmentsProcessorMailbox* processor = running.get();
   std::vector<DWORD> statuses;
   ASSERT_TRUE(WaitFor([&] {
     statuses = Statuses(processor);
@@ -395,6 +408,53 @@ TEST_F(AssignmentsProcessorMailTest, AMailboxThatCannotBeOpenedIsRecordedFailedA
   for (size_t i = 0; i < accounts.size(); ++i) {
     EXPECT_EQ(fs::exists(SavedFolder() + "/large" + std::to_string(i) + ".bin"), i != 1) << i;
   }
+}
+
+// A policy file cut short where a line ends (every tag whole, the closing
+// tags missing) is refused: the scheduled run does not run on what was read
+// of it, and the file stays as it was found.
+TEST_F(AssignmentsProcessorMailTest, APolicyFileCutShortIsNotRun) {
+  const std::vector<std::u16string> accounts = Accounts();
+  ASSERT_GE(accounts.size(), 2u);
+  const std::string large = BinaryBytes(80 * 1024, 3);
+  for (size_t i = 0; i < accounts.size(); ++i) {
+    DeliverTo(accounts[i],
+              MailMessage("Large " + std::to_string(i), kDate, "large" + std::to_string(i) + ".bin", large));
+  }
+  StorePolicy();
+  CZIBQJMailboxes* mailboxes = m_exchange->block->GetMailboxes();
+  CZPQJPolicyExchangeMailbox stored;
+  stored.SetParentLink(FindOf<CZPQJPoliciesMailbox>(mailboxes));
+  stored.SetConfigID(kPolicyId);
+  CVOKString windowsPath;
+  ASSERT_TRUE(VOKGetConfigFileFullPath(stored, windowsPath)) << Codes(stored);
+  std::string policyPath;
+  ASSERT_TRUE(platform::MapPath(std::u16string(windowsPath.GetCString().view()), policyPath));
+  const std::string whole = ReadFile(policyPath);
+  const size_t cut = whole.rfind("\r\n", whole.size() / 2);
+  ASSERT_NE(cut, std::string::npos);
+  const std::string cutShort = whole.substr(0, cut + 2);
+  std::ofstream(policyPath, std::ios::binary | std::ios::trunc) << cutShort;
+  // The policy reader refuses it and names the file.
+  EXPECT_FALSE(VOKConfigReadIfNeeded(stored, CString(), FALSE));
+  EXPECT_TRUE(stored.HasErrorCode(16000113)) << Codes(stored);
+
+  const std::shared_ptr<CZPQJAssignmentsProcessorMailbox> running = StartDueAssignment(mailboxes);
+  ASSERT_NE(running, nullptr);
+  CZPQJAssignmentsProcessorMailbox* processor = running.get();
+  // Long past the time a whole policy's run takes (the first test's run
+  // is done within it).
+  CSteppingClock& clock = m_clock;
+  ASSERT_TRUE(WaitFor([&] { return clock.SleepCount() > 600; }));
+  const std::vector<DWORD> statuses = Statuses(processor);
+  processor->SetStopRequest();
+  ASSERT_TRUE(WaitFor([&] { return processor->IsDone(); }));
+
+  for (const DWORD status : statuses) EXPECT_NE(status, A::kObjectCompleted) << Progress(processor);
+  for (size_t i = 0; i < accounts.size(); ++i) {
+    EXPECT_FALSE(fs::exists(SavedFolder() + "/large" + std::to_string(i) + ".bin")) << i;
+  }
+  EXPECT_EQ(ReadFile(policyPath), cutShort);
 }
 
 // Real time: the real-time service's processor keeps one thread for each

@@ -87,6 +87,21 @@ TEST_F(RealTimeMailboxIndexTest, TheWalkingStateReadsBackAsItWasWritten) {
   ASSERT_EQ(read.processed.size(), 2u);
   EXPECT_EQ(read.processed.count(std::string("\x00\x01\xff\n M", 6)), 1u);
 
+  // A key with an unpaired surrogate reads back under itself, apart from
+  // the key that holds a replacement character in its place.
+  VOKRealTimeStoreState odd;
+  const std::u16string lone = Thread::IndexKey(CString(u"cn=a" + std::u16string(1, char16_t{0xD800}) + u"b,dc=test"));
+  odd[lone].lastProcessed = received;
+  odd[lone].processed["entry"] = received;
+  odd[Thread::IndexKey(CString(u"cn=a\uFFFDb,dc=test"))];
+  const std::string oddBytes = VOKRealTimeStateBytes(odd);
+  VOKRealTimeStoreState oddBack;
+  ASSERT_TRUE(VOKReadRealTimeState(oddBytes.data(), oddBytes.size(), oddBack));
+  ASSERT_EQ(oddBack.size(), 2u);
+  ASSERT_EQ(oddBack.count(lone), 1u);
+  EXPECT_TRUE(oddBack[lone].lastProcessed.IsValid());
+  EXPECT_EQ(oddBack[lone].processed.count("entry"), 1u);
+
   // Damaged lines are passed over; a message line before any mailbox line
   // and a key that is not kept folded belong to no mailbox.
   const std::string header = bytes.substr(0, bytes.find('\n') + 1);

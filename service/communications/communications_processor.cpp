@@ -11,6 +11,7 @@
 #include "platform/win32/clock_wait.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
+#include "platform/win32/read_whole.h"
 #include "platform/win32/threads.h"
 #include "platform/win32/waits.h"
 #include "service/app.h"
@@ -83,6 +84,16 @@ BOOL CZPVOKCommunicationsProcessorThread::Execute(CVOKObject* object) {
     record->CopyErrorsFrom(this);
   }
   if (IsFromMail()) return TRUE;
+  // The handler's effect is done: its outcome goes beside the claim before
+  // the answer is made, so that a run ended in between answers with it
+  // instead of as not handled (which a sender would run again).
+  FillFailureText(record);
+  CString name;
+  CZPVOKCommunicationsProcessor* processor = GetProcessor();
+  if (processor != nullptr && record->GetRecordFileName(name) &&
+      !processor->NoteHandled(name, record->GetOutResult(), record->GetOutResultText().GetCString())) {
+    ErrorAddLastError(16000115);
+  }
   return WriteResponse(record);
 }
 
@@ -161,19 +172,22 @@ BOOL CZPVOKCommunicationsProcessorThread::Acknowledge(CZIBVOKCommunicationsInfo*
   return TRUE;
 }
 
+void CZPVOKCommunicationsProcessorThread::FillFailureText(CZIBVOKCommunicationsInfo* record) {
+  if (record->GetOutResult() != 0 || !record->GetOutResultText().GetCString().IsEmpty()) return;
+  CVOKString text;
+  record->GetErrorsText(text, TRUE, FALSE);
+  if (text.GetCString().IsEmpty()) {
+    record->ErrorFail();
+    record->GetErrorsText(text, TRUE, FALSE);
+  }
+  record->SetOutResultText(text.GetCString());
+}
+
 BOOL CZPVOKCommunicationsProcessorThread::WriteResponse(CZIBVOKCommunicationsInfo* record) {
   if (record == nullptr || IsFromMail()) return ErrorFail();
   CZPVOKCommunicationsProcessor* processor = GetProcessor();
   if (processor == nullptr) return ErrorFail();
-  if (record->GetOutResult() == 0 && record->GetOutResultText().GetCString().IsEmpty()) {
-    CVOKString text;
-    record->GetErrorsText(text, TRUE, FALSE);
-    if (text.GetCString().IsEmpty()) {
-      record->ErrorFail();
-      record->GetErrorsText(text, TRUE, FALSE);
-    }
-    record->SetOutResultText(text.GetCString());
-  }
+  FillFailureText(record);
   CString name;
   if (!record->GetRecordFileName(name)) return ErrorFailFrom(record);
   std::string sealed;
@@ -678,9 +692,48 @@ BOOL CZPVOKCommunicationsProcessor::DeliverAnswer(const CString& name, const std
     return FALSE;
   }
   if (!MoveFileExW(answer.GetString(), delivered.GetString(), MOVEFILE_REPLACE_EXISTING)) return FALSE;
+  CString ran;
+  if (VOKCommunicationsJoin(taken, name + CString(u".ran"), ran)) DeleteFileW(ran.GetString());
   DeleteFileW(done.GetString());
   SetLastError(ERROR_SUCCESS);
   return TRUE;
+}
+
+namespace {
+
+// The outcome file's text: the result in decimal on the first line, then
+// the result text (UTF-8).
+std::string HandledText(DWORD result, const CString& text) { return std::to_string(result) + "\n" + text.ToUtf8(); }
+
+// Reads HandledText's form; false for anything else.
+bool ReadHandledText(const std::string& bytes, DWORD& result, CString& text) {
+  const size_t end = bytes.find('\n');
+  if (end == std::string::npos || end == 0 || end > 10) return false;
+  ULONGLONG value = 0;
+  for (size_t i = 0; i < end; ++i) {
+    if (bytes[i] < '0' || bytes[i] > '9') return false;
+    value = value * 10 + static_cast<ULONGLONG>(bytes[i] - '0');
+  }
+  if (value > 0xFFFFFFFFull) return false;
+  result = static_cast<DWORD>(value);
+  text = CString::FromUtf8(bytes.substr(end + 1));
+  return true;
+}
+
+// The largest outcome file read back: a result text is a few error lines.
+constexpr ULONGLONG kHandledFileMaxBytes = 1u << 20;
+
+}  // namespace
+
+BOOL CZPVOKCommunicationsProcessor::NoteHandled(const CString& name, DWORD result, const CString& text) {
+  CString path;
+  if (!VOKCommunicationsJoin(GetFolderTaken(), name + CString(u".ran"), path)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  const std::string bytes = HandledText(result, text);
+  return platform::ReplaceFileContents(path.GetString(), bytes.data(), bytes.size(),
+                                       kVOKCommunicationsRecordDurability);
 }
 
 BOOL CZPVOKCommunicationsProcessor::RecoverClaimedRequests() {
@@ -722,14 +775,23 @@ BOOL CZPVOKCommunicationsProcessor::RecoverClaimedRequests() {
       continue;
     }
     // Taken, but the run ended before its answer was written: it is not run
-    // again; it is answered as not handled.
+    // again. When its handler ran, it is answered with the outcome it had;
+    // else as not handled.
+    DWORD handledResult = 0;
+    CString handledText;
+    CString ranPath;
+    std::string ranBytes;
+    const bool handled =
+        VOKCommunicationsJoin(taken, name + CString(u".ran"), ranPath) &&
+        platform::ReadWholeFileBounded(ranPath.GetString(), kHandledFileMaxBytes, ranBytes, FILE_SHARE_READ) &&
+        ReadHandledText(ranBytes, handledResult, handledText);
     BOOL read = FALSE;
     CZPVOKCommunicationsProcessorThread* thread = TakeRequest(file, taken, read);
     if (thread == nullptr) continue;
     CZIBVOKCommunicationsInfo* record = thread->GetRecord();
     if (read) {
-      record->SetOutResult(0);
-      record->SetOutResultText(CString(kTextEndedBeforeAnswer));
+      record->SetOutResult(handled ? handledResult : 0);
+      record->SetOutResultText(handled ? handledText : CString(kTextEndedBeforeAnswer));
     }
     if (!thread->Acknowledge(record)) LogErrorsOf(thread);
     if (!thread->WriteResponse(record)) LogErrorsOf(thread);
@@ -737,16 +799,18 @@ BOOL CZPVOKCommunicationsProcessor::RecoverClaimedRequests() {
       CVOKInfoBlockLock lock(m_threads.GetBusyFlag());
       m_threads.RemoveSubBlock(thread);
     }
-    ErrorAddText(CString(u"A request taken before the service ended was answered as not handled: ") +
+    ErrorAddText(CString(handled ? u"A request handled before the service ended was answered with its outcome: "
+                                 : u"A request taken before the service ended was answered as not handled: ") +
                      VOKCommunicationsDefused(file),
                  VOK_CODETYPE_TEXT, 16000115);
     LogErrorsOf(nullptr);
   }
-  // Answers whose claims are gone are of no use to anyone.
+  // Answers and outcomes whose claims are gone are of no use to anyone.
   for (INT i = 0; i < names.GetCount(); ++i) {
     CString name;
     const CString file = names.GetAtPtr(i)->GetCString();
-    if (!stem(file, u".answer", name) || exists(name + CString(u".dat")) || exists(name + CString(u".done"))) continue;
+    if (!stem(file, u".answer", name) && !stem(file, u".ran", name)) continue;
+    if (exists(name + CString(u".dat")) || exists(name + CString(u".done"))) continue;
     platform::DeleteFileInFolder(taken.GetString(), file.view());
   }
   return ok;

@@ -10,9 +10,12 @@
 // every taker but one). Its answer is written whole beside the claim
 // ("<name>.answer"), the claim is marked answered ("<name>.done") and the
 // answer renamed into "Out" as "<name>.dat", and only then the marker goes.
+// Once the request's handler has run, its outcome is written beside the
+// claim ("<name>.ran": the result and its text) before the answer is made.
 // A run that starts finds what an ended run left there: an answer that was
-// written is delivered, and a claimed request without one is answered as
-// not handled; none is run again and none is left unanswered.
+// written is delivered, a claimed request whose handler ran is answered
+// with the outcome it had, and a claimed request without either is answered
+// as not handled; none is run again and none is left unanswered.
 //
 // Only authenticated peers are obeyed: every request file must carry a
 // valid seal under the installation key (communications_files.h), come from
@@ -78,6 +81,9 @@ class CZPVOKCommunicationsProcessorThread : public CVOKAction {
   virtual BOOL Acknowledge(CZIBVOKCommunicationsInfo* record);
   // Writes the response file (sealed) into the processor's answer folder.
   virtual BOOL WriteResponse(CZIBVOKCommunicationsInfo* record);
+  // A failed request without a result text gets its errors as the text
+  // (a general failure when it has none).
+  static void FillFailureText(CZIBVOKCommunicationsInfo* record);
   virtual BOOL CanRun(CVOKObject* object);
   // The file-folder report requests; a service without file exchange
   // answers 16000128.
@@ -171,6 +177,9 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
   // above); FALSE with the last error set when the answer could not be
   // delivered (the claim then stays for the next run to answer).
   BOOL DeliverAnswer(const CString& name, const std::string& sealed);
+  // Writes the outcome of the claimed request's handler beside its claim
+  // (see above); FALSE with the last error set when it cannot be written.
+  BOOL NoteHandled(const CString& name, DWORD result, const CString& text);
   // Answers what an ended run left in the claim folder (see above).
   BOOL RecoverClaimedRequests();
 

@@ -15,6 +15,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "platform/win32/utf8.h"
 #include "service/tests/communications_fixture.h"
@@ -58,7 +59,8 @@ size_t ClaimsIn(const fs::path& folder) {
 
 class Worker {
  public:
-  Worker(const fs::path& root, const CString& folder, const fs::path& runs) {
+  // mode, when given, is the worker's fourth argument.
+  Worker(const fs::path& root, const CString& folder, const fs::path& runs, const char* mode = nullptr) {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry != nullptr; ++entry) {
       if (std::string(*entry).rfind("VOK_MACHINE_ROOT=", 0) != 0) entries.emplace_back(*entry);
@@ -71,7 +73,10 @@ class Worker {
     std::string folderText = Utf8Of(folder);
     std::string runsText = runs.string();
     std::string sender = Utf8Of(CString(kSenderKey));
-    char* argv[] = {program.data(), folderText.data(), runsText.data(), sender.data(), nullptr};
+    std::string modeText = mode != nullptr ? mode : "";
+    char* argv[] = {
+        program.data(), folderText.data(), runsText.data(), sender.data(), mode != nullptr ? modeText.data() : nullptr,
+        nullptr};
     if (posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv, environment.data()) != 0) m_pid = 0;
   }
   ~Worker() { Kill(); }
@@ -87,6 +92,20 @@ class Worker {
     }
     m_pid = 0;
     return running;
+  }
+  // Waits (up to the bound) for the worker to end by itself; TRUE when it
+  // was killed by a signal.
+  bool EndedByASignal(std::chrono::seconds bound) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    int status = 0;
+    while (m_pid > 0 && std::chrono::steady_clock::now() < until) {
+      if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+        m_pid = 0;
+        return WIFSIGNALED(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
   }
 
  private:
@@ -211,6 +230,53 @@ TEST_F(CommunicationsTest, KilledAtAnyMomentTheServiceAnswersEachRequestOnceAndR
     EXPECT_FALSE(entry.is_regular_file() && sent.count(entry.path().filename().string()) != 0)
         << entry.path() << " was never taken";
   }
+}
+
+// A service killed after a request's handler ran but before its answer was
+// made: the next run answers it as handled, with the handler's outcome, and
+// does not run it again; a sender that retries what was answered "not
+// completed" would run it twice.
+TEST_F(CommunicationsTest, KilledBetweenTheHandlersEffectAndItsAnswerTheRequestIsAnsweredAsHandled) {
+  std::vector<BYTE> key;
+  ASSERT_TRUE(VOKCommunicationsKeyGetOnMachine(m_rootB.string(), key));
+  fs::create_directories(In());
+  const fs::path runs = m_rootB / "runs.txt";
+  CZIBVOKCommunicationsInfoPing record;
+  record.SetConfigID(20000001);
+  record.SetInSenderUniqueKey(CString(kSenderKey));
+  CVOKString text;
+  ASSERT_TRUE(record.SaveToText(text));
+  CString name;
+  ASSERT_TRUE(record.GetRecordFileName(name));
+  const std::string file = Utf8Of(name) + ".dat";
+  std::ofstream(In() / file, std::ios::binary)
+      << VOKCommunicationsSealDocument(Utf8Of(text.GetCString()), (name + CString(u".dat")).view(),
+                                       kVOKCommunicationsSealRequest, key, RealUtcFileTime() + 36000000000ull);
+  {
+    // This worker kills itself once the handler has run, before the answer.
+    Worker worker(m_rootB, FolderB(), runs, "die-before-answer");
+    ASSERT_TRUE(worker.Started());
+    ASSERT_TRUE(worker.EndedByASignal(std::chrono::seconds(30)));
+  }
+  ASSERT_EQ(ReadAll(runs), file + "\n") << "the handler ran once";
+  ASSERT_FALSE(fs::exists(Out() / file)) << "answered before the kill";
+
+  Worker worker(m_rootB, FolderB(), runs);
+  ASSERT_TRUE(worker.Started());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!(fs::exists(Out() / file) && ClaimsIn(In() / "Taken") == 0) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  worker.Kill();
+  std::string_view document;
+  const std::string content = ReadAll(Out() / file);
+  ASSERT_EQ(VOKCommunicationsOpenSeal(content, platform::DecodeUtf8(file), kVOKCommunicationsSealResponse, key,
+                                      RealUtcFileTime(), document),
+            VOKCommunicationsSeal::kValid);
+  EXPECT_NE(document.find("<OutResult>1<"), std::string_view::npos) << document;
+  EXPECT_NE(document.find("The request was handled."), std::string_view::npos) << document;
+  EXPECT_EQ(ReadAll(runs), file + "\n") << "the request was run again";
+  EXPECT_EQ(ClaimsIn(In() / "Taken"), 0u) << "claims or outcomes were left";
 }
 
 }  // namespace

@@ -137,8 +137,10 @@ BOOL VOKLoadCacheText(CVOKInfoBlock* block, const CString& text) {
   if (view.empty()) return FALSE;
   std::vector<std::u16string_view> lines;
   SplitLinesView(view, lines);
-  for (std::u16string_view& line : lines) {
-    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+  // A CR before a line feed goes with it; the last line has none, so a CR
+  // at its end is its value's own.
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (!lines[i].empty() && lines[i].back() == u'\r') lines[i].remove_suffix(1);
   }
   if (lines.empty() || lines.size() % 2 != 0) return FALSE;
   for (size_t i = 0; i < lines.size(); i += 2) {

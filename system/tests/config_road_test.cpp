@@ -324,6 +324,17 @@ TEST_F(ConfigRoadTest, RefreshFollowsTheFolder) {
   for (INT i = 0; i < 2; ++i)
     texts.insert(static_cast<CRoadItem*>(root.GetSubBlockAt(i))->m_text.GetCString().ToUtf8());
   EXPECT_EQ(texts, (std::set<std::string>{"one, changed", "nine"}));
+  // The corrupt file is named in the errors the block keeps for its log,
+  // once: an unchanged file is not reported again by the next refresh.
+  bool named = false;
+  for (INT i = 0; i < root.GetErrorCount(); ++i) {
+    named = named || root.GetError(i)->GetTranslation().GetCString().view().find(u"1300012300000010.dat") !=
+                         std::u16string_view::npos;
+  }
+  EXPECT_TRUE(named) << RoadErrorsOf(root);
+  root.ClearErrors();
+  ASSERT_TRUE(root.ConfigReadSubBlockFiles(FALSE, &changed)) << RoadErrorsOf(root);
+  EXPECT_EQ(root.GetErrorCount(), 0) << RoadErrorsOf(root);
 
   // A scanned folder that does not exist adds nothing and is no error.
   CRoadRoot empty;
@@ -657,6 +668,39 @@ TEST_F(ConfigCacheTest, TheCacheIsNamedByIdentityOrKeyAndHoldsOnlyItsItems) {
   EXPECT_TRUE(VOKDeleteConfigFile(item, CString())) << RoadErrorsOf(item);
   EXPECT_FALSE(std::filesystem::exists(Linux(CacheFile(42))));
   EXPECT_FALSE(std::filesystem::exists(Linux(ItemFile(42))));
+}
+
+TEST_F(ConfigCacheTest, ValuesEndingInLineEndCharactersReadBackAsWritten) {
+  // The last line of the text has no line end of its own: a CR at its end
+  // belongs to the value; a NUL there is the text's end and goes once.
+  const struct {
+    std::u16string key;
+    std::u16string read;
+  } kCases[] = {
+      {u"k\r", u"k\r"},
+      {u"k\r\r", u"k\r\r"},
+      {std::u16string(u"k\r\r\0", 4), u"k\r\r"},
+      {u" k\tz ", u" k\tz "},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(CString(c.key).ToUtf8());
+    CCachedItem item;
+    item.m_size.SetValue(7);
+    item.m_key = CString(c.key);
+    CString text;
+    CVOKErrors errors;
+    ASSERT_TRUE(VOKBuildCacheText(&item, text, errors));
+    CCachedItem back;
+    ASSERT_TRUE(VOKLoadCacheText(&back, text));
+    EXPECT_EQ(std::u16string(back.m_key.GetCString().view()), c.read);
+    EXPECT_EQ(back.m_size.GetValue(), 7u);
+    // And from then on each round gives the same text.
+    CString again;
+    ASSERT_TRUE(VOKBuildCacheText(&back, again, errors));
+    CCachedItem third;
+    ASSERT_TRUE(VOKLoadCacheText(&third, again));
+    EXPECT_EQ(std::u16string(third.m_key.GetCString().view()), c.read);
+  }
 }
 
 TEST_F(ConfigCacheTest, ReadsTakeTheCacheAndFallBackToTheFileWhenItCannotServe) {

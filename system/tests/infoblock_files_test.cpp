@@ -289,6 +289,10 @@ TEST_F(InfoBlockFilesTest, AFileThatDoesNotReadIsAnErrorNamingItAndChangesNothin
   const std::pair<const char*, std::string> files[] = {
       {"two root elements", "<A ID=\"1\"></A>\r\n<B ID=\"1\"></B>"},
       {"truncated tag", "<A ID=\"1\">\r\n<Notes>x</Notes"},
+      // Cut short where a line ends: every tag whole, the closing ones
+      // missing.
+      {"cut before its closing tag", "<A ID=\"1\">\r\n<Notes>x</Notes>\r\n<Count>5</Count>\r\n"},
+      {"cut inside a sub-block", "<A ID=\"1\">\r\n<B ID=\"2\" Name=\"b\">\r\n<Notes>y</Notes>\r\n"},
       {"broken UTF-8 after its mark", "\xEF\xBB\xBF<A ID=\"1\"><Notes>\xC3</Notes></A>"},
       {"odd UTF-16", std::string("\xFF\xFE<\0A", 5)},
   };

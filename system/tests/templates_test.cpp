@@ -190,7 +190,7 @@ class TemplatesTest : public ::testing::Test {
 TEST_F(TemplatesTest, ReportWithSectionsColumnsAndRowsParsesAsHtml) {
   m_rows->AddRow(CString(u"a<b & \"c\""), CString(u"hidden"));
   m_rows->AddRow(CString(u"'quoted' <i>x</i>"), CString(u"hidden"));
-  m_rows->AddRow(CString(u"plain"), CString(u"hidden"));
+  m_rows->AddRow(CString(u"plain a$$b"), CString(u"hidden"));
   const CString page(
       u"<html><head><title>T</title></head><body>\n"
       u"<%CONDITIONALSECTION=TestAnswer!Answer=Yes%>\n<p><%Resource=15000001%></p>\n<%CONDITIONALSECTIONEND%>\n"
@@ -204,8 +204,10 @@ TEST_F(TemplatesTest, ReportWithSectionsColumnsAndRowsParsesAsHtml) {
   ASSERT_TRUE(Format(page, &m_report, out)) << out.ToUtf8() << m_errorText.ToUtf8();
   const Parsed parsed = ParseHtml(out);
   EXPECT_EQ(parsed.errors, 0) << out.ToUtf8();
-  // The disabled column is gone; values come out as text, exactly.
-  const std::vector<std::string> cells = {"Name", "Fixed", "a<b & \"c\"", "x", "'quoted' <i>x</i>", "x", "plain", "x"};
+  // The disabled column is gone; values come out as text, exactly (the
+  // template's "$$" markers go, a value's stay).
+  const std::vector<std::string> cells = {"Name",       "Fixed", "a<b & \"c\"", "x", "'quoted' <i>x</i>", "x",
+                                          "plain a$$b", "x"};
   EXPECT_EQ(parsed.cells, cells) << out.ToUtf8();
   EXPECT_EQ(parsed.italics, 0);
   // Rows alternate their colour from the second on.

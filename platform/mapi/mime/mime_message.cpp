@@ -576,7 +576,7 @@ bool SubjectOf(GMimeMessage* message, std::string& subject) {
 // "name: members;" give their members), its phrases read exactly: a quoted
 // string as it stands, encoded words decoded with their blanks. False for
 // what it does not read (comments, broken syntax), which GMime's reading
-// then serves.
+// then serves; `out` then holds the mailboxes read before it.
 bool ReadMailboxList(std::string_view raw, std::vector<std::pair<std::string, std::string>>& out) {
   std::string text;
   for (const char c : raw) {
@@ -1621,9 +1621,14 @@ struct MimeMessage::State {
     GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(message));
     GMimeHeader* header = headers != nullptr ? g_mime_header_list_get_header(headers, kNames[type]) : nullptr;
     const char* raw = header != nullptr ? g_mime_header_get_raw_value(header) : nullptr;
+    // A second header of the name, or a part of the list that does not read
+    // (malformed, or of a syntax not read here), leaves the mailboxes before
+    // it: their names are read as written all the same.
     std::vector<std::pair<std::string, std::string>> written;
-    if (raw == nullptr || !ReadMailboxList(raw, written) || written.size() != found.size()) return found;
-    for (size_t i = 0; i < found.size(); ++i) {
+    if (raw == nullptr) return found;
+    ReadMailboxList(raw, written);
+    if (written.size() > found.size()) return found;
+    for (size_t i = 0; i < written.size(); ++i) {
       if (FromUtf8(written[i].second.c_str()) == found[i].address) found[i].name = DecodeUtf8(written[i].first);
     }
     return found;
@@ -2518,10 +2523,11 @@ void MimeMessage::SetKeywords(const std::vector<std::u16string>& keywords) {
     for (const char16_t c : keyword) {
       if (c != u',' && c != u'\r' && c != u'\n') kept += c;
     }
+    // Blanks at either end are the keyword's own: encoded words keep them
+    // where a plain item would lose them to the list's folding.
     const std::string item = ToUtf8(kept);
-    const std::string_view trimmed = Trimmed(item);
-    if (trimmed.empty()) continue;
-    const std::string written = NeedsEncodedWords(trimmed) ? EncodedWords(trimmed) : std::string(trimmed);
+    if (item.empty()) continue;
+    const std::string written = NeedsEncodedWords(item) ? EncodedWords(item) : item;
     if (!header.empty()) {
       // Folded before an item that would run the line past 76 characters.
       const size_t lineStart = header.rfind('\n');

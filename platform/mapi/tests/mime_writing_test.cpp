@@ -514,13 +514,11 @@ TEST(MimeWriting, EveryTextWrittenIntoAHeaderReadsBackExactly) {
     file.text = text;
     ASSERT_EQ(message->SetAttachmentProperty(attachment, file), MimeSetResult::kDone);
 
-    // Categories are trimmed items of a comma-separated list.
+    // A category is an item of a comma-separated list, blanks at its ends its own.
     std::u16string category;
     for (const char16_t c : text) {
       if (c != u',') category += c;
     }
-    while (!category.empty() && (category.front() == u' ' || category.front() == u'\t')) category.erase(0, 1);
-    while (!category.empty() && (category.back() == u' ' || category.back() == u'\t')) category.pop_back();
     message->SetKeywords({category, u"second"});
 
     std::unique_ptr<MimeMessage> saved = MimeMessage::Parse(message->Serialize());
@@ -540,6 +538,32 @@ TEST(MimeWriting, EveryTextWrittenIntoAHeaderReadsBackExactly) {
     EXPECT_EQ(recipients[1].address, u"carl@example.test");
     ASSERT_TRUE(saved->GetAttachmentProperty(attachment, kAttachLongFilenameW, value));
     EXPECT_EQ(value.text, text);
+  }
+}
+
+// A sender's name long enough for several encoded words, with blanks at
+// its ends, reads back exactly beside its plain address, also when a second
+// From header or a part that does not read follows it.
+TEST(MimeWriting, ASendersNameReadsBackBesideAMalformedFrom) {
+  const std::u16string name =
+      u"  Gr\u00FC\u00DFe aus K\u00F6ln und \u00DCberlingen, sch\u00F6ne W\u00FCnsche und noch mehr Text  ";
+  for (const char* headers :
+       {"From: a@example.test\r\n", "From: a@example.test\r\nFrom: \"Lee,tance: high\r\n",
+        "From: a@example.test\r\nFrom: b@example.test\r\n", "From: a@example.test, 30 Des 2026 07:00:30 +0000\r\n"}) {
+    SCOPED_TRACE(headers);
+    std::unique_ptr<MimeMessage> message = MimeMessage::Parse(std::string(headers) + "Subject: s\r\n\r\nbody\r\n");
+    ASSERT_NE(message, nullptr);
+    MimeProperty written;
+    written.tag = kSentRepresentingNameW;
+    written.text = name;
+    ASSERT_EQ(message->SetProperty(written), MimeSetResult::kDone);
+    std::unique_ptr<MimeMessage> saved = MimeMessage::Parse(message->Serialize());
+    ASSERT_NE(saved, nullptr);
+    MimeProperty value;
+    ASSERT_TRUE(saved->GetProperty(kSentRepresentingEmailW, value));
+    EXPECT_EQ(value.text, u"a@example.test");
+    ASSERT_TRUE(saved->GetProperty(kSentRepresentingNameW, value));
+    EXPECT_EQ(value.text, name) << message->Serialize();
   }
 }
 

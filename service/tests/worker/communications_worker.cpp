@@ -3,8 +3,11 @@
 // as its first argument (the system's path form) from the machine root
 // VOK_MACHINE_ROOT, obeys the sender of the tests' requests, and appends the
 // file name of every request it runs as one line to the file given as its
-// second argument, before it answers it. It runs until it is killed.
+// second argument, before it answers it. It runs until it is killed; with
+// "die-before-answer" as its fourth argument it kills itself where a
+// request's handler has run and its answer is about to be made.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -31,6 +34,7 @@
 namespace {
 
 std::string g_runsPath;
+bool g_dieBeforeAnswer = false;
 
 // Notes each request it runs, then takes a little while over it, so that a
 // kill lands between the steps of a request as often as between requests.
@@ -52,6 +56,12 @@ class CNotingThread : public CZPVOKCommunicationsProcessorThread {
     }
     std::this_thread::sleep_for(std::chrono::microseconds(platform::StrongRandom(3000)));
     return CZPVOKCommunicationsProcessorThread::HandleRequest(record);
+  }
+  // With "die-before-answer" the worker is killed where the handler has run
+  // and its answer is about to be made.
+  BOOL WriteResponse(CZIBVOKCommunicationsInfo* record) override {
+    if (g_dieBeforeAnswer) raise(SIGKILL);
+    return CZPVOKCommunicationsProcessorThread::WriteResponse(record);
   }
 };
 IMPLEMENT_DYNCREATE(CNotingThread, CZPVOKCommunicationsProcessorThread)
@@ -76,11 +86,12 @@ class CWorkerService : public CVOKService {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: communications_worker FOLDER RUNS SENDER\n");
+  if (argc != 4 && !(argc == 5 && std::string(argv[4]) == "die-before-answer")) {
+    std::fprintf(stderr, "usage: communications_worker FOLDER RUNS SENDER [die-before-answer]\n");
     return 2;
   }
   g_runsPath = argv[2];
+  g_dieBeforeAnswer = argc == 5;
   static constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &ConfigClassRecords, &SystemClassRecords,
                                                       &EngineClassRecords, &ServiceClassRecords};
   RegisterAllClasses(kLibraries);
