@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "dialog/controls/app_images.h"
 #include "dialog/controls/auto_size.h"
 #include "dialog/controls/button_ctrl.h"
 #include "dialog/controls/common.h"
@@ -104,4 +105,7 @@ const CRuntimeClass* const* DialogClassRecords(size_t* count) {
 void InitDialogLibrary() {
   InitServiceLibrary();
   VOKInstallWindowServices();
+  // The library's resource module (the image strips) is loaded, so that an
+  // image asked for without a module is found whichever module is current.
+  VOKDialogProductResources();
 }

@@ -214,6 +214,7 @@ void CVOKApp::SetProductTexts() {
   m_copyright = CString(u"Copyright (c) Brindlecove");
   m_companyTagLine = CString(u"Mail storage, kept in order");
   m_companyWebSite = CString(u"https://www.brindlecove.example");
+  m_productWebSite = CString(u"https://www.brindlecove.example/mail-steward");
   m_checkMapiClient.SetValue(TRUE);
   m_appVersion.SetVersion(7, 0, m_appVersion.GetBuild(), m_appVersion.GetRevision());
 }

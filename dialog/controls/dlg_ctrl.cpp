@@ -217,11 +217,19 @@ void CVOKDlgCtrl::UpdateText(HWND control, BOOL /*flag*/) {
     if (HasWindowClass(control, kEditClassName)) return;
     m_lastText = VOKControlWindowText(control);
     if (m_lastText.GetCString().IsEmpty()) return;
-    SetTextFromResource(control, GetControlID() == 9 ? 15000260 : GetControlID());
+    // The text numbered by the control, where the resources have one; a
+    // control whose text the resources lack (a label of the template's -1
+    // among them) keeps its template's caption rather than showing none.
+    const DWORD textId = GetControlID() == 9 ? 15000260 : GetControlID();
+    CVOKString numbered;
+    if (GetApplication() == nullptr || !GetApplication()->GetText(textId, numbered)) return;
+    SetTextFromResource(control, textId);
     return;
   }
+  // A window that shows no block (an about window) is the context itself.
   CVOKObject* context = GetSourceBlock();
   if (context == nullptr) context = GetShownInfoBlock();
+  if (context == nullptr) context = GetWindow();
   CVOKString expanded;
   m_item->GetTextOverride().ExpandTemplate(context, expanded, this);
   CString text = expanded.GetCString();

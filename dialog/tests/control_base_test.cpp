@@ -27,6 +27,9 @@ TEST_F(ControlBaseTest, ATextOverrideEndsWithCarriageReturnLineFeedsAndAnEditKee
   host.Add(RUNTIME_CLASS(CVOKDlgCtrl), 1004, {60, 20, 90, 30}, kStaticClassName, 0, u"template");
   CVOKDlgCtrl* edit = host.Add(RUNTIME_CLASS(CVOKDlgCtrl), 1002, {0, 20, 50, 30}, kEditClassName, 0, u"typed");
   CVOKDlgCtrl* empty = host.Add(RUNTIME_CLASS(CVOKDlgCtrl), 1003, {0, 40, 50, 50}, kStaticClassName, 0, u"");
+  // No text numbered 1005, and a label of no number of its own (-1).
+  host.Add(RUNTIME_CLASS(CVOKDlgCtrl), 1005, {60, 40, 90, 50}, kButtonClassName, 0, u"&Apply");
+  host.Add(RUNTIME_CLASS(CVOKDlgCtrl), 0xFFFF, {0, 60, 50, 70}, kStaticClassName, 0, u"Name:");
   host.Open();
 
   EXPECT_EQ(automation::TextOf(host.Child(1001)), u"one\r\ntwo\r\nthree");
@@ -37,6 +40,9 @@ TEST_F(ControlBaseTest, ATextOverrideEndsWithCarriageReturnLineFeedsAndAnEditKee
   // A control whose template text is empty stays empty.
   EXPECT_EQ(automation::TextOf(host.Child(1003)), u"");
   EXPECT_TRUE(empty->GetLastText().GetCString().IsEmpty());
+  // A caption whose text the resources lack stays the template's.
+  EXPECT_EQ(automation::TextOf(host.Child(1005)), u"&Apply");
+  EXPECT_EQ(automation::TextOf(host.Child(0xFFFF)), u"Name:");
 }
 
 TEST_F(ControlBaseTest, AnItemMadeInvisibleHidesItsControlEvenWhenVisibilityWasSet) {

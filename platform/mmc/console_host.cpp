@@ -794,6 +794,17 @@ LPARAM ConsoleHost::Cookie(ConsoleItem item) const {
   return at == m_console->m_rows.end() ? 0 : at->cookie;
 }
 
+int ConsoleHost::Image(ConsoleItem item, bool open) const {
+  std::lock_guard<std::recursive_mutex> lock(m_console->m_mutex);
+  if (item.scope) {
+    const auto at = m_console->m_scope.find(item.id);
+    if (at == m_console->m_scope.end()) return -1;
+    return open ? at->second.open_image : at->second.image;
+  }
+  const auto at = m_console->FindRow(item.id);
+  return at == m_console->m_rows.end() ? -1 : at->image;
+}
+
 std::u16string ConsoleHost::ViewType() const {
   std::lock_guard<std::recursive_mutex> lock(m_console->m_mutex);
   return m_console->m_view_type;

@@ -103,6 +103,10 @@ class ConsoleHost {
   HSCOPEITEM Find(const std::vector<std::u16string>& path);
   // The cookie (lParam) the snap-in gave the item.
   LPARAM Cookie(ConsoleItem item) const;
+  // The image index the snap-in gave the scope item or result row (the
+  // open image of a scope item with open set); -1 for none or an unknown
+  // item.
+  int Image(ConsoleItem item, bool open = false) const;
 
   // --- The result pane of the selected item ---
   // The view type GetResultViewType answered ("" for the list view).

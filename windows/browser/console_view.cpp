@@ -20,6 +20,7 @@
 #include "platform/win32/errors.h"
 #include "platform/win32/threads.h"
 #include "platform/win32/utf8.h"
+#include "windows/browser/page.h"
 
 // The input the page gives (the field "do" and the fields it needs):
 //   console, refused while a dialog is open:
@@ -455,6 +456,9 @@ BOOL QuestionDone(void* context) {
 }  // namespace
 
 ConsoleView::ConsoleView(platform::mmc::ConsoleHost& host) : m_host(host), m_thread(GetCurrentThreadId()) {
+  // The page's script carries the images of the programs' resources, which
+  // are found from the thread of the windows: it is made here, once.
+  PageScript();
   m_previousAnswerer = platform::SetPickerAnswerer(
       [this](const platform::PickerRequest& request, std::u16string& chosen) { return Ask(request, chosen); });
 }
@@ -558,10 +562,11 @@ void ConsoleView::AppendScopeItem(std::string& out, HSCOPEITEM item, int depth) 
   Field(out, "id", static_cast<long long>(item));
   Field(out, "text", m_host.Text(item));
   // Whether the snap-in said the item has children, as the console's
-  // expander shows it before the item is opened.
+  // expander shows it before the item is opened; once opened, whether it
+  // has any (an opened item that turned out empty shows no expander).
   bool has_children = !m_host.Children(item).empty();
   IConsoleNameSpace* name_space = nullptr;
-  if (m_host.Console() != nullptr &&
+  if (!has_children && m_open.count(item) == 0 && m_host.Console() != nullptr &&
       m_host.Console()->QueryInterface(IID_IConsoleNameSpace, reinterpret_cast<void**>(&name_space)) >= 0 &&
       name_space != nullptr) {
     SCOPEDATAITEM data{};
@@ -573,6 +578,8 @@ void ConsoleView::AppendScopeItem(std::string& out, HSCOPEITEM item, int depth) 
   FieldBool(out, "hasChildren", has_children);
   const bool open = m_open.count(item) != 0 && depth < 64;
   FieldBool(out, "expanded", open);
+  Field(out, "image", m_host.Image(ConsoleItem::Scope(item)));
+  Field(out, "openImage", m_host.Image(ConsoleItem::Scope(item), true));
   if (open) {
     AppendField(out, "children");
     out.push_back('[');
@@ -622,6 +629,7 @@ std::string ConsoleView::State() {
       AppendJsonString(out, m_host.ResultText(rows[i], static_cast<int>(column)));
     }
     out.push_back(']');
+    Field(out, "image", m_host.Image(ConsoleItem::Result(rows[i])));
     out.push_back('}');
   }
   out += "]}";

@@ -1,8 +1,19 @@
 #include "windows/browser/page.h"
 
+#include <cstdint>
+#include <mutex>
+
+#include "platform/ui/resources.h"
+
 namespace browser {
 
 namespace {
+
+// The bitmap strip of the objects' small images (16 x 16 each, side by side)
+// in the programs' resources: the images the console's nodes and rows name
+// by their image index.
+constexpr WORD kSmallImagesBitmap = 18900;
+constexpr int kImageSize = 16;
 
 constexpr std::string_view kHtml = R"PAGE(<!DOCTYPE html>
 <html lang="en">
@@ -38,6 +49,8 @@ ul.tree { list-style: none; margin: 0; padding-left: 16px; }
 .node { display: flex; align-items: center; gap: 2px; white-space: nowrap; }
 .toggle { width: 16px; text-align: center; cursor: pointer; color: #555; user-select: none; }
 .label { padding: 1px 4px; cursor: default; border-radius: 2px; }
+.icon { display: inline-block; flex: none; width: 16px; height: 16px; }
+td .icon { vertical-align: middle; margin-right: 4px; }
 .label.selected { background: #2b6cb0; color: #fff; }
 table.rows { border-collapse: collapse; width: 100%; background: #fff; }
 table.rows th { text-align: left; background: #dde3ea; padding: 3px 6px; border-bottom: 1px solid #c8d0da; }
@@ -169,6 +182,41 @@ constexpr std::string_view kScript = R"PAGE('use strict';
   }
 
   // --- The console ------------------------------------------------------------------
+  // An object's small image from the strip of images by its index, drawn
+  // from the strip's pixels (the page loads no images); an empty place of
+  // the same size for none.
+  const drawn = {};
+  function icon(index) {
+    const strip = typeof kImageStrip === 'undefined' ? null : kImageStrip;
+    if (!strip || index === undefined || index < 0 || (index + 1) * 16 > strip.width) return el('span', 'icon');
+    if (!drawn[index]) {
+      const canvas = document.createElement('canvas');
+      canvas.width = 16;
+      canvas.height = 16;
+      const context = canvas.getContext('2d');
+      const image = context.createImageData(16, 16);
+      for (let y = 0; y < 16; y++) {
+        for (let x = 0; x < 16; x++) {
+          const colour = parseInt(strip.pixels[y * strip.width + index * 16 + x], 16);
+          const at = (y * 16 + x) * 4;
+          const rgb = strip.colours[colour] || '000000';
+          image.data[at] = parseInt(rgb.slice(0, 2), 16);
+          image.data[at + 1] = parseInt(rgb.slice(2, 4), 16);
+          image.data[at + 2] = parseInt(rgb.slice(4, 6), 16);
+          image.data[at + 3] = colour === 0 ? 0 : 255;
+        }
+      }
+      context.putImageData(image, 0, 0);
+      drawn[index] = canvas;
+    }
+    const copy = document.createElement('canvas');
+    copy.width = 16;
+    copy.height = 16;
+    copy.className = 'icon';
+    copy.getContext('2d').drawImage(drawn[index], 0, 0);
+    return copy;
+  }
+
   function renderNode(node) {
     const li = el('li');
     const line = el('div', 'node');
@@ -189,7 +237,7 @@ constexpr std::string_view kScript = R"PAGE('use strict';
       e.preventDefault();
       openMenu({ item: String(node.id) }, e.clientX, e.clientY);
     });
-    line.append(toggle, label);
+    line.append(toggle, icon(node.expanded ? node.openImage : node.image), label);
     li.appendChild(line);
     if (node.expanded && node.children) {
       const ul = el('ul', 'tree');
@@ -219,7 +267,12 @@ constexpr std::string_view kScript = R"PAGE('use strict';
     c.rows.forEach(function (row) {
       const tr = el('tr');
       tr.dataset.row = row.id;
-      row.cells.forEach(function (cell) { tr.appendChild(el('td', '', cell)); });
+      row.cells.forEach(function (cell, index) {
+        const td = el('td');
+        if (index === 0) td.appendChild(icon(row.image));
+        td.appendChild(document.createTextNode(cell));
+        tr.appendChild(td);
+      });
       tr.addEventListener('click', function (e) { send({ do: 'select-row', row: String(row.id), add: e.ctrlKey ? '1' : '0' }); });
       tr.addEventListener('dblclick', function () { send({ do: 'open', row: String(row.id) }); });
       tr.addEventListener('contextmenu', function (e) {
@@ -513,6 +566,51 @@ constexpr std::string_view kScript = R"PAGE('use strict';
 })();
 )PAGE";
 
+// The strip of small images as the script's data: its width, its colours
+// ("rrggbb", the first the background, drawn clear) and its pixels, one
+// hexadecimal digit of a colour index each, row after row from the top.
+// Empty when no module holds the strip or it is not one of 16 colours.
+std::string SmallImagesData() {
+  HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(kSmallImagesBitmap), RT_BITMAP);
+  if (found == nullptr) return {};
+  const DWORD size = SizeofResource(nullptr, found);
+  const auto* dib = static_cast<const unsigned char*>(LockResource(LoadResource(nullptr, found)));
+  constexpr std::uint32_t kInfoSize = 40;
+  if (dib == nullptr || size < kInfoSize) return {};
+  const auto word = [dib](std::size_t at) { return static_cast<std::uint32_t>(dib[at] | (dib[at + 1] << 8)); };
+  const auto dword = [&word](std::size_t at) { return word(at) | (word(at + 2) << 16); };
+  const std::uint32_t header = dword(0);
+  const std::uint32_t width = dword(4);
+  const std::uint32_t height = dword(8);
+  std::uint32_t colours = dword(32);
+  if (colours == 0) colours = 16;
+  const std::uint32_t stride = (width * 4 + 31) / 32 * 4;
+  if (header < kInfoSize || word(14) != 4 || height != kImageSize || colours > 16 || width == 0 || width > 4096 ||
+      header + colours * 4 + stride * height > size) {
+    return {};
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "{\"width\":" + std::to_string(width) + ",\"colours\":[";
+  for (std::uint32_t i = 0; i < colours; ++i) {
+    const unsigned char* quad = dib + header + i * 4;  // blue, green, red
+    out += i > 0 ? ",\"" : "\"";
+    for (const unsigned char value : {quad[2], quad[1], quad[0]}) {
+      out.push_back(kHex[value >> 4]);
+      out.push_back(kHex[value & 15]);
+    }
+    out.push_back('"');
+  }
+  out += "],\"pixels\":\"";
+  const unsigned char* bits = dib + header + colours * 4;
+  for (std::uint32_t row = 0; row < height; ++row) {
+    // The rows are kept from the bottom up.
+    const unsigned char* line = bits + (height - 1 - row) * stride;
+    for (std::uint32_t x = 0; x < width; ++x) out.push_back(kHex[(line[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 15]);
+  }
+  out += "\"}";
+  return out;
+}
+
 }  // namespace
 
 std::string PageHtml(std::string_view token) {
@@ -523,7 +621,22 @@ std::string PageHtml(std::string_view token) {
   }
   return page;
 }
-std::string_view PageScript() { return kScript; }
 std::string_view PageStyle() { return kStyle; }
+
+std::string_view PageScript() {
+  // Made once the programs' resources hold the strip of images (before
+  // that, the page draws none).
+  static std::mutex made_lock;
+  static std::string made;
+  std::lock_guard<std::mutex> lock(made_lock);
+  if (!made.empty()) return made;
+  const std::string images = SmallImagesData();
+  if (images.empty()) return kScript;
+  // After the script's first line, its strict-mode directive.
+  const std::size_t firstLine = kScript.find('\n') + 1;
+  made = std::string(kScript.substr(0, firstLine)) + "const kImageStrip = " + images + ";\n" +
+         std::string(kScript.substr(firstLine));
+  return made;
+}
 
 }  // namespace browser

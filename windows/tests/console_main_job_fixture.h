@@ -65,12 +65,12 @@
 #include "testsupport/mailbox_inbox.h"
 #include "testsupport/share_add.h"
 #include "testsupport/build_paths.h"
+#include "testsupport/shipped_texts.h"
 #include "windows/product/policy_guide.h"
 #include "windows/product/rule_windows.h"
 #include "system/seams.h"
 #include "testsupport/mime_text.h"
 #include "testsupport/private_dovecot.h"
-#include "windows/tests/console_tree_texts.h"
 #include "windows/tests/windows_fixture.h"
 
 namespace windows_tests {
@@ -171,17 +171,8 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(s_directory->Running());
     ASSERT_TRUE(s_directory->PointMachineRoot());
-    SetConsoleTreeTexts(m_app);
-    m_app.SetText(CZIGQJPolicy::kNoRuleCode, u"A policy needs a rule.");
-    m_app.SetText(CZWGQJRuleConditions::kNoConditionQuestion, u"No condition: every message?");
-    // The guides' welcome pages, as the product ships them.
-    for (const char* page : {"QK Wizard Policy Welcome.dat", "QK Wizard Policy Assign Config Mailbox Welcome.dat",
-                             "QK Wizard Assignment Run Now Mailboxes Welcome.dat"}) {
-      std::ifstream in(build_paths::Path("checkout_resources") + "/" + page, std::ios::binary);
-      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      ASSERT_FALSE(text.empty()) << page;
-      m_app.SetResourceFile(CString::FromUtf8(page), CString::FromUtf8(text));
-    }
+    // The texts and pages the product ships, beside the programs.
+    ASSERT_TRUE(shipped_texts::Load(m_app));
     fs::create_directories(MovedFolder());
     ASSERT_TRUE(platform::SetLocalComputerName(u"MAIL01"));
     ASSERT_EQ(platform_test::AddShare(nullptr, u"Moved", MovedFolderWindows()), NERR_Success);
@@ -212,8 +203,6 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
     // a file of its own.
     ASSERT_TRUE(VOKConfigIDAssign(*exchange)) << ErrorsOf(*exchange);
     ASSERT_TRUE(exchange->SaveConfig(FALSE)) << ErrorsOf(*exchange);
-    // The headings of the lists and the rest, as the product ships them.
-    UseShippedTexts();
   }
   void TearDown() override {
     m_host.Unload();
@@ -254,20 +243,11 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
     ASSERT_TRUE(init.Execute(nullptr)) << ErrorsOf(init);
     ASSERT_TRUE(platform_test::MakeSystemFolder());
     m_app.SetText(25000461, u"C:\\Settings\\Logs Mailbox");
-    m_app.SetText(15001249, u"Logs");
     fs::create_directories(m_root.Path() + "/drive_c/Settings/Logs Mailbox");
-    m_app.SetText(15000516, u"Linked Attachments.txt");
-    for (const char* file : {"QK Attachment Information Moved.dat", "QK Attachment Information Deleted.dat",
-                             "Attachment Information Header.txt"}) {
-      std::ifstream in(build_paths::Path("checkout_resources") + "/" + file, std::ios::binary);
-      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      ASSERT_FALSE(text.empty()) << file;
-      m_app.SetResourceFile(CString::FromUtf8(file), CString::FromUtf8(text));
-    }
     m_previousFinder = SystemHooks().resourceFilePath;
     SystemHooks().resourceFilePath = [](const CString& key) {
       std::u16string out = u"Z:";
-      for (const char ch : build_paths::Path("checkout_resources") + "/" + key.ToUtf8()) {
+      for (const char ch : shipped_texts::LanguageFolder() + "/" + key.ToUtf8()) {
         out.push_back(ch == '/' ? u'\\' : static_cast<char16_t>(ch));
       }
       return CString(out.c_str());
@@ -377,7 +357,7 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
       ready.OnDialog(kOneStepWindow, moveWindow ? moveWindow : std::function<void(HWND)>(networkFolder));
     }
     for (int i = 0; i < 60; ++i) ready.OnAny(UnexpectedDialog(m_unexpected));
-    EXPECT_TRUE(m_host.RunCommand(ConsoleItem::Scope(policies), u"New", kTopAndTask));
+    EXPECT_TRUE(m_host.RunCommand(ConsoleItem::Scope(policies), u"New...", kTopAndTask));
     EXPECT_TRUE(m_unexpected.empty()) << Joined(m_unexpected);
     // Shown again, the policies list the new one.
     CVOKMMCNode* node = m_snapin->NodeOfCookie(m_host.Cookie(ConsoleItem::Scope(policies)));
@@ -420,7 +400,7 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
       if (IsWindow(frame)) automation::Close(frame);
     });
     for (int i = 0; i < 60; ++i) ready.OnAny(UnexpectedDialog(m_unexpected));
-    EXPECT_TRUE(m_host.RunCommand(ConsoleItem::Scope(assignments), u"New", kTopAndTask));
+    EXPECT_TRUE(m_host.RunCommand(ConsoleItem::Scope(assignments), u"New...", kTopAndTask));
     EXPECT_TRUE(m_unexpected.empty()) << Joined(m_unexpected);
     EXPECT_TRUE(policyOffered);
     EXPECT_EQ(objects, 2) << "the server's mailboxes";
@@ -506,7 +486,7 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
       if (IsWindow(frame)) automation::Close(frame);
     });
     for (int i = 0; i < 20; ++i) ready.OnAny(UnexpectedDialog(m_unexpected));
-    EXPECT_TRUE(m_host.RunCommand(ConsoleItem::Result(row), u"Run now", kTopAndTask));
+    EXPECT_TRUE(m_host.RunCommand(ConsoleItem::Result(row), u"Run now...", kTopAndTask));
     return seen;
   }
 
@@ -540,22 +520,6 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
       column->GetText(&log, text);
       headings.emplace_back(heading.GetCString().view());
       row.emplace_back(text.GetCString().view());
-    }
-  }
-  // The texts the product ships, where the test gives none of its own.
-  void UseShippedTexts() {
-    for (const char* file : {"Framework Texts.txt", "Product Texts.txt"}) {
-      std::ifstream in(build_paths::Path("checkout_resources") + "/" + file);
-      ASSERT_TRUE(in.is_open()) << file;
-      std::string line;
-      while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const size_t separator = line.find(";;;");
-        if (separator == std::string::npos || separator == 0) continue;
-        const auto id = static_cast<DWORD>(std::stoul(line.substr(0, separator)));
-        CVOKString own;
-        if (!m_app.GetText(id, own)) m_app.SetText(id, CString::FromUtf8(line.substr(separator + 3)));
-      }
     }
   }
   // The mail of the run-now tests: user001 gets a message with a large

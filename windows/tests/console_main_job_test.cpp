@@ -213,7 +213,6 @@ TEST_F(ConsoleMainJobTest, ARunNowThatCannotMoveShowsWhy) {
   ASSERT_NE(WritePolicyWithTheGuide(), nullptr);
   ASSERT_NE(AssignWithTheWizard(), nullptr);
   ASSERT_EQ(NetShareDel(nullptr, u"Moved", 0), NERR_Success);
-  m_app.SetText(VOK_TEXT_ERROR_LINE, u"<%ErrorTranslation%> (<%Code%>)");
 
   const RunNowSeen seen = RunNowFromTheConsole();
   ASSERT_TRUE(seen.ended);

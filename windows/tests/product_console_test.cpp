@@ -23,7 +23,7 @@
 #include "windows/console/product_console_tree.h"
 #include "windows/console/product_policy_nodes.h"
 #include "windows/files/share_windows.h"
-#include "windows/tests/console_tree_texts.h"
+#include "testsupport/shipped_texts.h"
 #include "windows_fixture.h"
 
 namespace windows_tests {
@@ -82,47 +82,7 @@ class ProductConsoleTest : public WindowsTest {
  protected:
   void SetUp() override {
     WindowsTest::SetUp();
-    SetConsoleTreeTexts(m_app);
-    const std::map<DWORD, const char16_t*> texts = {
-        {25000144, u"Public folder policies"},
-        {25000055, u"PST file policies"},
-        {25000200, u"Active PST files"},
-        {Texts::kCopy, u"Copy"},
-        {Texts::kEdit, u"Edit"},
-        {Texts::kView, u"View"},
-        {Texts::kEnable, u"Enable"},
-        {Texts::kDisable, u"Disable"},
-        {Texts::kRename, u"Rename"},
-        {Texts::kDelete, u"Delete"},
-        {Texts::kExclusions, u"Exclusions"},
-        {Texts::kProcessMailboxes, u"Process mailboxes"},
-        {Texts::kProcessPSTFiles, u"Process PST files"},
-        {Texts::kTextLogs, u"Text logs"},
-        {CZWMMCQJConsole::kAnalyserText, u"Analyse"},
-        {CZWMMCQJConsole::kIntroductionText, u"Introduction"},
-        {CZWMMCQJConsole::kSettingsText, u"Settings"},
-        {CZWMMCQJConsole::kAboutText, u"About"},
-        {CVOKWindowMMCNode::kRefreshTextID, u"Refresh"},
-        // The summary columns of policies and assignments.
-        {25000075, u"Policy"},
-        {25000175, u"Status"},
-        {25000076, u"Type"},
-        {25000182, u"Actions"},
-        {25000077, u"Changed by"},
-        {25000078, u"Changed"},
-        {25000526, u"Kept on"},
-        {CZPQJPolicy::kTextStatusOn, u"On"},
-        {CZPQJPolicy::kTextStatusOff, u"Off"},
-        {15000832, u"Assignment"},
-        {15000833, u"Schedule"},
-        {15001786, u"File server"},
-        {15000834, u"Once"},
-        {15000835, u"Repeated"},
-        {15000836, u"Real time"},
-        {15000837, u"Now"},
-        {CZWMMCQJExchangeServers::kAddText, u"Add an Exchange server"},
-    };
-    for (const auto& [id, text] : texts) m_app.SetText(id, text);
+    ASSERT_TRUE(shipped_texts::Load(m_app));
     // Policies and assignments are kept one file each in their folders.
     m_app.SetFolderPath(u"FolderPathSettings", u"C:\\Settings");
     m_app.SetText(25000296, u"C:\\Settings\\Policies Mailbox");
@@ -213,7 +173,7 @@ TEST_F(ProductConsoleTest, TheTreeShowsTheServersAndTheirPoliciesAsRows) {
   // The root's pane is the console's page, not a list.
   EXPECT_TRUE(m_snapin->ShowsCustomView());
   EXPECT_EQ(Names(m_host.ContextMenu(ConsoleItem::Scope(m_host.Root()), kTopAndTask)),
-            (std::vector<std::u16string>{u"Analyse", u"Introduction", u"Settings", u"About"}));
+            (std::vector<std::u16string>{u"Analyse...", u"Introduction...", u"Settings...", u"About Mail Steward..."}));
 
   const HSCOPEITEM mailboxes = m_host.Find({u"Exchange servers", u"EX1", u"Mailboxes"});
   ASSERT_NE(mailboxes, 0u);
@@ -228,18 +188,18 @@ TEST_F(ProductConsoleTest, TheTreeShowsTheServersAndTheirPoliciesAsRows) {
 
   const HSCOPEITEM policies = m_host.Find({u"Exchange servers", u"EX1", u"Mailboxes", u"Mailbox policies"});
   ASSERT_TRUE(m_host.Select(policies));
-  const std::vector<std::u16string> policyColumns = {u"Policy",     u"Status",  u"Type",   u"Actions",
-                                                     u"Changed by", u"Changed", u"Kept on"};
+  const std::vector<std::u16string> policyColumns = {u"Policy",     u"Status",  u"Type",       u"Actions",
+                                                     u"Changed by", u"Changed", u"File server"};
   EXPECT_EQ(m_host.Columns(), policyColumns);
   Rows rows = m_host.ResultRows();
   ASSERT_EQ(rows.size(), 2u);
   ASSERT_EQ(rows[0].size(), policyColumns.size());
   EXPECT_EQ(rows[0][0], u"Sales");
-  EXPECT_EQ(rows[0][1], u"On");
+  EXPECT_EQ(rows[0][1], u"Enabled");
   EXPECT_EQ(rows[1][0], u"Head office");
   EXPECT_TRUE(m_host.Children(policies).empty());  // policies are rows, not tree nodes
   EXPECT_EQ(Names(m_host.ContextMenu(ConsoleItem::Scope(policies), kTopAndTask)),
-            (std::vector<std::u16string>{u"New"}));
+            (std::vector<std::u16string>{u"New..."}));
 
   ASSERT_TRUE(m_host.Select(m_host.Find({u"Exchange servers", u"EX1", u"Mailboxes", u"Assignments"})));
   EXPECT_EQ(m_host.Columns(),
@@ -262,7 +222,7 @@ TEST_F(ProductConsoleTest, TheTreeShowsTheServersAndTheirPoliciesAsRows) {
   ASSERT_EQ(rows.size(), 1u);
   ASSERT_EQ(rows[0].size(), policyColumns.size());
   EXPECT_EQ(rows[0][0], u"Archive");
-  EXPECT_EQ(rows[0][1], u"On");
+  EXPECT_EQ(rows[0][1], u"Enabled");
   EXPECT_EQ(rows[0][6], u"PST1");  // the server whose folder keeps the file
 }
 
@@ -271,8 +231,8 @@ TEST_F(ProductConsoleTest, PolicyMenusFollowWhereThePolicyIsKept) {
   ASSERT_TRUE(m_host.Select(m_host.Find({u"Exchange servers", u"EX1", u"Mailboxes", u"Mailbox policies"})));
   // Sales is enabled by default: disable is offered, enable is not.
   EXPECT_EQ(Names(m_host.ContextMenu(ConsoleItem::Result(m_host.FindResult(u"Sales")), kTopAndTask)),
-            (std::vector<std::u16string>{u"New", u"Copy", u"Edit", u"Disable", u"Rename", u"Delete", u"Exclusions",
-                                         u"Process mailboxes"}));
+            (std::vector<std::u16string>{u"New...", u"Copy", u"Edit...", u"Disable", u"Rename...", u"Delete",
+                                         u"Exclusions...", u"Process mailboxes now..."}));
   // Kept in an external file: new, copy and view of the common items, and
   // the kind's process command; no exclusions.
   const HRESULTITEM headOffice = m_host.FindResult(u"Head office");
@@ -280,7 +240,7 @@ TEST_F(ProductConsoleTest, PolicyMenusFollowWhereThePolicyIsKept) {
       ->GetInfoBlock()
       ->AddDataItem(&m_externalPath, u"ExternalConfigFileRelativePath", 0);
   EXPECT_EQ(Names(m_host.ContextMenu(ConsoleItem::Result(m_host.FindResult(u"Head office")), kTopAndTask)),
-            (std::vector<std::u16string>{u"New", u"Copy", u"View", u"Process mailboxes"}));
+            (std::vector<std::u16string>{u"New...", u"Copy", u"View...", u"Process mailboxes now..."}));
 
   // The assignment (new ones are switched off) in an external file still
   // offers enable.
@@ -290,7 +250,8 @@ TEST_F(ProductConsoleTest, PolicyMenusFollowWhereThePolicyIsKept) {
       ->GetInfoBlock()
       ->AddDataItem(&m_externalPath, u"ExternalConfigFileRelativePath", 0);
   EXPECT_EQ(Names(m_host.ContextMenu(ConsoleItem::Result(nightly), kTopAndTask)),
-            (std::vector<std::u16string>{u"New", u"Copy", u"View", u"Enable", u"Text logs", u"Run now"}));
+            (std::vector<std::u16string>{u"New...", u"Copy", u"View...", u"Enable", u"Open the text logs folder",
+                                         u"Run now..."}));
 }
 
 TEST_F(ProductConsoleTest, TheTextLogsCommandOpensTheAssignmentsFolder) {
@@ -299,8 +260,11 @@ TEST_F(ProductConsoleTest, TheTextLogsCommandOpensTheAssignmentsFolder) {
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->GetKind(), 0u);
 
-  // No folder, and an empty folder, fail without starting anything.
-  EXPECT_FALSE(node.RunNodeCommand(nullptr, item, m_assignment));
+  // The kind's folder is named by the shipped text of its logs folder:
+  // without that text (no folder), and with an empty folder, nothing starts.
+  constexpr DWORD kMailboxLogsFolderText = 25000461;
+  m_app.RemoveText(kMailboxLogsFolderText);
+  EXPECT_FALSE(node.RunNodeCommand(nullptr, item, m_assignment)) << node.m_started.ToUtf8();
   CVOKString folder;
   m_assignment->AddDataItem(&folder, u"TextLogsFolderPath", 0);
   node.ClearErrors();
@@ -421,11 +385,16 @@ struct AskedCount {
 };
 
 void ExpandEmptyExchangeServers(ConsoleHost& host, BOOL selectFirst, AskedCount& asked) {
+  // A wizard's pages become ready as dialogs of their own, each taking up a
+  // script: only the windows themselves are counted and cancelled.
   platform::automation::ReadyScript ready;
-  ready.OnAny([windows = asked.windows](HWND dialog) {
-    ++*windows;
-    platform::automation::Click(platform::automation::FindControl(dialog, IDCANCEL));
-  });
+  for (int i = 0; i < 32; ++i) {
+    ready.OnAny([windows = asked.windows](HWND dialog) {
+      if ((GetWindowLongW(dialog, GWL_STYLE) & WS_CHILD) != 0) return;
+      ++*windows;
+      platform::automation::Close(dialog);
+    });
+  }
   platform::ScopedPickerAnswerer answerer(
       [messages = asked.messages](const platform::PickerRequest& request, std::u16string&) {
         if (request.kind == platform::PickerKind::Message) ++*messages;
@@ -483,7 +452,6 @@ TEST_F(ProductConsoleTest, ARoutingGroupShownKeepsAListOfItsSingleShareServers) 
                                  m_console.GetRoutingGroups().CreateSubBlock(nullptr, 0, CString(), -1));
   ASSERT_NE(group, nullptr);
   group->GetDisplayNameItem() = CString(u"First group");
-  m_app.SetText(CZWMMCQJSingleShareRoutingGroup::kAddServerText, u"Add a single-share server");
   Load();
   ASSERT_TRUE(m_host.Expand(m_host.Root()));
   const HSCOPEITEM servers = m_host.Find({u"Single-share servers"});
@@ -492,7 +460,7 @@ TEST_F(ProductConsoleTest, ARoutingGroupShownKeepsAListOfItsSingleShareServers) 
   const HSCOPEITEM node = m_host.Find({u"Single-share servers", u"First group"});
   ASSERT_NE(node, 0u);
   EXPECT_EQ(Names(m_host.ContextMenu(ConsoleItem::Scope(node), kTopAndTask)),
-            (std::vector<std::u16string>{u"Add a single-share server"}));
+            (std::vector<std::u16string>{u"Add a single-share server..."}));
   // Shown, the group holds its list of servers (empty here).
   m_host.Expand(node);
   CVOKInfoBlock* list = group->FindSubBlockOfClass(RUNTIME_CLASS(CZIBQJSingleShareServers), FALSE, TRUE);

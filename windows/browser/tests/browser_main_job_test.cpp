@@ -424,7 +424,7 @@ class BrowserMainJobTest : public ConsoleMainJobTest {
   void WritePolicyInTheBrowser(const std::function<void(const State&)>& moveWindow) {
     const long long policies = ShowItem({"Exchange servers", "MAIL01", "Mailboxes", "Mailbox policies"});
     ASSERT_NE(policies, 0);
-    RunCommand("item=" + std::to_string(policies), "New");
+    RunCommand("item=" + std::to_string(policies), "New...");
     if (HasFatalFailure()) return;
     State state = Until([](const State& s) { return s.DialogCount() == 1; }, "the policy guide shown");
     for (int page = 0; page < 4 && ControlOf(state.Top(), CZWGQJBasicRuleSetName::kNameEdit) == nullptr; ++page) {
@@ -515,7 +515,7 @@ class BrowserMainJobTest : public ConsoleMainJobTest {
   void AssignInTheBrowser() {
     const long long assignments = ShowItem({"Exchange servers", "MAIL01", "Mailboxes", "Assignments"});
     ASSERT_NE(assignments, 0);
-    RunCommand("item=" + std::to_string(assignments), "New");
+    RunCommand("item=" + std::to_string(assignments), "New...");
     if (HasFatalFailure()) return;
     State state = Until([](const State& s) { return s.DialogCount() == 1; }, "the assignment wizard shown");
     int objects = -1;
@@ -561,7 +561,7 @@ class BrowserMainJobTest : public ConsoleMainJobTest {
     }
     EXPECT_NE(row, 0) << state.text;
     if (row == 0) return seen;
-    RunCommand("row=" + std::to_string(row), "Run now");
+    RunCommand("row=" + std::to_string(row), "Run now...");
     if (HasFatalFailure()) return seen;
     state = Until([](const State& s) { return s.DialogCount() == 1; }, "the run-now guide shown");
     for (int page = 0; page < 4 && state.DialogCount() == 1; ++page) {

@@ -1,0 +1,218 @@
+// Every window, wizard, guide and console node of the programs with the
+// texts the product ships: each window opened as the console opens it shows
+// a title and a caption on every button, check box, radio button and frame,
+// and no placeholder left unexpanded; each console node's name, column
+// headings and menu items are shipped texts that expand.
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dialog/window/window_columns.h"
+#include "platform/ui/pickers.h"
+#include "platform/win32/ascii.h"
+#include "windows/console/mmc_node_window.h"
+#include "windows/tests/shipped_texts_fixture.h"
+
+namespace windows_tests {
+namespace {
+
+namespace automation = platform::automation;
+
+// A caption the product gives a control or a window: not empty, and with
+// every placeholder expanded.
+std::string CaptionFault(const std::u16string& text) {
+  if (text.find(u"<%") != std::u16string::npos) return "an unexpanded placeholder: " + CString(text.c_str()).ToUtf8();
+  std::u16string shown;
+  for (char16_t ch : text) {
+    if (ch != u'&' && ch != u' ') shown.push_back(ch);
+  }
+  return shown.empty() ? "no text" : "";
+}
+
+// The shipped text's fault: missing, empty, or with a placeholder that does
+// not expand for the context.
+std::string TextFault(DWORD id, CVOKObject* context) {
+  CVOKString stored;
+  if (!GetApplication()->GetText(id, stored)) return "text " + std::to_string(id) + " is not shipped";
+  CVOKString expanded;
+  if (!GetApplication()->ExpandPlaceholders(stored, context, expanded, FALSE)) {
+    return "text " + std::to_string(id) + " does not expand";
+  }
+  const std::string fault = CaptionFault(std::u16string(expanded.GetCString().view()));
+  return fault.empty() ? "" : "text " + std::to_string(id) + ": " + fault;
+}
+
+bool IsCaptioned(HWND control) {
+  char16_t name[64] = {};
+  GetClassNameW(control, name, 64);
+  if (!platform::EqualsNoCaseAscii(std::u16string_view(name), u"Button")) return false;
+  // Every kind of button carries a caption; an owner-drawn one draws its own.
+  const DWORD kind = static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE)) & BS_TYPEMASK;
+  return kind != BS_OWNERDRAW;
+}
+
+// What the dialog shows wrong: its title, and each visible control that
+// carries a caption (and every control's text) by control ID.
+void CollectFaults(HWND dialog, std::vector<std::string>& faults) {
+  if (std::string fault = CaptionFault(automation::TextOf(dialog)); !fault.empty()) faults.push_back("title: " + fault);
+  std::vector<HWND> children;
+  EnumChildWindows(
+      dialog,
+      [](HWND child, LPARAM found) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(found)->push_back(child);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&children));
+  for (HWND child : children) {
+    // A control the window hides is not shown; a page not shown yet is.
+    if ((GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE) == 0) continue;
+    const std::u16string text = automation::TextOf(child);
+    const std::string where = "control " + std::to_string(GetDlgCtrlID(child)) + ": ";
+    if (text.find(u"<%") != std::u16string::npos) {
+      faults.push_back(where + CaptionFault(text));
+    } else if (IsCaptioned(child)) {
+      if (std::string fault = CaptionFault(text); !fault.empty()) faults.push_back(where + fault);
+    }
+  }
+}
+
+class ShippedTextsWindowsTest : public ShippedTextsTest {
+ protected:
+  // Opens the window on a new block of the class it edits, as a console
+  // opens it for a new object, and answers what the dialog showed wrong.
+  // `shown` tells whether a dialog came up: a window that needs more than a
+  // new block (the block's parent, a chosen server) shows none here.
+  std::vector<std::string> Open(CVOKWindow& window, bool& shown) {
+    std::vector<std::string> faults;
+    std::unique_ptr<CObject> edited;
+    if (window.GetInfoBlockClass() != nullptr) edited.reset(window.GetInfoBlockClass()->CreateObject());
+    auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, edited.get());
+    // The title the window names (a guide step's heading, a window's caption).
+    if (window.GetTitleTextID() != 0) {
+      if (std::string fault = TextFault(window.GetTitleTextID(), block); !fault.empty()) {
+        faults.push_back("title " + fault);
+      }
+    }
+    shown = false;
+    automation::ReadyScript ready;
+    // The top-level dialog the window shows; its pages are checked with it
+    // (each page takes up a script of its own as it becomes ready). A
+    // further dialog it opens on the way is checked and closed too.
+    for (int i = 0; i < 64; ++i) {
+      ready.OnAny([&](HWND dialog) {
+        if ((GetWindowLongW(dialog, GWL_STYLE) & WS_CHILD) != 0) return;
+        shown = true;
+        automation::RunUntilIdle();
+        CollectFaults(dialog, faults);
+        if (IsWindow(dialog)) automation::Close(dialog);
+      });
+    }
+    window.ShowWindowDialog(block, nullptr);
+    for (const std::string& message : m_messages) faults.push_back("message: " + message);
+    m_messages.clear();
+    return faults;
+  }
+
+  // Questions, messages and pickers are declined; what the messages and
+  // questions said is kept.
+  std::vector<std::string> m_messages;
+  platform::ScopedPickerAnswerer m_answerer{[this](const platform::PickerRequest& request, std::u16string&) {
+    // A message or question the window asks on the way counts against it;
+    // a folder or file picker (a window that starts by choosing) does not.
+    if (request.kind == platform::PickerKind::Message || request.kind == platform::PickerKind::Question) {
+      m_messages.push_back(CString(request.text.c_str()).ToUtf8());
+    }
+    return FALSE;
+  }};
+};
+
+// Every window class of the programs' libraries.
+std::vector<const CRuntimeClass*> WindowClasses() {
+  std::vector<const CRuntimeClass*> classes;
+  size_t libraryCount = 0;
+  const VOKClassRecordList* libraries = WindowsProgramLibraries(&libraryCount);
+  for (size_t l = 0; l < libraryCount; ++l) {
+    size_t count = 0;
+    const CRuntimeClass* const* records = libraries[l](&count);
+    for (size_t i = 0; i < count; ++i) {
+      if (records[i]->IsDerivedFrom(RUNTIME_CLASS(CVOKWindow))) classes.push_back(records[i]);
+    }
+  }
+  return classes;
+}
+
+TEST_F(ShippedTextsWindowsTest, EveryWindowShowsItsCaptionsWithTheShippedTexts) {
+  // The windows the console's root and server nodes open on their own: each
+  // must come up here.
+  const std::set<std::string> mustShow = {
+      "CZWQJAbout",   "CZWIBVOKAppGlobalSettings", "CZIGQJAnalyzer",  "CZIGQJIntroduction",
+      "CZIGQJPolicy", "CZIGQJExchangeServer",      "CZIGQJPSTServer", "CZIGQJSingleShareServer"};
+  std::set<std::string> seen;
+  for (const CRuntimeClass* kind : WindowClasses()) {
+    std::unique_ptr<CObject> made(kind->CreateObject());
+    auto* window = DYNAMIC_DOWNCAST(CVOKWindow, made.get());
+    if (window == nullptr) continue;
+    // Only windows with a dialog of their own: a guide shows its frame, a
+    // tabbed window its pages, a plain window or step its template.
+    const bool guide = window->IsKindOf(RUNTIME_CLASS(CVOKWindowGuide));
+    // A step shows inside its guide, which is checked with its pages.
+    if (window->IsKindOf(RUNTIME_CLASS(CVOKWindowStep))) continue;
+    if (!guide && window->GetTemplateID() == 0 && !window->IsKindOf(RUNTIME_CLASS(CVOKWindowTabbed))) continue;
+    bool shown = false;
+    const std::vector<std::string> faults = Open(*window, shown);
+    if (shown) seen.insert(kind->m_lpszClassName);
+    std::string joined;
+    for (const std::string& fault : faults) joined += "\n  " + fault;
+    EXPECT_TRUE(faults.empty()) << kind->m_lpszClassName << joined;
+  }
+  for (const std::string& name : mustShow) EXPECT_EQ(seen.count(name), 1u) << name << " did not come up";
+}
+
+// --- Console nodes -------------------------------------------------------------------------
+
+class ShippedTextsNodesTest : public ShippedTextsTest {
+ protected:
+  void CheckMenu(CVOKMenuItem& item, CVOKObject* context, std::vector<std::string>& faults) {
+    if (item.GetKind() != CVOKMenuItem::kSeparator && item.GetTextID() != 0) {
+      if (std::string fault = TextFault(item.GetTextID(), context); !fault.empty()) faults.push_back("menu " + fault);
+    }
+    for (INT i = 0; i < item.GetSubItemCount(); ++i) CheckMenu(*item.GetSubItemAt(i), context, faults);
+  }
+};
+
+TEST_F(ShippedTextsNodesTest, EveryNodeNamesItsCaptionColumnsAndMenusWithShippedTexts) {
+  // A caption of 0 or of the display-name text shows the object's own name.
+  constexpr DWORD kDisplayNameCaption = 15000290;
+  size_t count = 0;
+  const CRuntimeClass* const* records = WindowsClassRecords(&count);
+  for (size_t i = 0; i < count; ++i) {
+    if (!records[i]->IsDerivedFrom(RUNTIME_CLASS(CVOKWindowMMCNode))) continue;
+    std::unique_ptr<CObject> made(records[i]->CreateObject());
+    auto* node = DYNAMIC_DOWNCAST(CVOKWindowMMCNode, made.get());
+    if (node == nullptr) continue;
+    std::vector<std::string> faults;
+    if (node->GetCaptionTextID() != 0 && node->GetCaptionTextID() != kDisplayNameCaption) {
+      if (std::string fault = TextFault(node->GetCaptionTextID(), node); !fault.empty()) {
+        faults.push_back("caption " + fault);
+      }
+    }
+    CVOKWindowColumns& columns = node->GetColumns();
+    for (INT c = 0; c < columns.GetColumnCount(); ++c) {
+      const DWORD heading = columns.GetColumnAt(c)->GetHeadingID();
+      if (heading == 0) {
+        faults.push_back("column " + std::to_string(c) + " has no heading");
+      } else if (std::string fault = TextFault(heading, node); !fault.empty()) {
+        faults.push_back("column " + fault);
+      }
+    }
+    CheckMenu(node->GetMainMenu(), node, faults);
+    CheckMenu(node->GetViewMenu(), node, faults);
+    std::string joined;
+    for (const std::string& fault : faults) joined += "\n  " + fault;
+    EXPECT_TRUE(faults.empty()) << records[i]->m_lpszClassName << joined;
+  }
+}
+
+}  // namespace
+}  // namespace windows_tests
