@@ -26,7 +26,7 @@ CVOKInfoBlock* AddServerMember(CVOKInfoBlock& block, const CRuntimeClass* runtim
 }  // namespace
 
 BOOL VOKCreateServerWithNumber(CVOKInfoBlock& list, CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result) {
-  if (!list.CVOKInfoBlock::CreateNewSubBlock(settings, result)) return FALSE;
+  if (!list.CVOKInfoBlock::AddDynamicSubBlock(settings, result)) return FALSE;
   auto* made = DYNAMIC_DOWNCAST(CVOKInfoBlock, result.GetTyped());
   if (made == nullptr || made->GetConfigID() != 0) return TRUE;
   if (VOKConfigIDAssign(*made)) return TRUE;
@@ -160,7 +160,7 @@ CZIBQJExchangeServers::CZIBQJExchangeServers(DWORD classId) : CVOKInfoBlock(clas
   SetImageIndex(1, 1);
 }
 
-BOOL CZIBQJExchangeServers::CreateNewSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result) {
+BOOL CZIBQJExchangeServers::AddDynamicSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result) {
   return VOKCreateServerWithNumber(*this, settings, result);
 }
 
@@ -171,7 +171,7 @@ CZIBQJPSTServers::CZIBQJPSTServers(DWORD classId) : CVOKInfoBlock(classId) {
   SetImageIndex(5, 5);
 }
 
-BOOL CZIBQJPSTServers::CreateNewSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result) {
+BOOL CZIBQJPSTServers::AddDynamicSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result) {
   return VOKCreateServerWithNumber(*this, settings, result);
 }
 

@@ -119,7 +119,7 @@ class CZIBQJPSTServer : public CZIBVOKADServer {
 
 // --- Lists -----------------------------------------------------------------------------------
 
-// Adds a server to the list through its wizard (CreateNewSubBlock) and
+// Adds a server to the list through its wizard (AddDynamicSubBlock) and
 // gives it a ConfigID of its own; FALSE with the list's errors, and nothing
 // added, when no number can be had.
 BOOL VOKCreateServerWithNumber(CVOKInfoBlock& list, CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result);
@@ -132,7 +132,7 @@ class CZIBQJExchangeServers : public CVOKInfoBlock {
   explicit CZIBQJExchangeServers(DWORD classId = kClassID);
   // A server added through its wizard gets a number of its own, so that it
   // keeps a file of its own in the settings folder.
-  BOOL CreateNewSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result) override;
+  BOOL AddDynamicSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result) override;
 };
 
 class CZIBQJPSTServers : public CVOKInfoBlock {
@@ -142,7 +142,7 @@ class CZIBQJPSTServers : public CVOKInfoBlock {
   static constexpr DWORD kClassID = 23000043;
   explicit CZIBQJPSTServers(DWORD classId = kClassID);
   // As for the Exchange servers.
-  BOOL CreateNewSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result) override;
+  BOOL AddDynamicSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result) override;
   // Walking last first, removes each server whose "displayName" is empty or
   // repeats that of a server before it: the first of a name stays.
   void RemoveUnnamedAndRepeated();
