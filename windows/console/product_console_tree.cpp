@@ -211,11 +211,11 @@ BOOL ReadServerFiles(CVOKWindowMMCNode& window, CVOKMMCNode* node, const CRuntim
 
 }  // namespace
 
-BOOL CZWMMCQJExchangeServers::OnExpandNode(CVOKMMCNode* node) {
+BOOL CZWMMCQJExchangeServers::UpdateConsole(CVOKMMCNode* node) {
   return ReadServerFiles(*this, node, RUNTIME_CLASS(CZIBQJExchangeServers));
 }
 
-BOOL CZWMMCQJPSTServers::OnExpandNode(CVOKMMCNode* node) {
+BOOL CZWMMCQJPSTServers::UpdateConsole(CVOKMMCNode* node) {
   return ReadServerFiles(*this, node, RUNTIME_CLASS(CZIBQJPSTServers));
 }
 

@@ -80,7 +80,7 @@ class CZWMMCQJExchangeServers : public CVOKWindowMMCNode {
   void OnFirstShow(CVOKMMCNode* node) override;
   // The servers are the files of the settings folder: read while the list
   // holds none.
-  BOOL OnExpandNode(CVOKMMCNode* node) override;
+  BOOL UpdateConsole(CVOKMMCNode* node) override;
 };
 
 class CZWMMCQJPSTServers : public CVOKWindowMMCNode {
@@ -95,7 +95,7 @@ class CZWMMCQJPSTServers : public CVOKWindowMMCNode {
   void OnFirstShow(CVOKMMCNode* node) override;
   // The servers are the files of the settings folder: read while the list
   // holds none.
-  BOOL OnExpandNode(CVOKMMCNode* node) override;
+  BOOL UpdateConsole(CVOKMMCNode* node) override;
 };
 
 class CZWMMCQJMailboxes : public CVOKWindowMMCNode {

@@ -132,7 +132,7 @@ CZWMMCQJAssignments::CZWMMCQJAssignments(DWORD classId, const CRuntimeClass* nod
   GetMainMenu().AddItem(Texts::kNew, CVOKMMCNode::kMenuNew, CVOKLookup(), nullptr);
 }
 
-BOOL CZWMMCQJAssignments::OnExpandNode(CVOKMMCNode* node) {
+BOOL CZWMMCQJAssignments::UpdateConsole(CVOKMMCNode* node) {
   CVOKInfoBlock* assignments = node != nullptr ? node->GetInfoBlock() : nullptr;
   if (assignments == nullptr) return ErrorFail();
   // Read once: later changes come through the node's refresh.
@@ -142,7 +142,7 @@ BOOL CZWMMCQJAssignments::OnExpandNode(CVOKMMCNode* node) {
 }
 
 BOOL CZWMMCQJAssignments::OnShowResultView(CVOKMMCNode* node) {
-  if (!OnExpandNode(node)) {
+  if (!UpdateConsole(node)) {
     node->ErrorFailFrom(this);
     ClearErrors();
     node->ShowErrorsUnlessDeclined();

@@ -116,7 +116,7 @@ class CZWMMCQJAssignments : public CVOKWindowMMCNode {
 
   // The collection's assignments are the files of its folder: read when
   // the node is first opened or shown.
-  BOOL OnExpandNode(CVOKMMCNode* node) override;
+  BOOL UpdateConsole(CVOKMMCNode* node) override;
   BOOL OnShowResultView(CVOKMMCNode* node) override;
 
  protected:
