@@ -3,7 +3,6 @@
 // communications processor of the master kind: the services of its
 // administrative group report to it.
 #include "apps/program.h"
-#include "apps/program_arguments.h"
 #include "product/services/service_kinds.h"
 
 namespace {
@@ -18,7 +17,6 @@ constexpr const char* kSummary =
     "administrative group register with it and report to it.\n";
 
 int main(int argc, char** argv) {
-  const int answered = VOKProgramArguments(argc, argv, VOKServiceProgramDescription("QKAdminMaster.exe", kSummary));
-  if (answered >= 0) return answered;
-  return VOKRunServiceProgram(theApp, u"Mail Steward Administration Master");
+  return VOKServiceProgramMain(argc, argv, "QKAdminMaster.exe", kSummary, theApp,
+                               u"Mail Steward Administration Master");
 }

@@ -2,7 +2,6 @@
 // suite: the administration masters report to it through its communications
 // processor of the master kind.
 #include "apps/program.h"
-#include "apps/program_arguments.h"
 #include "product/services/service_kinds.h"
 
 namespace {
@@ -17,8 +16,6 @@ constexpr const char* kSummary =
     "report to it.\n";
 
 int main(int argc, char** argv) {
-  const int answered =
-      VOKProgramArguments(argc, argv, VOKServiceProgramDescription("QKEnterpriseMaster.exe", kSummary));
-  if (answered >= 0) return answered;
-  return VOKRunServiceProgram(theApp, u"Mail Steward Enterprise Master");
+  return VOKServiceProgramMain(argc, argv, "QKEnterpriseMaster.exe", kSummary, theApp,
+                               u"Mail Steward Enterprise Master");
 }

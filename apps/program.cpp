@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "apps/machine_layout.h"
+#include "apps/program_arguments.h"
 #include "config/classes.h"
 #include "directory/classes.h"
 #include "engine/classes.h"
@@ -114,4 +115,10 @@ int VOKRunServiceProgram(CVOKService& service, const CString& displayName) {
     ::_exit(code);
   }
   return code;
+}
+
+int VOKServiceProgramMain(int argc, char** argv, const char* program, const char* summary, CVOKService& service,
+                          const CString& displayName) {
+  const int answered = VOKProgramArguments(argc, argv, VOKServiceProgramDescription(program, summary));
+  return answered >= 0 ? answered : VOKRunServiceProgram(service, displayName);
 }

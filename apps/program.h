@@ -22,6 +22,12 @@ void VOKStartProgramLibraries();
 // they use.
 int VOKRunServiceProgram(CVOKService& service, const CString& displayName);
 
+// The main function of a service program: answers --help, --version and an
+// unknown argument (program_arguments.h) with the program's file name and
+// summary, else runs the program as VOKRunServiceProgram does.
+int VOKServiceProgramMain(int argc, char** argv, const char* program, const char* summary, CVOKService& service,
+                          const CString& displayName);
+
 // The service object of a program that runs one kind of service block: the
 // block's class is chosen by the program.
 class CVOKProgramService : public CVOKService {

@@ -3,7 +3,6 @@
 // communications processor and the real-time processor, which watches the
 // inboxes of the mailboxes that real-time assignments cover.
 #include "apps/program.h"
-#include "apps/program_arguments.h"
 #include "product/services/service_kinds.h"
 
 namespace {
@@ -19,7 +18,6 @@ constexpr const char* kSummary =
     "in the mailboxes they cover.\n";
 
 int main(int argc, char** argv) {
-  const int answered = VOKProgramArguments(argc, argv, VOKServiceProgramDescription("QKRealTimeMailbox.exe", kSummary));
-  if (answered >= 0) return answered;
-  return VOKRunServiceProgram(theApp, u"Mail Steward Real-Time Mailbox");
+  return VOKServiceProgramMain(argc, argv, "QKRealTimeMailbox.exe", kSummary, theApp,
+                               u"Mail Steward Real-Time Mailbox");
 }

@@ -2,7 +2,6 @@
 // mailbox scheduler's block of the Exchange server beside it: the
 // communications processor and the mailbox assignments processor.
 #include "apps/program.h"
-#include "apps/program_arguments.h"
 #include "product/services/service_kinds.h"
 
 namespace {
@@ -17,8 +16,6 @@ constexpr const char* kSummary =
     "of the Exchange server beside it over the server's mailboxes.\n";
 
 int main(int argc, char** argv) {
-  const int answered =
-      VOKProgramArguments(argc, argv, VOKServiceProgramDescription("QKSchedulerMailbox.exe", kSummary));
-  if (answered >= 0) return answered;
-  return VOKRunServiceProgram(theApp, u"Mail Steward Scheduler Mailbox");
+  return VOKServiceProgramMain(argc, argv, "QKSchedulerMailbox.exe", kSummary, theApp,
+                               u"Mail Steward Scheduler Mailbox");
 }

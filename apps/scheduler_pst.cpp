@@ -2,7 +2,6 @@
 // the archive-file scheduler's block of the archive-file server beside it:
 // the communications processor and the archive-file assignments processor.
 #include "apps/program.h"
-#include "apps/program_arguments.h"
 #include "product/services/service_kinds.h"
 
 namespace {
@@ -17,7 +16,5 @@ constexpr const char* kSummary =
     "assignments of the archive-file server beside it over its archive files.\n";
 
 int main(int argc, char** argv) {
-  const int answered = VOKProgramArguments(argc, argv, VOKServiceProgramDescription("QKSchedulerPST.exe", kSummary));
-  if (answered >= 0) return answered;
-  return VOKRunServiceProgram(theApp, u"Mail Steward Scheduler PST");
+  return VOKServiceProgramMain(argc, argv, "QKSchedulerPST.exe", kSummary, theApp, u"Mail Steward Scheduler PST");
 }

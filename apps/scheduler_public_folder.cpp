@@ -2,7 +2,6 @@
 // the public-folder scheduler's block of the Exchange server beside it: the
 // communications processor and the public-folder assignments processor.
 #include "apps/program.h"
-#include "apps/program_arguments.h"
 #include "product/services/service_kinds.h"
 
 namespace {
@@ -17,8 +16,6 @@ constexpr const char* kSummary =
     "assignments of the Exchange server beside it over its public folders.\n";
 
 int main(int argc, char** argv) {
-  const int answered =
-      VOKProgramArguments(argc, argv, VOKServiceProgramDescription("QKSchedulerPublicFolder.exe", kSummary));
-  if (answered >= 0) return answered;
-  return VOKRunServiceProgram(theApp, u"Mail Steward Scheduler Public Folder");
+  return VOKServiceProgramMain(argc, argv, "QKSchedulerPublicFolder.exe", kSummary, theApp,
+                               u"Mail Steward Scheduler Public Folder");
 }

@@ -3,7 +3,6 @@
 // communications processor, which files the attachments that moves send it
 // into the single share, one copy of each.
 #include "apps/program.h"
-#include "apps/program_arguments.h"
 #include "product/singleshare/single_share_servers.h"
 
 namespace {
@@ -19,7 +18,5 @@ constexpr const char* kSummary =
     "share, one copy of each, and answers with the stored file's path.\n";
 
 int main(int argc, char** argv) {
-  const int answered = VOKProgramArguments(argc, argv, VOKServiceProgramDescription("QKSingleShare.exe", kSummary));
-  if (answered >= 0) return answered;
-  return VOKRunServiceProgram(theApp, u"Mail Steward Single Share");
+  return VOKServiceProgramMain(argc, argv, "QKSingleShare.exe", kSummary, theApp, u"Mail Steward Single Share");
 }

@@ -170,7 +170,17 @@ TEST_F(DemonstrationSingleShareTest, EveryLargeAttachmentIsStoredOnceAndEveryLin
     const fs::path file = SingleShare() / named.begin()->substr(address.size());
     EXPECT_EQ(platform_test::ReadAll(file), bytes) << file;
   }
-  EXPECT_EQ(stored, links.size()) << "each stored file is one that a link names";
+  // Attachments near the policy's limit may be stored too: every link of
+  // every notice counts.
+  std::set<std::string> allLinks;
+  for (const std::string& account : kAccounts) {
+    for (const auto& [name, file] : demonstration::InboxMessages(m_demo.Maildir(account))) {
+      for (const std::string& link : demonstration::NoticeLinks(demonstration::ReadMailMessage(file).text)) {
+        allLinks.insert(link);
+      }
+    }
+  }
+  EXPECT_EQ(stored, allLinks.size()) << "each stored file is one that a link names";
   EXPECT_LT(links.size(), moved) << "the corpora bring one attachment in several messages, stored once";
   // The share's own index, which names every stored file, is not served.
   ASSERT_TRUE(fs::is_regular_file(SingleShare() / "gif.dat"));

@@ -294,15 +294,16 @@ TEST_F(StartupConfigTest, AShareWithoutResourceTextsFailsTheLoad) {
   EXPECT_FALSE(m_app->GetResources().HasResourceLines());
 }
 
-// A server without a share: the lookup of its path fails, before anything
-// is logged or moved.
-TEST_F(StartupConfigTest, AServerWithoutAShareFailsWithTheLookupsErrors) {
+// A server that names no share of its own: its share has the shipped
+// default name, which its computer does not share, so the load fails with
+// errors on the default share's path.
+TEST_F(StartupConfigTest, AServerWithoutAShareFailsOnTheDefaultSharesPath) {
   g_defaultShareName.clear();
   CProgramFolderProcess process(ProgramFolder());
   EXPECT_FALSE(Load(RUNTIME_CLASS(CServerServiceBlock), process));
   EXPECT_GT(process.GetErrorCount(), 0);
-  EXPECT_TRUE(MessagesFrom(u"Server Share Path: ").empty());
-  EXPECT_EQ(AppPathGet(), ProgramFolder());
+  EXPECT_EQ(MessagesFrom(u"Server Share Path: ").back(), u"Resource Load Failed");
+  EXPECT_EQ(AppPathGet(), CString(u"\\\\FS1\\Steward\\"));
 }
 
 // A service that works for no server reads only its own block: the
