@@ -482,7 +482,9 @@ inline void ExpectServedAfterMoves(const Demonstration& demo, const std::string&
   size_t notices = 0;
   for (const MailMessage& fetched : served) {
     for (const MailAttachment& attachment : fetched.attachments) {
-      if (!attachment.shownByBody) EXPECT_LT(attachment.bytes.size(), moveBytes) << attachment.name;
+      if (!attachment.shownByBody) {
+        EXPECT_LT(attachment.bytes.size(), moveBytes) << attachment.name;
+      }
     }
     // The links the notice's words lead into (what follows its quote).
     const std::string into = notice.substr(notice.find('"') + 1);

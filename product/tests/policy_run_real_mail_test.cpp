@@ -448,7 +448,9 @@ TEST_F(PolicyRunRealMailTest, TheMailboxPolicyIsAnalysedThenRunAndItsRecordsCoun
     ASSERT_NE(read, nullptr);
     for (const LONG number : read->AttachmentNumbers()) {
       platform::MimeProperty file;
-      if (read->GetAttachmentProperty(number, 0x3707001F, file)) EXPECT_NE(file.text, u"evil.exe") << bytes;
+      if (read->GetAttachmentProperty(number, 0x3707001F, file)) {
+        EXPECT_NE(file.text, u"evil.exe") << bytes;
+      }
     }
   }
 

@@ -415,7 +415,9 @@ TEST_F(SingleShareMailTest, ReattachFetchesOnlyTheOwnersStoredFileFromTheWebFold
     CZAVOKMapiMessageHyperlinkReattach action;
     action.SetParentLink(m_move);
     const BOOL done = action.Execute(own);
-    if (!done) EXPECT_TRUE(action.HasErrorCode(ERROR_ACCESS_DENIED)) << Codes(action);
+    if (!done) {
+      EXPECT_TRUE(action.HasErrorCode(ERROR_ACCESS_DENIED)) << Codes(action);
+    }
 
     action.SetParentLink(nullptr);
     return done != FALSE;

@@ -222,7 +222,9 @@ TEST(MimeWriting, NoLineOfAWrittenBodyOrTextBeginsAPart) {
     ASSERT_EQ(saved->AttachmentNumbers().size(), attachments) << written;
     for (const LONG number : saved->AttachmentNumbers()) {
       MimeProperty name;
-      if (saved->GetAttachmentProperty(number, kAttachLongFilenameW, name)) EXPECT_NE(name.text, u"evil.exe");
+      if (saved->GetAttachmentProperty(number, kAttachLongFilenameW, name)) {
+        EXPECT_NE(name.text, u"evil.exe");
+      }
     }
     MimeProperty back;
     if (c.tag == kBodyW) {
@@ -414,7 +416,9 @@ TEST(MimeCorpus, AChangedSubjectLeavesEveryBodyByteAndASecondSaveChangesNothing)
     ASSERT_EQ(message->SetProperty(Subject(u"Ge\u00E4ndert: a subject of its own")), MimeSetResult::kDone);
     const std::string once = message->Serialize();
     // A file that begins with no header is all body.
-    if (BodyOf(once) != "\n" + bytes) EXPECT_EQ(BodyOf(once), BodyOf(bytes));
+    if (BodyOf(once) != "\n" + bytes) {
+      EXPECT_EQ(BodyOf(once), BodyOf(bytes));
+    }
 
     std::unique_ptr<MimeMessage> saved = MimeMessage::Parse(once);
     ASSERT_NE(saved, nullptr);
