@@ -312,7 +312,9 @@ TEST_F(DemoConfigTest, TheSchedulerRunsTheDailyAssignmentOverEveryMailboxAndStop
              return status == CZPVOKAssignment::kObjectCompleted;
            });
   };
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+  // The run writes the rule's three reports per mailbox: a sanitizer build
+  // on a machine busy with other tests takes minutes (15 s when quiet).
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(400);
   while (!allCompleted() && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   std::string seen;

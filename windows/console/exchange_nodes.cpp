@@ -9,14 +9,14 @@ IMPLEMENT_DYNCREATE(CZWMMCVOKExchangeMailbox, CVOKWindowMMCNode)
 
 CZWMMCVOKExchangeStorageGroups::CZWMMCVOKExchangeStorageGroups(DWORD classId, DWORD childWindowClassId, DWORD captionId)
     : CVOKWindowMMCNode(classId, RUNTIME_CLASS(CZIBVOKExchangeServer), nullptr, captionId) {
-  AddScopeNodeClass(childWindowClassId, TRUE, CVOKLookup(CString(u"ExchangeServer.ExchangeStorageGroups")));
+  AddChildNodeClass(childWindowClassId, TRUE, CVOKLookup(CString(u"ExchangeServer.ExchangeStorageGroups")));
   SetFixedImage(kImage);
   SetNodeLookup(CVOKLookup(RUNTIME_CLASS(CZIBVOKExchangeServer)));
 }
 
 CZWMMCVOKExchangeStorageGroup::CZWMMCVOKExchangeStorageGroup(DWORD classId)
     : CVOKWindowMMCNode(classId, RUNTIME_CLASS(CZIBVOKExchangeStorageGroup), nullptr, kCaptionDisplayName) {
-  AddScopeNodeClass(CZWMMCVOKExchangeMailboxStore::kClassID, TRUE,
+  AddChildNodeClass(CZWMMCVOKExchangeMailboxStore::kClassID, TRUE,
                     CVOKLookup(CString(u"ExchangeStorageGroup.ExchangeMailboxStores")));
 }
 

@@ -53,7 +53,7 @@ BOOL CVOKWindowMMCNode::EndRefreshThread() {
   return FALSE;
 }
 
-CZZVOKWindowMMCNodeSub* CVOKWindowMMCNode::AddScopeNodeClass(DWORD windowClassId, BOOL multipleLevels,
+CZZVOKWindowMMCNodeSub* CVOKWindowMMCNode::AddChildNodeClass(DWORD windowClassId, BOOL multipleLevels,
                                                              const CVOKLookup& lookup) {
   CZZVOKWindowMMCNodeSub declaration(windowClassId, multipleLevels, lookup);
   return m_scopeDeclarations.AddCopy(&declaration, -1);

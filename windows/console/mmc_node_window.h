@@ -53,7 +53,7 @@ class CVOKWindowMMCNode : public CVOKInfoBlock {
   ~CVOKWindowMMCNode() override;
 
   // --- Declaring the kind ---------------------------------------------------------------
-  CZZVOKWindowMMCNodeSub* AddScopeNodeClass(DWORD windowClassId, BOOL multipleLevels, const CVOKLookup& lookup);
+  CZZVOKWindowMMCNodeSub* AddChildNodeClass(DWORD windowClassId, BOOL multipleLevels, const CVOKLookup& lookup);
   CZZVOKWindowMMCNodeSub* AddResultNodeClass(DWORD windowClassId, BOOL multipleLevels, const CVOKLookup& lookup);
   // The first declaration of the list naming the old class takes the new one;
   // FALSE when none names it.

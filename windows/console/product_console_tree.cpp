@@ -88,10 +88,10 @@ T* MemberOf(CVOKInfoBlock* block) {
 
 CZWMMCQJConsole::CZWMMCQJConsole()
     : CVOKWindowMMCNode(kClassID, RUNTIME_CLASS(CZWMMCQJConsole), nullptr, kCaptionTextID) {
-  AddScopeNodeClass(CZWMMCQJSingleShareServers::kClassID, FALSE, CVOKLookup());
-  AddScopeNodeClass(CZWMMCQJServicesMaster::kClassID, FALSE, CVOKLookup());
-  AddScopeNodeClass(CZWMMCQJPSTServers::kClassID, FALSE, CVOKLookup());
-  AddScopeNodeClass(CZWMMCQJExchangeServers::kClassID, FALSE, CVOKLookup());
+  AddChildNodeClass(CZWMMCQJSingleShareServers::kClassID, FALSE, CVOKLookup());
+  AddChildNodeClass(CZWMMCQJServicesMaster::kClassID, FALSE, CVOKLookup());
+  AddChildNodeClass(CZWMMCQJPSTServers::kClassID, FALSE, CVOKLookup());
+  AddChildNodeClass(CZWMMCQJExchangeServers::kClassID, FALSE, CVOKLookup());
   CVOKMenuItem& menu = GetMainMenu();
   menu.AddItem(kAnalyserText, CVOKMMCNode::kMenuShowWindow, CVOKLookup(RUNTIME_CLASS(CZPQJAnalyzer)),
                new mDWORD(kAnalyserWizard));
@@ -147,8 +147,8 @@ BOOL CZWMMCQJServerBase::ExpandServer(CVOKMMCNode* node, const CRuntimeClass* se
 }
 
 CZWMMCQJExchangeServer::CZWMMCQJExchangeServer() : CZWMMCQJServerBase(kClassID, RUNTIME_CLASS(CZIBQJExchangeServer)) {
-  AddScopeNodeClass(CZWMMCQJMailboxes::kClassID, FALSE, CVOKLookup());
-  AddScopeNodeClass(CZWMMCQJPublicFolders::kClassID, FALSE, CVOKLookup());
+  AddChildNodeClass(CZWMMCQJMailboxes::kClassID, FALSE, CVOKLookup());
+  AddChildNodeClass(CZWMMCQJPublicFolders::kClassID, FALSE, CVOKLookup());
   CVOKMenuItem& menu = GetMainMenu();
   menu.AddItem(kSettingsText, CVOKMMCNode::kMenuEdit, CVOKLookup(), new mDWORD(kGlobalSettingsExchangeWindow));
   menu.AddItem(kPermissionsText, CVOKMMCNode::kMenuEdit,
@@ -164,10 +164,10 @@ BOOL CZWMMCQJExchangeServer::UpdateConsole(CVOKMMCNode* node) {
 }
 
 CZWMMCQJPSTServer::CZWMMCQJPSTServer() : CZWMMCQJServerBase(kClassID, RUNTIME_CLASS(CZIBQJPSTServer)) {
-  AddScopeNodeClass(CZWMMCQJPoliciesPST::kClassID, FALSE, CVOKLookup());
-  AddScopeNodeClass(CZWMMCQJAssignmentsPST::kClassID, FALSE, CVOKLookup());
-  AddScopeNodeClass(CZWMMCQJServiceScheduler::kClassID, FALSE, CVOKLookup());
-  AddScopeNodeClass(CZWMMCQJPSTFilesActive::kClassID, FALSE, CVOKLookup());
+  AddChildNodeClass(CZWMMCQJPoliciesPST::kClassID, FALSE, CVOKLookup());
+  AddChildNodeClass(CZWMMCQJAssignmentsPST::kClassID, FALSE, CVOKLookup());
+  AddChildNodeClass(CZWMMCQJServiceScheduler::kClassID, FALSE, CVOKLookup());
+  AddChildNodeClass(CZWMMCQJPSTFilesActive::kClassID, FALSE, CVOKLookup());
   CVOKMenuItem& menu = GetMainMenu();
   menu.AddItem(kSettingsText, CVOKMMCNode::kMenuEdit, CVOKLookup(RUNTIME_CLASS(CZIBVOKMapiOptionsGlobal)), nullptr);
   menu.AddItem(kPermissionsText, CVOKMMCNode::kMenuEdit,
@@ -188,13 +188,13 @@ BOOL CZWMMCQJPSTServer::UpdateConsole(CVOKMMCNode* node) {
 
 CZWMMCQJExchangeServers::CZWMMCQJExchangeServers()
     : CVOKWindowMMCNode(kClassID, RUNTIME_CLASS(CZIBQJExchangeServers), nullptr, 25000143) {
-  AddScopeNodeClass(CZWMMCQJExchangeServer::kClassID, FALSE, CVOKLookup());
+  AddChildNodeClass(CZWMMCQJExchangeServer::kClassID, FALSE, CVOKLookup());
   GetMainMenu().AddItem(kAddText, CVOKMMCNode::kMenuNew, CVOKLookup(RUNTIME_CLASS(CZIBQJExchangeServers)), nullptr);
 }
 
 CZWMMCQJPSTServers::CZWMMCQJPSTServers()
     : CVOKWindowMMCNode(kClassID, RUNTIME_CLASS(CZIBQJPSTServers), nullptr, 25000140) {
-  AddScopeNodeClass(CZWMMCQJPSTServer::kClassID, FALSE, CVOKLookup());
+  AddChildNodeClass(CZWMMCQJPSTServer::kClassID, FALSE, CVOKLookup());
   GetMainMenu().AddItem(kAddText, CVOKMMCNode::kMenuNew, CVOKLookup(RUNTIME_CLASS(CZIBQJPSTServers)), nullptr);
 }
 
@@ -248,21 +248,21 @@ void CZWMMCQJPSTServers::OnFirstShow(CVOKMMCNode* node) {
 
 CZWMMCQJMailboxes::CZWMMCQJMailboxes()
     : CVOKWindowMMCNode(kClassID, RUNTIME_CLASS(CZIBQJMailboxes), nullptr, 25000149) {
-  AddScopeNodeClass(CZWMMCQJPoliciesMailbox::kClassID, FALSE, CVOKLookup());
-  AddScopeNodeClass(CZWMMCQJAssignmentsMailbox::kClassID, FALSE, CVOKLookup());
-  AddScopeNodeClass(CZWMMCQJServiceScheduler::kClassID, FALSE, CVOKLookup());
+  AddChildNodeClass(CZWMMCQJPoliciesMailbox::kClassID, FALSE, CVOKLookup());
+  AddChildNodeClass(CZWMMCQJAssignmentsMailbox::kClassID, FALSE, CVOKLookup());
+  AddChildNodeClass(CZWMMCQJServiceScheduler::kClassID, FALSE, CVOKLookup());
   // Without the real-time service's block there is nothing for its node to
   // show.
   if (ClassRegistryGetClass(CZWMMCQJServiceRealTime::kServiceClassID) != nullptr) {
-    AddScopeNodeClass(CZWMMCQJServiceRealTime::kClassID, FALSE, CVOKLookup());
+    AddChildNodeClass(CZWMMCQJServiceRealTime::kClassID, FALSE, CVOKLookup());
   }
 }
 
 CZWMMCQJPublicFolders::CZWMMCQJPublicFolders()
     : CVOKWindowMMCNode(kClassID, RUNTIME_CLASS(CZIBQJPublicFolders), nullptr, 25000150) {
-  AddScopeNodeClass(CZWMMCQJPoliciesPublicFolder::kClassID, FALSE, CVOKLookup());
-  AddScopeNodeClass(CZWMMCQJAssignmentsPublicFolder::kClassID, FALSE, CVOKLookup());
-  AddScopeNodeClass(CZWMMCQJServiceScheduler::kClassID, FALSE, CVOKLookup());
+  AddChildNodeClass(CZWMMCQJPoliciesPublicFolder::kClassID, FALSE, CVOKLookup());
+  AddChildNodeClass(CZWMMCQJAssignmentsPublicFolder::kClassID, FALSE, CVOKLookup());
+  AddChildNodeClass(CZWMMCQJServiceScheduler::kClassID, FALSE, CVOKLookup());
 }
 
 CZWMMCQJPublicFoldersOnThisServer::CZWMMCQJPublicFoldersOnThisServer()
@@ -320,13 +320,13 @@ CZWMMCQJServiceEnterprise::CZWMMCQJServiceEnterprise()
 
 CZWMMCQJServicesMaster::CZWMMCQJServicesMaster()
     : CVOKWindowMMCNode(kClassID, RUNTIME_CLASS(CZIBQJServicesMaster), nullptr, 25000404) {
-  AddScopeNodeClass(CZWMMCQJServiceEnterprise::kClassID, FALSE, CVOKLookup());
-  AddScopeNodeClass(CZWMMCQJServicesAdminMasters::kClassID, FALSE, CVOKLookup());
+  AddChildNodeClass(CZWMMCQJServiceEnterprise::kClassID, FALSE, CVOKLookup());
+  AddChildNodeClass(CZWMMCQJServicesAdminMasters::kClassID, FALSE, CVOKLookup());
 }
 
 CZWMMCQJServicesAdminMasters::CZWMMCQJServicesAdminMasters()
     : CVOKWindowMMCNode(kClassID, RUNTIME_CLASS(CZIBQJServicesAdminMaster), nullptr, 25000407) {
-  AddScopeNodeClass(CZWMMCQJServiceAdminMaster::kClassID, TRUE, CVOKLookup());
+  AddChildNodeClass(CZWMMCQJServiceAdminMaster::kClassID, TRUE, CVOKLookup());
 }
 
 BOOL CZWMMCQJServicesAdminMasters::UpdateConsole(CVOKMMCNode* node) {
@@ -351,7 +351,7 @@ BOOL CZWMMCQJServicesAdminMasters::UpdateConsole(CVOKMMCNode* node) {
 
 CZWMMCQJSingleShareServers::CZWMMCQJSingleShareServers()
     : CVOKWindowMMCNode(kClassID, RUNTIME_CLASS(CZIBVOKExchangeRoutingGroups), nullptr, 25000408) {
-  AddScopeNodeClass(27000151, FALSE, CVOKLookup());
+  AddChildNodeClass(27000151, FALSE, CVOKLookup());
 }
 
 BOOL CZWMMCQJSingleShareServers::UpdateConsole(CVOKMMCNode* node) {
@@ -373,10 +373,10 @@ BOOL CZWMMCQJSingleShareServers::UpdateConsole(CVOKMMCNode* node) {
 // --- Tools and about ----------------------------------------------------------------------------
 
 CZWMMCQJTools::CZWMMCQJTools() : CVOKWindowMMCNode(kClassID, nullptr, nullptr, 25000277) {
-  AddScopeNodeClass(CZWMMCQJToolLinkRedirector::kClassID, FALSE, CVOKLookup());
-  AddScopeNodeClass(CZWMMCQJToolOrphanedAttachmentManagement::kClassID, FALSE, CVOKLookup());
-  AddScopeNodeClass(CZWMMCQJToolReattachAttachments::kClassID, FALSE, CVOKLookup());
-  AddScopeNodeClass(CZWMMCQJToolReportQueries::kClassID, FALSE, CVOKLookup());
+  AddChildNodeClass(CZWMMCQJToolLinkRedirector::kClassID, FALSE, CVOKLookup());
+  AddChildNodeClass(CZWMMCQJToolOrphanedAttachmentManagement::kClassID, FALSE, CVOKLookup());
+  AddChildNodeClass(CZWMMCQJToolReattachAttachments::kClassID, FALSE, CVOKLookup());
+  AddChildNodeClass(CZWMMCQJToolReportQueries::kClassID, FALSE, CVOKLookup());
 }
 
 CZWQJAbout::CZWQJAbout() : CZWVOKAbout(kClassID, CVOKStringResource(25000384), CVOKStringResource(25000383)) {}

@@ -12,7 +12,7 @@ IMPLEMENT_DYNCREATE(CZWMMCQJServiceSingleShare, CZWMMCVOKService)
 
 CZWMMCQJSingleShareRoutingGroup::CZWMMCQJSingleShareRoutingGroup()
     : CVOKWindowMMCNode(kClassID, RUNTIME_CLASS(CZIBVOKExchangeRoutingGroup), nullptr, kCaptionDisplayName) {
-  AddScopeNodeClass(CZWMMCQJSingleShareServer::kClassID, TRUE, CVOKLookup());
+  AddChildNodeClass(CZWMMCQJSingleShareServer::kClassID, TRUE, CVOKLookup());
   GetMainMenu().AddItem(kAddServerText, CVOKMMCNode::kMenuNew, CVOKLookup(RUNTIME_CLASS(CZIBQJSingleShareServers)),
                         nullptr);
 }
@@ -38,7 +38,7 @@ BOOL CZWMMCQJSingleShareRoutingGroup::UpdateConsole(CVOKMMCNode* node) {
 CZWMMCQJSingleShareServer::CZWMMCQJSingleShareServer()
     : CVOKWindowMMCNode(kClassID, RUNTIME_CLASS(CZIBQJSingleShareServer), nullptr, kCaptionDisplayName),
       m_sync(std::make_unique<CZAVOKFileFoldersSyncConsoleWithServer>()) {
-  AddScopeNodeClass(CZWMMCQJServiceSingleShare::kClassID, FALSE, CVOKLookup());
+  AddChildNodeClass(CZWMMCQJServiceSingleShare::kClassID, FALSE, CVOKLookup());
   GetMainMenu().AddItem(kPropertiesText, CVOKMMCNode::kMenuEdit, CVOKLookup(), new mDWORD(kServerWindow));
   GetMainMenu().AddItem(kUsageReportText, CVOKMMCNode::kMenuRunAction, CVOKLookup(), new mDWORD(kUsageReportAction));
   GetMainMenu().AddItem(kDeleteText, CVOKMMCNode::kMenuDelete, CVOKLookup(), nullptr);

@@ -121,7 +121,7 @@ class CTestRootNode : public CVOKWindowMMCNode {
 
  public:
   CTestRootNode() : CVOKWindowMMCNode(kRootNode, nullptr, nullptr, 0) {
-    AddScopeNodeClass(kFolderNode, FALSE, CVOKLookup());
+    AddChildNodeClass(kFolderNode, FALSE, CVOKLookup());
   }
 };
 IMPLEMENT_DYNCREATE(CTestRootNode, CVOKWindowMMCNode)
@@ -202,7 +202,7 @@ class CTestServicesRoot : public CVOKWindowMMCNode {
 
  public:
   CTestServicesRoot() : CVOKWindowMMCNode(kServicesRootNode, nullptr, nullptr, 0) {
-    AddScopeNodeClass(CZWMMCVOKService::kClassID, FALSE, CVOKLookup());
+    AddChildNodeClass(CZWMMCVOKService::kClassID, FALSE, CVOKLookup());
   }
 };
 IMPLEMENT_DYNCREATE(CTestServicesRoot, CVOKWindowMMCNode)
@@ -406,7 +406,7 @@ TEST_F(ConsoleNodesTest, EdgesOfTheTree) {
 
   // A declaration whose lookup finds nothing adds no child and no error.
   CTestRootNode& rootKind = static_cast<CTestRootNode&>(*root->GetWindow());
-  rootKind.AddScopeNodeClass(kFolderNode, FALSE, CVOKLookup(CString(u"NoSuchThing")));
+  rootKind.AddChildNodeClass(kFolderNode, FALSE, CVOKLookup(CString(u"NoSuchThing")));
   EXPECT_TRUE(root->InsertScopeChildren());
   EXPECT_EQ(root->GetScopeChildren().GetCount(), 1);
   EXPECT_EQ(m_rootBlock.GetErrorCount(), 0);
