@@ -250,8 +250,10 @@ class Demonstration {
     m_directory.reset();
     // What a service wrote to its standard error (a sanitizer's report among
     // it) goes into the test's output before the folder is removed.
-    for (const auto& entry : fs::directory_iterator(m_folder)) {
-      if (entry.path().extension() == ".err" && fs::file_size(entry.path()) > 0) {
+    std::error_code listed;
+    for (const auto& entry : fs::directory_iterator(m_folder, listed)) {
+      std::error_code sized;
+      if (entry.path().extension() == ".err" && fs::file_size(entry.path(), sized) > 0 && !sized) {
         std::ifstream in(entry.path());
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         fprintf(stderr, "=== %s\n%s\n", entry.path().c_str(), text.c_str());
