@@ -399,8 +399,10 @@ class AssignmentsProcessorTest : public ::testing::Test {
     return WaitFor([&] { return m_configured.Refreshes() >= target; });
   }
 
-  // The statuses the assignment's stored log holds, in list order.
-  std::vector<DWORD> StoredStatuses(DWORD configId, DWORD* logStatus = nullptr) {
+  // The statuses the assignment's stored log holds, in list order. A poll
+  // while the processor writes the log (`mustRead` false) may meet a log
+  // between two writes: it answers nothing and is asked again.
+  std::vector<DWORD> StoredStatuses(DWORD configId, DWORD* logStatus = nullptr, bool mustRead = true) {
     CConfiguredAssignments readers;
     m_service.AddSubBlock(&readers, 0, CString(u"Readers"));
     auto* reader =
@@ -411,7 +413,13 @@ class AssignmentsProcessorTest : public ::testing::Test {
     log->SetConfigID(configId);
     log->GetObjects().SetClasses(RUNTIME_CLASS(CZIBVOKFile), RUNTIME_CLASS(CProcessorFileRecord));
     std::vector<DWORD> statuses;
-    EXPECT_TRUE(VOKConfigReadIfNeeded(*log, CString(), FALSE));
+    const bool read = VOKConfigReadIfNeeded(*log, CString(), FALSE) != FALSE;
+    if (mustRead) {
+      EXPECT_TRUE(read);
+    } else if (!read) {
+      m_service.RemoveSubBlock(&readers);
+      return statuses;
+    }
     if (logStatus != nullptr) *logStatus = log->GetStatus();
     CVOKArrayPtr records;
     reader->CollectLogProcessingData(records);
@@ -791,7 +799,8 @@ TEST_F(AssignmentsProcessorTest, AnObjectLeftStartedByAKilledRunIsTakenAgainByTh
 
   g_recorder.hold = false;
   StartProcessor();
-  ASSERT_TRUE(WaitFor([&] { return StoredStatuses(1) == S(3, A::kObjectCompleted); })) << StoredStatuses(1)[0];
+  ASSERT_TRUE(WaitFor([&] { return StoredStatuses(1, nullptr, false) == S(3, A::kObjectCompleted); }))
+      << StoredStatuses(1)[0];
   StopProcessor();
   // The interrupted object twice (once in each run), the others once.
   std::map<std::string, int> visits;
@@ -818,7 +827,7 @@ TEST_F(AssignmentsProcessorTest, AnIntervalWhoseLastObjectAKilledRunLeftStartedI
 
   g_recorder.hold = false;
   StartProcessor();
-  ASSERT_TRUE(WaitFor([&] { return StoredStatuses(1) == std::vector<DWORD>{A::kObjectCompleted}; }));
+  ASSERT_TRUE(WaitFor([&] { return StoredStatuses(1, nullptr, false) == std::vector<DWORD>{A::kObjectCompleted}; }));
   StopProcessor();
   EXPECT_EQ(m_service.CountLines("Assignment started"), 2);
   EXPECT_EQ(m_service.CountLines("Interval completed"), 0) << "the interval's window is still open";

@@ -172,9 +172,12 @@ TEST(StoreMoveKillTest, MovesKilledAtRandomPointsLeaveEveryMessageExactlyOnce) {
     }
   }
   std::mt19937 random(20250106);
+  // At least kMinKills rounds, however loaded the machine; more while time
+  // is left.
+  constexpr int kMinKills = 100;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(16);
   int kills = 0;
-  for (int round = 0; round < 300 && std::chrono::steady_clock::now() < deadline; ++round) {
+  for (int round = 0; round < 300 && (round < kMinKills || std::chrono::steady_clock::now() < deadline); ++round) {
     const unsigned seed = static_cast<unsigned>(random());
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -205,7 +208,7 @@ TEST(StoreMoveKillTest, MovesKilledAtRandomPointsLeaveEveryMessageExactlyOnce) {
     if (::testing::Test::HasFailure()) break;
   }
   CheckEveryMessageOnce(root.Path(), kills);
-  EXPECT_GE(kills, 100);
+  EXPECT_GE(kills, kMinKills);
 }
 
 // Writes what a move killed part-way leaves in the source's side database:

@@ -94,7 +94,7 @@ TEST(WalkCacheKillTest, CacheWritesKilledAtRandomPointsLeaveWholeBatches) {
   std::mt19937 random(20261216);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
   int kills = 0;
-  for (int round = 0; round < 60 && std::chrono::steady_clock::now() < deadline; ++round) {
+  for (int round = 0; round < 60 && (round < 10 || std::chrono::steady_clock::now() < deadline); ++round) {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t helper = fork();
