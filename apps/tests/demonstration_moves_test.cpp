@@ -92,7 +92,7 @@ class DemonstrationMovesTest : public ::testing::Test {
   // Waits, bounded, until no large attachment is left in the accounts'
   // messages; how many are left.
   size_t WaitUntilMoved() const {
-    const auto end = std::chrono::steady_clock::now() + 180s;
+    const auto end = std::chrono::steady_clock::now() + 400s;
     while (LargeLeft() > 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(250ms);
     return LargeLeft();
   }

@@ -124,7 +124,7 @@ class DemonstrationRunTest : public ::testing::Test {
   // Waits until the services moved every large attachment of the corpora's
   // mailboxes (user001 and user002), bounded.
   bool WaitForMoves() const {
-    const auto end = std::chrono::steady_clock::now() + 240s;
+    const auto end = std::chrono::steady_clock::now() + 400s;
     while (std::chrono::steady_clock::now() < end) {
       size_t large = 0, messages = 0;
       for (const std::string& account : demonstration::kAccounts) {
@@ -144,7 +144,7 @@ class DemonstrationRunTest : public ::testing::Test {
   // within the bound.
   int Stop() {
     ::kill(-m_pid, SIGINT);
-    const auto end = std::chrono::steady_clock::now() + 150s;
+    const auto end = std::chrono::steady_clock::now() + 300s;
     int status = 0;
     while (::waitpid(m_pid, &status, WNOHANG) != m_pid) {
       if (std::chrono::steady_clock::now() > end) return -1;

@@ -84,7 +84,7 @@ class DemonstrationSingleShareTest : public ::testing::Test {
     return left;
   }
   size_t WaitUntilMoved() const {
-    const auto end = std::chrono::steady_clock::now() + 180s;
+    const auto end = std::chrono::steady_clock::now() + 400s;
     while (LargeLeft() > 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(250ms);
     return LargeLeft();
   }

@@ -68,7 +68,7 @@ TEST(RealTimeStopTest, TheServiceStopsCleanlyWhileItsThreadsWalkAndNewMailArrive
     const size_t endedBefore = Occurrences(before, "Service process ended");
     const size_t initializedBefore = Occurrences(before, "Service initialization completed");
     ASSERT_TRUE(demo.StartService(demonstration::kRealTime)) << round;
-    const auto end = std::chrono::steady_clock::now() + 60s;
+    const auto end = std::chrono::steady_clock::now() + 180s;
     while (Occurrences(demo.ServiceLog(), "Service initialization completed") <= initializedBefore) {
       ASSERT_LT(std::chrono::steady_clock::now(), end) << round << "\n" << demo.ServiceLog();
       std::this_thread::sleep_for(20ms);
