@@ -49,51 +49,57 @@ void PrintStacks() {
   }
 }
 
+// What the watching thread reads: kept for the program's whole life, since
+// GoogleTest deletes its listeners at exit while the thread still runs.
+struct WatchState {
+  long seconds = 0;
+  std::mutex nameMutex;
+  std::string name;
+  std::atomic<Clock::rep> deadline{0};
+};
+
+[[noreturn]] void Watch(WatchState* state) {
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const Clock::rep deadline = state->deadline.load();
+    if (deadline == 0 || Clock::now().time_since_epoch().count() < deadline) continue;
+    std::string name;
+    {
+      const std::lock_guard lock(state->nameMutex);
+      name = state->name;
+    }
+    std::fprintf(stderr, "\n%s ran past %ld s: the stacks of its threads follow.\n", name.c_str(), state->seconds);
+    std::fflush(stderr);
+    PrintStacks();
+    std::fprintf(stderr, "%s ran past %ld s: the test program ends.\n", name.c_str(), state->seconds);
+    std::fflush(stderr);
+    _exit(124);
+  }
+}
+
 class Watchdog final : public ::testing::EmptyTestEventListener {
  public:
-  explicit Watchdog(long seconds) : m_seconds(seconds) {}
+  explicit Watchdog(WatchState* state) : m_state(state) {}
 
-  void OnTestProgramStart(const ::testing::UnitTest&) override {
-    std::thread([this] { Watch(); }).detach();
-  }
+  void OnTestProgramStart(const ::testing::UnitTest&) override { std::thread(Watch, m_state).detach(); }
   void OnTestStart(const ::testing::TestInfo& test) override {
     {
-      const std::lock_guard lock(m_nameMutex);
-      m_name = std::string(test.test_suite_name()) + "." + test.name();
+      const std::lock_guard lock(m_state->nameMutex);
+      m_state->name = std::string(test.test_suite_name()) + "." + test.name();
     }
-    m_deadline.store((Clock::now() + std::chrono::seconds(m_seconds)).time_since_epoch().count());
+    m_state->deadline.store((Clock::now() + std::chrono::seconds(m_state->seconds)).time_since_epoch().count());
   }
-  void OnTestEnd(const ::testing::TestInfo&) override { m_deadline.store(0); }
+  void OnTestEnd(const ::testing::TestInfo&) override { m_state->deadline.store(0); }
 
  private:
-  void Watch() {
-    for (;;) {
-      std::this_thread::sleep_for(std::chrono::seconds(1));
-      const Clock::rep deadline = m_deadline.load();
-      if (deadline == 0 || Clock::now().time_since_epoch().count() < deadline) continue;
-      std::string name;
-      {
-        const std::lock_guard lock(m_nameMutex);
-        name = m_name;
-      }
-      std::fprintf(stderr, "\n%s ran past %ld s: the stacks of its threads follow.\n", name.c_str(), m_seconds);
-      std::fflush(stderr);
-      PrintStacks();
-      std::fprintf(stderr, "%s ran past %ld s: the test program ends.\n", name.c_str(), m_seconds);
-      std::fflush(stderr);
-      _exit(124);
-    }
-  }
-
-  const long m_seconds;
-  std::mutex m_nameMutex;
-  std::string m_name;
-  std::atomic<Clock::rep> m_deadline{0};
+  WatchState* m_state;
 };
 
 [[maybe_unused]] const bool g_registered = [] {
-  const long seconds = BoundSeconds();
-  if (seconds > 0) ::testing::UnitTest::GetInstance()->listeners().Append(new Watchdog(seconds));
+  // Never destroyed: the watching thread may read it while the program exits.
+  static WatchState* const state = new WatchState;
+  state->seconds = BoundSeconds();
+  if (state->seconds > 0) ::testing::UnitTest::GetInstance()->listeners().Append(new Watchdog(state));
   return true;
 }();
 

@@ -188,10 +188,17 @@ TEST_F(AttachmentMoveKillTest, AfterAnyKillTheAttachmentIsInTheMessageOrItsFileI
     char started = 0;
     const ssize_t got = read(pipe_fds[0], &started, 1);
     close(pipe_fds[0]);
-    if (got == 1) std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    // Now and then the child is let finish its batch, however slow the
+    // machine: the next kills then meet a fresh batch too.
+    const bool letFinish = kill % 25 == 24;
+    if (got == 1 && !letFinish) std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    if (letFinish) {
+      ASSERT_TRUE(platform_test::WaitChild(child)) << "kill " << kill << ": the moves do not finish";
+    } else {
+      ::kill(child, SIGKILL);
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+    }
     int moved = 0;
     CheckBatch(batch, kill, &moved);
     if (HasFatalFailure()) return;
