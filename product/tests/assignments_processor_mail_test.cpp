@@ -96,10 +96,11 @@ void ForEachRealTimeThread(CZPQJAssignmentsProcessorMailboxRealTime* processor, 
   });
 }
 
-// Waits in real time until the test holds; FALSE after 120 s.
+// Waits in real time until the test holds; FALSE after 300 s (a sanitizer
+// build's real-time pass on two loaded cores took more than 120 s).
 template <class Test>
 bool WaitFor(Test test) {
-  return platform_test::WaitFor(test, std::chrono::seconds(120));
+  return platform_test::WaitFor(test, std::chrono::seconds(300));
 }
 
 class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {

@@ -301,10 +301,10 @@ class CSteppingClock final : public platform::Clock {
   std::atomic<DWORD> m_slowThread{0};
 };
 
-// Waits in real time until the test holds; FALSE after 60 s.
+// Waits in real time until the test holds; FALSE after 180 s.
 template <class Test>
 bool WaitFor(Test test) {
-  return platform_test::WaitFor(test, std::chrono::seconds(60), std::chrono::microseconds(500));
+  return platform_test::WaitFor(test, std::chrono::seconds(180), std::chrono::microseconds(500));
 }
 
 class AssignmentsProcessorTest : public ::testing::Test {

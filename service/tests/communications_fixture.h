@@ -110,10 +110,10 @@ inline const CRuntimeClass* const* TestClassRecords(size_t* count) {
   return records;
 }
 
-// Waits in real time until the test holds; FALSE after 60 s.
+// Waits in real time until the test holds; FALSE after 180 s.
 template <class Test>
 bool WaitFor(Test test) {
-  return platform_test::WaitFor(test, std::chrono::seconds(60), std::chrono::microseconds(500));
+  return platform_test::WaitFor(test, std::chrono::seconds(180), std::chrono::microseconds(500));
 }
 
 // Service B's block: keeps the lines its processor logs.

@@ -147,6 +147,8 @@ TEST_F(CommunicationsTest, KilledAtAnyMomentTheServiceAnswersEachRequestOnceAndR
   // Takes the answers as a sender does: reads each, checks its seal, and
   // removes it and its acknowledgement.
   const auto collect = [&] {
+    // A service killed before its first answer has made no answer folder.
+    if (!fs::is_directory(Out())) return;
     for (const auto& entry : fs::directory_iterator(Out())) {
       const std::string file = entry.path().filename().string();
       if (sent.count(file) == 0) continue;
