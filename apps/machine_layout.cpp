@@ -118,7 +118,12 @@ BOOL VOKLayOutMachineRoot(const VOKMachineLayout& layout) {
 BOOL VOKLayOutMachineRootIfMissing(const VOKMachineLayout& layout) {
   const std::string root = platform::MachineRoot();
   std::error_code error;
-  if (std::filesystem::exists(root, error)) return TRUE;
+  if (std::filesystem::exists(root, error)) {
+    // An empty folder made for it (by systemd-tmpfiles, or a StateDirectory=
+    // of the unit) is laid out as a missing one is.
+    if (!std::filesystem::is_directory(root, error) || !std::filesystem::is_empty(root, error) || error) return TRUE;
+    return VOKLayOutMachineRoot(layout);
+  }
   std::filesystem::create_directories(root, error);
   if (error) return Fail("machine root folder", Win32ErrorFromErrno(error.value()));
   ::chmod(root.c_str(), 0700);

@@ -32,8 +32,8 @@ constexpr const char16_t* kVOKMailClientKey = u"SOFTWARE\\Clients\\Mail\\Microso
 constexpr const char16_t* kVOKMailClientLibrary = u"MSMAPI32.DLL";
 
 // Lays out the machine root (platform::MachineRoot()) when its folder does
-// not exist; TRUE when it existed or was laid out, FALSE (with a message on
-// standard error) when a step failed.
+// not exist or is empty; TRUE when it existed or was laid out, FALSE (with a
+// message on standard error) when a step failed.
 BOOL VOKLayOutMachineRootIfMissing(const VOKMachineLayout& layout);
 // Lays out the parts in an existing machine root (the registry values and
 // files are written again, an existing service record is kept).

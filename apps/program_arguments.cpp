@@ -40,7 +40,11 @@ void VOKPrintProgramHelp(const VOKProgramDescription& description) {
       "  VOK_MACHINE_ROOT  the machine root: the folder that holds this computer's\n"
       "                    database, drives, shares, mail stores and run folder\n"
       "                    (default: the folder \"machine\" beside the program)\n"
-      "  TZ                the time zone of the times the program writes\n\n"
+      "  TZ                the time zone of the times the program writes\n"
+      "  CONFIGURATION_DIRECTORY, STATE_DIRECTORY, LOGS_DIRECTORY\n"
+      "                    set by systemd, all three: the files kept beside the\n"
+      "                    program lie there (*.dat, logs, the rest), and the\n"
+      "                    default machine root in STATE_DIRECTORY\n\n"
       "Files:\n%s",
       description.options, description.files);
 }

@@ -167,6 +167,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A second program on the machine root of a running service ends at once
 // and says so; the running service and its status are left alone.
+// An empty folder made for the machine root before the first start (by
+// systemd-tmpfiles or a unit's StateDirectory=) is laid out as a missing one
+// is, and the service runs on it.
+TEST(ServiceRoadTest, AnEmptyMachineRootIsLaidOut) {
+  ServiceRoad road;
+  fs::create_directories(road.MachineRoot());
+  road.Start();
+  ASSERT_TRUE(WaitUntil([&] { return road.Notified("READY=1"); }, 20s));
+  EXPECT_TRUE(fs::exists(fs::path(road.MachineRoot()) / "machine.db"));
+  EXPECT_TRUE(fs::exists(fs::path(road.MachineRoot()) / "drive_c"));
+  road.Signal(SIGTERM);
+  EXPECT_EQ(road.WaitForExit(30s), 0);
+}
+
 TEST(ServiceRoadTest, ASecondInstanceOnTheSameMachineRootEndsAndSaysWhy) {
   ServiceRoad first;
   first.Start();

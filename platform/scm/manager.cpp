@@ -246,16 +246,17 @@ bool SpawnService(const std::string& root, const ServiceRecord& record, pid_t& p
   for (std::string& arg : argv8) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
-  // The environment: the manager's, without the notify socket (systemd's
-  // for this process, not for the service), with the service's machine root
-  // and name.
+  // The environment: the manager's, without the notify socket and the
+  // configuration, state and logs directories (systemd's for this process's
+  // unit, not for the service), with the service's machine root and name.
   std::string name8;
   platform::EncodeUtf8(record.name, name8, false);
   std::vector<std::string> env8;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
     if (text.starts_with("NOTIFY_SOCKET=") || text.starts_with("VOK_MACHINE_ROOT=") ||
-        text.starts_with("VOK_SERVICE_NAME=")) {
+        text.starts_with("VOK_SERVICE_NAME=") || text.starts_with("CONFIGURATION_DIRECTORY=") ||
+        text.starts_with("STATE_DIRECTORY=") || text.starts_with("LOGS_DIRECTORY=")) {
       continue;
     }
     env8.emplace_back(text);

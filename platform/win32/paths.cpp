@@ -360,6 +360,85 @@ void ForgetDrives() {
   drives.folders.clear();
 }
 
+// --- The program folder under systemd -----------------------------------------
+//
+// The system keeps files beside its executable. A service that systemd starts
+// with its configuration, state and logs directories (ConfigurationDirectory=,
+// StateDirectory=, LogsDirectory=, which it passes as
+// $CONFIGURATION_DIRECTORY, $STATE_DIRECTORY and $LOGS_DIRECTORY; all three)
+// runs from a read-only program tree: a path inside the executable's folder
+// then leads, by its first name below that folder, to
+//   - the program tree, for an entry the tree holds (the programs, the
+//     resource texts);
+//   - the logs directory, for a log file ("*.log", the service log) and the
+//     "Logs" folder;
+//   - the configuration directory, for the files an installation deploys
+//     beside the program ("*.dat": "Service.dat", the service's and its
+//     server's configuration);
+//   - the state directory, for everything else (the request folders, the
+//     settings, reports and processing folders, the default machine root).
+// Without the three variables the folder is the executable's own.
+
+struct ProgramFolderPlaces {
+  std::string configuration;
+  std::string state;
+  std::string logs;
+};
+
+// The first directory a variable of systemd names (several are separated by
+// ":"); empty when it is unset or names no absolute path.
+std::string FirstDirectory(const char* variable) {
+  const char* value = std::getenv(variable);
+  if (value == nullptr) return std::string();
+  std::string text(value);
+  text.resize(std::min(text.size(), text.find(':')));
+  if (text.empty() || text[0] != '/') return std::string();
+  return WithoutTrailingSlashes(std::move(text));
+}
+
+// TRUE when all three directories are given.
+bool ReadProgramFolderPlaces(ProgramFolderPlaces& places) {
+  places.configuration = FirstDirectory("CONFIGURATION_DIRECTORY");
+  places.state = FirstDirectory("STATE_DIRECTORY");
+  places.logs = FirstDirectory("LOGS_DIRECTORY");
+  return !places.configuration.empty() && !places.state.empty() && !places.logs.empty();
+}
+
+const std::string& ProgramFolder() {
+  static const std::string* const folder = new std::string(ExecutableFolder());
+  return *folder;
+}
+
+bool EndsWithNoCase(std::string_view name, std::string_view suffix) {
+  return name.size() > suffix.size() && EqualsNoCaseAsciiBytes(name.substr(name.size() - suffix.size()), suffix);
+}
+
+// Where a name below the program folder that the tree does not hold lies.
+const std::string& ProgramFolderPlace(std::string_view first, const ProgramFolderPlaces& places) {
+  if (EndsWithNoCase(first, ".log") || EqualsNoCaseAsciiBytes(first, "Logs")) return places.logs;
+  if (EndsWithNoCase(first, ".dat")) return places.configuration;
+  return places.state;
+}
+
+// linuxPath, resolved below the Linux root, taken to the place of its first
+// name below the program folder (see above) and resolved there. FALSE with
+// the last error set when that fails.
+BOOL PlaceInProgramFolder(std::string& linuxPath) {
+  const std::string& folder = ProgramFolder();
+  if (folder.size() < 2 || linuxPath.size() <= folder.size() + 1 || linuxPath[folder.size()] != '/' ||
+      linuxPath.compare(0, folder.size(), folder) != 0) {
+    return TRUE;
+  }
+  ProgramFolderPlaces places;
+  if (!ReadProgramFolderPlaces(places)) return TRUE;
+  const std::string below = linuxPath.substr(folder.size() + 1);
+  const std::string first = below.substr(0, below.find('/'));
+  // The resolution matched the tree's own entries ignoring case.
+  if (Exists(folder + "/" + first)) return TRUE;
+  const std::string& place = ProgramFolderPlace(first, places);
+  return ResolveBelow(place == "/" ? std::string() : place, DecodeUtf8(below), linuxPath);
+}
+
 BOOL MapDrivePath(const std::string& machineRoot, char16_t letter, std::u16string_view rest, std::string& linuxPath) {
   const char16_t lower = FoldAscii(letter);
   if (lower < u'a' || lower > u'z') {
@@ -380,7 +459,7 @@ BOOL MapDrivePath(const std::string& machineRoot, char16_t letter, std::u16strin
       RememberDrive(base);
     }
   }
-  if (checked) return ResolveBelow(base, rest, linuxPath);
+  if (checked) return ResolveBelow(base, rest, linuxPath) && (lower != u'z' || PlaceInProgramFolder(linuxPath));
   std::string resolved;
   if (!ResolveBelow(base, rest, resolved)) return FALSE;
   if (resolved == base) {
@@ -433,6 +512,10 @@ std::string MachineRoot() {
   }
   const char* env = std::getenv("VOK_MACHINE_ROOT");
   if (env != nullptr && env[0] != '\0') return WithoutTrailingSlashes(env);
+  // The folder "machine" beside the program, in the state directory when the
+  // program folder's files lie in systemd's directories.
+  ProgramFolderPlaces places;
+  if (ReadProgramFolderPlaces(places)) return (places.state == "/" ? std::string() : places.state) + "/machine";
   const std::string folder = ExecutableFolder();
   return folder == "/" ? std::string("/machine") : folder + "/machine";
 }

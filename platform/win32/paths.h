@@ -12,6 +12,15 @@
 // Anything else (relative paths, "\a" without a drive) is ERROR_INVALID_NAME:
 // the system always builds full paths.
 //
+// A program started by systemd with its configuration, state and logs
+// directories ($CONFIGURATION_DIRECTORY, $STATE_DIRECTORY, $LOGS_DIRECTORY,
+// all three set; the first directory of each) runs from a read-only program
+// tree: a path below the executable's folder leads, by its first name below
+// it, to the tree for an entry the tree holds (the programs, the resource
+// texts), else to the logs directory for "*.log" and "Logs", to the
+// configuration directory for "*.dat" (the files an installation deploys
+// beside the program), and to the state directory for every other name.
+//
 // "." and ".." components are resolved lexically and never climb above the
 // drive's (or share's) root, as Windows does ("C:\..\x" is "C:\x"), so no
 // path maps outside its drive folder. Empty components (doubled separators)
@@ -41,7 +50,8 @@ namespace platform {
 
 // The machine root: the override of a live ScopedMachineRoot, else the
 // VOK_MACHINE_ROOT environment variable (when set and not empty), else
-// <folder of the executable>/machine. No trailing "/".
+// <folder of the executable>/machine (in the state directory when the program
+// folder's files lie in systemd's directories, see above). No trailing "/".
 std::string MachineRoot();
 
 // The host name of this machine up to its first dot; empty when it cannot be

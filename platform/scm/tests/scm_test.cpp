@@ -297,6 +297,25 @@ TEST_F(ScmTest, TheManagerStartsControlsAndStopsAService) {
   CloseServiceHandle(service);
 }
 
+// The directories systemd gives the manager's own unit are not the
+// service's: a service started by the manager runs without them.
+TEST_F(ScmTest, AStartedServiceDoesNotInheritTheManagersSystemdDirectories) {
+  const std::string places = m_root.Path() + "/unit";
+  for (const char* variable : {"CONFIGURATION_DIRECTORY", "STATE_DIRECTORY", "LOGS_DIRECTORY"}) {
+    ASSERT_EQ(setenv(variable, places.c_str(), 1), 0);
+  }
+  SC_HANDLE service = Create(u"Runner");
+  ASSERT_NE(service, nullptr);
+  const BOOL started = StartServiceW(service, 0, nullptr);
+  for (const char* variable : {"CONFIGURATION_DIRECTORY", "STATE_DIRECTORY", "LOGS_DIRECTORY"}) unsetenv(variable);
+  ASSERT_TRUE(started) << GetLastError();
+  ASSERT_TRUE(WaitReal([&] { return State(service) == SERVICE_RUNNING; }));
+  EXPECT_NE(access((m_root.Path() + "/systemd-directories").c_str(), F_OK), 0);
+  SERVICE_STATUS status{};
+  ASSERT_TRUE(ControlService(service, SERVICE_CONTROL_STOP, &status)) << GetLastError();
+  CloseServiceHandle(service);
+}
+
 TEST_F(ScmTest, ControlsWhileTheServiceStartsAreRefusedAndASignalStopWaitsForTheHandler) {
   SC_HANDLE service = Create(u"Slow", "slow-register");
   ASSERT_TRUE(StartServiceW(service, 0, nullptr)) << GetLastError();

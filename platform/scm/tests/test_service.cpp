@@ -9,7 +9,9 @@
 // SERVICE_STOPPED with a service-specific error at once), "no-report" (the main function returns without reporting that
 // it stopped), "exit-early" (ends before the dispatcher starts), "hang" (never starts the dispatcher). Every control
 // the handler receives is appended to
-// "<machine root>/controls.log" as its number on a line of its own.
+// "<machine root>/controls.log" as its number on a line of its own. A program
+// started with any of systemd's directory variables (STATE_DIRECTORY and its
+// kin) makes the file "<machine root>/systemd-directories".
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -121,6 +123,12 @@ void ServiceMain(DWORD, LPWSTR*) {
 int main(int argc, char** argv) {
   if (argc > 1) g_mode = argv[1];
   if (argc > 2) g_name = std::u16string(argv[2], argv[2] + std::strlen(argv[2]));
+  for (const char* variable : {"CONFIGURATION_DIRECTORY", "STATE_DIRECTORY", "LOGS_DIRECTORY"}) {
+    if (std::getenv(variable) == nullptr) continue;
+    const std::string path = platform::MachineRoot() + "/systemd-directories";
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) close(fd);
+  }
   if (g_mode == "exit-early") return 3;
   if (g_mode == "hang") {
     std::this_thread::sleep_for(std::chrono::seconds(60));

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "platform/win32/files.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/utf8.h"
 
 namespace {
 
@@ -24,6 +26,19 @@ using platform::ScopedMachineRoot;
 void MakeFolder(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0777), 0) << path; }
 
 void MakeFile(const std::string& path) { std::ofstream(path) << "x"; }
+
+// The name with A-Z and a-z swapped.
+std::string FoldedForTest(const std::string& name) {
+  std::string swapped = name;
+  for (char& ch : swapped) {
+    if (ch >= 'a' && ch <= 'z') {
+      ch = static_cast<char>(ch - 'a' + 'A');
+    } else if (ch >= 'A' && ch <= 'Z') {
+      ch = static_cast<char>(ch - 'A' + 'a');
+    }
+  }
+  return swapped;
+}
 
 std::string ExpandRoot(const std::string& expected, const std::string& root) {
   const std::string marker = "<root>";
@@ -380,6 +395,96 @@ TEST(MachineRootTest, OverrideWinsOverTheEnvironmentAndCleansUp) {
   } else {
     unsetenv("VOK_MACHINE_ROOT");
   }
+}
+
+// A program that systemd starts with its configuration, state and logs
+// directories finds the files it keeps beside its executable there, and its
+// own files (the program, the resource texts) in its folder; without all
+// three directories the folder is the executable's own.
+TEST(ProgramFolderTest, TheProgramFolderLeadsToSystemdsDirectories) {
+  const auto Map = [](const std::u16string& path) {
+    std::string out;
+    return MapPath(path, out) ? out : "error " + std::to_string(GetLastError());
+  };
+  char made[] = "/tmp/vok-program-folder-XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::string places = made;
+  char exe[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", exe, sizeof(exe) - 1), 0);
+  const std::string program(exe);
+  const std::string folder = program.substr(0, program.rfind('/'));
+  const std::string name = program.substr(program.rfind('/') + 1);
+  const std::u16string windowsFolder = platform::WindowsPathFromLinux(folder) + u"\\";
+  for (const char* place : {"/etc", "/state", "/log"}) MakeFolder(places + place);
+  MakeFile(places + "/etc/Service.dat");
+  struct Variables {
+    const char* configuration;
+    const char* state;
+    const char* logs;
+  };
+  const auto set = [&](const Variables& variables) {
+    const std::pair<const char*, const char*> all[] = {{"CONFIGURATION_DIRECTORY", variables.configuration},
+                                                       {"STATE_DIRECTORY", variables.state},
+                                                       {"LOGS_DIRECTORY", variables.logs}};
+    for (const auto& [variable, value] : all) {
+      if (value == nullptr) {
+        unsetenv(variable);
+      } else {
+        setenv(variable, (value[0] == '/' ? places + value : std::string(value)).c_str(), 1);
+      }
+    }
+  };
+  const char* saved = std::getenv("VOK_MACHINE_ROOT");
+  const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
+  unsetenv("VOK_MACHINE_ROOT");
+
+  // A second directory of a variable (systemd separates them by ":") is not
+  // the program's.
+  set({"/etc:/other", "/state", "/log/"});
+  const struct {
+    std::u16string below;
+    std::string expected;
+  } cases[] = {
+      {u"Service Log.log", places + "/log/Service Log.log"},
+      {u"Logs\\2026.txt", places + "/log/Logs/2026.txt"},
+      {u"Service.dat", places + "/etc/Service.dat"},
+      // Matched ignoring case in the directory it leads to.
+      {u"SERVICE.DAT", places + "/etc/Service.dat"},
+      {u"2300011000000001.dat", places + "/etc/2300011000000001.dat"},
+      {u"In\\request.xml", places + "/state/In/request.xml"},
+      {u"Settings\\..\\Out", places + "/state/Out"},
+      // The program's own files stay in its folder, matched ignoring case.
+      {platform::DecodeUtf8(name), program},
+      {platform::DecodeUtf8(FoldedForTest(name)), program},
+      {u"", folder},
+  };
+  for (const auto& entry : cases) {
+    EXPECT_EQ(Map(windowsFolder + entry.below), entry.expected) << std::string(entry.below.begin(), entry.below.end());
+  }
+  EXPECT_EQ(MachineRoot(), places + "/state/machine");
+  // A path beside the folder is no path in it.
+  EXPECT_EQ(Map(windowsFolder.substr(0, windowsFolder.size() - 1) + u"x\\Service.dat"), folder + "x/Service.dat");
+  // What the file calls write there lands in the directories.
+  const HANDLE log = CreateFileW((windowsFolder + u"Service Log.log").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(log, INVALID_HANDLE_VALUE);
+  CloseHandle(log);
+  EXPECT_EQ(access((places + "/log/Service Log.log").c_str(), F_OK), 0);
+  EXPECT_NE(access((folder + "/Service Log.log").c_str(), F_OK), 0);
+
+  // Without one of the three, or with one that names no absolute path,
+  // everything stays beside the program.
+  for (const Variables& partial : {Variables{nullptr, "/state", "/log"}, Variables{"/etc", nullptr, "/log"},
+                                   Variables{"/etc", "/state", nullptr}, Variables{"/etc", "state", "/log"}}) {
+    set(partial);
+    EXPECT_EQ(Map(windowsFolder + u"Service Log.log"), folder + "/Service Log.log");
+    EXPECT_EQ(Map(windowsFolder + u"In"), folder + "/In");
+    EXPECT_EQ(MachineRoot(), folder + "/machine");
+  }
+
+  set({nullptr, nullptr, nullptr});
+  if (previous) setenv("VOK_MACHINE_ROOT", previous->c_str(), 1);
+  std::filesystem::remove_all(places);
 }
 
 // Whether a path lies inside a folder, decided on the resolved paths: a file
