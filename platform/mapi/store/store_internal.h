@@ -18,7 +18,9 @@ namespace platform::store {
 
 constexpr HRESULT kNoSupport = static_cast<HRESULT>(0x80040102u);
 constexpr HRESULT kNotFound = static_cast<HRESULT>(0x8004010Fu);
+constexpr HRESULT kNetworkError = static_cast<HRESULT>(0x80040115u);
 constexpr HRESULT kDiskError = static_cast<HRESULT>(0x80040116u);
+constexpr HRESULT kTimeout = static_cast<HRESULT>(0x80040401u);
 constexpr HRESULT kLogonFailed = static_cast<HRESULT>(0x80040111u);
 constexpr HRESULT kCorruptData = static_cast<HRESULT>(0x8004011Bu);
 constexpr HRESULT kCorruptStore = static_cast<HRESULT>(0x80040600u);
