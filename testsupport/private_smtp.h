@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/mapi/store/store_backend.h"
+#include "platform/win32/errors.h"
 #include "platform/win32/utf8.h"
 #include "platform/winreg/winreg.h"
 
