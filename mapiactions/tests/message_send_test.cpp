@@ -244,7 +244,8 @@ TEST_F(MessageSendTest, MailToOutsideAddressesIsHandedToTheMailTransferAgent) {
 }
 
 // A hand-over that fails is the send's failure: nothing is delivered, no
-// copy is kept as sent, and the reason is logged.
+// copy is kept as sent, and the reason is logged. A recipient that is no
+// outside address and no mailbox stops the send before the hand-over.
 TEST_F(MessageSendTest, AFailedHandOverFailsTheSendAndNothingIsDelivered) {
   const std::string temporaryFailure = m_root.Path() + "/sendmail-75";
   ASSERT_TRUE(
@@ -276,6 +277,21 @@ TEST_F(MessageSendTest, AFailedHandOverFailsTheSendAndNothingIsDelivered) {
     EXPECT_EQ(CountIn(m_bobMaildir, subject), 0) << "the known mailbox gets nothing either";
     EXPECT_EQ(CountIn(MaildirPath() + "/.Sent Items", subject), 0);
   }
+
+  // An unknown mailbox of a known mail server fails the send before
+  // anything is handed over.
+  const std::string kept = m_root.Path() + "/sendmail-kept";
+  ASSERT_TRUE(private_smtp::WriteFile(kept, "#!/bin/sh\ncat > \"$0.in\"\n", 0700));
+  ASSERT_TRUE(private_smtp::SetSendmailProgram(kept));
+  CZIBVOKMapiMessageSend* mail = NewMail(u"Partly unknown", true);
+  ASSERT_NE(mail, nullptr);
+  AddRecipient(mail, u"carol@example.org", 1);
+  AddRecipient(mail, (CString(u"nobody@") + CString::FromUtf8(m_server)).GetString(), 1);
+  CZAVOKMapiMessageSend send;
+  EXPECT_FALSE(send.Execute(mail));
+  EXPECT_TRUE(send.HasErrorCode(static_cast<DWORD>(MAPI_E_NOT_FOUND))) << message_move_test::Codes(send);
+  EXPECT_FALSE(std::filesystem::exists(kept + ".in"));
+  EXPECT_EQ(CountIn(m_bobMaildir, "Partly unknown"), 0);
 }
 
 }  // namespace
