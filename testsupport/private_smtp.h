@@ -5,9 +5,7 @@
 // for tests of mail the system hands to the local mail transfer agent.
 #pragma once
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,8 +24,7 @@
 #include "platform/win32/errors.h"
 #include "platform/win32/utf8.h"
 #include "platform/winreg/winreg.h"
-
-extern char** environ;
+#include "testsupport/child_process.h"
 
 namespace private_smtp {
 
@@ -136,16 +133,8 @@ class PrivateSmtpServer {
       m_error = "cannot write " + script;
       return;
     }
-    std::vector<std::string> words{kPython, script, m_inbox, portFile};
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    const int spawned = posix_spawn(&m_pid, kPython, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
+    const std::string log = folder + "/server.log";
+    if (platform_test::StartServer({kPython, script, m_inbox, portFile}, log, &m_pid) != 0) {
       m_pid = -1;
       m_error = "cannot start " + std::string(kPython);
       return;
@@ -161,7 +150,7 @@ class PrivateSmtpServer {
       int status = 0;
       if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
         m_pid = -1;
-        m_error = "the SMTP server ended before it listened";
+        m_error = "the SMTP server ended before it listened: " + ReadFile(log);
         return;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -47,20 +47,6 @@ bool EndsWithExe(std::u16string_view name) {
   return name.size() > 4 && platform::EqualsNoCaseAscii(name.substr(name.size() - 4), u".exe");
 }
 
-// The program starts with no signal blocked and the control signals at
-// their defaults, whatever the calling thread blocks (a service's threads
-// block them for its dispatcher); flags are further spawn flags.
-void SetChildSignals(posix_spawnattr_t& attributes, short flags) {
-  sigset_t none;
-  sigemptyset(&none);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2, SIGPIPE}) sigaddset(&defaults, signal);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | flags));
-}
-
 // The Linux file of the program named in Windows form; empty when none.
 std::string FindProgram(const std::u16string& program) {
   std::vector<std::u16string> candidates{program};
@@ -256,7 +242,7 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
     posix_spawnattr_t* attributes;
     ~AttributesGuard() { posix_spawnattr_destroy(attributes); }
   } attributesGuard{&attributes};
-  SetChildSignals(attributes, 0);
+  platform::SetChildSignals(attributes, 0);
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, file.c_str(), &actions, &attributes, argv.data(), environ);
   if (rc != 0) {
@@ -297,6 +283,17 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
 }
 
 namespace platform {
+
+void SetChildSignals(posix_spawnattr_t& attributes, short flags) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2, SIGPIPE}) sigaddset(&defaults, signal);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | flags));
+}
 
 namespace {
 

@@ -18,6 +18,8 @@
 // STILL_ACTIVE until it ends.
 #pragma once
 
+#include <spawn.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +104,12 @@ std::u16string QuoteCommandLineArgument(std::u16string_view argument);
 // A program path written so that SplitCommandLine reads it back as the
 // program: in double quotes (a path cannot hold one).
 std::u16string QuoteCommandLineProgram(std::u16string_view program);
+
+// Sets the spawn attributes so that the program starts with no signal
+// blocked and the control signals (and SIGPIPE) at their defaults, whatever
+// the calling thread blocks (a service's threads block them for its
+// dispatcher); flags are further spawn flags (POSIX_SPAWN_SETSID ...).
+void SetChildSignals(posix_spawnattr_t& attributes, short flags);
 
 // How a program run by RunProgramBounded ended.
 struct BoundedRun {
