@@ -225,29 +225,6 @@ SendmailSettings ReadSendmailSettings() {
   return settings;
 }
 
-// The message as handed over: without its Bcc header (and the header's
-// folded lines), every other byte as it stands.
-std::string WithoutBccHeader(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  size_t position = 0;
-  bool dropping = false;
-  while (position < bytes.size()) {
-    const size_t end = bytes.find('\n', position);
-    const size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
-    const std::string_view line = bytes.substr(position, next - position);
-    if (line == "\n" || line == "\r\n") {
-      out.append(bytes.substr(position));
-      return out;
-    }
-    const bool folded = line[0] == ' ' || line[0] == '\t';
-    if (!folded) dropping = line.size() >= 4 && platform::EqualsNoCaseAsciiBytes(line.substr(0, 4), "bcc:");
-    if (!dropping) out.append(line);
-    position = next;
-  }
-  return out;
-}
-
 // The program's words in one line of a log: control characters as blanks,
 // at most 300 characters.
 std::string LoggedOutput(const std::string& output) {
@@ -290,6 +267,27 @@ HRESULT CheckOutsideAddress(std::u16string_view address) {
   }
   std::string utf8;
   return EncodeUtf8(address, utf8, true) ? S_OK : kInvalidParameter;
+}
+
+std::string store::WithoutBccHeader(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  size_t position = 0;
+  bool dropping = false;
+  while (position < bytes.size()) {
+    const size_t end = bytes.find('\n', position);
+    const size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
+    const std::string_view line = bytes.substr(position, next - position);
+    if (line == "\n" || line == "\r\n") {
+      out.append(bytes.substr(position));
+      return out;
+    }
+    const bool folded = line[0] == ' ' || line[0] == '\t';
+    if (!folded) dropping = line.size() >= 4 && platform::EqualsNoCaseAsciiBytes(line.substr(0, 4), "bcc:");
+    if (!dropping) out.append(line);
+    position = next;
+  }
+  return out;
 }
 
 HRESULT SendToOutsideAddresses(std::u16string_view sender, const std::vector<std::u16string>& recipients,

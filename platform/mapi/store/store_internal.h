@@ -32,6 +32,13 @@ constexpr HRESULT kNoAccess = static_cast<HRESULT>(0x80070005u);
 constexpr HRESULT kNotEnoughMemory = static_cast<HRESULT>(0x8007000Eu);
 constexpr HRESULT kInvalidParameter = static_cast<HRESULT>(0x80070057u);
 
+// --- The hand-over to the mail transfer agent
+
+// The message as handed over: its header block without the Bcc field (its
+// folded lines with it), every other byte as it stands; the body (after the
+// first empty line) is never looked into.
+std::string WithoutBccHeader(std::string_view bytes);
+
 // --- Names
 
 // A new unique name: "<seconds>.M<microseconds>P<pid>Q<counter>R<random>.<host>"
