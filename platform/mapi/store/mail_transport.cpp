@@ -205,6 +205,9 @@ bool IsOwnDomain(const std::string& domain) {
   return false;
 }
 
+// The longest time-out the setting may give: an hour.
+constexpr DWORD kMaxSendmailTimeoutMs = 3600000;
+
 struct SendmailSettings {
   std::string path = kDefaultSendmailPath;
   DWORD timeoutMs = kDefaultSendmailTimeoutMs;
@@ -220,7 +223,9 @@ SendmailSettings ReadSendmailSettings() {
     EncodeUtf8(path, settings.path, false);
   }
   DWORD timeout = 0;
-  if (RegReadDword(key, kSendmailTimeoutValue, timeout) && timeout > 0) settings.timeoutMs = timeout;
+  if (RegReadDword(key, kSendmailTimeoutValue, timeout) && timeout > 0 && timeout <= kMaxSendmailTimeoutMs) {
+    settings.timeoutMs = timeout;
+  }
   RegCloseKey(key);
   return settings;
 }
@@ -318,24 +323,24 @@ HRESULT SendToOutsideAddresses(std::u16string_view sender, const std::vector<std
   }
   const BoundedRun run =
       RunProgramBounded(settings.path, arguments, WithoutBccHeader(bytes), static_cast<int>(settings.timeoutMs));
+  const std::string program = LoggedOutput(settings.path);
   const std::string output = LoggedOutput(run.output);
   const std::string said = output.empty() ? std::string() : ": " + output;
   switch (run.end) {
     case BoundedRun::End::kExited:
       if (run.status == 0) return S_OK;
-      return HandOverFailed(kNetworkError, listed,
-                            settings.path + " exited with status " + std::to_string(run.status) + said, failure);
+      return HandOverFailed(kNetworkError, listed, program + " exited with status " + std::to_string(run.status) + said,
+                            failure);
     case BoundedRun::End::kSignalled:
       return HandOverFailed(kNetworkError, listed,
-                            settings.path + " was ended by signal " + std::to_string(run.status) + said, failure);
+                            program + " was ended by signal " + std::to_string(run.status) + said, failure);
     case BoundedRun::End::kTimedOut:
       return HandOverFailed(
           kTimeout, listed,
-          settings.path + " did not end within " + std::to_string(settings.timeoutMs) + " ms and was killed" + said,
-          failure);
+          program + " did not end within " + std::to_string(settings.timeoutMs) + " ms and was killed" + said, failure);
     case BoundedRun::End::kFailed: break;
   }
-  return HandOverFailed(kNetworkError, listed, settings.path + " could not be started: " + std::strerror(run.status),
+  return HandOverFailed(kNetworkError, listed, program + " could not be started: " + std::strerror(run.status),
                         failure);
 }
 

@@ -344,7 +344,7 @@ std::u16string MailboxTransportAddress(std::u16string_view server, std::u16strin
 // how long it may take are this machine's registry values
 //   HKEY_LOCAL_MACHINE\SOFTWARE\Linux\Mail  "SendmailPath" (REG_SZ, an
 //   absolute Linux path; default /usr/sbin/sendmail) and "SendmailTimeoutMs"
-//   (REG_DWORD; default 60000).
+//   (REG_DWORD, 1 to 3600000; default 60000).
 // A hand-over that fails (the program missing or not startable, an exit
 // status other than 0, a signal, the time running out: the program is then
 // killed) fails the send, and its reason is written to standard error (the
