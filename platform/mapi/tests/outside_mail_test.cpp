@@ -139,6 +139,26 @@ TEST_F(OutsideMailTest, AFailedHandOverFailsTheSendAndSaysWhy) {
   }
 }
 
+// Messages larger than a pipe holds go over whole; a program that reads
+// none of its input and fails fails the send, and the writer is not ended
+// by the broken pipe.
+TEST_F(OutsideMailTest, LargeMessagesGoOverWholeAndAProgramThatReadsNothingIsAFailure) {
+  const std::string large = kMessage + std::string(4 << 20, 'y') + "\n";
+  const std::string program = FakeSendmail("sendmail", "exit 0\n");
+  ASSERT_TRUE(private_smtp::SetSendmailProgram(program));
+  ASSERT_EQ(SendToOutsideAddresses(kSender, {u"carol@example.org"}, large), S_OK);
+  EXPECT_EQ(ReadFile(program + ".in"), WithoutBcc(large));
+
+  const std::string deaf = m_root.Path() + "/bin/deaf";
+  ASSERT_TRUE(private_smtp::WriteFile(deaf, "#!/bin/sh\nexit 75\n", 0700));
+  ASSERT_TRUE(private_smtp::SetSendmailProgram(deaf));
+  std::string failure;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(SendToOutsideAddresses(kSender, {u"carol@example.org"}, large, &failure), MAPI_E_NETWORK_ERROR);
+  testing::internal::GetCapturedStderr();
+  EXPECT_NE(failure.find("exited with status 75"), std::string::npos) << failure;
+}
+
 TEST_F(OutsideMailTest, AnAddressThatCouldBeMoreThanOneArgumentOrLineIsRefusedBeforeAnythingRuns) {
   const std::string program = FakeSendmail("sendmail", "exit 0\n");
   ASSERT_TRUE(private_smtp::SetSendmailProgram(program));
