@@ -13,7 +13,6 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,9 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/child_process.h"
 #include "testsupport/loopback_ports.h"
-
-extern char** environ;
 
 namespace private_dovecot {
 
@@ -130,18 +128,7 @@ class PrivateDovecot {
     config.close();
 
     std::string config_path = folder + "/dovecot.conf";
-    std::vector<std::string> words = {kDovecot, "-F", "-c", config_path};
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder + "/stdout").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    const int spawned = posix_spawn(&pid_, kDovecot, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int spawned = platform_test::StartServer({kDovecot, "-F", "-c", config_path}, folder + "/stdout", &pid_);
     if (spawned != 0) {
       pid_ = 0;
       error_ = "cannot start dovecot";

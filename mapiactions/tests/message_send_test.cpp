@@ -1,7 +1,9 @@
 // The system's own mail: a message described by its info block is prepared
 // once in the Outbox, shown (no form is answered in the service, which is no
 // failure) and submitted; the recipient's mailbox receives it with its text
-// and attached file. Any message can be shown the same way.
+// and attached file, and a recipient outside the known mailboxes gets it
+// through the machine's mail transfer agent. Any message can be shown the
+// same way.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +14,8 @@
 #include "mapi/messages/mapi_message_block.h"
 #include "mapiactions/messages/message_send.h"
 #include "mapiactions/tests/message_move_fixture.h"
+#include "platform/mapi/mapi_types.h"
+#include "testsupport/private_smtp.h"
 
 namespace {
 
@@ -68,6 +72,27 @@ class MessageSendTest : public message_move_test::MessageMoveFixture {
       }
     }
     return found;
+  }
+
+  // Adds a recipient of the type (1 To, 2 Cc, 3 Bcc) by address.
+  static void AddRecipient(CZIBVOKMapiMessageSend* message, const char16_t* address, LONG type) {
+    CZIBVOKMapiMailUserRecipient* recipient = message->GetRecipients().AddRecipient(nullptr);
+    recipient->GetDisplayName() = CString(address);
+    recipient->GetEmailAddresses().Add(CString(u"SMTP:") + CString(address));
+    recipient->GetRecipientType().SetValue(type);
+  }
+
+  // The bytes of the one stored message of a Maildir folder that holds the
+  // text; empty when there is not exactly one.
+  static std::string StoredWith(const std::string& maildir, const std::string& needle) {
+    std::vector<std::string> found;
+    for (const char* sub : {"/cur", "/new"}) {
+      for (const auto& entry : std::filesystem::directory_iterator(maildir + sub)) {
+        const std::string bytes = private_smtp::ReadFile(entry.path().string());
+        if (bytes.find(needle) != std::string::npos) found.push_back(bytes);
+      }
+    }
+    return found.size() == 1 ? found.front() : std::string();
   }
 
   int OutboxCount() {
@@ -181,6 +206,92 @@ TEST_F(MessageSendTest, TheSystemsOwnMailMakesTheFoldersAMailboxLacks) {
   CVOKInfoBlock refused;
   EXPECT_FALSE(VOKSendMail(refused, *m_session, nobody));
   EXPECT_TRUE(refused.HasErrorCode(16000115));
+}
+
+// A message to a known mailbox and to outside addresses (one of them
+// beginning with "-", one a blind copy): the known mailbox gets it as
+// before, and the machine's mail transfer agent (msmtp, handing it to a
+// private SMTP server) gets the same bytes, without the Bcc header, for the
+// outside recipients, from the sending mailbox.
+TEST_F(MessageSendTest, MailToOutsideAddressesIsHandedToTheMailTransferAgent) {
+  if (!private_smtp::Installed()) GTEST_SKIP() << "msmtp or python3-aiosmtpd is not installed";
+  private_smtp::PrivateSmtpServer server(m_root.Path() + "/smtp");
+  ASSERT_TRUE(server.Running()) << server.Error();
+  ASSERT_TRUE(private_smtp::SetSendmailProgram(server.SendmailProgram()));
+  CZIBVOKMapiMessageSend* mail = NewMail(u"Figures for outside", true);
+  ASSERT_NE(mail, nullptr);
+  AddRecipient(mail, u"carol@example.org", 1);
+  AddRecipient(mail, u"-dash@example.org", 2);
+  AddRecipient(mail, u"hidden@example.org", 3);
+  CZAVOKMapiMessageSend send;
+  ASSERT_TRUE(send.Execute(mail)) << message_move_test::Codes(send);
+
+  const std::string delivered = StoredWith(m_bobMaildir, "Figures for outside");
+  ASSERT_FALSE(delivered.empty()) << "the known mailbox gets it once";
+  const std::vector<private_smtp::Received> received = private_smtp::WaitForMessages(server, 1);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].sender, "user001@MAIL01");
+  EXPECT_EQ(received[0].recipients,
+            (std::vector<std::string>{"carol@example.org", "-dash@example.org", "hidden@example.org"}));
+  // The delivered copy, but for its Bcc header.
+  const size_t bcc = delivered.find("\nBcc: ");
+  ASSERT_NE(bcc, std::string::npos);
+  const size_t bccEnd = delivered.find_first_of("\n", bcc + 1);
+  ASSERT_NE(delivered[bccEnd + 1], ' ') << "the Bcc header is one line here";
+  const std::string sent = private_smtp::WithCrLf(delivered.substr(0, bcc) + delivered.substr(bccEnd));
+  EXPECT_EQ(private_smtp::WithoutAddedHeaders(received[0].data, sent), sent);
+  EXPECT_EQ(received[0].data.find("hidden@example.org"), std::string::npos);
+}
+
+// A hand-over that fails is the send's failure: nothing is delivered, no
+// copy is kept as sent, and the reason is logged. A recipient that is no
+// outside address and no mailbox stops the send before the hand-over.
+TEST_F(MessageSendTest, AFailedHandOverFailsTheSendAndNothingIsDelivered) {
+  const std::string temporaryFailure = m_root.Path() + "/sendmail-75";
+  ASSERT_TRUE(
+      private_smtp::WriteFile(temporaryFailure, "#!/bin/sh\ncat >/dev/null\necho 'try later' >&2\nexit 75\n", 0700));
+  struct Case {
+    std::string program;
+    const char* reason;
+    const char16_t* subject;
+    const char* subjectText;
+  };
+  const Case cases[] = {
+      {m_root.Path() + "/no-such-sendmail", "could not be started", u"Not handed over 1", "Not handed over 1"},
+      {temporaryFailure, "exited with status 75: try later", u"Not handed over 2", "Not handed over 2"},
+  };
+  for (const Case& entry : cases) {
+    SCOPED_TRACE(entry.program);
+    ASSERT_TRUE(private_smtp::SetSendmailProgram(entry.program));
+    const std::string subject = entry.subjectText;
+    CZIBVOKMapiMessageSend* mail = NewMail(entry.subject, true);
+    ASSERT_NE(mail, nullptr);
+    AddRecipient(mail, u"carol@example.org", 1);
+    CZAVOKMapiMessageSend send;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(send.Execute(mail));
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(send.HasErrorCode(static_cast<DWORD>(MAPI_E_NETWORK_ERROR))) << message_move_test::Codes(send);
+    EXPECT_NE(logged.find(entry.reason), std::string::npos) << logged;
+    EXPECT_NE(logged.find("carol@example.org"), std::string::npos) << logged;
+    EXPECT_EQ(CountIn(m_bobMaildir, subject), 0) << "the known mailbox gets nothing either";
+    EXPECT_EQ(CountIn(MaildirPath() + "/.Sent Items", subject), 0);
+  }
+
+  // An unknown mailbox of a known mail server fails the send before
+  // anything is handed over.
+  const std::string kept = m_root.Path() + "/sendmail-kept";
+  ASSERT_TRUE(private_smtp::WriteFile(kept, "#!/bin/sh\ncat > \"$0.in\"\n", 0700));
+  ASSERT_TRUE(private_smtp::SetSendmailProgram(kept));
+  CZIBVOKMapiMessageSend* mail = NewMail(u"Partly unknown", true);
+  ASSERT_NE(mail, nullptr);
+  AddRecipient(mail, u"carol@example.org", 1);
+  AddRecipient(mail, (CString(u"nobody@") + CString::FromUtf8(m_server)).GetString(), 1);
+  CZAVOKMapiMessageSend send;
+  EXPECT_FALSE(send.Execute(mail));
+  EXPECT_TRUE(send.HasErrorCode(static_cast<DWORD>(MAPI_E_NOT_FOUND))) << message_move_test::Codes(send);
+  EXPECT_FALSE(std::filesystem::exists(kept + ".in"));
+  EXPECT_EQ(CountIn(m_bobMaildir, "Partly unknown"), 0);
 }
 
 }  // namespace

@@ -44,25 +44,9 @@ timeval TimevalOf(int ms) {
   return value;
 }
 
-bool ReadRegistryText(HKEY key, const char16_t* name, std::u16string& text) {
-  DWORD type = 0, size = 0;
-  if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ) return false;
-  std::u16string buffer(size / 2 + 1, u'\0');
-  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &size) != ERROR_SUCCESS) {
-    return false;
-  }
-  buffer.resize(size / 2);
-  while (!buffer.empty() && buffer.back() == u'\0') buffer.pop_back();
-  text = buffer;
-  return true;
-}
-
 void ReadRegistryMs(HKEY key, const char16_t* name, int& value) {
-  DWORD type = 0, data = 0, size = sizeof(data);
-  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(&data), &size) == ERROR_SUCCESS &&
-      type == REG_DWORD && data > 0 && data < 3600000) {
-    value = static_cast<int>(data);
-  }
+  DWORD data = 0;
+  if (RegReadDword(key, name, data) && data > 0 && data < 3600000) value = static_cast<int>(data);
 }
 
 // Writing to a socket the server closed must fail the call, not end the
@@ -353,7 +337,7 @@ HRESULT CurrentSettings(Settings& settings) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kDirectorySettingsKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
     std::u16string uri;
-    if (ReadRegistryText(key, kDirectoryServerUriValue, uri)) read.uri = ToUtf8(uri);
+    if (RegReadText(key, kDirectoryServerUriValue, uri)) read.uri = ToUtf8(uri);
     ReadRegistryMs(key, kDirectoryConnectTimeoutValue, read.connectTimeoutMs);
     ReadRegistryMs(key, kDirectoryOperationTimeoutValue, read.operationTimeoutMs);
     RegCloseKey(key);

@@ -179,6 +179,8 @@ const char* ErrorText(HRESULT result) {
     case MAPI_E_NOT_INITIALIZED: return "The mail library has not been initialized.";
     case MAPI_E_NO_ACCESS: return "Access is denied.";
     case MAPI_E_DISK_ERROR: return "A disk error occurred.";
+    case MAPI_E_NETWORK_ERROR: return "The message could not be handed over for delivery.";
+    case MAPI_E_TIMEOUT: return "The operation did not end in time.";
     default: return nullptr;
   }
 }

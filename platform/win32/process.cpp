@@ -1,13 +1,18 @@
 #include "platform/win32/process.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -231,23 +236,13 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
     }
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   }
-  // The program starts with no signal blocked and the control signals at
-  // their defaults, whatever the calling thread blocks (a service's threads
-  // block them for its dispatcher).
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   struct AttributesGuard {
     posix_spawnattr_t* attributes;
     ~AttributesGuard() { posix_spawnattr_destroy(attributes); }
   } attributesGuard{&attributes};
-  sigset_t none;
-  sigemptyset(&none);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2, SIGPIPE}) sigaddset(&defaults, signal);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  platform::SetChildSignals(attributes, 0);
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, file.c_str(), &actions, &attributes, argv.data(), environ);
   if (rc != 0) {
@@ -286,3 +281,192 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
   *exitCode = object->exitCode.load();
   return TRUE;
 }
+
+namespace platform {
+
+void SetChildSignals(posix_spawnattr_t& attributes, short flags) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2, SIGPIPE}) sigaddset(&defaults, signal);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | flags));
+}
+
+namespace {
+
+// A descriptor closed at the end of its scope (or earlier, by Close).
+struct OwnedFd {
+  int fd = -1;
+  OwnedFd() = default;
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  ~OwnedFd() { Close(); }
+  void Close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+bool MakePipe(OwnedFd& readEnd, OwnedFd& writeEnd) {
+  int ends[2] = {-1, -1};
+  if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+  readEnd.fd = ends[0];
+  writeEnd.fd = ends[1];
+  // Kept apart from the standard descriptors the child's are moved onto (a
+  // process may run with some of them closed).
+  for (OwnedFd* end : {&readEnd, &writeEnd}) {
+    if (end->fd > STDERR_FILENO) continue;
+    const int moved = ::fcntl(end->fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    end->Close();
+    end->fd = moved;
+  }
+  return readEnd.fd >= 0 && writeEnd.fd >= 0;
+}
+
+// While it lives, SIGPIPE is blocked on this thread, so that writing to a
+// program that stopped reading fails with EPIPE instead of ending the
+// process; a SIGPIPE that the writes raised is taken back before the mask is
+// restored.
+class PipeSignalHeld {
+ public:
+  PipeSignalHeld() {
+    sigemptyset(&m_pipe);
+    sigaddset(&m_pipe, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    m_wasPending = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &m_pipe, &m_old);
+  }
+  ~PipeSignalHeld() {
+    if (m_raised && !m_wasPending) {
+      const timespec now{0, 0};
+      while (sigtimedwait(&m_pipe, nullptr, &now) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+  }
+  PipeSignalHeld(const PipeSignalHeld&) = delete;
+  PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+  void Raised() { m_raised = true; }
+
+ private:
+  sigset_t m_pipe;
+  sigset_t m_old;
+  bool m_wasPending = false;
+  bool m_raised = false;
+};
+
+constexpr size_t kKeptOutput = 4096;
+
+}  // namespace
+
+BoundedRun RunProgramBounded(const std::string& program, const std::vector<std::string>& arguments,
+                             std::string_view input, int timeoutMs) {
+  BoundedRun run;
+  OwnedFd inputRead, inputWrite, outputRead, outputWrite;
+  if (!MakePipe(inputRead, inputWrite) || !MakePipe(outputRead, outputWrite)) {
+    run.status = errno;
+    return run;
+  }
+  std::vector<std::string> words{program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, inputRead.fd, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, outputWrite.fd, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, outputWrite.fd, STDERR_FILENO);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  SetChildSignals(attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  inputRead.Close();
+  outputWrite.Close();
+  if (spawned != 0) {
+    run.status = spawned;
+    return run;
+  }
+  fcntl(inputWrite.fd, F_SETFL, O_NONBLOCK);
+  fcntl(outputRead.fd, F_SETFL, O_NONBLOCK);
+  OwnedFd exited;
+  exited.fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+
+  PipeSignalHeld pipeSignal;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  size_t written = 0;
+  if (input.empty()) inputWrite.Close();
+  int status = 0;
+  bool ended = false;
+  char buffer[4096];
+  const auto readOutput = [&] {
+    for (;;) {
+      const ssize_t n = ::read(outputRead.fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0) outputRead.Close();
+      if (n <= 0) return;
+      const size_t keep = std::min(static_cast<size_t>(n), kKeptOutput - std::min(kKeptOutput, run.output.size()));
+      run.output.append(buffer, keep);
+    }
+  };
+  while (!ended) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) break;
+    int wait = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1;
+    // Without a process descriptor the end is looked for every 20 ms.
+    if (exited.fd < 0) wait = std::min(wait, 20);
+    pollfd watched[3];
+    nfds_t count = 0;
+    if (inputWrite.fd >= 0) watched[count++] = {inputWrite.fd, POLLOUT, 0};
+    if (outputRead.fd >= 0) watched[count++] = {outputRead.fd, POLLIN, 0};
+    if (exited.fd >= 0) watched[count++] = {exited.fd, POLLIN, 0};
+    const int ready = ::poll(watched, count, wait);
+    if (ready < 0 && errno != EINTR) break;
+    if (inputWrite.fd >= 0) {
+      const size_t chunk = std::min<size_t>(input.size() - written, 65536);
+      const ssize_t n = ::write(inputWrite.fd, input.data() + written, chunk);
+      if (n > 0) written += static_cast<size_t>(n);
+      if (n < 0 && errno == EPIPE) pipeSignal.Raised();
+      if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) inputWrite.Close();
+    }
+    if (outputRead.fd >= 0) readOutput();
+    const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
+    if (reaped < 0 && errno == ECHILD) {
+      // Reaped elsewhere: how it ended is not known.
+      run.status = ECHILD;
+      return run;
+    }
+    ended = reaped == pid;
+  }
+  if (!ended) {
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.end = BoundedRun::End::kTimedOut;
+    run.status = 0;
+    return run;
+  }
+  // What it wrote just before it ended (a program it left behind may keep
+  // the pipe open: what is there now is all that is read).
+  if (outputRead.fd >= 0) readOutput();
+  if (WIFSIGNALED(status)) {
+    run.end = BoundedRun::End::kSignalled;
+    run.status = WTERMSIG(status);
+  } else {
+    run.end = BoundedRun::End::kExited;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  }
+  return run;
+}
+
+}  // namespace platform

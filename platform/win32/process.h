@@ -18,6 +18,8 @@
 // STILL_ACTIVE until it ends.
 #pragma once
 
+#include <spawn.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,5 +104,37 @@ std::u16string QuoteCommandLineArgument(std::u16string_view argument);
 // A program path written so that SplitCommandLine reads it back as the
 // program: in double quotes (a path cannot hold one).
 std::u16string QuoteCommandLineProgram(std::u16string_view program);
+
+// Sets the spawn attributes so that the program starts with no signal
+// blocked and the control signals (and SIGPIPE) at their defaults, whatever
+// the calling thread blocks (a service's threads block them for its
+// dispatcher); flags are further spawn flags (POSIX_SPAWN_SETSID ...).
+void SetChildSignals(posix_spawnattr_t& attributes, short flags);
+
+// How a program run by RunProgramBounded ended.
+struct BoundedRun {
+  enum class End {
+    kExited,     // it ended by itself: status is its exit status
+    kSignalled,  // a signal ended it: status is the signal's number
+    kFailed,     // it could not be started or followed: status is the errno value
+    kTimedOut,   // it ran past the bound and was killed
+  };
+  End end = End::kFailed;
+  int status = 0;
+  // What it wrote on its standard output and error (the first 4 KiB).
+  std::string output;
+};
+
+// Runs the program (a Linux path, started as it stands: no shell, no search
+// of PATH) with the arguments after it, the input on its standard input and
+// its standard output and error read back; the rest as CreateProcessW (no
+// descriptor inherited, no signal blocked). It runs in a process group of
+// its own, so that on a timeout the group is killed with it. The bound is
+// real time (the child runs in real time whatever clock the caller's
+// thread follows): a program that has not ended timeoutMs after its start
+// is killed. A program that stops reading its input early is no failure of
+// the run; its exit status tells.
+BoundedRun RunProgramBounded(const std::string& program, const std::vector<std::string>& arguments,
+                             std::string_view input, int timeoutMs);
 
 }  // namespace platform

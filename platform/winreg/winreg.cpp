@@ -427,3 +427,30 @@ LSTATUS platform::RegConnectMachineRoot(const std::string& root, PHKEY result) {
   *result = AddHandle(OpenKey{root, id});
   return ERROR_SUCCESS;
 }
+
+namespace platform {
+
+bool RegReadText(HKEY key, const char16_t* name, std::u16string& text) {
+  DWORD type = 0, size = 0;
+  if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ) return false;
+  std::u16string buffer(size / 2 + 1, u'\0');
+  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &size) != ERROR_SUCCESS) {
+    return false;
+  }
+  buffer.resize(size / 2);
+  while (!buffer.empty() && buffer.back() == u'\0') buffer.pop_back();
+  text = buffer;
+  return true;
+}
+
+bool RegReadDword(HKEY key, const char16_t* name, DWORD& value) {
+  DWORD type = 0, data = 0, size = sizeof(data);
+  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(&data), &size) != ERROR_SUCCESS ||
+      type != REG_DWORD) {
+    return false;
+  }
+  value = data;
+  return true;
+}
+
+}  // namespace platform

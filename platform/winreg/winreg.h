@@ -91,4 +91,10 @@ namespace platform {
 // folder), for code that installs onto a machine root it holds by folder
 // rather than by computer name. Answers as RegConnectRegistryW.
 LSTATUS RegConnectMachineRoot(const std::string& root, PHKEY result);
+
+// A setting of an open key: the text of a REG_SZ value (without its
+// terminating nulls), or a REG_DWORD value. FALSE, with the output
+// untouched, when the value is missing or of another type.
+bool RegReadText(HKEY key, const char16_t* name, std::u16string& text);
+bool RegReadDword(HKEY key, const char16_t* name, DWORD& value);
 }  // namespace platform

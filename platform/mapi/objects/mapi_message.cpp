@@ -858,13 +858,15 @@ class MessageObject : public PropObject<IMessage> {
     return m_model->SetRecipients(result) == MimeSetResult::kDone ? S_OK : MAPI_E_INVALID_PARAMETER;
   }
 
-  // No transport stands behind the stores: nothing can be sent.
   // The stand-in transport (store_backend.h): the message goes out from the
   // mailbox it was made in, with that mailbox as its sender whatever the
   // message says (a mailbox sends as itself only); it is saved, then
-  // delivered whole into each recipient's Inbox. Every recipient is found
-  // before any is delivered to: one that names no mailbox fails the submit
-  // and nothing is sent.
+  // handed to the mail transfer agent for the outside addresses among its
+  // recipients, then delivered whole into each other recipient's Inbox.
+  // Every recipient is found before anything is sent: one that names no
+  // mailbox and is no outside address fails the submit and nothing is sent;
+  // so does a failed hand-over (an outside address that cannot be handed
+  // over among them), which comes before any delivery.
   HRESULT SubmitMessage(ULONG) override {
     if (const HRESULT fault = MapiInjectedFault("IMessage::SubmitMessage"); fault != S_OK) return fault;
     if (!m_writable || m_site.store == nullptr) return MAPI_E_NO_ACCESS;
@@ -876,9 +878,16 @@ class MessageObject : public PropObject<IMessage> {
     const std::vector<MimeRecipient> recipients = m_model->Recipients();
     if (recipients.empty()) return MAPI_E_NO_RECIPIENTS;
     std::vector<std::string> targets;
+    std::vector<std::u16string> outside;
     for (const MimeRecipient& recipient : recipients) {
       std::string folder;
       const HRESULT found = FindMailboxOfAddress(recipient.address, &folder);
+      if (found == MAPI_E_NOT_FOUND && IsOutsideAddress(recipient.address)) {
+        if (std::find(outside.begin(), outside.end(), recipient.address) == outside.end()) {
+          outside.push_back(recipient.address);
+        }
+        continue;
+      }
       if (FAILED(found)) return found;
       if (std::find(targets.begin(), targets.end(), folder) == targets.end()) targets.push_back(folder);
     }
@@ -889,6 +898,14 @@ class MessageObject : public PropObject<IMessage> {
     const HRESULT saved = SaveChanges(0);
     if (FAILED(saved)) return saved;
     const std::string bytes = m_model->Serialize();
+    if (!outside.empty()) {
+      std::string failure;
+      const HRESULT handed = SendToOutsideAddresses(sender.text, outside, bytes, &failure);
+      if (FAILED(handed)) {
+        SetMapiFailureDetail(handed, failure);
+        return handed;
+      }
+    }
     for (const std::string& folder : targets) {
       const HRESULT delivered = DeliverToMaildir(folder, bytes);
       if (FAILED(delivered)) return delivered;

@@ -1,5 +1,6 @@
 // The transport between the mailboxes of this machine's mail host and those
-// of the computers listed in its configuration.
+// of the computers listed in its configuration, and the hand-over of mail to
+// outside addresses to the local mail transfer agent.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,10 @@
 #include "platform/mapi/store/store_backend.h"
 #include "platform/mapi/store/store_internal.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/process.h"
+#include "platform/win32/utf8.h"
 #include "platform/winreg/machine_db.h"
+#include "platform/winreg/winreg.h"
 
 namespace platform {
 
@@ -45,6 +50,43 @@ std::vector<std::string> TransportFolderEntries(const std::string& path) {
   return names;
 }
 
+// A name as ASCII text (other characters as "?").
+std::string AsciiText(std::u16string_view name) {
+  std::string text;
+  for (char16_t c : name) text.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  return text;
+}
+
+// A mail host this machine reaches: its own, or a computer listed in its
+// configuration (each its own machine root).
+struct MailHost {
+  std::string root;
+  std::string computer;  // ASCII; empty for this machine
+  bool local = false;
+};
+
+// This machine's mail host first, then the listed computers'.
+std::vector<MailHost> MailHosts() {
+  std::vector<MailHost> hosts{{MachineRoot(), std::string(), true}};
+  for (const auto& [name, root] : KnownComputers()) {
+    if (root.empty() || root == MachineRoot()) continue;
+    hosts.push_back({root, AsciiText(name), false});
+  }
+  return hosts;
+}
+
+// Whether the domain, or its first label, names the computer of the host.
+bool NamesHost(const MailHost& host, const std::string& domain, const std::string& label) {
+  for (const std::string& name : {domain, label}) {
+    if (name.empty()) continue;
+    if (host.local ? IsLocalComputer(ToUtf16Ascii(name)) != FALSE
+                   : platform::EqualsNoCaseAsciiBytes(host.computer, name)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 HRESULT FindMailboxOfAddress(std::u16string_view address, std::string* folder) {
@@ -53,30 +95,13 @@ HRESULT FindMailboxOfAddress(std::u16string_view address, std::string* folder) {
   const size_t at = address.rfind(u'@');
   if (at == std::u16string_view::npos || at == 0) return kNotFound;
   const std::u16string_view local = address.substr(0, at);
-  const std::u16string_view domain = address.substr(at + 1);
   // The local part must be a folder name of its own (the checked name of a
   // mailbox); the server part only names one.
   const std::string probe = MailboxStoreFolder(u"probe", local);
   if (probe.empty()) return kNotFound;
   const std::string mailbox = probe.substr(probe.rfind('/') + 1);
-  std::string domainText;
-  for (char16_t c : domain) domainText.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  const std::string domainText = AsciiText(address.substr(at + 1));
   const std::string domainLabel = domainText.substr(0, domainText.find('.'));
-
-  // The mail hosts: this machine's, then those of the computers listed in
-  // its configuration (each its own machine root).
-  struct Host {
-    std::string root;
-    std::string computer;  // ASCII; empty for this machine
-    bool local = false;
-  };
-  std::vector<Host> hosts{{MachineRoot(), std::string(), true}};
-  for (const auto& [name, root] : KnownComputers()) {
-    if (root.empty() || root == MachineRoot()) continue;
-    std::string computer;
-    for (char16_t c : name) computer.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    hosts.push_back({root, computer, false});
-  }
 
   struct Found {
     std::string path;
@@ -84,16 +109,8 @@ HRESULT FindMailboxOfAddress(std::u16string_view address, std::string* folder) {
   };
   std::vector<Found> found;
   std::vector<Found> byDomain;
-  for (const Host& host : hosts) {
-    // The domain, or its first label, names the computer of the host.
-    bool hostNamed = false;
-    for (const std::string& name : {domainText, domainLabel}) {
-      if (name.empty()) continue;
-      if (host.local ? IsLocalComputer(ToUtf16Ascii(name)) != FALSE
-                     : platform::EqualsNoCaseAsciiBytes(host.computer, name)) {
-        hostNamed = true;
-      }
-    }
+  for (const MailHost& host : MailHosts()) {
+    const bool hostNamed = NamesHost(host, domainText, domainLabel);
     const std::string mail = host.root + "/mail";
     for (const std::string& server : TransportFolderEntries(mail)) {
       if (server.empty() || server[0] == '@') continue;
@@ -167,6 +184,164 @@ HRESULT DeliverToMaildir(const std::string& folder, std::string_view bytes) {
 
 std::u16string MailboxTransportAddress(std::u16string_view server, std::u16string_view mailbox) {
   return std::u16string(mailbox) + u"@" + std::u16string(server);
+}
+
+}  // namespace platform
+
+namespace platform {
+
+namespace {
+
+// Whether the domain names a mail host of this machine's, or a server folder
+// of one's mail tree.
+bool IsOwnDomain(const std::string& domain) {
+  const std::string label = domain.substr(0, domain.find('.'));
+  for (const MailHost& host : MailHosts()) {
+    if (NamesHost(host, domain, label)) return true;
+    for (const std::string& server : TransportFolderEntries(host.root + "/mail")) {
+      if (platform::EqualsNoCaseAsciiBytes(server, domain)) return true;
+    }
+  }
+  return false;
+}
+
+// The longest time-out the setting may give: an hour.
+constexpr DWORD kMaxSendmailTimeoutMs = 3600000;
+
+struct SendmailSettings {
+  std::string path = kDefaultSendmailPath;
+  DWORD timeoutMs = kDefaultSendmailTimeoutMs;
+};
+
+SendmailSettings ReadSendmailSettings() {
+  SendmailSettings settings;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kMailSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return settings;
+  std::u16string path;
+  if (RegReadText(key, kSendmailPathValue, path) && !path.empty()) {
+    settings.path.clear();
+    EncodeUtf8(path, settings.path, false);
+  }
+  DWORD timeout = 0;
+  if (RegReadDword(key, kSendmailTimeoutValue, timeout) && timeout > 0 && timeout <= kMaxSendmailTimeoutMs) {
+    settings.timeoutMs = timeout;
+  }
+  RegCloseKey(key);
+  return settings;
+}
+
+// The program's words in one line of a log: control characters as blanks,
+// at most 300 characters.
+std::string LoggedOutput(const std::string& output) {
+  std::string text;
+  for (const char c : output) {
+    if (text.size() >= 300) {
+      text += "...";
+      break;
+    }
+    const bool control = static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    if (control && (text.empty() || text.back() == ' ')) continue;
+    text.push_back(control ? ' ' : c);
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// Writes why the message was not handed over to standard error and gives
+// it to the caller; answers the code.
+HRESULT HandOverFailed(HRESULT code, const std::string& recipients, const std::string& reason, std::string* failure) {
+  const std::string line = "The message to " + recipients + " was not handed to the mail transfer agent: " + reason;
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str());
+  std::fflush(stderr);
+  if (failure != nullptr) *failure = line;
+  return code;
+}
+
+}  // namespace
+
+bool IsOutsideAddress(std::u16string_view address) {
+  const size_t at = address.rfind(u'@');
+  if (at == std::u16string_view::npos || at == 0 || at + 1 == address.size()) return false;
+  return !IsOwnDomain(AsciiText(address.substr(at + 1)));
+}
+
+HRESULT CheckOutsideAddress(std::u16string_view address) {
+  if (address.empty()) return kInvalidParameter;
+  for (const char16_t c : address) {
+    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029) return kInvalidParameter;
+  }
+  std::string utf8;
+  return EncodeUtf8(address, utf8, true) ? S_OK : kInvalidParameter;
+}
+
+std::string store::WithoutBccHeader(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  size_t position = 0;
+  bool dropping = false;
+  while (position < bytes.size()) {
+    const size_t end = bytes.find('\n', position);
+    const size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
+    const std::string_view line = bytes.substr(position, next - position);
+    if (line == "\n" || line == "\r\n") {
+      out.append(bytes.substr(position));
+      return out;
+    }
+    const bool folded = line[0] == ' ' || line[0] == '\t';
+    if (!folded) dropping = line.size() >= 4 && platform::EqualsNoCaseAsciiBytes(line.substr(0, 4), "bcc:");
+    if (!dropping) out.append(line);
+    position = next;
+  }
+  return out;
+}
+
+HRESULT SendToOutsideAddresses(std::u16string_view sender, const std::vector<std::u16string>& recipients,
+                               std::string_view bytes, std::string* failure) {
+  if (recipients.empty()) return kInvalidParameter;
+  std::vector<std::string> arguments{"-i", "-f", std::string(), "--"};
+  std::string listed;
+  for (const std::u16string& recipient : recipients) {
+    std::string utf8;
+    EncodeUtf8(recipient, utf8, false);
+    listed += (listed.empty() ? "" : ", ") + LoggedOutput(utf8);
+    arguments.push_back(utf8);
+  }
+  if (FAILED(CheckOutsideAddress(sender))) {
+    return HandOverFailed(kInvalidParameter, listed, "the sender address cannot be handed over", failure);
+  }
+  for (const std::u16string& recipient : recipients) {
+    if (FAILED(CheckOutsideAddress(recipient))) {
+      return HandOverFailed(kInvalidParameter, listed,
+                            "a recipient address is empty or holds a control character or a line break", failure);
+    }
+  }
+  EncodeUtf8(sender, arguments[2], true);
+  const SendmailSettings settings = ReadSendmailSettings();
+  if (settings.path.empty() || settings.path[0] != '/') {
+    return HandOverFailed(kNetworkError, listed,
+                          "the sendmail program \"" + LoggedOutput(settings.path) + "\" is no absolute path", failure);
+  }
+  const BoundedRun run =
+      RunProgramBounded(settings.path, arguments, WithoutBccHeader(bytes), static_cast<int>(settings.timeoutMs));
+  const std::string program = LoggedOutput(settings.path);
+  const std::string output = LoggedOutput(run.output);
+  const std::string said = output.empty() ? std::string() : ": " + output;
+  switch (run.end) {
+    case BoundedRun::End::kExited:
+      if (run.status == 0) return S_OK;
+      return HandOverFailed(kNetworkError, listed, program + " exited with status " + std::to_string(run.status) + said,
+                            failure);
+    case BoundedRun::End::kSignalled:
+      return HandOverFailed(kNetworkError, listed,
+                            program + " was ended by signal " + std::to_string(run.status) + said, failure);
+    case BoundedRun::End::kTimedOut:
+      return HandOverFailed(
+          kTimeout, listed,
+          program + " did not end within " + std::to_string(settings.timeoutMs) + " ms and was killed" + said, failure);
+    case BoundedRun::End::kFailed: break;
+  }
+  return HandOverFailed(kNetworkError, listed, program + " could not be started: " + std::strerror(run.status),
+                        failure);
 }
 
 }  // namespace platform

@@ -328,4 +328,46 @@ HRESULT DeliverToMaildir(const std::string& folder, std::string_view bytes);
 // "<mailbox>@<server>", which FindMailboxOfAddress takes back to it.
 std::u16string MailboxTransportAddress(std::u16string_view server, std::u16string_view mailbox);
 
+// --- Mail to outside addresses
+//
+// An address with a local part and a domain that names none of the mail
+// hosts above (not this machine, no listed computer, no server folder of
+// their mail trees, neither by the whole domain nor by its first label) and
+// no mailbox of theirs is an outside address: the message goes to the local
+// mail transfer agent through its sendmail(8) interface, started without a
+// shell as
+//   <SendmailPath> -i -f <sender> -- <recipient>...
+// with the message's bytes on its standard input ("-i": a line holding one
+// dot does not end the message; the recipients after "--": none is read as
+// an option). A Bcc header is left out of the bytes handed over; the
+// recipients it names are among the envelope's. Where the program lies and
+// how long it may take are this machine's registry values
+//   HKEY_LOCAL_MACHINE\SOFTWARE\Linux\Mail  "SendmailPath" (REG_SZ, an
+//   absolute Linux path; default /usr/sbin/sendmail) and "SendmailTimeoutMs"
+//   (REG_DWORD, 1 to 3600000; default 60000).
+// A hand-over that fails (the program missing or not startable, an exit
+// status other than 0, a signal, the time running out: the program is then
+// killed) fails the send, and its reason is written to standard error (the
+// journal under systemd).
+constexpr const char16_t* kMailSettingsKey = u"SOFTWARE\\Linux\\Mail";
+constexpr const char16_t* kSendmailPathValue = u"SendmailPath";
+constexpr const char16_t* kSendmailTimeoutValue = u"SendmailTimeoutMs";
+constexpr const char* kDefaultSendmailPath = "/usr/sbin/sendmail";
+constexpr DWORD kDefaultSendmailTimeoutMs = 60000;
+
+// Whether the address is an outside address (FindMailboxOfAddress having
+// found no mailbox for it).
+bool IsOutsideAddress(std::u16string_view address);
+// S_OK for an address that can be handed over as one argument;
+// MAPI_E_INVALID_PARAMETER for an empty one, one that holds a control
+// character (a line break among them) or is no valid UTF-16.
+HRESULT CheckOutsideAddress(std::u16string_view address);
+// Hands the message to the mail transfer agent for the recipients, with the
+// sender as the envelope's. MAPI_E_INVALID_PARAMETER (nothing started) for
+// an address CheckOutsideAddress refuses, MAPI_E_TIMEOUT when the program
+// ran out of time, MAPI_E_NETWORK_ERROR for any other failure; a failure's
+// reason, as it was logged, in failure (when given).
+HRESULT SendToOutsideAddresses(std::u16string_view sender, const std::vector<std::u16string>& recipients,
+                               std::string_view bytes, std::string* failure = nullptr);
+
 }  // namespace platform

@@ -18,7 +18,9 @@ namespace platform::store {
 
 constexpr HRESULT kNoSupport = static_cast<HRESULT>(0x80040102u);
 constexpr HRESULT kNotFound = static_cast<HRESULT>(0x8004010Fu);
+constexpr HRESULT kNetworkError = static_cast<HRESULT>(0x80040115u);
 constexpr HRESULT kDiskError = static_cast<HRESULT>(0x80040116u);
+constexpr HRESULT kTimeout = static_cast<HRESULT>(0x80040401u);
 constexpr HRESULT kLogonFailed = static_cast<HRESULT>(0x80040111u);
 constexpr HRESULT kCorruptData = static_cast<HRESULT>(0x8004011Bu);
 constexpr HRESULT kCorruptStore = static_cast<HRESULT>(0x80040600u);
@@ -29,6 +31,13 @@ constexpr HRESULT kFolderCycle = static_cast<HRESULT>(0x8004060Bu);
 constexpr HRESULT kNoAccess = static_cast<HRESULT>(0x80070005u);
 constexpr HRESULT kNotEnoughMemory = static_cast<HRESULT>(0x8007000Eu);
 constexpr HRESULT kInvalidParameter = static_cast<HRESULT>(0x80070057u);
+
+// --- The hand-over to the mail transfer agent
+
+// The message as handed over: its header block without the Bcc field (its
+// folded lines with it), every other byte as it stands; the body (after the
+// first empty line) is never looked into.
+std::string WithoutBccHeader(std::string_view bytes);
 
 // --- Names
 

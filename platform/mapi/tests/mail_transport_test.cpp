@@ -107,6 +107,29 @@ TEST_F(MailTransportTest, AddressesFindTheirMailboxOnThisMachineOrAListedOne) {
   EXPECT_EQ(folder, m_remote.Path() + "/mail/MAIL3/twin");
 }
 
+// What no mailbox here takes goes to the mail transfer agent only when its
+// domain names none of the mail hosts: an unknown mailbox of a known host
+// stays an error.
+TEST_F(MailTransportTest, OnlyAddressesOfOtherDomainsAreOutsideAddresses) {
+  struct Case {
+    const char16_t* address;
+    bool outside;
+  };
+  const Case cases[] = {
+      {u"carol@example.org", true}, {u"carol@mail2.example.org", true},  // a server folder is named by the whole domain
+      {u"nobody@FS1", false},       {u"nobody@localhost", false},
+      {u"nobody@FS2", false},       {u"nobody@fs2.example.test", false},
+      {u"nobody@MAIL1", false},     {u"nobody@mail2", false},
+      {u"nobody", false},           {u"@example.org", false},
+      {u"carol@", false},
+  };
+  for (const Case& entry : cases) {
+    const std::u16string address(entry.address);
+    SCOPED_TRACE(std::string(address.begin(), address.end()));
+    EXPECT_EQ(IsOutsideAddress(address), entry.outside);
+  }
+}
+
 TEST_F(MailTransportTest, MailForAListedComputerIsDeliveredIntoItsMaildir) {
   std::string folder;
   ASSERT_EQ(FindMailboxOfAddress(u"svc2@FS2", &folder), S_OK);
