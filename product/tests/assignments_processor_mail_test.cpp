@@ -286,9 +286,11 @@ TEST_F(AssignmentsProcessorMailTest, AScheduledMailboxAssignmentMovesTheLargeAtt
   CSteppingClock& clock = m_clock;
   ASSERT_TRUE(processor->Run(configured, TRUE)) << Codes(*processor);
   // However the test ends, the processor is stopped before its blocks go.
+  // Threads the processor's bounded stop left running still use the
+  // fixture's session: they are waited for too.
   std::shared_ptr<void> stopper(nullptr, [&](void*) {
     processor->SetStopRequest();
-    WaitFor([&] { return processor->IsDone(); });
+    WaitFor([&] { return processor->IsDone() && !processor->HasThreadsLeftRunning(); });
   });
   // Not due yet: nothing runs in the first minute.
   ASSERT_TRUE(WaitFor([&] { return clock.SleepCount() > 130; }));
@@ -360,9 +362,11 @@ TEST_F(AssignmentsProcessorMailTest, AMoveThatFailsShowsAsAnErrorInTheLogAndLeav
                                      static_cast<CVOKObject*>(service->GetChildProcesses().GetAt(1)));
   ASSERT_NE(processor, nullptr);
   ASSERT_TRUE(processor->Run(configured, TRUE)) << Codes(*processor);
+  // Threads the processor's bounded stop left running still use the
+  // fixture's session: they are waited for too.
   std::shared_ptr<void> stopper(nullptr, [&](void*) {
     processor->SetStopRequest();
-    WaitFor([&] { return processor->IsDone(); });
+    WaitFor([&] { return processor->IsDone() && !processor->HasThreadsLeftRunning(); });
   });
   ASSERT_TRUE(WaitFor([&] { return Statuses(processor) == std::vector<DWORD>(accounts.size(), A::kObjectCompleted); }))
       << Progress(processor);
@@ -480,9 +484,11 @@ TEST_F(AssignmentsProcessorMailTest, TheRealTimeProcessorWatchesEachCoveredMailb
                                      static_cast<CVOKObject*>(service->GetChildProcesses().GetAt(1)));
   ASSERT_NE(processor, nullptr);
   ASSERT_TRUE(processor->Run(configured, TRUE)) << Codes(*processor);
+  // Threads the processor's bounded stop left running still use the
+  // fixture's session: they are waited for too.
   std::shared_ptr<void> stopper(nullptr, [&](void*) {
     processor->SetStopRequest();
-    WaitFor([&] { return processor->IsDone(); });
+    WaitFor([&] { return processor->IsDone() && !processor->HasThreadsLeftRunning(); });
   });
   // The first pass takes what the inbox held.
   ASSERT_TRUE(
