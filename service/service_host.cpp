@@ -341,6 +341,12 @@ BOOL CVOKService::WaitFor(Test test, DWORD boundMs, const char16_t* what) {
 }
 
 void CVOKService::HandleControl(DWORD control) {
+  if (control == VOK_SERVICE_CONTROL_REOPEN_LOG) {
+    // The log's next line opens the file at its path, whenever it comes.
+    std::lock_guard<std::mutex> lock(m_objectsLock);
+    if (CVOKApp* app = m_app.load()) app->GetLog().Reopen();
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(m_objectsLock);
     // Before the service process exists, and once the clean-up has begun,

@@ -1,7 +1,7 @@
 // The service road end to end: the program started as a foreground daemon
 // in a fresh program folder and machine root, its log, its status file and
-// its systemd notifications, its answers to pause, interrogate, continue and
-// stop, and the failures that end it.
+// its systemd notifications, its answers to pause, continue, log reopening
+// and stop, and the failures that end it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,7 +63,7 @@ TEST(ServiceRoadTest, TheServiceStartsAnswersItsControlsAndStopsCleanly) {
   ASSERT_TRUE(road.WaitForState(SERVICE_PAUSED, 10s));
   EXPECT_NE(road.StatusText().find("state=7\nstate_name=paused\n"), std::string::npos) << road.StatusText();
   EXPECT_TRUE(WaitUntil([&] { return road.Notified("STATUS=Paused"); }, 10s));
-  // Asked while paused, it answers paused.
+  // Asked to reopen its log while paused, it stays paused.
   road.Signal(SIGHUP);
   EXPECT_FALSE(road.WaitForState(SERVICE_RUNNING, 300ms));
   road.Signal(SIGUSR2);
