@@ -15,9 +15,11 @@ constexpr const char* kServiceFiles =
 
 constexpr const char* kServiceControls =
     "It runs in the foreground until it is stopped: SIGTERM or SIGINT stops it,\n"
-    "SIGUSR1 pauses it, SIGUSR2 continues it, SIGHUP asks it for its status.\n"
-    "Under systemd (Type=notify) it reports start-up, status and stop to the\n"
-    "socket NOTIFY_SOCKET names.\n";
+    "SIGUSR1 pauses it, SIGUSR2 continues it, SIGHUP reopens its log (a log moved\n"
+    "away by a rotation: the next line starts a new file at its path). Interrogate\n"
+    "comes through the control socket. Under systemd (Type=notify) it reports\n"
+    "start-up, status and stop to the socket NOTIFY_SOCKET names, and each line of\n"
+    "its log also goes to the journal when JOURNAL_STREAM names standard error.\n";
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "core/utility.h"
 #include "core/values.h"
+#include "platform/win32/hex.h"
 
 DWORD StringToNumber(LPCWSTR text, UINT base) {
   if (text == nullptr) return 0;
@@ -105,12 +106,7 @@ void ReadHexBytesLeniently(std::u16string_view digits, std::vector<BYTE>& bytes)
 
 namespace {
 
-int StrictHexDigit(WCHAR ch) {
-  if (ch >= u'0' && ch <= u'9') return ch - u'0';
-  if (ch >= u'A' && ch <= u'F') return ch - u'A' + 10;
-  if (ch >= u'a' && ch <= u'f') return ch - u'a' + 10;
-  return -1;
-}
+int StrictHexDigit(WCHAR ch) { return platform::HexDigitValue(ch); }
 
 }  // namespace
 

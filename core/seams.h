@@ -37,6 +37,9 @@ class CVOKString;
 struct NUMBERFMTW;
 struct CURRENCYFMTW;
 
+// The weight of a service log line: error, warning or information.
+enum class VOKLogPriority { kError, kWarning, kInformation };
+
 // What the core library asks of the application object and its resources.
 // Each operation has a neutral default so a fake overrides only what it needs.
 class IVOKApplication {
@@ -93,6 +96,12 @@ class IVOKApplication {
   virtual BOOL WriteLogLine(const CString& line) {
     (void)line;
     return TRUE;
+  }
+  // As WriteLogLine, with the line's weight (the system journal files it
+  // so); the default writes it as WriteLogLine does.
+  virtual BOOL WriteLogLineOf(VOKLogPriority priority, const CString& line) {
+    (void)priority;
+    return WriteLogLine(line);
   }
 
   // --- Class prototypes -----------------------------------------------------

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/win32/types.h"
+#include "platform/win32/hex.h"
 
 // TRUE when the pointer is not null. Every operation tests object pointers
 // with it before use.
@@ -16,18 +17,13 @@ constexpr T VerifyCondition(T value) {
 }
 
 // '0'..'9' for 0..9, 'A'..'F' for 10..15, the character 0 for anything else.
-constexpr char16_t HexDigitChar(unsigned value) {
-  return value < 10 ? static_cast<char16_t>(u'0' + value)
-                    : (value < 16 ? static_cast<char16_t>(u'A' + (value - 10)) : char16_t{0});
-}
+constexpr char16_t HexDigitChar(unsigned value) { return static_cast<char16_t>(platform::HexDigit(value)); }
 
 // '1'..'9' give 1..9, 'A'..'F' and 'a'..'f' give 10..15; every other
 // character (including '0') gives 0.
 constexpr unsigned HexDigitValue(char16_t ch) {
-  if (ch >= u'1' && ch <= u'9') return static_cast<unsigned>(ch - u'0');
-  if (ch >= u'A' && ch <= u'F') return static_cast<unsigned>(ch - u'A' + 10);
-  if (ch >= u'a' && ch <= u'f') return static_cast<unsigned>(ch - u'a' + 10);
-  return 0;
+  const int value = platform::HexDigitValue(ch);
+  return value < 0 ? 0u : static_cast<unsigned>(value);
 }
 
 // A zero-filled block of `bytes` bytes from the COM task allocator; null when

@@ -65,6 +65,9 @@ class CVOKApp::CSeam : public CVOKResourcesApplication {
   explicit CSeam(CVOKApp& app) : CVOKResourcesApplication(&app.m_resources), m_app(app) {}
 
   BOOL WriteLogLine(const CString& line) override { return m_app.m_log.Write(line); }
+  BOOL WriteLogLineOf(VOKLogPriority priority, const CString& line) override {
+    return m_app.m_log.Write(line, priority);
+  }
   CVOKObject* GetClassPrototype(const CRuntimeClass* runtimeClass) override {
     return m_app.GetClassPrototype(runtimeClass);
   }
@@ -498,8 +501,8 @@ CObject* GetAppNamedObject(const CString& name) {
   return app != nullptr ? app->GetNamedObject(name) : nullptr;
 }
 
-BOOL WriteLogMessage(const CVOKString& message) {
+BOOL WriteLogMessage(const CVOKString& message, VOKLogPriority priority) {
   // Through the application seam, so a test's fake application sees the line.
   IVOKApplication* app = GetApplication();
-  return app != nullptr ? app->WriteLogLine(message.GetCString()) : TRUE;
+  return app != nullptr ? app->WriteLogLineOf(priority, message.GetCString()) : TRUE;
 }

@@ -10,6 +10,7 @@
 #include "infoblock/lookup/lookup_value.h"
 #include "infoblock/rules/action_thread.h"
 #include "platform/com/com.h"
+#include "platform/scm/journal.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/paths.h"
@@ -146,18 +147,26 @@ CString CVOKService::ErrorText(DWORD error) {
 }
 
 void CVOKService::ReportStartFailure(const CString& message) {
-  std::string line;
-  platform::EncodeUtf8(message.view(), line, false);
-  std::fprintf(stderr, "%s\n", line.c_str());
-  std::fflush(stderr);
+  // Under systemd the log's line reaches the journal as an error; else
+  // standard error says it plainly.
+  const bool journal = platform::StandardErrorIsJournal();
+  if (!journal) {
+    std::string line;
+    platform::EncodeUtf8(message.view(), line, false);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+  }
   // The service log lies beside the program, apart from the machine root: it
   // can still be written when the machine root cannot.
   CVOKFileSystem fileSystem;
   CString folder;
-  if (!fileSystem.GetModuleFolder(folder) || folder.IsEmpty()) return;
+  if (!fileSystem.GetModuleFolder(folder) || folder.IsEmpty()) {
+    if (journal) platform::WriteJournalLine(platform::JournalPriority::kError, message.view());
+    return;
+  }
   CVOKServiceLog log;
   log.SetPath(folder + CString(CVOKApp::kLogFileName));
-  log.Write(CVOKString(message));
+  log.Write(CVOKString(message), VOKLogPriority::kError);
 }
 
 int CVOKService::ExitInstance() { return m_failed.load() ? 1 : 0; }
@@ -332,6 +341,12 @@ BOOL CVOKService::WaitFor(Test test, DWORD boundMs, const char16_t* what) {
 }
 
 void CVOKService::HandleControl(DWORD control) {
+  if (control == VOK_SERVICE_CONTROL_REOPEN_LOG) {
+    // The log's next line opens the file at its path, whenever it comes.
+    std::lock_guard<std::mutex> lock(m_objectsLock);
+    if (CVOKApp* app = m_app.load()) app->GetLog().Reopen();
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(m_objectsLock);
     // Before the service process exists, and once the clean-up has begun,

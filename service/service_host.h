@@ -6,7 +6,8 @@
 // until the service stops; the control handler (on the dispatcher's thread)
 // turns stop, shutdown, pause, continue and interrogate into the requests
 // of the application's thread information and waits, bounded, until the
-// service process has answered them.
+// service process has answered them; the log-reopen control (SIGHUP) makes
+// the application's service log let go of its file at once.
 //
 // A program derives its own class from CVOKService, chooses the service
 // info-block class in its constructor and makes one static object of it.

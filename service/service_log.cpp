@@ -16,6 +16,7 @@
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
 #include "platform/nls/locale.h"
+#include "platform/scm/journal.h"
 #include "platform/win32/held_append.h"
 #include "platform/win32/paths.h"
 #include "system/files/file_blocks.h"
@@ -133,6 +134,15 @@ DWORD FirstSystemCode(const CVOKFileSystem& files) {
   return ERROR_GEN_FAILURE;
 }
 
+platform::JournalPriority JournalPriorityOf(VOKLogPriority priority) {
+  switch (priority) {
+    case VOKLogPriority::kError: return platform::JournalPriority::kError;
+    case VOKLogPriority::kWarning: return platform::JournalPriority::kWarning;
+    case VOKLogPriority::kInformation: break;
+  }
+  return platform::JournalPriority::kInformation;
+}
+
 }  // namespace
 
 CString CVOKServiceLog::FormatLine(const CVOKString& message) {
@@ -143,9 +153,11 @@ CString CVOKServiceLog::FormatLine(const CVOKString& message) {
   return line;
 }
 
-BOOL CVOKServiceLog::Write(const CVOKString& message) { return Write(message.GetCString()); }
+BOOL CVOKServiceLog::Write(const CVOKString& message, VOKLogPriority priority) {
+  return Write(message.GetCString(), priority);
+}
 
-BOOL CVOKServiceLog::Write(const CString& message) {
+BOOL CVOKServiceLog::Write(const CString& message, VOKLogPriority priority) {
   std::lock_guard lock(m_lock);
   if (m_path.IsEmpty()) return TRUE;
   // The lines of one second share one stamp, displayed once; a stamp made
@@ -159,21 +171,29 @@ BOOL CVOKServiceLog::Write(const CString& message) {
     m_stampSecond = second;
     m_stampNamed = named;
   }
-  return WriteLocked(m_stampHead.view(), message.view());
+  return WriteLocked(m_stampHead.view(), message.view(), priority);
 }
 
-BOOL CVOKServiceLog::WriteLine(const CString& line) {
+BOOL CVOKServiceLog::WriteLine(const CString& line, VOKLogPriority priority) {
   std::lock_guard lock(m_lock);
-  return WriteLocked(std::u16string_view(), line.view());
+  return WriteLocked(std::u16string_view(), line.view(), priority);
 }
 
-BOOL CVOKServiceLog::WriteLocked(std::u16string_view head, std::u16string_view text) {
+void CVOKServiceLog::Reopen() {
+  std::lock_guard lock(m_lock);
+  m_file.Close();
+  m_sizeAfterLast = kNoSize;
+}
+
+BOOL CVOKServiceLog::WriteLocked(std::u16string_view head, std::u16string_view text, VOKLogPriority priority) {
   if (m_path.IsEmpty()) return TRUE;
   const DWORD savedError = GetLastError();
   // Each line of the text is one line of the log, with the head before it
-  // and CR LF after it.
+  // and CR LF after it; the journal gets it without the head, whatever
+  // becomes of the file.
   std::u16string lines;
   for (const std::u16string_view line : LinesOf(text)) {
+    platform::WriteJournalLine(JournalPriorityOf(priority), line);
     lines.append(head);
     lines.append(line);
     lines.append(u"\r\n");

@@ -22,13 +22,20 @@
 // happen as one step and no line is torn or lost in a cut. The log stays open
 // between lines; a line is appended to it only while it is still the file at
 // the path (not cut, replaced or removed by another writer) and needs no cut,
-// else the step goes through the file calls by path.
+// else the step goes through the file calls by path. Reopen() lets go of the
+// file kept open (the administrator's signal after a log rotation).
+//
+// The journal: when systemd runs the program with its standard error as the
+// journal's stream, each line also goes there in UTF-8 with its priority and
+// without the stamp (the journal keeps the time); the file is written as
+// above all the same.
 #pragma once
 
 #include <mutex>
 #include <string_view>
 #include <vector>
 
+#include "core/seams.h"
 #include "core/strings/string.h"
 #include "core/time/time.h"
 #include "platform/afx/afx.h"
@@ -54,11 +61,14 @@ class CVOKServiceLog {
   // limit, a folder that cannot be written), with the last error set to the
   // cause; no part of the line is left behind then. TRUE with the last error
   // unchanged when the line was written, or when there is no path.
-  BOOL Write(const CVOKString& message);
-  BOOL Write(const CString& message);
+  BOOL Write(const CVOKString& message, VOKLogPriority priority = VOKLogPriority::kInformation);
+  BOOL Write(const CString& message, VOKLogPriority priority = VOKLogPriority::kInformation);
   // Appends a line as it is (no stamp), ended; the size rules apply.
   // Answers as Write.
-  BOOL WriteLine(const CString& line);
+  BOOL WriteLine(const CString& line, VOKLogPriority priority = VOKLogPriority::kInformation);
+  // Closes the file kept open between lines: the next line opens the file
+  // at the path (a log moved away meanwhile is no longer held).
+  void Reopen();
 
   // The line the log writes for a message at the time.
   static CString FormatLine(const CVOKString& message);
@@ -67,7 +77,7 @@ class CVOKServiceLog {
   static constexpr ULONGLONG kFileTimeSecond = 10000000ull;  // file-time units
 
   // Writes each line of the text with the head before it, each ended.
-  BOOL WriteLocked(std::u16string_view head, std::u16string_view text);
+  BOOL WriteLocked(std::u16string_view head, std::u16string_view text, VOKLogPriority priority);
 
   mutable std::mutex m_lock;
   CString m_path;
@@ -83,4 +93,4 @@ class CVOKServiceLog {
 // Appends the message to the application's service log; without an
 // application nothing is written (TRUE). FALSE, with the last error set,
 // when the line could not be written.
-BOOL WriteLogMessage(const CVOKString& message);
+BOOL WriteLogMessage(const CVOKString& message, VOKLogPriority priority = VOKLogPriority::kInformation);

@@ -152,7 +152,14 @@ void CZPVOKService::RemoveEndedChildren() {
 
 BOOL CZPVOKService::WriteEventLog(CVOKEventLogItem* item) {
   if (CVOKService* service = CVOKService::GetGlobalService()) service->ReportStatus(0, 0);
-  if (item != nullptr && !item->m_text.IsEmpty()) ::WriteLogMessage(CVOKString(item->m_text));
+  if (item != nullptr && !item->m_text.IsEmpty()) {
+    // A run's errors are errors, a run finished with warnings a warning.
+    const DWORD type = item->m_type.GetValue();
+    const VOKLogPriority priority = type == kLogTypeRunErrors                 ? VOKLogPriority::kError
+                                    : type == kLogTypeRunFinishedWithWarnings ? VOKLogPriority::kWarning
+                                                                              : VOKLogPriority::kInformation;
+    ::WriteLogMessage(CVOKString(item->m_text), priority);
+  }
   return CVOKProcess::WriteEventLog(item);
 }
 

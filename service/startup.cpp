@@ -84,7 +84,7 @@ BOOL CVOKApp::LoadResources() {
     WriteLogMessage(CString(u"Resources Loaded"));
     return TRUE;
   }
-  WriteLogMessage(CString(u"Resource Load Failed"));
+  WriteLogMessage(CString(u"Resource Load Failed"), VOKLogPriority::kError);
   CopyErrorsFrom(&m_resources);
   ErrorAddText(CString(kResourcesMissingText), 2, 0);
   return FALSE;
@@ -107,7 +107,7 @@ BOOL CVOKApp::CheckRequirements() {
     WriteLogMessage(CString(u"Checking Active Directory..."));
     const CRuntimeClass* rootClass = ClassRegistryGetClass(kDirectoryRootId);
     if (rootClass == nullptr || AppWideObjectGet(rootClass) == nullptr) {
-      WriteLogMessage(CString(u"Could not access Active Directory"));
+      WriteLogMessage(CString(u"Could not access Active Directory"), VOKLogPriority::kError);
       return ErrorPropagate();
     }
   }
@@ -141,14 +141,14 @@ BOOL CVOKApp::CheckMapi() {
     CZAVOKProductInfoRead read;
     if (!read.Execute(&outlook)) return ErrorFailFrom(&read);
     if (outlook.IsNotFound()) {
-      WriteLogMessage(CString(u"Neither are installed, requirements failed."));
+      WriteLogMessage(CString(u"Neither are installed, requirements failed."), VOKLogPriority::kError);
       ClearErrors();
       return ErrorFailCode(kErrorMailClient, 0);
     }
     mVERSION version;
     if (!outlook.ReadFileVersion(version)) return ErrorFailFrom(&outlook);
     if (version.GetMajor() < 10) {
-      WriteLogMessage(CString(u"Outlook found but it is older than Outlook XP."));
+      WriteLogMessage(CString(u"Outlook found but it is older than Outlook XP."), VOKLogPriority::kError);
       ClearErrors();
       return ErrorFailCode(kErrorMailClient, 0);
     }

@@ -20,7 +20,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +41,7 @@
 #include "product/singleshare/single_share_usage.h"
 #include "service/app.h"
 #include "system/files/report_actions.h"
+#include "platform/win32/hex.h"
 
 namespace {
 
@@ -206,17 +206,9 @@ std::string SampleLink(const std::string& webFolder) {
   if (files.empty()) return {};
   std::sort(files.begin(), files.end());
   const std::string relative = fs::relative(files.front(), SingleShareFolder().parent_path()).string();
-  std::string link = webFolder + "/";
-  for (const unsigned char c : relative) {
-    if (std::isalnum(c) || std::strchr("/-._~", c) != nullptr) {
-      link += static_cast<char>(c);
-    } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-      link += escaped;
-    }
-  }
-  return link;
+  // The path's steps as a link: separators and RFC 3986's unreserved
+  // characters stay.
+  return webFolder + "/" + platform::PercentEncoded(relative, platform::PercentRules{"/-._~"});
 }
 
 void Say(const std::string& line) {

@@ -3,6 +3,12 @@
 // account, stopped and deleted through its service block, and the codes of
 // each step taken in the wrong order.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "apps/machine_layout.h"
 #include "apps/tests/service_road.h"
@@ -175,6 +181,64 @@ TEST_F(ServiceControlTest, AnotherServiceIsStartedPausedChangedStoppedAndDeleted
     EXPECT_TRUE(open.GetDoesNotExist());
     EXPECT_EQ(SystemCode(open), static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST));
   }
+}
+
+// Whether the process holds the file open.
+bool HoldsFile(pid_t pid, const std::filesystem::path& file) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    std::error_code unreadable;
+    if (std::filesystem::read_symlink(entry.path(), unreadable) == file) return true;
+  }
+  return false;
+}
+
+// SIGHUP, as logrotate sends it, makes the service let go of its log: the
+// log moved away is no longer held, and the next line starts a new file at
+// the log's path. Interrogate still answers, through the control socket.
+TEST_F(ServiceControlTest, HangUpReopensTheLogAndInterrogateAnswersThroughTheControlSocket) {
+  CZAVOKServiceStart start;
+  ASSERT_TRUE(Run(start));
+  ASSERT_TRUE(WaitUntil([&] { return m_road.LogHas("Service initialization completed"); }, 20s));
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  ASSERT_NE(manager, nullptr) << GetLastError();
+  SC_HANDLE service = OpenServiceW(manager, kServiceName.c_str(), SERVICE_INTERROGATE | SERVICE_QUERY_STATUS);
+  ASSERT_NE(service, nullptr) << GetLastError();
+  SERVICE_STATUS_PROCESS process{};
+  DWORD needed = 0;
+  ASSERT_TRUE(QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&process), sizeof process,
+                                   &needed));
+  const auto pid = static_cast<pid_t>(process.dwProcessId);
+  ASSERT_GT(pid, 0);
+
+  const std::filesystem::path rotated = m_road.Folder() / "Service Log.log.1";
+  std::filesystem::rename(m_road.LogPath(), rotated);
+  // The log stays open between lines: the moved file is still held.
+  ASSERT_TRUE(HoldsFile(pid, rotated));
+  ::kill(pid, SIGHUP);
+  EXPECT_TRUE(WaitUntil([&] { return !HoldsFile(pid, rotated); }, 20s));
+  EXPECT_FALSE(std::filesystem::exists(m_road.LogPath()));
+
+  SERVICE_STATUS status{};
+  EXPECT_TRUE(ControlService(service, SERVICE_CONTROL_INTERROGATE, &status)) << GetLastError();
+  EXPECT_EQ(status.dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING));
+  CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+
+  // The stop's lines are the next ones.
+  CZAVOKServiceStop stop;
+  EXPECT_TRUE(Run(stop));
+  ASSERT_TRUE(WaitUntil([&] { return m_road.LogHas("Service process ended"); }, 20s));
+  EXPECT_EQ(static_cast<unsigned char>(m_road.LogBytes()[0]), 0xFF) << "a new log starts with its byte-order mark";
+  std::ifstream moved(rotated, std::ios::binary);
+  const std::string movedBytes((std::istreambuf_iterator<char>(moved)), std::istreambuf_iterator<char>());
+  const auto utf16 = [](const std::string& text) {
+    std::string bytes;
+    for (const char c : text) bytes += {c, '\0'};
+    return bytes;
+  };
+  EXPECT_NE(movedBytes.find(utf16("Service initialization completed")), std::string::npos);
+  EXPECT_EQ(movedBytes.find(utf16("Service process ended")), std::string::npos) << "a line went to the moved log";
 }
 
 TEST_F(ServiceControlTest, AServiceWithAKnownStateExistsWithoutAskingTheManager) {

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,6 +124,17 @@ class ServiceRoad {
   // The program's standard error goes to a file of the folder
   // (StandardError) instead of the test's.
   void CaptureStandardError() { m_captureError = true; }
+  // As CaptureStandardError, with the file as the journal's stream: the
+  // program's JOURNAL_STREAM names its device and inode, as systemd names
+  // the journal's socket.
+  void CaptureStandardErrorAsJournal() {
+    m_captureError = true;
+    const fs::path path = m_folder / "stderr.txt";
+    std::ofstream(path, std::ios::binary).close();
+    struct stat facts {};
+    ASSERT_EQ(::stat(path.c_str(), &facts), 0);
+    AddEnvironment("JOURNAL_STREAM=" + std::to_string(facts.st_dev) + ":" + std::to_string(facts.st_ino));
+  }
   std::string StandardError() const {
     std::ifstream file(m_folder / "stderr.txt", std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -132,7 +144,11 @@ class ServiceRoad {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string text(*entry);
-      if (text.rfind("NOTIFY_SOCKET=", 0) == 0 || text.rfind("VOK_", 0) == 0) continue;
+      // The journal's stream is the road's to name, as the notification
+      // socket is.
+      if (text.rfind("NOTIFY_SOCKET=", 0) == 0 || text.rfind("VOK_", 0) == 0 || text.rfind("JOURNAL_STREAM=", 0) == 0) {
+        continue;
+      }
       entries.push_back(text);
     }
     entries.push_back("VOK_MACHINE_ROOT=" + MachineRoot());

@@ -1,10 +1,12 @@
 // The service road end to end: the program started as a foreground daemon
 // in a fresh program folder and machine root, its log, its status file and
-// its systemd notifications, its answers to pause, interrogate, continue and
-// stop, and the failures that end it.
+// its systemd notifications, its answers to pause, continue, log reopening
+// and stop, and the failures that end it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
+#include <regex>
 
 #include "apps/machine_layout.h"
 #include "apps/tests/service_road.h"
@@ -61,7 +63,7 @@ TEST(ServiceRoadTest, TheServiceStartsAnswersItsControlsAndStopsCleanly) {
   ASSERT_TRUE(road.WaitForState(SERVICE_PAUSED, 10s));
   EXPECT_NE(road.StatusText().find("state=7\nstate_name=paused\n"), std::string::npos) << road.StatusText();
   EXPECT_TRUE(WaitUntil([&] { return road.Notified("STATUS=Paused"); }, 10s));
-  // Asked while paused, it answers paused.
+  // Asked to reopen its log while paused, it stays paused.
   road.Signal(SIGHUP);
   EXPECT_FALSE(road.WaitForState(SERVICE_RUNNING, 300ms));
   road.Signal(SIGUSR2);
@@ -203,6 +205,69 @@ TEST(ServiceRoadTest, ASecondInstanceOnTheSameMachineRootEndsAndSaysWhy) {
 
   first.Signal(SIGTERM);
   EXPECT_EQ(first.WaitForExit(15s), 0);
+}
+
+// The lines of a text, each without its line feed.
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Under systemd, with standard error the journal's stream, every line of the
+// log also goes there, in UTF-8, without its stamp and with its priority (a
+// failure to start is an error); the log is written as ever. A
+// JOURNAL_STREAM that names another stream (inherited from a parent that
+// systemd started) adds nothing to standard error.
+TEST(ServiceRoadTest, UnderSystemdEveryLogLineAlsoGoesToTheJournalWithItsPriority) {
+  ServiceRoad road;
+  road.CaptureStandardErrorAsJournal();
+  road.Start();
+  ASSERT_TRUE(WaitUntil([&] { return road.LogHas("Service initialization completed"); }, 20s));
+
+  {
+    ServiceRoad second;
+    second.SetMachineRoot(road.MachineRoot());
+    second.CaptureStandardErrorAsJournal();
+    second.Start();
+    EXPECT_EQ(second.WaitForExit(30s), 1);
+    const std::vector<std::string> lines = LinesOf(second.StandardError());
+    for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, std::regex("<[346]>.*"))) << line;
+    const std::string failure = "<3>The service QKAdminMaster cannot start: another instance";
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(failure, 0) == 0; }),
+        1)
+        << second.StandardError();
+    EXPECT_TRUE(second.LogHas("The service QKAdminMaster cannot start: another instance"));
+  }
+  {
+    ServiceRoad elsewhere;
+    elsewhere.SetMachineRoot(road.MachineRoot());
+    elsewhere.CaptureStandardError();
+    elsewhere.AddEnvironment("JOURNAL_STREAM=1:1");
+    elsewhere.Start();
+    EXPECT_EQ(elsewhere.WaitForExit(30s), 1);
+    const std::vector<std::string> lines = LinesOf(elsewhere.StandardError());
+    ASSERT_EQ(lines.size(), 1u) << elsewhere.StandardError();
+    EXPECT_EQ(lines[0].rfind("The service QKAdminMaster cannot start: another instance", 0), 0u) << lines[0];
+  }
+
+  road.Signal(SIGTERM);
+  ASSERT_EQ(road.WaitForExit(15s), 0);
+  const std::vector<std::string> messages = road.LogMessages();
+  ASSERT_FALSE(messages.empty());
+  std::vector<std::string> journal;
+  for (const std::string& line : LinesOf(road.StandardError())) {
+    ASSERT_TRUE(std::regex_match(line, std::regex("<6>.*"))) << line;
+    journal.push_back(line.substr(3));
+  }
+  EXPECT_EQ(journal, messages);
 }
 
 // The service's start logs its mail session on as its configuration says: a

@@ -7,6 +7,7 @@
 
 #include "core/strings/array_string.h"
 #include "core/utility.h"
+#include "platform/win32/hex.h"
 
 IMPLEMENT_DYNCREATE(CVOKMapStringToString, CVOKObject)
 IMPLEMENT_DYNCREATE(CVOKMapStringResourceToStringResource, CVOKMapStringToString)
@@ -105,10 +106,9 @@ namespace {
 constexpr size_t kPointerDigits = sizeof(void*) * 2;
 
 std::u16string PointerText(const void* pointer) {
-  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
   auto value = reinterpret_cast<std::uintptr_t>(pointer);
   std::u16string text(kPointerDigits, u'0');
-  for (size_t i = kPointerDigits; i-- > 0; value >>= 4) text[i] = kDigits[value & 0xF];
+  for (size_t i = kPointerDigits; i-- > 0; value >>= 4) text[i] = platform::HexDigit(value & 0xF);
   return text;
 }
 
@@ -116,17 +116,9 @@ bool ReadPointerText(std::u16string_view text, void*& pointer) {
   if (text.empty() || text.size() > kPointerDigits) return false;
   std::uintptr_t value = 0;
   for (char16_t c : text) {
-    unsigned digit = 0;
-    if (c >= u'0' && c <= u'9') {
-      digit = c - u'0';
-    } else if (c >= u'A' && c <= u'F') {
-      digit = c - u'A' + 10;
-    } else if (c >= u'a' && c <= u'f') {
-      digit = c - u'a' + 10;
-    } else {
-      return false;
-    }
-    value = (value << 4) | digit;
+    const int digit = platform::HexDigitValue(c);
+    if (digit < 0) return false;
+    value = (value << 4) | static_cast<unsigned>(digit);
   }
   pointer = reinterpret_cast<void*>(value);
   return true;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/strings/no_case.h"
+#include "platform/win32/hex.h"
 
 namespace {
 
@@ -63,13 +64,6 @@ std::vector<std::u16string_view> SplitComponents(std::u16string_view dn) {
   }
 }
 
-int HexDigit(char16_t ch) {
-  if (ch >= u'0' && ch <= u'9') return ch - u'0';
-  if (ch >= u'a' && ch <= u'f') return ch - u'a' + 10;
-  if (ch >= u'A' && ch <= u'F') return ch - u'A' + 10;
-  return -1;
-}
-
 // Blanks, tabs, carriage returns and line feeds at either end of a value
 // are dropped by a DN reader unless escaped.
 bool IsEdgeSpace(char16_t ch) { return ch == u' ' || ch == u'\t' || ch == u'\r' || ch == u'\n'; }
@@ -80,10 +74,9 @@ bool IsEdgeSpace(char16_t ch) { return ch == u' ' || ch == u'\t' || ch == u'\r' 
 bool NeedsHexEscape(char16_t ch, bool edge) { return ch == 0 || (edge && ch != u' ' && IsEdgeSpace(ch)); }
 
 void AppendHexEscape(std::u16string& out, char16_t ch) {
-  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
   out += u'\\';
-  out += kHex[(ch >> 4) & 15];
-  out += kHex[ch & 15];
+  out += static_cast<char16_t>(platform::HexDigit((ch >> 4) & 15));
+  out += static_cast<char16_t>(platform::HexDigit(ch & 15));
 }
 
 bool IsPathSpecial(char16_t ch) {
@@ -139,8 +132,8 @@ CString ADDNUnescapeValue(const CString& value) {
   };
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == u'\\' && i + 1 < text.size()) {
-      const int high = HexDigit(text[i + 1]);
-      const int low = i + 2 < text.size() ? HexDigit(text[i + 2]) : -1;
+      const int high = platform::HexDigitValue(text[i + 1]);
+      const int low = i + 2 < text.size() ? platform::HexDigitValue(text[i + 2]) : -1;
       if (high >= 0 && low >= 0) {
         bytes += static_cast<char>(high * 16 + low);
         i += 2;

@@ -10,16 +10,17 @@
 #include "directory/objects/ad_object.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/lookup/placeholders.h"
+#include "platform/win32/hex.h"
 
 namespace {
 
 // A backslash and two hexadecimal digits: upper case for binary values,
 // lower case for escaped characters (\5c \2a \28 \29 \2f \00).
 void AppendHexByte(std::u16string& out, unsigned value, bool upper) {
-  const char16_t* digits = upper ? u"0123456789ABCDEF" : u"0123456789abcdef";
+  const platform::HexCase digits = upper ? platform::HexCase::kUpper : platform::HexCase::kLower;
   out += u'\\';
-  out += digits[(value >> 4) & 0xF];
-  out += digits[value & 0xF];
+  out += static_cast<char16_t>(platform::HexDigit((value >> 4) & 0xF, digits));
+  out += static_cast<char16_t>(platform::HexDigit(value & 0xF, digits));
 }
 
 // An attribute description: a name or an object identifier, with options.

@@ -549,7 +549,7 @@ LONG CVOKErrors::ReportAccessViolation(const platform::SimulatedFault* info, con
     first += u": ";
   }
   first += text;
-  if (app != nullptr) app->WriteLogLine(first);
+  if (app != nullptr) app->WriteLogLineOf(VOKLogPriority::kError, first);
 
   const ULONG_PTR base = reinterpret_cast<ULONG_PTR>(GetExecutableLoadAddress());
   const ULONG_PTR address = info != nullptr ? reinterpret_cast<ULONG_PTR>(info->address) : 0;
@@ -559,7 +559,7 @@ LONG CVOKErrors::ReportAccessViolation(const platform::SimulatedFault* info, con
   second += FormatAddress(address);
   second += u"; ";
   second += FormatAddress(address - base);
-  if (app != nullptr) app->WriteLogLine(second);
+  if (app != nullptr) app->WriteLogLineOf(VOKLogPriority::kError, second);
   return VOK_EXCEPTION_EXECUTE_HANDLER;
 }
 

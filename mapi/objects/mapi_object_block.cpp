@@ -16,6 +16,7 @@
 #include "mapi/values/mapi_prop_value.h"
 #include "system/files/pst_files.h"
 #include "infoblock/block/infoblock_config.h"
+#include "platform/win32/hex.h"
 
 namespace {
 
@@ -50,25 +51,17 @@ DWORD MapiPropTagFromName(const CString& name) {
 DWORD MapiHexValue(const CString& text) {
   DWORD value = 0;
   for (int i = 0; i < text.GetLength(); ++i) {
-    const char16_t c = text[i];
-    DWORD digit = 0;
-    if (c >= u'0' && c <= u'9') {
-      digit = static_cast<DWORD>(c - u'0');
-    } else if (c >= u'A' && c <= u'F') {
-      digit = static_cast<DWORD>(c - u'A' + 10);
-    } else if (c >= u'a' && c <= u'f') {
-      digit = static_cast<DWORD>(c - u'a' + 10);
-    }
-    value = value * 16 + digit;
+    // A character that is no digit counts 0.
+    const int digit = platform::HexDigitValue(text[i]);
+    value = value * 16 + static_cast<DWORD>(digit < 0 ? 0 : digit);
   }
   return value;
 }
 
 CString MapiValueName(DWORD tag) {
-  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
   std::u16string hex;
   do {
-    hex.insert(hex.begin(), kDigits[tag & 0xF]);
+    hex.insert(hex.begin(), static_cast<char16_t>(platform::HexDigit(tag & 0xF)));
     tag >>= 4;
   } while (tag != 0);
   return CString(kMapiPrefix) + CString(hex.c_str());

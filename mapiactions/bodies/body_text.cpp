@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/strings/no_case.h"
+#include "platform/win32/hex.h"
 
 namespace body_text {
 
@@ -86,10 +87,9 @@ void AppendDecimal(std::u16string& out, unsigned value) {
 }
 
 void AppendHex(std::u16string& out, unsigned byte) {
-  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
   out += u'%';
-  out += kDigits[(byte >> 4) & 0xF];
-  out += kDigits[byte & 0xF];
+  out += static_cast<char16_t>(platform::HexDigit((byte >> 4) & 0xF));
+  out += static_cast<char16_t>(platform::HexDigit(byte & 0xF));
 }
 
 // Every CR LF made one LF.

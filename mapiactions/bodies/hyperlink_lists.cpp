@@ -19,6 +19,7 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/read_whole.h"
 #include "system/shares/storage_locations.h"
+#include "platform/win32/hex.h"
 
 bool VOKIsInternetLink(std::u16string_view link) {
   return VOKStartsWithNoCase(link, u"http://") || VOKStartsWithNoCase(link, u"https://") ||
@@ -56,9 +57,6 @@ void CollectPlaces(CVOKInfoBlock& block, VOKStoragePlaces& places, std::unordere
   }
 }
 
-// A hex digit's value; -1 for another character.
-int HexDigit(char16_t c) { return c == u'0' ? 0 : (HexDigitValue(c) != 0 ? static_cast<int>(HexDigitValue(c)) : -1); }
-
 }  // namespace
 
 bool VOKWebLinkRestToPath(std::u16string_view rest, std::u16string& path) {
@@ -68,8 +66,8 @@ bool VOKWebLinkRestToPath(std::u16string_view rest, std::u16string& path) {
   for (size_t i = 0; i < utf8.size(); ++i) {
     const char c = utf8[i];
     if (c == '%') {
-      const int high = i + 2 < utf8.size() ? HexDigit(static_cast<unsigned char>(utf8[i + 1])) : -1;
-      const int low = i + 2 < utf8.size() ? HexDigit(static_cast<unsigned char>(utf8[i + 2])) : -1;
+      const int high = i + 2 < utf8.size() ? platform::HexDigitValue(static_cast<unsigned char>(utf8[i + 1])) : -1;
+      const int low = i + 2 < utf8.size() ? platform::HexDigitValue(static_cast<unsigned char>(utf8[i + 2])) : -1;
       if (high < 0 || low < 0) return false;
       const char decoded = static_cast<char>(high * 16 + low);
       // An encoded separator would join steps the address keeps apart.

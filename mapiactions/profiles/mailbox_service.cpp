@@ -11,6 +11,7 @@
 #include "mapiactions/actions/mapi_action_support.h"
 #include "mapiactions/profiles/profile_actions.h"
 #include "system/access/registry_access.h"
+#include "platform/win32/hex.h"
 
 namespace {
 
@@ -24,12 +25,8 @@ constexpr BYTE kMailboxPublicProvider[16] = {0x78, 0xB2, 0xFA, 0x70, 0xAF, 0xF7,
 
 // The bytes as lower-case hexadecimal text.
 CString MailboxLowerHex(const BYTE* bytes, INT_PTR count) {
-  static constexpr char16_t kDigits[] = u"0123456789abcdef";
   std::u16string text;
-  for (INT_PTR i = 0; i < count; ++i) {
-    text.push_back(kDigits[bytes[i] >> 4]);
-    text.push_back(kDigits[bytes[i] & 15]);
-  }
+  platform::AppendHex(text, bytes, static_cast<size_t>(count), platform::HexCase::kLower);
   return CString(text.c_str());
 }
 

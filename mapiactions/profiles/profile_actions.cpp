@@ -19,6 +19,7 @@
 #include "service/app.h"
 #include "system/access/registry_access.h"
 #include "system/files/pst_files.h"
+#include "platform/win32/hex.h"
 
 namespace {
 
@@ -75,16 +76,6 @@ IMsgServiceAdmin* ServiceAdmin(CVOKAction& action, CZIBVOKMapiProfile* profile) 
   auto* admin = static_cast<IMsgServiceAdmin*>(profile->GetServiceAdmin().GetTyped());
   if (admin == nullptr) action.ErrorFail();
   return admin;
-}
-
-std::string HexText(const BYTE* bytes, ULONG count) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (ULONG i = 0; i < count; ++i) {
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 0xF];
-  }
-  return text;
 }
 
 // The UIDs of the profile's services, in table order.
@@ -144,9 +135,8 @@ BOOL CZAVOKMapiProfileNameRandomCreate::Execute(CVOKObject* object) {
     // A strong random source: names are not guessable from the time.
     std::uint32_t number = 0;
     if (!platform::FillRandomBytes(&number, sizeof(number))) return ErrorFail();
-    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
     std::u16string digits(16, u'0');
-    for (int i = 15; i >= 8; --i, number >>= 4) digits[static_cast<size_t>(i)] = kDigits[number & 0xF];
+    for (int i = 15; i >= 8; --i, number >>= 4) digits[static_cast<size_t>(i)] = platform::HexDigit(number & 0xF);
     const CString name = CString(u"VOKS") + productCode + CString(digits.c_str());
     BOOL taken = FALSE;
     for (const char16_t* key : {kProfilesKey, kDeletedProfilesKey}) {
@@ -242,7 +232,7 @@ BOOL CZAVOKMapiProfileMsgServiceCreate::Execute(CVOKObject* object) {
   std::vector<std::vector<BYTE>> before;
   if (!ServiceUIDs(*this, profile, admin, before)) return FALSE;
   std::set<std::string> known;
-  for (const auto& uid : before) known.insert(HexText(uid.data(), static_cast<ULONG>(uid.size())));
+  for (const auto& uid : before) known.insert(platform::HexText(uid.data(), uid.size()));
 
   std::u16string wideName(name.GetString());
   std::u16string wideDisplay(displayName.GetString());
@@ -263,7 +253,7 @@ BOOL CZAVOKMapiProfileMsgServiceCreate::Execute(CVOKObject* object) {
   if (!ServiceUIDs(*this, profile, admin, after)) return FALSE;
   std::vector<const std::vector<BYTE>*> added;
   for (auto it = after.rbegin(); it != after.rend(); ++it) {
-    if (known.count(HexText(it->data(), static_cast<ULONG>(it->size()))) == 0) added.push_back(&*it);
+    if (known.count(platform::HexText(it->data(), it->size())) == 0) added.push_back(&*it);
   }
   if (added.size() != 1) return ErrorFailNullObject();
   service->GetUID().SetData(added.front()->data(), static_cast<INT_PTR>(added.front()->size()));

@@ -3,12 +3,11 @@
 
 #include "platform/adsi/adsi_internal.h"
 #include "platform/win32/utf8.h"
+#include "platform/win32/hex.h"
 
 namespace platform::adsi {
 
 namespace {
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // Host names (with an optional port): letters, digits, "-", "_", "." and ":".
 bool IsServerName(std::u16string_view name) {
@@ -21,27 +20,6 @@ bool IsServerName(std::u16string_view name) {
   return true;
 }
 
-int HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
-// Pairs of hexadecimal digits into bytes; false for an odd count or a
-// character that is no digit.
-bool HexBytes(std::u16string_view text, std::string& bytes) {
-  bytes.clear();
-  if (text.size() % 2 != 0) return false;
-  for (size_t i = 0; i < text.size(); i += 2) {
-    const int high = HexValue(text[i]);
-    const int low = HexValue(text[i + 1]);
-    if (high < 0 || low < 0) return false;
-    bytes.push_back(static_cast<char>(high * 16 + low));
-  }
-  return true;
-}
-
 // "<GUID=...>": 32 digits in the attribute's byte order, or the registry form
 // (8-4-4-4-12, braces optional) whose first three fields are little-endian in
 // the attribute.
@@ -50,14 +28,14 @@ bool GuidBytes(std::u16string_view text, std::string& bytes) {
     if (text.size() < 2 || text.back() != u'}') return false;
     text = text.substr(1, text.size() - 2);
   }
-  if (text.size() == 32) return HexBytes(text, bytes);
+  if (text.size() == 32) return platform::DecodeHex(text, bytes);
   if (text.size() != 36 || text[8] != u'-' || text[13] != u'-' || text[18] != u'-' || text[23] != u'-') return false;
   std::u16string digits;
   for (char16_t c : text) {
     if (c != u'-') digits.push_back(c);
   }
   std::string raw;
-  if (digits.size() != 32 || !HexBytes(digits, raw)) return false;
+  if (digits.size() != 32 || !platform::DecodeHex(digits, raw)) return false;
   bytes = raw;
   // Data1, Data2 and Data3 are stored least significant byte first.
   bytes[0] = raw[3];
@@ -99,8 +77,7 @@ void AppendDnValue(std::string& out, std::string_view value) {
       out += static_cast<char>(c);
     } else if (c < 0x20 || c == 0x7F) {
       out += '\\';
-      out += kHexDigits[c >> 4];
-      out += kHexDigits[c & 15];
+      platform::AppendHex(out, &c, 1);
     } else {
       out += static_cast<char>(c);
     }
@@ -175,8 +152,7 @@ bool BuildDn(std::string_view dn, bool fold, std::string& out) {
       valid = valid && raw.size() > 0;
       out += '#';
       for (unsigned char c : raw) {
-        out += kHexDigits[c >> 4];
-        out += kHexDigits[c & 15];
+        platform::AppendHex(out, &c, 1);
       }
     } else {
       valid = valid && ValidUtf8(raw);
@@ -252,7 +228,7 @@ HRESULT ParsePath(std::u16string_view path, ParsedPath& parsed) {
       const std::u16string_view value = inner.substr(4);
       const bool ok = StartsWithNoCaseAscii(value, u"S-")
                           ? SidFromText(value, parsed.binary)
-                          : HexBytes(value, parsed.binary) && ValidSidBytes(parsed.binary);
+                          : platform::DecodeHex(value, parsed.binary) && ValidSidBytes(parsed.binary);
       return ok ? S_OK : E_ADS_BAD_PATHNAME;
     }
     return E_ADS_BAD_PATHNAME;
@@ -348,8 +324,7 @@ std::string EscapeFilterValue(std::string_view value) {
   for (unsigned char c : value) {
     if (c == '*' || c == '(' || c == ')' || c == '\\' || c < 0x20 || c == 0x7F) {
       out += '\\';
-      out += kHexDigits[c >> 4];
-      out += kHexDigits[c & 15];
+      platform::AppendHex(out, &c, 1);
     } else {
       out += static_cast<char>(c);
     }
@@ -361,8 +336,7 @@ std::string EscapeFilterBytes(std::string_view value) {
   std::string out;
   for (unsigned char c : value) {
     out += '\\';
-    out += kHexDigits[c >> 4];
-    out += kHexDigits[c & 15];
+    platform::AppendHex(out, &c, 1);
   }
   return out;
 }

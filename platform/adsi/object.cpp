@@ -5,6 +5,7 @@
 
 #include "platform/adsi/object_internal.h"
 #include "platform/ole/oledate.h"
+#include "platform/win32/hex.h"
 
 namespace platform::adsi {
 
@@ -293,11 +294,8 @@ HRESULT DirectoryObject::get_GUID(BSTR* value) {
   const Property* guid = Find("objectGUID");
   std::u16string text;
   if (guid != nullptr && !guid->values.empty()) {
-    static const char16_t kDigits[] = u"0123456789abcdef";
-    for (unsigned char c : guid->values.front()) {
-      text += kDigits[c >> 4];
-      text += kDigits[c & 15];
-    }
+    const std::string& bytes = guid->values.front();
+    platform::AppendHex(text, bytes.data(), bytes.size(), platform::HexCase::kLower);
   }
   *value = NewBstr(text);
   return S_OK;

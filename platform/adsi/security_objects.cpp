@@ -2,6 +2,7 @@
 // variant enumeration.
 #include "platform/adsi/adsi_internal.h"
 #include "platform/com/create.h"
+#include "platform/win32/hex.h"
 
 namespace platform::adsi {
 
@@ -19,11 +20,7 @@ bool GuidFromText(std::u16string_view text, GUID& guid) {
   auto hex = [&](size_t at, size_t count, unsigned long long& value) {
     value = 0;
     for (size_t i = 0; i < count; ++i) {
-      const char16_t c = text[at + i];
-      int digit = -1;
-      if (c >= u'0' && c <= u'9') digit = c - u'0';
-      if (c >= u'a' && c <= u'f') digit = c - u'a' + 10;
-      if (c >= u'A' && c <= u'F') digit = c - u'A' + 10;
+      const int digit = platform::HexDigitValue(text[at + i]);
       if (digit < 0) return false;
       value = value * 16 + static_cast<unsigned>(digit);
     }

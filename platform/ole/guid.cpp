@@ -3,14 +3,14 @@
 #include <cstring>
 
 #include "platform/ole/taskmem.h"
+#include "platform/win32/hex.h"
 
 namespace {
 
 constexpr int kGuidTextLength = 38;
 
 void WriteHex(LPOLESTR& out, DWORD value, int digits) {
-  static const char16_t kDigits[] = u"0123456789ABCDEF";
-  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) *out++ = kDigits[(value >> shift) & 0xF];
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) *out++ = platform::HexDigit((value >> shift) & 0xF);
 }
 
 void WriteGuid(REFGUID g, LPOLESTR out) {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/nls/codepage.h"
+#include "platform/win32/hex.h"
 
 namespace platform {
 
@@ -14,12 +15,7 @@ constexpr UINT kRtfFallbackCodePage = 1252;
 bool IsRtfLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsRtfDigit(char c) { return c >= '0' && c <= '9'; }
 
-int RtfHexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+int RtfHexValue(char c) { return platform::HexDigitValue(static_cast<unsigned char>(c)); }
 
 // Bytes that end a text run: the token starters and the line ends and zero
 // bytes that RTF readers pass over.

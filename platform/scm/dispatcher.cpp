@@ -164,7 +164,9 @@ DWORD AcceptBitOf(DWORD control) {
 // NO_ERROR or the code the sender gets.
 DWORD CheckControl(Dispatcher& d, DWORD control) {
   std::lock_guard<std::mutex> hold(d.mutex);
-  if (control == SERVICE_CONTROL_INTERROGATE) return d.registered ? NO_ERROR : ERROR_SERVICE_CANNOT_ACCEPT_CTRL;
+  if (control == SERVICE_CONTROL_INTERROGATE || control == VOK_SERVICE_CONTROL_REOPEN_LOG) {
+    return d.registered ? NO_ERROR : ERROR_SERVICE_CANNOT_ACCEPT_CTRL;
+  }
   if (!d.registered) return ERROR_SERVICE_CANNOT_ACCEPT_CTRL;
   const DWORD state = d.last.dwCurrentState;
   if (state == SERVICE_STOPPED) return ERROR_SERVICE_NOT_ACTIVE;
@@ -218,7 +220,7 @@ DWORD ControlOfSignal(int signal) {
     case SIGINT: return SERVICE_CONTROL_STOP;
     case SIGUSR1: return SERVICE_CONTROL_PAUSE;
     case SIGUSR2: return SERVICE_CONTROL_CONTINUE;
-    case SIGHUP: return SERVICE_CONTROL_INTERROGATE;
+    case SIGHUP: return VOK_SERVICE_CONTROL_REOPEN_LOG;
     default: return 0;
   }
 }

@@ -19,6 +19,7 @@
 #include "platform/win32/ascii.h"
 #include "platform/win32/utf8.h"
 #include "platform/win32/process.h"
+#include "platform/win32/hex.h"
 
 namespace platform {
 namespace {
@@ -29,17 +30,9 @@ constexpr size_t kMaxKeyLength = 120;
 std::string ServiceKey(std::u16string_view serviceName) {
   std::string utf8;
   EncodeUtf8(serviceName, utf8, false);
-  std::string key;
-  for (const char raw : utf8) {
-    const unsigned char ch = static_cast<unsigned char>(FoldAsciiByte(raw));
-    if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '-' || ch == '.') {
-      key.push_back(static_cast<char>(ch));
-    } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", ch);
-      key += escaped;
-    }
-  }
+  // Folded to lower case, so a key has no upper-case letter to keep.
+  for (char& raw : utf8) raw = FoldAsciiByte(raw);
+  std::string key = PercentEncoded(utf8, PercentRules{"_-."});
   // A key of dots alone ("." and "..") would name a folder: escape them.
   if (key.find_first_not_of('.') == std::string::npos) {
     std::string dots;

@@ -16,8 +16,12 @@
 //     SIGTERM, SIGINT  SERVICE_CONTROL_STOP
 //     SIGUSR1          SERVICE_CONTROL_PAUSE
 //     SIGUSR2          SERVICE_CONTROL_CONTINUE
-//     SIGHUP           SERVICE_CONTROL_INTERROGATE
-// A control from a signal reaches the handler when the service accepts it
+//     SIGHUP           VOK_SERVICE_CONTROL_REOPEN_LOG
+// SIGHUP asks the program to reopen its log, as administrators expect of a
+// daemon after a log rotation: a control of the user range that the
+// service's handler takes whenever it is registered (as interrogate, which
+// comes through the control socket: ControlService). A control from a signal
+// reaches the handler when the service accepts it
 // (stop always does: the operating system asks the program to end); a
 // control that arrives before the handler is registered is kept and given to
 // the handler once it is (the last of each kind). The dispatcher returns
@@ -124,6 +128,9 @@ constexpr DWORD SERVICE_CONTROL_NETBINDADD = 7;
 constexpr DWORD SERVICE_CONTROL_NETBINDREMOVE = 8;
 constexpr DWORD SERVICE_CONTROL_NETBINDENABLE = 9;
 constexpr DWORD SERVICE_CONTROL_NETBINDDISABLE = 10;
+// An addition of this stand-in, in the user range (128 to 255): reopen the
+// log (SIGHUP). Every service takes it while its handler is registered.
+constexpr DWORD VOK_SERVICE_CONTROL_REOPEN_LOG = 128;
 
 // --- Controls accepted ---------------------------------------------------------------
 constexpr DWORD SERVICE_ACCEPT_STOP = 0x00000001u;

@@ -5,6 +5,7 @@
 
 #include "platform/win32/errors.h"
 #include "platform/win32/memory.h"
+#include "platform/win32/hex.h"
 
 namespace {
 
@@ -32,16 +33,9 @@ bool ReadNumber(LPCWSTR& p, ULONGLONG max, ULONGLONG& value) {
   value = 0;
   int digits = 0;
   for (; *p != 0 && *p != u'-'; ++p, ++digits) {
-    unsigned d;
-    if (*p >= u'0' && *p <= u'9') {
-      d = static_cast<unsigned>(*p - u'0');
-    } else if (base == 16 && *p >= u'a' && *p <= u'f') {
-      d = static_cast<unsigned>(*p - u'a' + 10);
-    } else if (base == 16 && *p >= u'A' && *p <= u'F') {
-      d = static_cast<unsigned>(*p - u'A' + 10);
-    } else {
-      return false;
-    }
+    const int digit = base == 16 ? platform::HexDigitValue(*p) : (*p >= u'0' && *p <= u'9' ? *p - u'0' : -1);
+    if (digit < 0) return false;
+    const auto d = static_cast<unsigned>(digit);
     if (value > (max - d) / base) return false;
     value = value * base + d;
   }
@@ -79,12 +73,8 @@ BOOL ConvertSidToStringSidW(PSID sid, LPWSTR* text) noexcept {
       AppendDecimal(out, (static_cast<ULONGLONG>(a[2]) << 24) | (static_cast<ULONGLONG>(a[3]) << 16) |
                              (static_cast<ULONGLONG>(a[4]) << 8) | a[5]);
     } else {
-      static const char16_t kDigits[] = u"0123456789ABCDEF";
       out += u"0x";
-      for (int i = 0; i < 6; ++i) {
-        out += kDigits[a[i] >> 4];
-        out += kDigits[a[i] & 0x0F];
-      }
+      platform::AppendHex(out, a, 6);
     }
     for (BYTE i = 0; i < s[1]; ++i) {
       DWORD sub;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/win32/errors.h"
+#include "platform/win32/hex.h"
 
 namespace platform {
 namespace {
@@ -40,7 +41,7 @@ struct LineWriter {
   }
   void PutHex(std::uint64_t value) {
     Put("0x");
-    for (int shift = 60; shift >= 0; shift -= 4) Put("0123456789ABCDEF"[(value >> shift) & 0xF]);
+    for (int shift = 60; shift >= 0; shift -= 4) Put(HexDigit((value >> shift) & 0xF));
   }
 };
 

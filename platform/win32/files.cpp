@@ -25,6 +25,7 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/utf8.h"
 #include "platform/win32/random.h"
+#include "platform/win32/hex.h"
 
 namespace {
 
@@ -253,13 +254,7 @@ int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& t
       SetLastError(ERROR_GEN_FAILURE);
       return -1;
     }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string suffix;
-    for (unsigned char byte : random) {
-      suffix += kHex[byte >> 4];
-      suffix += kHex[byte & 15];
-    }
-    temporary = target + ".~" + suffix + ".tmp";
+    temporary = target + ".~" + platform::HexText(random, sizeof random, platform::HexCase::kLower) + ".tmp";
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0) {
       flock(fd, LOCK_EX | LOCK_NB);  // fresh and unknown to others: never contended

@@ -22,6 +22,7 @@
 #include "platform/win32/utf8.h"
 #include "service/service_block.h"
 #include "service/service_log.h"
+#include "platform/win32/hex.h"
 
 namespace {
 
@@ -91,20 +92,13 @@ constexpr char kStateHeader[] = "Mail Steward real-time mailbox state 1\n";
 constexpr ULONGLONG kStateFileMaxBytes = 256ull << 20;
 
 // The bytes as hexadecimal digits, two a byte (the core's byte-block text).
-std::string HexOf(std::string_view bytes) {
-  return BytesToHexText(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()).GetCString().ToUtf8();
-}
+std::string HexOf(std::string_view bytes) { return platform::HexText(bytes.data(), bytes.size()); }
 
 // Reads HexOf's form (either case); false unless every pair is two digits.
 bool FromHex(std::string_view hex, std::string& out) {
+  if (platform::DecodeHex(hex, out)) return true;
   out.clear();
-  if (hex.size() % 2 != 0) return false;
-  out.resize(hex.size() / 2);
-  if (!HexTextToBytes(CString::FromUtf8(std::string(hex)), reinterpret_cast<BYTE*>(out.data()), out.size())) {
-    out.clear();
-    return false;
-  }
-  return true;
+  return false;
 }
 
 std::string Utf16LeBytes(std::u16string_view text) {

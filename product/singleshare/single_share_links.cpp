@@ -1,25 +1,11 @@
 #include "product/singleshare/single_share_links.h"
+#include "platform/win32/hex.h"
 
 #include <string>
 
 CString VOKUrlEncodePathPart(const CString& text) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  const std::string bytes = text.ToUtf8();
-  std::u16string out;
-  out.reserve(bytes.size() * 3);
-  for (const char raw : bytes) {
-    const auto ch = static_cast<unsigned char>(raw);
-    const bool unreserved = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
-                            ch == '-' || ch == '.' || ch == '_' || ch == '~';
-    if (unreserved) {
-      out += static_cast<char16_t>(ch);
-    } else {
-      out += u'%';
-      out += static_cast<char16_t>(kDigits[ch >> 4]);
-      out += static_cast<char16_t>(kDigits[ch & 15]);
-    }
-  }
-  return CString(out);
+  // RFC 3986's unreserved characters stay.
+  return CString::FromUtf8(platform::PercentEncoded(text.ToUtf8(), platform::PercentRules{"-._~"}));
 }
 
 CString VOKSingleShareWebLink(const CString& folder, const CString& address, const CString& fullPath) {

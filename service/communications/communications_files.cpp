@@ -21,6 +21,7 @@
 #include "system/files/file_blocks.h"
 #include "system/filesystem/file_system.h"
 #include "infoblock/block/infoblock_config.h"
+#include "platform/win32/hex.h"
 
 namespace {
 
@@ -272,11 +273,9 @@ BOOL VOKCommunicationsWriteRecord(CZIBVOKCommunicationsInfo* record, const CStri
   // that a killed sender left.
   std::u16string temporary(path.view());
   temporary.append(u".~");
-  char random[17];
   unsigned char draw[8];
   platform::FillRandomBytes(draw, sizeof draw);
-  for (size_t i = 0; i < sizeof draw; ++i) std::snprintf(random + 2 * i, 3, "%02x", draw[i]);
-  temporary.append(std::u16string(random, random + 16));
+  platform::AppendHex(temporary, draw, sizeof draw, platform::HexCase::kLower);
   temporary.append(u".tmp");
   // The temporary name is fresh: the file is created there exclusively and
   // written (held locked, as the sweep expects of a writer that still runs),

@@ -7,40 +7,22 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/random.h"
 #include "platform/winreg/winreg.h"
+#include "platform/win32/hex.h"
 
 constinit std::mutex g_installationKeyLock;
 
 namespace {
 
-constexpr char16_t kHexDigits[] = u"0123456789abcdef";
-
 std::u16string KeyToText(const std::vector<BYTE>& key) {
   std::u16string text;
-  text.reserve(key.size() * 2);
-  for (BYTE b : key) {
-    text.push_back(kHexDigits[b >> 4]);
-    text.push_back(kHexDigits[b & 0x0F]);
-  }
+  platform::AppendHex(text, key.data(), key.size(), platform::HexCase::kLower);
   return text;
 }
 
-int HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 bool TextToKey(const std::u16string& text, std::vector<BYTE>& key) {
-  if (text.size() != kVOKCommunicationsKeyBytes * 2) return false;
-  std::vector<BYTE> bytes(kVOKCommunicationsKeyBytes);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const int high = HexValue(text[2 * i]);
-    const int low = HexValue(text[2 * i + 1]);
-    if (high < 0 || low < 0) return false;
-    bytes[i] = static_cast<BYTE>(high << 4 | low);
-  }
-  key.swap(bytes);
+  std::string bytes;
+  if (text.size() != kVOKCommunicationsKeyBytes * 2 || !platform::DecodeHex(text, bytes)) return false;
+  key.assign(bytes.begin(), bytes.end());
   return true;
 }
 

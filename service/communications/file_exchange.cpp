@@ -14,6 +14,7 @@
 #include "system/files/file_blocks.h"
 #include "system/filesystem/file_system.h"
 #include "infoblock/block/infoblock_config.h"
+#include "platform/win32/hex.h"
 
 namespace {
 
@@ -36,13 +37,6 @@ BOOL JoinPlainName(const CString& folder, const CString& name, CString& out) {
   out.Empty();
   if (name.IsEmpty() || name.Find(u'\\') >= 0 || name.Find(u'/') >= 0) return FALSE;
   return VOKAppendRelativePath(VOKWithTrailingBackslash(folder), name, out);
-}
-
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
 }
 
 // A manifest path: relative, each part a plain name.
@@ -136,13 +130,11 @@ BOOL CVOKFileExchangeManifest::LoadFromText(std::u16string_view text) {
     Hash hash{};
     BOOL ok = FolderKeyOfType(type) != nullptr && hex.size() == 2 * kHashBytes && IsSafeRelativePath(path) &&
               path.find(u'|') == std::u16string_view::npos;
-    for (size_t i = 0; ok && i < kHashBytes; ++i) {
-      const int high = HexDigit(hex[2 * i]);
-      const int low = HexDigit(hex[2 * i + 1]);
-      if (high < 0 || low < 0)
-        ok = FALSE;
-      else
-        hash[i] = static_cast<BYTE>(high * 16 + low);
+    std::string bytes;
+    if (ok && platform::DecodeHex(hex, bytes)) {
+      std::copy(bytes.begin(), bytes.end(), hash.begin());
+    } else {
+      ok = FALSE;
     }
     if (!ok || m_entries.size() >= kMaxEntries || !m_entries.emplace(Key(type, path), hash).second) {
       m_entries.clear();
@@ -153,15 +145,11 @@ BOOL CVOKFileExchangeManifest::LoadFromText(std::u16string_view text) {
 }
 
 std::u16string CVOKFileExchangeManifest::SaveToText() const {
-  static const char16_t kHex[] = u"0123456789abcdef";
   std::u16string text;
   for (const auto& [key, hash] : m_entries) {
     text += key;
     text += u'|';
-    for (BYTE b : hash) {
-      text += kHex[b >> 4];
-      text += kHex[b & 15];
-    }
+    platform::AppendHex(text, hash.data(), hash.size(), platform::HexCase::kLower);
     text += u'\n';
   }
   return text;

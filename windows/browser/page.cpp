@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/ui/resources.h"
+#include "platform/win32/hex.h"
 
 namespace browser {
 
@@ -589,15 +590,12 @@ std::string SmallImagesData() {
       header + colours * 4 + stride * height > size) {
     return {};
   }
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out = "{\"width\":" + std::to_string(width) + ",\"colours\":[";
   for (std::uint32_t i = 0; i < colours; ++i) {
     const unsigned char* quad = dib + header + i * 4;  // blue, green, red
     out += i > 0 ? ",\"" : "\"";
-    for (const unsigned char value : {quad[2], quad[1], quad[0]}) {
-      out.push_back(kHex[value >> 4]);
-      out.push_back(kHex[value & 15]);
-    }
+    const unsigned char rgb[] = {quad[2], quad[1], quad[0]};
+    platform::AppendHex(out, rgb, sizeof rgb, platform::HexCase::kLower);
     out.push_back('"');
   }
   out += "],\"pixels\":\"";
@@ -605,7 +603,8 @@ std::string SmallImagesData() {
   for (std::uint32_t row = 0; row < height; ++row) {
     // The rows are kept from the bottom up.
     const unsigned char* line = bits + (height - 1 - row) * stride;
-    for (std::uint32_t x = 0; x < width; ++x) out.push_back(kHex[(line[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 15]);
+    for (std::uint32_t x = 0; x < width; ++x)
+      out.push_back(platform::HexDigit((line[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 15, platform::HexCase::kLower));
   }
   out += "\"}";
   return out;

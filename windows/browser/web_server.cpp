@@ -15,6 +15,7 @@
 #include "platform/win32/ascii.h"
 #include "platform/win32/random.h"
 #include "windows/browser/page.h"
+#include "platform/win32/hex.h"
 
 namespace browser {
 
@@ -296,13 +297,7 @@ bool WebServer::Start(std::string* error) {
     *error = "the random source cannot be read";
     return false;
   }
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (const unsigned char byte : bytes) {
-    hex.push_back(kDigits[byte >> 4]);
-    hex.push_back(kDigits[byte & 15]);
-  }
-  m_state->token = hex;
+  m_state->token = platform::HexText(bytes, sizeof bytes, platform::HexCase::kLower);
   m_state->deadlines.Start(m_state->options.head_seconds);
   sockaddr_in address{};
   address.sin_family = AF_INET;

@@ -3,56 +3,15 @@
 #include <charconv>
 
 #include "platform/win32/utf8.h"
+#include "platform/win32/hex.h"
 
 namespace browser {
 
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
-int HexValue(char ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  return -1;
-}
-
-bool Unescape(std::string_view text, std::string* out) {
-  out->clear();
-  out->reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char ch = text[i];
-    if (ch == '+') {
-      out->push_back(' ');
-    } else if (ch == '%') {
-      if (i + 2 >= text.size()) return false;
-      const int high = HexValue(text[i + 1]);
-      const int low = HexValue(text[i + 2]);
-      if (high < 0 || low < 0) return false;
-      out->push_back(static_cast<char>(high * 16 + low));
-      i += 2;
-    } else {
-      out->push_back(ch);
-    }
-  }
-  return true;
-}
-
-void Escape(std::string_view text, std::string& out) {
-  for (const char ch : text) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '-' ||
-        byte == '_' || byte == '.' || byte == '~') {
-      out.push_back(ch);
-    } else if (byte == ' ') {
-      out.push_back('+');
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[byte >> 4]);
-      out.push_back(kHex[byte & 15]);
-    }
-  }
-}
+// An HTML form's encoding: RFC 3986's unreserved characters stay, a blank
+// is "+".
+constexpr platform::PercentRules kFormRules{"-_.~", true};
 
 }  // namespace
 
@@ -83,8 +42,7 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
     }
     if (byte < 0x20 || byte == '<' || byte == '>' || byte == '&') {
       out += "\\u00";
-      out.push_back(kHex[byte >> 4]);
-      out.push_back(kHex[byte & 15]);
+      platform::AppendHex(out, &byte, 1);
       continue;
     }
     out.push_back(static_cast<char>(byte));
@@ -102,8 +60,10 @@ bool ParseForm(std::string_view body, FormFields* fields) {
     const std::size_t equals = pair.find('=');
     std::string name;
     std::string value;
-    if (!Unescape(pair.substr(0, equals), &name)) return false;
-    if (equals != std::string_view::npos && !Unescape(pair.substr(equals + 1), &value)) return false;
+    if (!platform::PercentDecode(pair.substr(0, equals), name, true)) return false;
+    if (equals != std::string_view::npos && !platform::PercentDecode(pair.substr(equals + 1), value, true)) {
+      return false;
+    }
     if (name.empty() || name.size() > kMaxFormNameLength) return false;
     if (FormValue(*fields, name) != nullptr) return false;
     if (fields->size() == kMaxFormFields) return false;
@@ -117,9 +77,9 @@ std::string EncodeForm(const FormFields& fields) {
   std::string out;
   for (const auto& [name, value] : fields) {
     if (!out.empty()) out.push_back('&');
-    Escape(name, out);
+    platform::AppendPercentEncoded(out, name, kFormRules);
     out.push_back('=');
-    Escape(value, out);
+    platform::AppendPercentEncoded(out, value, kFormRules);
   }
   return out;
 }

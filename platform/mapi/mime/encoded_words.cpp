@@ -1,16 +1,12 @@
 #include "platform/mapi/mime/encoded_words.h"
+#include "platform/win32/hex.h"
 
 #include <glib.h>
 
 namespace platform {
 namespace {
 
-int HexValue(char ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  return -1;
-}
+int HexValue(char ch) { return HexDigitValue(static_cast<unsigned char>(ch)); }
 
 int Base64Value(char ch) {
   if (ch >= 'A' && ch <= 'Z') return ch - 'A';

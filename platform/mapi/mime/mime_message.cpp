@@ -17,6 +17,7 @@
 #include "platform/win32/random.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/utf8.h"
+#include "platform/win32/hex.h"
 
 namespace platform {
 namespace mime_model {
@@ -298,12 +299,7 @@ std::set<std::string> ContentIdsShown(const BodyParts& body) {
   std::set<std::string> shown;
   if (body.html == nullptr) return shown;
   const std::string html = PartText(body.html);
-  const auto hex = [](char c) {
-    return c >= '0' && c <= '9'   ? c - '0'
-           : c >= 'a' && c <= 'f' ? c - 'a' + 10
-           : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                  : -1;
-  };
+  const auto hex = [](char c) { return HexDigitValue(static_cast<unsigned char>(c)); };
   for (size_t at = 0; at + 4 <= html.size(); ++at) {
     if (!EqualsNoCaseAsciiBytes(std::string_view(html).substr(at, 4), "cid:")) continue;
     std::string id;
@@ -430,7 +426,6 @@ bool NeedsEncodedWords(std::string_view text) {
 }
 
 std::string EncodedWords(std::string_view utf8) {
-  static const char kHex[] = "0123456789ABCDEF";
   constexpr size_t kMostPerWord = 60;
   std::string out;
   std::string word;
@@ -452,8 +447,7 @@ std::string EncodedWords(std::string_view utf8) {
         piece += '_';
       } else {
         piece += '=';
-        piece += kHex[byte >> 4];
-        piece += kHex[byte & 0xF];
+        AppendHex(piece, &byte, 1);
       }
     }
     if (!word.empty() && word.size() + piece.size() > kMostPerWord) flush();
@@ -748,21 +742,13 @@ std::string ParameterText(const char* name, std::string_view value) {
     }
     return out + "\"";
   }
-  static const char kHex[] = "0123456789ABCDEF";
   // In sections of at most about 60 characters (name*0*=, name*1*=, ...)
-  // that keep every line short.
+  // that keep every line short; the attribute characters stay.
+  static constexpr PercentRules kAttributeChars{"!#$&+-.^_`|~"};
   std::vector<std::string> sections(1);
   for (const char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
     std::string piece;
-    if ((byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-        std::strchr("!#$&+-.^_`|~", c) != nullptr) {
-      piece += c;
-    } else {
-      piece += '%';
-      piece += kHex[byte >> 4];
-      piece += kHex[byte & 0xF];
-    }
+    AppendPercentEncoded(piece, std::string_view(&c, 1), kAttributeChars);
     if (sections.back().size() + piece.size() > 60) sections.emplace_back();
     sections.back() += piece;
   }
@@ -2787,12 +2773,7 @@ void MimeMessage::AddMissingOrigin(LONGLONG nowTicks, std::u16string_view fromAd
     if (!FillRandomBytes(random, sizeof random)) {
       for (unsigned char& byte : random) byte = static_cast<unsigned char>(StrongRandom(255));
     }
-    static const char kHex[] = "0123456789abcdef";
-    std::string id;
-    for (const unsigned char byte : random) {
-      id += kHex[byte >> 4];
-      id += kHex[byte & 0xF];
-    }
+    std::string id = HexText(random, sizeof random, HexCase::kLower);
     const bool domain =
         !host.empty() && host.front() != '.' && host.back() != '.' && host.find("..") == std::string_view::npos &&
         std::all_of(host.begin(), host.end(), [](char c) {

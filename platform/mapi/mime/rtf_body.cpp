@@ -9,6 +9,7 @@
 #include "platform/richedit/rtf_reader.h"
 #include "platform/richedit/rtf_text.h"
 #include "platform/win32/ascii.h"
+#include "platform/win32/hex.h"
 
 namespace platform {
 
@@ -26,10 +27,9 @@ constexpr std::string_view kRtfTextHeader =
     "\\uc1\\pard\\plain\\f0\\fs20 ";
 
 void AppendRtfHexByte(std::string& out, unsigned byte) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   out += "\\'";
-  out += kDigits[(byte >> 4) & 0xF];
-  out += kDigits[byte & 0xF];
+  out += HexDigit((byte >> 4) & 0xF, HexCase::kLower);
+  out += HexDigit(byte & 0xF, HexCase::kLower);
 }
 
 // Writes text as ASCII RTF text that reads back as the same UTF-16 units.
@@ -76,10 +76,7 @@ char32_t HtmlCharacterReference(std::u16string_view text, size_t& length) {
     const std::u16string_view digits = body.substr(hex ? 2 : 1);
     if (digits.empty() || digits.size() > 8) return 0;
     for (const char16_t c : digits) {
-      int digit = -1;
-      if (c >= u'0' && c <= u'9') digit = c - u'0';
-      if (hex && c >= u'a' && c <= u'f') digit = c - u'a' + 10;
-      if (hex && c >= u'A' && c <= u'F') digit = c - u'A' + 10;
+      const int digit = hex ? HexDigitValue(c) : (c >= u'0' && c <= u'9' ? c - u'0' : -1);
       if (digit < 0) return 0;
       value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
     }

@@ -17,6 +17,7 @@
 #include "platform/security/secrets.h"
 #include "platform/win32/ascii.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/hex.h"
 
 namespace platform {
 
@@ -81,13 +82,12 @@ bool LooksLikeAddress(const std::u16string& text) {
 // A value for an LDAP filter: the characters a filter gives meaning to are
 // escaped, so a name cannot change what the filter asks.
 std::u16string FilterValue(const std::u16string& text) {
-  static const char16_t kDigits[] = u"0123456789abcdef";
   std::u16string escaped;
   for (char16_t c : text) {
     if (c == u'*' || c == u'(' || c == u')' || c == u'\\' || c == 0) {
       escaped += u'\\';
-      escaped += kDigits[(c >> 4) & 15];
-      escaped += kDigits[c & 15];
+      escaped += static_cast<char16_t>(platform::HexDigit((c >> 4) & 15, platform::HexCase::kLower));
+      escaped += static_cast<char16_t>(platform::HexDigit(c & 15, platform::HexCase::kLower));
     } else {
       escaped += c;
     }

@@ -34,6 +34,7 @@
 #include "platform/win32/utf8.h"
 #include "platform/winreg/winreg.h"
 #include "platform/win32/process.h"
+#include "platform/win32/hex.h"
 
 namespace platform {
 
@@ -113,12 +114,8 @@ class Key {
 };
 
 std::u16string HexText(const BYTE* bytes, std::size_t size) {
-  static const char16_t kDigits[] = u"0123456789abcdef";
   std::u16string text;
-  for (std::size_t i = 0; i < size; ++i) {
-    text.push_back(kDigits[bytes[i] >> 4]);
-    text.push_back(kDigits[bytes[i] & 15]);
-  }
+  platform::AppendHex(text, bytes, size, platform::HexCase::kLower);
   return text;
 }
 

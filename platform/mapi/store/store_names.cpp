@@ -15,6 +15,7 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/random.h"
 #include "platform/win32/utf8.h"
+#include "platform/win32/hex.h"
 
 namespace platform::store {
 
@@ -74,12 +75,7 @@ constexpr char kEscape = '\\';
 // would read as a home folder).
 bool MustEscape(char c, bool first) { return c == '.' || c == '/' || c == kEscape || (first && c == '~'); }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+int HexValue(char c) { return platform::HexDigitValue(static_cast<unsigned char>(c)); }
 
 void FlushEncoded(std::u16string_view run, std::string* out) {
   out->push_back('&');
@@ -222,11 +218,8 @@ bool EncodeFolderComponent(std::u16string_view name, std::string* component) {
   escaped.reserve(out.size());
   for (size_t k = 0; k < out.size(); ++k) {
     if (MustEscape(out[k], k == 0)) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      const unsigned char c = static_cast<unsigned char>(out[k]);
       escaped += kEscape;
-      escaped += kHex[c >> 4];
-      escaped += kHex[c & 0x0F];
+      platform::AppendHex(escaped, &out[k], 1, platform::HexCase::kLower);
     } else {
       escaped += out[k];
     }

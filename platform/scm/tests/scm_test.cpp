@@ -586,8 +586,9 @@ TEST_F(DirectServiceTest, SignalsAreControlsAndSystemdHearsEveryReport) {
   kill(m_pid, SIGUSR1);
   EXPECT_EQ(NotificationWith("STATUS="), "STATUS=Paused");
   ASSERT_TRUE(WaitReal([&] { return State(u"Direct") == SERVICE_PAUSED; }));
+  // HUP asks the paused service to reopen its log: its handler hears it
+  // (the control log below), and nothing is reported.
   kill(m_pid, SIGHUP);
-  EXPECT_EQ(NotificationWith("STATUS="), "STATUS=Paused") << "interrogate reports again";
   kill(m_pid, SIGUSR2);
   EXPECT_EQ(NotificationWith("STATUS="), "STATUS=Running") << "READY=1 only once";
 
@@ -609,7 +610,7 @@ TEST_F(DirectServiceTest, SignalsAreControlsAndSystemdHearsEveryReport) {
   std::vector<std::string> controls;
   std::istringstream text(ReadFile(m_root.Path() + "/controls.log"));
   for (std::string line; std::getline(text, line);) controls.push_back(line);
-  EXPECT_EQ(controls, (std::vector<std::string>{"2", "4", "3", "1"}));
+  EXPECT_EQ(controls, (std::vector<std::string>{"2", "128", "3", "1"}));
   m_pid = 0;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/ui/controls/control_internal.h"
+#include "platform/win32/hex.h"
 
 namespace platform::controls {
 namespace {
@@ -94,10 +95,9 @@ class UpDown : public Control {
     if (!HasBuddyInt()) return;
     std::u16string text;
     if (base_ == 16) {
-      const char* digits = "0123456789ABCDEF";
       auto value = static_cast<unsigned>(position_);
       do {
-        text.insert(text.begin(), static_cast<char16_t>(digits[value % 16]));
+        text.insert(text.begin(), static_cast<char16_t>(platform::HexDigit(value % 16)));
         value /= 16;
       } while (value != 0);
       text.insert(0, u"0x");
