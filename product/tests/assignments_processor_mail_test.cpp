@@ -412,8 +412,10 @@ TEST_F(AssignmentsProcessorMailTest, AMailboxThatCannotBeOpenedIsRecordedFailedA
 
 // A policy file cut short where a line ends (every tag whole, the closing
 // tags missing) is refused: the scheduled run does not run on what was read
-// of it, and the file stays as it was found.
-TEST_F(AssignmentsProcessorMailTest, APolicyFileCutShortIsNotRun) {
+// of it, and the file stays as it was found. Put back whole, the file is
+// read at the processor's next attempt to start the assignment, and the
+// run moves the attachments.
+TEST_F(AssignmentsProcessorMailTest, APolicyFileCutShortIsNotRunAndIsReadAgainOnceWhole) {
   const std::vector<std::u16string> accounts = Accounts();
   ASSERT_GE(accounts.size(), 2u);
   const std::string large = BinaryBytes(80 * 1024, 3);
@@ -446,15 +448,27 @@ TEST_F(AssignmentsProcessorMailTest, APolicyFileCutShortIsNotRun) {
   // is done within it).
   CSteppingClock& clock = m_clock;
   ASSERT_TRUE(WaitFor([&] { return clock.SleepCount() > 600; }));
-  const std::vector<DWORD> statuses = Statuses(processor);
-  processor->SetStopRequest();
-  ASSERT_TRUE(WaitFor([&] { return processor->IsDone(); }));
-
-  for (const DWORD status : statuses) EXPECT_NE(status, A::kObjectCompleted) << Progress(processor);
+  for (const DWORD status : Statuses(processor)) EXPECT_NE(status, A::kObjectCompleted) << Progress(processor);
   for (size_t i = 0; i < accounts.size(); ++i) {
     EXPECT_FALSE(fs::exists(SavedFolder() + "/large" + std::to_string(i) + ".bin")) << i;
   }
   EXPECT_EQ(ReadFile(policyPath), cutShort);
+
+  // The whole file back: the next attempt, which the processor makes once
+  // minutes have passed since the last, reads it and the run moves the
+  // attachments (the first mailbox done is enough to show it).
+  std::ofstream(policyPath, std::ios::binary | std::ios::trunc) << whole;
+  clock.Advance(CZPVOKAssignmentsProcessor::kStartRetryMinutes * 60 * 1000);
+  const auto saved = [&] {
+    for (size_t i = 0; i < accounts.size(); ++i) {
+      if (ReadFile(SavedFolder() + "/large" + std::to_string(i) + ".bin") == large) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<DWORD> statuses = Statuses(processor);
+    return saved() && std::find(statuses.begin(), statuses.end(), A::kObjectCompleted) != statuses.end();
+  })) << Progress(processor);
 }
 
 // Real time: the real-time service's processor keeps one thread for each
