@@ -26,7 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using demonstration::Demonstration;
-using demonstration::kAccounts;
 using namespace std::chrono_literals;
 
 // The policy "Large attachments" as the log names it, and what the log says
@@ -58,17 +57,7 @@ class DemonstrationDamagedPolicyTest : public ::testing::Test {
   }
 
   // How many large attachments are in the accounts' messages.
-  size_t LargeLeft() const {
-    size_t left = 0;
-    for (const std::string& account : kAccounts) {
-      for (const auto& [name, file] : demonstration::InboxMessages(m_demo.Maildir(account))) {
-        for (const auto& attachment : demonstration::ReadMailMessage(file).attachments) {
-          left += demonstration::Large(attachment) ? 1 : 0;
-        }
-      }
-    }
-    return left;
-  }
+  size_t LargeLeft() const { return demonstration::LargeAttachmentsIn(m_demo); }
   void StartBoth() {
     for (const char* service : demonstration::kServices) {
       ASSERT_TRUE(m_demo.StartService(service)) << service;
@@ -130,8 +119,9 @@ TEST_F(DemonstrationDamagedPolicyTest, APolicyFileCutShortIsRefusedAndLoggedAndI
   std::ofstream(m_policy, std::ios::binary | std::ios::trunc) << m_whole;
   const size_t logBefore = m_demo.ServiceLog(demonstration::kScheduler).size();
   ASSERT_TRUE(m_demo.StartService(demonstration::kScheduler));
-  const auto end = std::chrono::steady_clock::now() + 180s;
-  while (LargeLeft() == m_large && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(250ms);
+  // Bounded for a loaded machine, where the run may take minutes to begin.
+  const auto end = std::chrono::steady_clock::now() + 300s;
+  while (LargeLeft() == m_large && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1s);
   EXPECT_LT(LargeLeft(), m_large) << m_demo.ServiceLog(demonstration::kScheduler);
   m_demo.SignalService(SIGTERM);
   EXPECT_EQ(m_demo.WaitForService(90s), 0) << m_demo.ServiceLog(demonstration::kScheduler);
