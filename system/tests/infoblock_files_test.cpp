@@ -354,7 +354,9 @@ TEST_F(InfoBlockFilesTest, AFileThatDoesNotReadIsAnErrorNamingItAndChangesNothin
     // After the record's own text (this test loads no texts).
     const std::u16string_view text = naming->GetTranslation().GetCString().view();
     EXPECT_TRUE(text.size() >= quoted.size() && text.substr(text.size() - quoted.size()) == quoted);
-    if (named == kFileRead) EXPECT_EQ(naming, files.GetLastErrorRecord()) << "the log shows it first";
+    if (named == kFileRead) {
+      EXPECT_EQ(naming, files.GetLastErrorRecord()) << "the log shows it first";
+    }
     EXPECT_TRUE(files.HasErrorCode(reason));
   };
   for (const Case& row : cases) {
