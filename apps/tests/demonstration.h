@@ -412,6 +412,18 @@ class Demonstration {
   std::string m_serviceName = kScheduler;
 };
 
+// How many large attachments (Large) the messages of the corpora's accounts
+// hold.
+inline size_t LargeAttachmentsIn(const Demonstration& demo) {
+  size_t large = 0;
+  for (const std::string& account : kAccounts) {
+    for (const auto& [name, file] : InboxMessages(demo.Maildir(account))) {
+      for (const MailAttachment& attachment : ReadMailMessage(file).attachments) large += Large(attachment) ? 1 : 0;
+    }
+  }
+  return large;
+}
+
 // The link the notice of the named attachment holds, empty when the text
 // has no such notice.
 inline std::string NoticeLink(const std::string& text, const std::string& name) {

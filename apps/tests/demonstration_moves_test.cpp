@@ -67,17 +67,7 @@ class DemonstrationMovesTest : public ::testing::Test {
   }
 
   // How many large attachments are still in the accounts' messages.
-  size_t LargeLeft() const {
-    size_t left = 0;
-    for (const std::string& account : kAccounts) {
-      for (const auto& [name, file] : demonstration::InboxMessages(m_demo.Maildir(account))) {
-        for (const MailAttachment& attachment : demonstration::ReadMailMessage(file).attachments) {
-          left += Large(attachment) ? 1 : 0;
-        }
-      }
-    }
-    return left;
-  }
+  size_t LargeLeft() const { return demonstration::LargeAttachmentsIn(m_demo); }
 
   // Starts both services and waits, bounded, until each has started.
   void StartBoth() {

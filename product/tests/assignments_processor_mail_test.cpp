@@ -197,6 +197,22 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
     configured.RemoveSubBlock(assignment);
   }
 
+  // The stored policy's file: its path as the system names it, and where it
+  // lies. Empty after a failed expectation.
+  std::pair<std::string, std::string> PolicyFile() {
+    CZPQJPolicyExchangeMailbox stored;
+    stored.SetParentLink(FindOf<CZPQJPoliciesMailbox>(m_exchange->block->GetMailboxes()));
+    stored.SetConfigID(kPolicyId);
+    CVOKString windowsPath;
+    std::string path;
+    if (!VOKGetConfigFileFullPath(stored, windowsPath) ||
+        !platform::MapPath(std::u16string(windowsPath.GetCString().view()), path)) {
+      ADD_FAILURE() << "the policy has no file" << Codes(stored);
+      return {};
+    }
+    return {windowsPath.GetCString().ToUtf8(), path};
+  }
+
   // The server's mailbox scheduler processor, run over an assignment of
   // the stored policy that came due a minute ago; stopped (its end waited
   // for) when the last holder goes. Null after a failed expectation.
@@ -417,8 +433,10 @@ TEST_F(AssignmentsProcessorMailTest, AMailboxThatCannotBeOpenedIsRecordedFailedA
 
 // A policy file cut short where a line ends (every tag whole, the closing
 // tags missing) is refused: the scheduled run does not run on what was read
-// of it, and the file stays as it was found.
-TEST_F(AssignmentsProcessorMailTest, APolicyFileCutShortIsNotRun) {
+// of it, and the file stays as it was found. Put back whole, the file is
+// read at the processor's next attempt to start the assignment, and the
+// run moves the attachments.
+TEST_F(AssignmentsProcessorMailTest, APolicyFileCutShortIsNotRunAndIsReadAgainOnceWhole) {
   const std::vector<std::u16string> accounts = Accounts();
   ASSERT_GE(accounts.size(), 2u);
   const std::string large = BinaryBytes(80 * 1024, 3);
@@ -431,10 +449,8 @@ TEST_F(AssignmentsProcessorMailTest, APolicyFileCutShortIsNotRun) {
   CZPQJPolicyExchangeMailbox stored;
   stored.SetParentLink(FindOf<CZPQJPoliciesMailbox>(mailboxes));
   stored.SetConfigID(kPolicyId);
-  CVOKString windowsPath;
-  ASSERT_TRUE(VOKGetConfigFileFullPath(stored, windowsPath)) << Codes(stored);
-  std::string policyPath;
-  ASSERT_TRUE(platform::MapPath(std::u16string(windowsPath.GetCString().view()), policyPath));
+  const std::string policyPath = PolicyFile().second;
+  ASSERT_FALSE(policyPath.empty());
   const std::string whole = ReadFile(policyPath);
   const size_t cut = whole.rfind("\r\n", whole.size() / 2);
   ASSERT_NE(cut, std::string::npos);
@@ -451,15 +467,27 @@ TEST_F(AssignmentsProcessorMailTest, APolicyFileCutShortIsNotRun) {
   // is done within it).
   CSteppingClock& clock = m_clock;
   ASSERT_TRUE(WaitFor([&] { return clock.SleepCount() > 600; }));
-  const std::vector<DWORD> statuses = Statuses(processor);
-  processor->SetStopRequest();
-  ASSERT_TRUE(WaitFor([&] { return processor->IsDone(); }));
-
-  for (const DWORD status : statuses) EXPECT_NE(status, A::kObjectCompleted) << Progress(processor);
+  for (const DWORD status : Statuses(processor)) EXPECT_NE(status, A::kObjectCompleted) << Progress(processor);
   for (size_t i = 0; i < accounts.size(); ++i) {
     EXPECT_FALSE(fs::exists(SavedFolder() + "/large" + std::to_string(i) + ".bin")) << i;
   }
   EXPECT_EQ(ReadFile(policyPath), cutShort);
+
+  // The whole file back: the next attempt, which the processor makes once
+  // minutes have passed since the last, reads it and the run moves the
+  // attachments (the first mailbox done is enough to show it).
+  std::ofstream(policyPath, std::ios::binary | std::ios::trunc) << whole;
+  clock.Advance(CZPVOKAssignmentsProcessor::kStartRetryMinutes * 60 * 1000);
+  const auto saved = [&] {
+    for (size_t i = 0; i < accounts.size(); ++i) {
+      if (ReadFile(SavedFolder() + "/large" + std::to_string(i) + ".bin") == large) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<DWORD> statuses = Statuses(processor);
+    return saved() && std::find(statuses.begin(), statuses.end(), A::kObjectCompleted) != statuses.end();
+  })) << Progress(processor);
 }
 
 // Real time: the real-time service's processor keeps one thread for each
@@ -798,6 +826,29 @@ TEST_F(RealTimeMailTest, AfterARestartTheWalkGoesOnFromWhereItStood) {
   const ULONG passes = thread->GetPassesRun();
   ASSERT_TRUE(WaitFor([&] { return thread->GetPassesRun() > passes; })) << Progress(m_processor);
   EXPECT_EQ(Examined(thread, m_accounts[0]), 1u) << "only the message that arrived while the processing stood";
+  Stop();
+}
+
+// A policy file cut while the real-time processing runs: each mailbox's
+// copy keeps the policy it read whole, and new mail is handled by it;
+// nothing of the cut file is read (nor refused: the file is not read again
+// while the processing runs). A service started on the cut file refuses it
+// (the demonstration's tests).
+TEST_F(RealTimeMailTest, APolicyCutWhileRunningLeavesTheWholeOneItReadAtWork) {
+  DeliverTo(m_accounts[0], MailMessage("Early", kDate, "early.bin", BinaryBytes(90 * 1024, 5)));
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return InboxHolds(m_accounts[0], "early.bin was moved to"); })) << Progress(m_processor);
+  const auto [windowsPath, policyPath] = PolicyFile();
+  ASSERT_FALSE(policyPath.empty());
+  const std::string named = "\"" + windowsPath + "\"";
+  const std::string cut = ReadFile(policyPath).substr(0, ReadFile(policyPath).size() / 2);
+  std::ofstream(policyPath, std::ios::binary | std::ios::trunc) << cut;
+  DeliverToNew(m_accounts[0], "1736160000.M1P1.late",
+               MailMessage("Late", kDate, "late.bin", BinaryBytes(90 * 1024, 6)));
+  ASSERT_TRUE(WaitFor([&] { return InboxHolds(m_accounts[0], "late.bin was moved to"); })) << Progress(m_processor);
+  EXPECT_EQ(ReadFile(SavedFolder() + "/late.bin"), BinaryBytes(90 * 1024, 6));
+  EXPECT_FALSE(Logged(named));
+  EXPECT_EQ(ReadFile(policyPath), cut);
   Stop();
 }
 

@@ -15,6 +15,7 @@
 #include "core/seams.h"
 #include "core/strings/text_bytes.h"
 #include "core/time/time.h"
+#include "infoblock/errors/error_record.h"
 #include "platform/security/accounts.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
@@ -54,6 +55,34 @@ BOOL IsSet(const CVOKInfoBlock* block, LPCWSTR name) {
 void SetFlag(CVOKInfoBlock* block, LPCWSTR name, BOOL on) {
   const mBOOL value(on ? TRUE : FALSE);
   block->SetDataItemValue(name, &value);
+}
+
+// A configuration file that does not read is named on the record that says
+// so, the last one of the failure (a log shows it first, above the reasons
+// it came from): the system's texts have no place for a path, so the path
+// follows the record's own text in quotes. A text that does not read into
+// the block says so with 16000114 when its reasons did not already.
+BOOL FailNamingFile(CVOKFileSystem& files, const CString& path, BOOL textRead) {
+  if (textRead && !files.HasErrorCode(VOK_ERROR_XML_BLOCK_TEXT)) {
+    files.ErrorAdd(VOK_ERROR_XML_BLOCK_TEXT, VOK_CODETYPE_FRAMEWORK);
+  }
+  if (files.GetErrorCount() == 0) files.ErrorAdd(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK);
+  CZIBVOKError* record = files.GetLastErrorRecord();
+  for (INT i = files.GetErrorCount() - 1; textRead && i >= 0; --i) {
+    CZIBVOKError* candidate = files.GetError(i);
+    if (candidate != nullptr && candidate->GetCode() == VOK_ERROR_XML_BLOCK_TEXT) {
+      record = candidate;
+      break;
+    }
+  }
+  if (record != nullptr) {
+    std::u16string text(record->GetTranslation().GetCString().view());
+    text.append(text.empty() ? u"\"" : u" \"");
+    text.append(path.view());
+    text.append(u"\"");
+    record->Translation() = CString(std::move(text));
+  }
+  return files.ErrorPropagate();
 }
 
 }  // namespace
@@ -176,20 +205,14 @@ BOOL CVOKFileSystem::LoadBlockFile(const CString& path, CVOKInfoBlock* block) {
   // The file layer's open already waits for a file another program holds
   // (10 attempts in all); the read is not retried around it again.
   CVOKBinary bytes;
-  if (!FileReadBytesPath(path, bytes)) return ErrorPropagate();
+  if (!FileReadBytesPath(path, bytes)) return FailNamingFile(*this, path, FALSE);
   if (static_cast<DWORD64>(bytes.GetSize()) > kVOKXMLMaxDocumentBytes) return refuseOversized();
 
   CString text;
   std::vector<std::u16string_view> lines;
   const BOOL decoded = VOKDecodeTextBytes(bytes.GetData(), static_cast<size_t>(bytes.GetSize()), text);
   if (decoded) SplitLinesView(text.view(), lines);
-  if (!decoded || !ReadBlockFromLines(lines, block)) {
-    std::u16string message(u"The configuration file ");
-    message.append(path.view());
-    message.append(u" cannot be read.");
-    ErrorAddText(CString(std::move(message)), VOK_CODETYPE_TEXT, VOK_ERROR_XML_BLOCK_TEXT);
-    return ErrorPropagate();
-  }
+  if (!decoded || !ReadBlockFromLines(lines, block)) return FailNamingFile(*this, path, TRUE);
   SetFlag(block, u"ConfigReadCache", FALSE);
   SetFlag(block, u"ConfigHasBeenRead", TRUE);
   block->SetConfigFileStamp(stamp);

@@ -285,34 +285,104 @@ TEST_F(InfoBlockFilesTest, UserConfiguredSavesKeepTwoBackups) {
   EXPECT_FALSE(std::filesystem::exists(LinuxPath(u"C:\\Config\\1309910100000003-2.bak")));
 }
 
+// A configuration file that does not read is refused, whatever the reason:
+// the read fails, the block keeps what it held, the file stays as it was
+// found, and the failure's last record (the one a service log shows first)
+// names the file in quotes after the system's own text; the record of the
+// reason is there too.
 TEST_F(InfoBlockFilesTest, AFileThatDoesNotReadIsAnErrorNamingItAndChangesNothing) {
-  const std::pair<const char*, std::string> files[] = {
-      {"two root elements", "<A ID=\"1\"></A>\r\n<B ID=\"1\"></B>"},
-      {"truncated tag", "<A ID=\"1\">\r\n<Notes>x</Notes"},
-      // Cut short where a line ends: every tag whole, the closing ones
-      // missing.
-      {"cut before its closing tag", "<A ID=\"1\">\r\n<Notes>x</Notes>\r\n<Count>5</Count>\r\n"},
-      {"cut inside a sub-block", "<A ID=\"1\">\r\n<B ID=\"2\" Name=\"b\">\r\n<Notes>y</Notes>\r\n"},
-      {"broken UTF-8 after its mark", "\xEF\xBB\xBF<A ID=\"1\"><Notes>\xC3</Notes></A>"},
-      {"odd UTF-16", std::string("\xFF\xFE<\0A", 5)},
+  CFileRoot saved;
+  Fill(saved, u"a saved block with a part");
+  CFilePart* part = DYNAMIC_DOWNCAST(CFilePart, saved.CreateSubBlock(RUNTIME_CLASS(CFilePart), 0, CString(), -1));
+  ASSERT_NE(part, nullptr);
+  part->m_text = CString(u"the part's text");
+  ASSERT_TRUE(m_files.SaveBlockFile(kPath, &saved));
+  const std::string whole = ReadAll(kPath);
+  ASSERT_GT(whole.size(), 200u);
+
+  constexpr DWORD kTextRead = VOK_ERROR_XML_BLOCK_TEXT;  // the text does not read into the block
+  constexpr DWORD kFileRead = 16000008;                  // the file layer could not read the file
+  constexpr DWORD kNotWellFormed = 16000113;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    DWORD named;   // the code of the record that names the file
+    DWORD reason;  // a code among the reasons
   };
-  for (const auto& [what, bytes] : files) {
-    WriteAll(kPath, bytes);
+  const Case cases[] = {
+      // Cut short: a saved file cut to half its bytes (inside a tag or a
+      // value), or where a line ends (every tag whole, the closing ones
+      // missing).
+      {"cut to half its bytes", whole.substr(0, whole.size() / 2), kTextRead, kNotWellFormed},
+      {"cut before its closing tag", "<A ID=\"1\">\r\n<Notes>x</Notes>\r\n<Count>5</Count>\r\n", kTextRead,
+       kNotWellFormed},
+      {"cut inside a sub-block", "<A ID=\"1\">\r\n<B ID=\"2\" Name=\"b\">\r\n<Notes>y</Notes>\r\n", kTextRead,
+       kNotWellFormed},
+      {"truncated tag", "<A ID=\"1\">\r\n<Notes>x</Notes", kTextRead, kNotWellFormed},
+      {"two root elements", "<A ID=\"1\"></A>\r\n<B ID=\"1\"></B>", kTextRead, VOK_ERROR_GENERAL},
+      {"not XML", "Notes = the notes\r\nCount = 5\r\n", kTextRead, VOK_ERROR_GENERAL},
+      {"empty", "", kTextRead, VOK_ERROR_GENERAL},
+      {"only its byte-order mark", "\xEF\xBB\xBF", kTextRead, VOK_ERROR_GENERAL},
+      {"broken UTF-8 after its mark", "\xEF\xBB\xBF<A ID=\"1\"><Notes>\xC3</Notes></A>", kTextRead, kTextRead},
+      {"odd UTF-16", std::string("\xFF\xFE<\0A", 5), kTextRead, kTextRead},
+  };
+  const std::u16string quoted = std::u16string(u"\"") + kPath + u"\"";
+  // The record that names the file; null when none does.
+  const auto namingRecord = [&quoted](const CVOKFileSystem& files) -> const CZIBVOKError* {
+    for (INT i = 0; i < files.GetErrorCount(); ++i) {
+      const CZIBVOKError* record = files.GetError(i);
+      if (record->GetTranslation().GetCString().view().find(quoted) != std::u16string_view::npos) return record;
+    }
+    return nullptr;
+  };
+  const auto expectRefused = [&](const char* what, const std::string& bytes, DWORD named, DWORD reason) {
+    SCOPED_TRACE(what);
+    CVOKFileSystem files;
     CFileRoot block;
     block.m_notes = CString(u"held");
-    EXPECT_FALSE(m_files.LoadBlockFile(kPath, &block)) << what;
-    EXPECT_EQ(block.m_notes.GetCString().view(), u"held") << what;
-    EXPECT_EQ(ReadAll(kPath), bytes) << what;
-    EXPECT_FALSE(IsSet(block, u"ConfigHasBeenRead")) << what;
+    EXPECT_FALSE(files.LoadBlockFile(kPath, &block));
+    EXPECT_EQ(block.m_notes.GetCString().view(), u"held");
+    EXPECT_EQ(block.GetSubBlockCountDirect(), 0);
+    EXPECT_FALSE(IsSet(block, u"ConfigHasBeenRead"));
+    if (!bytes.empty() || std::filesystem::is_regular_file(LinuxPath(kPath))) {
+      EXPECT_EQ(ReadAll(kPath), bytes);
+    }
+    const CZIBVOKError* naming = namingRecord(files);
+    ASSERT_NE(naming, nullptr) << "no record names the file";
+    EXPECT_EQ(naming->GetCode(), named);
+    EXPECT_EQ(naming->GetCodeType(), VOK_CODETYPE_FRAMEWORK);
+    // After the record's own text (this test loads no texts).
+    const std::u16string_view text = naming->GetTranslation().GetCString().view();
+    EXPECT_TRUE(text.size() >= quoted.size() && text.substr(text.size() - quoted.size()) == quoted);
+    if (named == kFileRead) {
+      EXPECT_EQ(naming, files.GetLastErrorRecord()) << "the log shows it first";
+    }
+    EXPECT_TRUE(files.HasErrorCode(reason));
+  };
+  for (const Case& row : cases) {
+    WriteAll(kPath, row.bytes);
+    expectRefused(row.what, row.bytes, row.named, row.reason);
   }
-  // The text error names the file.
-  bool named = false;
-  for (INT i = 0; i < m_files.GetErrorCount(); ++i) {
-    named = named || m_files.GetError(i)->GetTranslation().GetCString().view().find(u"1309910100000003.dat") !=
-                         std::u16string_view::npos;
+
+  // Unreadable: a folder in the file's place, and (for a user whom
+  // permissions hold back) a file without read permission. The file
+  // layer's record says so and names the file.
+  std::filesystem::remove(LinuxPath(kPath));
+  std::filesystem::create_directory(LinuxPath(kPath));
+  expectRefused("a folder in its place", std::string(), kFileRead, kFileRead);
+  std::filesystem::remove(LinuxPath(kPath));
+  WriteAll(kPath, whole);
+  if (geteuid() != 0) {
+    std::filesystem::permissions(LinuxPath(kPath), std::filesystem::perms::none);
+    expectRefused("no read permission", whole, kFileRead, kFileRead);
+    std::filesystem::permissions(LinuxPath(kPath),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
-  EXPECT_TRUE(named);
-  EXPECT_TRUE(m_files.HasErrorCode(VOK_ERROR_XML_BLOCK_TEXT));
+
+  // The whole file still reads.
+  CFileRoot read;
+  ASSERT_TRUE(m_files.LoadBlockFile(kPath, &read));
+  EXPECT_EQ(read.m_notes.GetCString().view(), u"a saved block with a part");
 }
 
 // A configuration file another program holds is tried 10 times in all (9
