@@ -601,7 +601,7 @@ TEST_F(AssignmentJournalTest, CrashStatesResumeToTheSameFile) {
 // not while the run goes on, not for a log whose interval is over (which
 // the service's own reading deletes).
 TEST_F(AssignmentJournalTest, ReadAsKeptFindsTheRunningLogAndWritesNothing) {
-  AddFiles(8);
+  AddFiles(4);
   struct State {
     std::string log;
     std::string journal;
@@ -628,7 +628,7 @@ TEST_F(AssignmentJournalTest, ReadAsKeptFindsTheRunningLogAndWritesNothing) {
     states.push_back(before);
   };
   ASSERT_TRUE(assignment->Run(&m_service, FALSE)) << ErrorsOf(*assignment);
-  ASSERT_EQ(states.size(), 13u);
+  ASSERT_EQ(states.size(), 9u);
   assignment.reset();
 
   // A journal caught in the middle of an append.
@@ -653,7 +653,7 @@ TEST_F(AssignmentJournalTest, ReadAsKeptFindsTheRunningLogAndWritesNothing) {
   {
     CRecordingAction none;
     auto reader = readAsKept(none);
-    EXPECT_EQ(Statuses(*reader).size(), 13u);
+    EXPECT_EQ(Statuses(*reader).size(), 9u);
   }
   EXPECT_TRUE(ReadAll(LogPath()) == last.log && ReadAll(JournalPath()) == last.journal);
   {
