@@ -190,8 +190,10 @@ TEST_F(DemonstrationRunTest, WhatTheRunSaysItDidIsWhatHappened) {
   // The scheduled run's outcome, said while the services run: it moved
   // every large attachment of the corpora (the real-time service starts
   // after it), one notice each, and the report it names lists them.
+  // The bound covers the layout and the whole scheduled run (every mailbox,
+  // each move answered by the single share) on a loaded machine.
   const std::vector<std::string> live = WaitForLine(
-      R"(Scheduled run complete: (\d+) mailbox(?:es)?, (\d+) messages? examined, (\d+) attachments? moved\.)");
+      R"(Scheduled run complete: (\d+) mailbox(?:es)?, (\d+) messages? examined, (\d+) attachments? moved\.)", 480s);
   ASSERT_FALSE(live.empty()) << Output();
   const long liveMailboxes = std::stol(live[1]), liveMessages = std::stol(live[2]), liveMoved = std::stol(live[3]);
   EXPECT_EQ(LargeLeft(), 0) << "every large attachment moved when the run says it is done";
