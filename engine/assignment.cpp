@@ -452,6 +452,16 @@ BOOL CZPVOKAssignment::EndItem(CVOKInfoBlock* item) {
   return log->SaveEntryChange(m_currentRecord) ? TRUE : ErrorFailFrom(log);
 }
 
+BOOL CZPVOKAssignment::SaveCurrentRecord() {
+  if (m_currentRecord == nullptr) return ErrorFail();
+  if (!GetWriteIntervalLogs()) return TRUE;
+  CZIBVOKAssignmentIntervalLog* log = GetIntervalLog();
+  if (log == nullptr) return ErrorFail();
+  CVOKInfoBlockLock lock;
+  if (!lock.Lock(log->GetChangeLock(), kLogLockWaitSeconds)) return ErrorFailCancelled();
+  return log->SaveEntryChange(m_currentRecord) ? TRUE : ErrorFailFrom(log);
+}
+
 BOOL CZPVOKAssignment::RunForSubBlocks(CVOKObject* /*object*/) {
   CZIBVOKAssignmentIntervalLog* log = GetIntervalLog();
   for (INT i = 0; i < GetSubBlockCountDirect(); ++i) {

@@ -126,6 +126,10 @@ class CZPVOKAssignment : public CVOKProcess {
   // it. A run that ends here fails: the answer is FALSE, with the run's
   // errors (and those of the save, when it failed) on the assignment.
   BOOL RecordRunFailure();
+  // Makes the current record's change durable in the interval log (when
+  // interval logs are written), as the end of an item does. Waits at most
+  // kLogLockWaitSeconds for another change of the log.
+  BOOL SaveCurrentRecord();
 
   // --- Overrides ---------------------------------------------------------------------
   BOOL RunProcess(CVOKObject* object) override;

@@ -16,6 +16,8 @@
 #include "infoblock/rules/block_rules.h"
 #include "infoblock/associated/associated.h"
 #include "infoblock/block/infoblock_config.h"
+#include "platform/win32/clock.h"
+#include "platform/win32/errors.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKAssignmentIntervalLog, CZIBVOKEventLogFile)
 IMPLEMENT_DYNCREATE(CZIBVOKAssignmentIntervalLogExchangeMailboxes, CZIBVOKAssignmentIntervalLog)
@@ -343,6 +345,45 @@ BOOL CZIBVOKAssignmentIntervalLog::SaveEntryChange(const CVOKObjectWithValues* p
   if (m_journal->GetSize() + bytes.size() >= m_logFileSize) return SaveConfig(FALSE);
   if (!m_journal->Append(bytes)) return SaveConfig(FALSE);
   return TRUE;
+}
+
+BOOL CZIBVOKAssignmentIntervalLog::ReadAsKept(const CString& path) {
+  const VOKConfigServices& services = ConfigServices();
+  if (services.loadBlockFile == nullptr) return ErrorFail();
+  const std::u16string logPath(path.view());
+  // The service replaces the log whole (a new file under the name) and then
+  // starts its journal afresh for it; it appends whole, self-checking
+  // records. A log whose bytes are the same before and after the block and
+  // the journal were read is the one the block holds, and a journal of its
+  // stamp belongs to it; a record being appended reads as a torn tail and is
+  // left for the next reading.
+  constexpr int kAttempts = 20;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (attempt > 0) ::Sleep(50);
+    std::string before, journal, after;
+    if (!CVOKIntervalLogJournalFile::ReadWholeFile(logPath, before)) {
+      if (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND) return ErrorFail();
+      continue;
+    }
+    if (!services.loadBlockFile(this, path)) {
+      ClearErrors();
+      continue;
+    }
+    const BOOL hasJournal =
+        CVOKIntervalLogJournalFile::ReadWholeFile(CVOKIntervalLogJournalFile::PathFor(logPath), journal);
+    if (!CVOKIntervalLogJournalFile::ReadWholeFile(logPath, after) || after != before) continue;
+    VOKIntervalLogJournalContents contents;
+    if (hasJournal && VOKReadIntervalLogJournal(journal.data(), journal.size(), contents) &&
+        contents.logStamp == VOKIntervalLogJournalStampOf(before.data(), before.size()) &&
+        VOKApplyIntervalLogJournal(m_objects, contents.records) != contents.records.size()) {
+      // A journal of this log that does not fit it: read again.
+      continue;
+    }
+    m_positions.clear();
+    m_entriesAtSave = -1;
+    return TRUE;
+  }
+  return ErrorFail();
 }
 
 BOOL CZIBVOKAssignmentIntervalLog::FindEntryPosition(const CVOKObjectWithValues* processing, INT& position) {

@@ -77,6 +77,14 @@ class CZIBVOKAssignmentIntervalLog : public CZIBVOKEventLogFile {
   // or when the journal cannot be appended to. Refused (16000115) while the
   // scheduled times are missing. The caller holds the log's change lock.
   BOOL SaveEntryChange(const CVOKObjectWithValues* processing);
+  // Reads the log file at the path as the service that writes it keeps it,
+  // its journal applied, for a reader beside that service (nothing is
+  // written, reset or deleted, whatever interval the log is of, and no
+  // service above the block is needed). A log rewritten while it was read
+  // is read again, so the block holds one state the service wrote, never a
+  // mix of two. FALSE when the file is missing or does not read, or when it
+  // kept changing for every attempt.
+  BOOL ReadAsKept(const CString& path);
 
   // --- Overrides -------------------------------------------------------------------
   // Reads the stored log and applies its journal (up to a torn last

@@ -1,28 +1,33 @@
 // demo_outcome: says what the demonstration's services did, from what they
 // recorded on the machine root that VOK_MACHINE_ROOT names, read with the
-// product's own classes: the interval logs of the two assignments (with a
-// processing record per mailbox: messages examined, attachments moved, the
-// reports written), the single share's usage data and its stored files.
+// product's own classes: the interval logs of the two assignments as the
+// services keep them while they run (with a processing record per mailbox:
+// messages examined, attachments moved, the reports written), the single
+// share's usage data and its stored files.
 //
-//   demo_outcome --program-folder DIR --web-folder URL [--final]
+//   demo_outcome --program-folder DIR --web-folder URL [--done-file FILE] [--final]
 //
 // Without --final it watches until it is stopped (SIGTERM, or its parent
-// ends): once the scheduled run of the interval is complete it prints its
-// outcome (mailboxes, messages examined, attachments moved, the files the
-// single share stored and found stored already, where the reports lie, the
-// link of one stored file), and for each mailbox whose real-time record
-// grows, what the real-time service processed there. With --final (once the
-// services stopped and saved their records whole) it prints the scheduled
-// run's outcome as recorded then and what the single share recorded in
-// all, writes the single share's usage report into the reports folder, and
-// ends.
+// ends): once the scheduled run of the interval is done (every mailbox's
+// record completed or failed) it prints its outcome (mailboxes, messages
+// examined, attachments moved, the files in the single share and what its
+// usage data last counted stored and found stored already, where the
+// reports lie, the link of one stored file) and makes the done file; for
+// each mailbox whose real-time record grows, it says what the real-time
+// service processed there and moved. With --final (once the services
+// stopped and saved their records whole) it prints the scheduled run's
+// outcome as recorded then, the real-time service's totals and what the
+// single share recorded in all, writes the single share's usage report into
+// the reports folder, and ends.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -77,6 +82,8 @@ struct MailboxRecord {
   unsigned moved = 0;
   std::string reportHTM;
   std::string reportCSV;
+  // The record's status: completed or failed (the mailbox is done with).
+  bool finished = false;
 };
 
 // What an assignment's interval log holds: its status and a record per
@@ -86,6 +93,33 @@ struct LogRecord {
   DWORD status = 0;
   std::string error;
   std::map<std::string, MailboxRecord> mailboxes;
+
+  // The run is over: the log says so, or every mailbox's record is
+  // completed or failed (a scheduled run's log stays open until its
+  // interval ends).
+  bool Done() const {
+    if (!read) return false;
+    if (status == CZIBVOKAssignmentIntervalLog::kStatusCompleted ||
+        status == CZIBVOKAssignmentIntervalLog::kStatusIncompleteOver ||
+        status == CZIBVOKAssignmentIntervalLog::kStatusFailed) {
+      return true;
+    }
+    if (mailboxes.empty()) return false;
+    for (const auto& [name, mailbox] : mailboxes) {
+      if (!mailbox.finished) return false;
+    }
+    return true;
+  }
+  unsigned Messages() const {
+    unsigned total = 0;
+    for (const auto& [name, mailbox] : mailboxes) total += mailbox.messages;
+    return total;
+  }
+  unsigned Moved() const {
+    unsigned total = 0;
+    for (const auto& [name, mailbox] : mailboxes) total += mailbox.moved;
+    return total;
+  }
 };
 
 // The interval log of the demonstration's assignment as the service that
@@ -101,13 +135,11 @@ LogRecord ReadLog(const char16_t* service, DWORD assignmentID) {
   if (!log->GetConfigFileNameWithDataItems(name)) return out;
   const fs::path file = Share() / "Services" / CString(service).ToUtf8() / "Processing" / "Assignments" /
                         (name.GetCString().ToUtf8() + ".dat");
-  // Loaded as a file only: a reading as the service reads it would delete a
-  // log whose interval is over.
+  // Read as the service keeps it (its journal applied), without writing: a
+  // reading as the service reads it would delete a log whose interval is
+  // over.
   std::error_code error;
-  if (!fs::exists(file, error) || ConfigServices().loadBlockFile == nullptr ||
-      !ConfigServices().loadBlockFile(log, WindowsPath(file))) {
-    return out;
-  }
+  if (!fs::exists(file, error) || !log->ReadAsKept(WindowsPath(file))) return out;
   out.read = true;
   out.status = log->GetStatus();
   out.error = log->GetErrorText().GetCString().ToUtf8();
@@ -118,6 +150,8 @@ LogRecord ReadLog(const char16_t* service, DWORD assignmentID) {
     MailboxRecord& mailbox = out.mailboxes[TextOf(entry->GetValue(CString(u"DisplayName")))];
     auto* processing = DYNAMIC_DOWNCAST(CZIBQJAssociatedIntervalLogProcessing, entry->GetProcessing());
     if (processing == nullptr) continue;
+    mailbox.finished = processing->m_status.GetValue() == CZPVOKAssignment::kObjectCompleted ||
+                       processing->m_status.GetValue() == CZPVOKAssignment::kObjectFailed;
     CZIBQJRulesMessageAssociatedProcessing& rules = processing->m_policyProcessing.m_rulesProcessing;
     for (INT j = 0; j < rules.GetCount(); ++j) {
       auto* rule = static_cast<CZIBQJRuleMessageAssociatedProcessing*>(rules.GetObjectAt(j));
@@ -196,15 +230,22 @@ std::string WriteUsageReport() {
   return path.string();
 }
 
-// The link of one file the single share stored: the first in name order.
-std::string SampleLink(const std::string& webFolder) {
+// The files the single share stored (in its storage folders:
+// <extension>\<number>\<name>), in name order.
+std::vector<fs::path> StoredFiles() {
   std::error_code error;
   std::vector<fs::path> files;
   for (fs::recursive_directory_iterator it(SingleShareFolder(), error), end; !error && it != end; it.increment(error)) {
     if (it->is_regular_file() && it.depth() == 2) files.push_back(it->path());
   }
-  if (files.empty()) return {};
   std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The link of one file the single share stored: the first in name order.
+std::string SampleLink(const std::string& webFolder) {
+  const std::vector<fs::path> files = StoredFiles();
+  if (files.empty()) return {};
   const std::string relative = fs::relative(files.front(), SingleShareFolder().parent_path()).string();
   // The path's steps as a link: separators and RFC 3986's unreserved
   // characters stay.
@@ -220,30 +261,47 @@ std::string Plural(unsigned count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// The local time of day a file was last written, "HH:MM:SS"; empty when it
+// cannot be read.
+std::string WrittenAt(const fs::path& file) {
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0) return {};
+  struct tm local {};
+  if (::localtime_r(&status.st_mtime, &local) == nullptr) return {};
+  char text[16];
+  std::strftime(text, sizeof text, "%H:%M:%S", &local);
+  return text;
+}
+
 // The scheduled run's outcome as its interval log records it; at the stop
 // (final) a run not complete yet is said to be so.
 void SayScheduledOutcome(const LogRecord& log, const std::string& webFolder, bool final) {
-  if (log.status == 4) {
+  if (log.status == CZIBVOKAssignmentIntervalLog::kStatusFailed) {
     Say("Scheduled run failed: " + (log.error.empty() ? std::string("see the scheduler's log") : log.error));
     return;
   }
-  unsigned messages = 0, moved = 0;
+  // The sample report is one that lists attachments, when a mailbox had any
+  // moved.
   std::string report;
   for (const auto& [name, mailbox] : log.mailboxes) {
-    messages += mailbox.messages;
-    moved += mailbox.moved;
-    if (report.empty() && !mailbox.reportHTM.empty()) report = mailbox.reportHTM;
+    if (mailbox.reportHTM.empty()) continue;
+    if (report.empty() || mailbox.moved > 0) report = mailbox.reportHTM;
+    if (mailbox.moved > 0) break;
   }
-  const bool complete = log.status == 1 || log.status == 3;
-  Say(std::string(complete ? "Scheduled run complete: "
-                           : (final ? "Scheduled run stopped before its end: " : "Scheduled run: ")) +
+  Say(std::string(log.Done() ? "Scheduled run complete: "
+                             : (final ? "Scheduled run stopped before its end: " : "Scheduled run: ")) +
       Plural(static_cast<unsigned>(log.mailboxes.size()), "mailbox", "mailboxes") + ", " +
-      Plural(messages, "message", "messages") + " examined, " + Plural(moved, "attachment", "attachments") + " moved.");
+      Plural(log.Messages(), "message", "messages") + " examined, " + Plural(log.Moved(), "attachment", "attachments") +
+      " moved.");
   if (!final) {
+    Say("Single share:      " + Plural(static_cast<unsigned>(StoredFiles().size()), "file", "files") +
+        " in the share so far (one per distinct attachment)");
     const Usage usage = ReadUsageTotals();
     if (usage.read) {
-      Say("Single share:      " + Plural(usage.stored, "file", "files") + " stored, " +
-          Plural(usage.foundStored, "file", "files") + " found stored already (as last saved)");
+      const std::string at = WrittenAt(Share() / "Usage Data" / "2300016200000001.dat");
+      Say("Usage data:        " + Plural(usage.stored, "file", "files") + " stored, " +
+          Plural(usage.foundStored, "file", "files") + " found stored already, as saved" +
+          (at.empty() ? std::string() : " at " + at) + " (saved every 2 minutes and at the stop)");
     }
   }
   Say("Reports:           " + ReportsFolder().string() +
@@ -252,36 +310,44 @@ void SayScheduledOutcome(const LogRecord& log, const std::string& webFolder, boo
   if (const std::string link = SampleLink(webFolder); !link.empty()) Say("A stored file:     " + link);
 }
 
-int Watch(const std::string& webFolder) {
+// What the real-time service did since the last reading: a line per mailbox
+// whose record grew (the service hands each mailbox's statistics over after
+// every walk of its inbox and every delivery that ran the policy).
+void SayRealTimeGrowth(const LogRecord& log, std::map<std::string, MailboxRecord>& seen) {
+  for (const auto& [name, mailbox] : log.mailboxes) {
+    const MailboxRecord& before = seen[name];
+    if (mailbox.messages > before.messages) {
+      const unsigned moved = mailbox.moved - std::min(mailbox.moved, before.moved);
+      std::string line = "Real time:         " + name + ": " +
+                         Plural(mailbox.messages - before.messages, "message", "messages") + " processed, " +
+                         Plural(moved, "attachment", "attachments") + " moved";
+      if (moved > 0 && !mailbox.reportHTM.empty()) line += " (report: " + mailbox.reportHTM + ")";
+      Say(line);
+    }
+    seen[name] = mailbox;
+  }
+}
+
+int Watch(const std::string& webFolder, const std::string& doneFile) {
   bool scheduledSaid = false;
   std::map<std::string, MailboxRecord> realTimeSeen;
-  bool realTimeKnown = false;
   const pid_t parent = ::getppid();
   while (g_stop == 0 && ::getppid() == parent) {
-    const LogRecord scheduled = ReadLog(kVOKDemoServices[0].name, kVOKDemoScheduledConfigID);
-    if (scheduled.read && !scheduledSaid && (scheduled.status == 1 || scheduled.status == 3 || scheduled.status == 4)) {
-      SayScheduledOutcome(scheduled, webFolder, false);
-      scheduledSaid = true;
+    if (!scheduledSaid) {
+      const LogRecord scheduled = ReadLog(kVOKDemoServices[0].name, kVOKDemoScheduledConfigID);
+      if (scheduled.Done()) {
+        SayScheduledOutcome(scheduled, webFolder, false);
+        scheduledSaid = true;
+        // The demonstration starts the real-time service once the
+        // scheduled run is done: each attachment is moved by one of them.
+        if (!doneFile.empty()) {
+          if (FILE* file = std::fopen(doneFile.c_str(), "w")) std::fclose(file);
+        }
+      }
     }
     const LogRecord realTime = ReadLog(kVOKDemoServices[1].name, kVOKDemoRealTimeConfigID);
-    if (realTime.read) {
-      // The first reading is what the real-time service found at its start;
-      // each mailbox whose record grows after it processed a delivery.
-      for (const auto& [name, mailbox] : realTime.mailboxes) {
-        const MailboxRecord& before = realTimeSeen[name];
-        if (realTimeKnown && mailbox.messages > before.messages) {
-          std::string line =
-              "Real time:         " + name + ": " + Plural(mailbox.messages - before.messages, "message", "messages") +
-              " processed, " +
-              Plural(mailbox.moved - std::min(mailbox.moved, before.moved), "attachment", "attachments") + " moved";
-          if (!mailbox.reportHTM.empty()) line += " (report: " + mailbox.reportHTM + ")";
-          Say(line);
-        }
-        realTimeSeen[name] = mailbox;
-      }
-      realTimeKnown = true;
-    }
-    for (int i = 0; i < 10 && g_stop == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (realTime.read) SayRealTimeGrowth(realTime, realTimeSeen);
+    for (int i = 0; i < 5 && g_stop == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return 0;
 }
@@ -293,6 +359,11 @@ int Final(const std::string& webFolder) {
     SayScheduledOutcome(scheduled, webFolder, true);
   } else {
     Say("Scheduled run:     nothing recorded yet (the scheduler had not begun its run)");
+  }
+  const LogRecord realTime = ReadLog(kVOKDemoServices[1].name, kVOKDemoRealTimeConfigID);
+  if (realTime.read) {
+    Say("Real time:         " + Plural(realTime.Messages(), "message", "messages") + " processed, " +
+        Plural(realTime.Moved(), "attachment", "attachments") + " moved, in all");
   }
   const Usage usage = ReadUsageTotals();
   if (usage.read) {
@@ -317,7 +388,7 @@ int main(int argc, char** argv) {
     }
   }
   if (options["--program-folder"].empty() || options["--web-folder"].empty()) {
-    std::fprintf(stderr, "usage: demo_outcome --program-folder DIR --web-folder URL [--final]\n");
+    std::fprintf(stderr, "usage: demo_outcome --program-folder DIR --web-folder URL [--done-file FILE] [--final]\n");
     return 2;
   }
   struct sigaction action {};
@@ -335,7 +406,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "demo_outcome: the resource texts in %s cannot be read\n", Share().string().c_str());
     return 1;
   }
-  const int code = final ? Final(options["--web-folder"]) : Watch(options["--web-folder"]);
+  const int code = final ? Final(options["--web-folder"]) : Watch(options["--web-folder"], options["--done-file"]);
   app.EndApplication();
   return code;
 }

@@ -41,6 +41,7 @@
 #include "platform/win32/paths.h"
 #include "testsupport/directory_server.h"
 #include "testsupport/maildir_fixture.h"
+#include "testsupport/mime_text.h"
 #include "testsupport/build_paths.h"
 #include "testsupport/private_dovecot.h"
 
@@ -507,6 +508,26 @@ inline void ExpectServedAfterMoves(const Demonstration& demo, const std::string&
   // Attachments near the policy's limit may move too: at least every large
   // one has its notice.
   EXPECT_GE(notices, expected);
+}
+
+// Delivers a message of the subject "Delivered while running" to the
+// account with one attachment of the name and bytes, as a mail server
+// delivers into a Maildir: written into tmp/, renamed into new/ under the
+// unique name.
+inline void DeliverWhileRunning(const std::filesystem::path& maildir, const std::string& unique,
+                                const std::string& account, const std::string& name, const std::string& bytes) {
+  {
+    std::ofstream out(maildir / "tmp" / unique, std::ios::binary);
+    out << "From: sender@example.org\r\nTo: " << account << "@example.org\r\nSubject: Delivered while running\r\n"
+        << "Date: Mon, 06 Jan 2025 09:00:00 +0000\r\nMIME-Version: 1.0\r\n"
+        << "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+        << "Content-Type: text/plain; charset=us-ascii\r\n\r\nSee the attachment.\r\n--b\r\n"
+        << "Content-Type: application/octet-stream; name=\"" << name << "\"\r\n"
+        << "Content-Disposition: attachment; filename=\"" << name << "\"\r\n"
+        << "Content-Transfer-Encoding: base64\r\n\r\n"
+        << platform_test::Base64(bytes) << "--b--\r\n";
+  }
+  std::filesystem::rename(maildir / "tmp" / unique, maildir / "new" / unique);
 }
 
 }  // namespace demonstration

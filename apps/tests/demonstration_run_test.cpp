@@ -1,11 +1,16 @@
 // scripts/run started as a user starts it, with this build's programs
-// (VOK_DEMO_PROGRAM_FOLDER) in a demonstration folder of its own: once the
-// services moved every large attachment it is stopped with Ctrl-C, and what
-// it printed about the run is checked against what happened: the files the
-// single share holds, the hyperlinks left in the messages, the report files
-// it names (the attachment report opens in headless Chromium as a page with
-// its table), the link of a stored file that answers with the file's bytes,
-// and the programs it says it stopped. Every wait is bounded.
+// (VOK_DEMO_PROGRAM_FOLDER) in a demonstration folder of its own: while the
+// services run it says the scheduled run's outcome (checked against the
+// notices left in the messages and the rows of the report it names), and,
+// for a message delivered once the real-time service runs, what that
+// service processed and moved (checked against the message and its
+// report). Then it is stopped with Ctrl-C, and what it printed about the
+// run is checked against what happened: the files the single share holds,
+// the hyperlinks left in the messages, the report files it names (the
+// attachment report opens in headless Chromium as a page with its table),
+// the link of a stored file that answers with the file's bytes, and the
+// programs it says it stopped. Every wait is bounded, on what the script
+// printed and what the system recorded.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -121,23 +126,33 @@ class DemonstrationRunTest : public ::testing::Test {
     return files;
   }
 
-  // Waits until the services moved every large attachment of the corpora's
-  // mailboxes (user001 and user002), bounded.
-  bool WaitForMoves() const {
-    const auto end = std::chrono::steady_clock::now() + 400s;
-    while (std::chrono::steady_clock::now() < end) {
-      size_t large = 0, messages = 0;
-      for (const std::string& account : demonstration::kAccounts) {
-        for (const auto& [name, file] : demonstration::InboxMessages(MachineRoot() / "mail" / "MAIL01" / account)) {
-          ++messages;
-          for (const auto& attachment : demonstration::ReadMailMessage(file).attachments)
-            large += demonstration::Large(attachment) ? 1 : 0;
-        }
+  // The large attachments left in the corpora's mailboxes (user001 and
+  // user002); -1 while they hold no messages.
+  long LargeLeft() const {
+    long large = 0, messages = 0;
+    for (const std::string& account : demonstration::kAccounts) {
+      for (const auto& [name, file] : demonstration::InboxMessages(MachineRoot() / "mail" / "MAIL01" / account)) {
+        ++messages;
+        for (const auto& attachment : demonstration::ReadMailMessage(file).attachments)
+          large += demonstration::Large(attachment) ? 1 : 0;
       }
-      if (messages > 0 && large == 0 && Output().find("Stop with Ctrl-C") != std::string::npos) return true;
-      std::this_thread::sleep_for(500ms);
     }
-    return false;
+    return messages > 0 ? large : -1;
+  }
+
+  // Waits until what the script printed matches the pattern, bounded
+  // generously (the services share a loaded machine); the match and its
+  // groups, none when it did not come.
+  std::vector<std::string> WaitForLine(const std::string& pattern, std::chrono::seconds bound = 400s) const {
+    const std::regex line(pattern);
+    const auto end = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+      const std::string output = Output();
+      std::smatch match;
+      if (std::regex_search(output, match, line)) return std::vector<std::string>(match.begin(), match.end());
+      if (std::chrono::steady_clock::now() > end) return {};
+      std::this_thread::sleep_for(200ms);
+    }
   }
 
   // Ctrl-C to the run's group; its exit status, -1 when it did not end
@@ -158,15 +173,67 @@ class DemonstrationRunTest : public ::testing::Test {
   pid_t m_pid = 0;
 };
 
+// The rows of a CSV report (its header line not counted); -1 when it cannot
+// be read.
+long CsvRows(const std::string& htmlReport) {
+  fs::path csv = htmlReport;
+  csv.replace_extension(".csv");
+  std::ifstream in(csv, std::ios::binary);
+  if (!in) return -1;
+  long lines = 0;
+  for (std::string line; std::getline(in, line);) lines += line.find_first_not_of("\r") != std::string::npos ? 1 : 0;
+  return lines - 1;
+}
+
 TEST_F(DemonstrationRunTest, WhatTheRunSaysItDidIsWhatHappened) {
   Start();
-  ASSERT_TRUE(WaitForMoves()) << Output();
+  // The scheduled run's outcome, said while the services run: it moved
+  // every large attachment of the corpora (the real-time service starts
+  // after it), one notice each, and the report it names lists them.
+  // The bound covers the layout and the whole scheduled run (every mailbox,
+  // each move answered by the single share) on a loaded machine.
+  const std::vector<std::string> live = WaitForLine(
+      R"(Scheduled run complete: (\d+) mailbox(?:es)?, (\d+) messages? examined, (\d+) attachments? moved\.)", 480s);
+  ASSERT_FALSE(live.empty()) << Output();
+  const long liveMailboxes = std::stol(live[1]), liveMessages = std::stol(live[2]), liveMoved = std::stol(live[3]);
+  EXPECT_EQ(LargeLeft(), 0) << "every large attachment moved when the run says it is done";
+  const size_t scheduledNotices = Notices();
+  ASSERT_GT(scheduledNotices, 5u) << "the corpora bring large attachments";
+  EXPECT_EQ(liveMoved, static_cast<long>(scheduledNotices));
+  EXPECT_GT(liveMailboxes, 0);
+  EXPECT_GT(liveMessages, liveMoved);
+  const std::vector<std::string> liveReport =
+      WaitForLine(R"(Scheduled run complete:[\s\S]*?\nA report: +([^\n]+))", 10s);
+  ASSERT_FALSE(liveReport.empty()) << Output();
+  EXPECT_GT(CsvRows(liveReport[1]), 0) << liveReport[1];
+
+  // The real-time service starts after it and says what its first walk of
+  // the inboxes did (the notification of user003's inbox is registered by
+  // then); a message delivered then is one message processed and one
+  // attachment moved, and the report it names lists that attachment.
+  ASSERT_FALSE(WaitForLine(R"(QKRealTimeMailbox: pid \d+)", 60s).empty()) << Output();
+  ASSERT_FALSE(WaitForLine(R"(Real time: +O'Brien, Anna: \d+ messages? processed, 0 attachments moved\n)").empty())
+      << Output();
+  demonstration::DeliverWhileRunning(MachineRoot() / "mail" / "MAIL01" / "user003", "1765000000.M2P2.delivered",
+                                     "user003", "delivered-while-running.bin", std::string(6000, 'x'));
+  const std::vector<std::string> delivery =
+      WaitForLine(R"(Real time: +O'Brien, Anna: 1 message processed, 1 attachment moved \(report: ([^\n]+)\)\n)", 120s);
+  ASSERT_FALSE(delivery.empty()) << Output();
+  {
+    fs::path csv = delivery[1];
+    csv.replace_extension(".csv");
+    std::ifstream in(csv, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("delivered-while-running.bin"), std::string::npos) << text;
+    EXPECT_EQ(CsvRows(delivery[1]), 1) << text;
+  }
   const size_t notices = Notices();
-  ASSERT_GT(notices, 5u) << "the corpora bring large attachments";
+  EXPECT_EQ(notices, scheduledNotices + 1);
   ASSERT_EQ(Stop(), 0) << Output();
   const std::string output = Output();
   SCOPED_TRACE(output);
   EXPECT_EQ(output.find("Traceback"), std::string::npos);
+  EXPECT_EQ(output.find("ended by itself"), std::string::npos) << "Ctrl-C stopped them";
 
   // The single share's totals: every file stored is in its storage folders,
   // and every notice is one attachment stored or found stored already.
@@ -185,7 +252,18 @@ TEST_F(DemonstrationRunTest, WhatTheRunSaysItDidIsWhatHappened) {
       std::regex(R"(Scheduled run[^:]*: (\d+) mailbox(?:es)?, (\d+) messages? examined, (\d+) attachments? moved\.)")));
   EXPECT_GT(std::stol(run[1].str()), 0);
   EXPECT_GT(std::stol(run[2].str()), 0);
-  EXPECT_LE(std::stol(run[3].str()), static_cast<long>(notices));
+  EXPECT_EQ(std::stol(run[3].str()), static_cast<long>(scheduledNotices));
+  // At the stop: the scheduled run as its log recorded it then, and the
+  // real-time service's totals, the delivered attachment among them.
+  std::smatch stopped;
+  ASSERT_TRUE(std::regex_search(
+      output, stopped,
+      std::regex(
+          R"(Stopping the services\.\n(?:Real time:[^\n]*\n)*Scheduled run complete: (\d+) mailbox(?:es)?, (\d+) messages? examined, (\d+) attachments? moved\.)")));
+  EXPECT_EQ(std::stol(stopped[1].str()), liveMailboxes);
+  EXPECT_EQ(std::stol(stopped[2].str()), liveMessages);
+  EXPECT_EQ(std::stol(stopped[3].str()), liveMoved);
+  EXPECT_EQ(NumberAfter(output, R"(Real time: +\d+ messages? processed, (\d+) attachments? moved, in all)"), 1);
 
   // The reports it names exist: the usage report, the attachment report of
   // a mailbox (UTF-16 HTML, as the reports are written).

@@ -205,18 +205,7 @@ TEST_F(DemonstrationSingleShareTest, MailDeliveredWhileTheServicesRunGoesIntoThe
   const std::string name = "delivered report.bin";
   const fs::path maildir = m_demo.Maildir("user003");
   const std::string unique = "1765000000.M1P1.delivered";
-  {
-    std::ofstream out(maildir / "tmp" / unique, std::ios::binary);
-    out << "From: sender@example.org\r\nTo: user003@example.org\r\nSubject: Delivered while running\r\n"
-        << "Date: Mon, 06 Jan 2025 09:00:00 +0000\r\nMIME-Version: 1.0\r\n"
-        << "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
-        << "Content-Type: text/plain; charset=us-ascii\r\n\r\nSee the attachment.\r\n--b\r\n"
-        << "Content-Type: application/octet-stream; name=\"" << name << "\"\r\n"
-        << "Content-Disposition: attachment; filename=\"" << name << "\"\r\n"
-        << "Content-Transfer-Encoding: base64\r\n\r\n"
-        << platform_test::Base64(bytes) << "--b--\r\n";
-  }
-  fs::rename(maildir / "tmp" / unique, maildir / "new" / unique);
+  demonstration::DeliverWhileRunning(maildir, unique, "user003", name, bytes);
   const auto link = [&] {
     const std::map<std::string, fs::path> now = demonstration::InboxMessages(maildir);
     return now.count(unique) == 1 ? demonstration::NoticeLink(demonstration::ReadMailMessage(now.at(unique)).text, name)

@@ -595,6 +595,77 @@ TEST_F(AssignmentJournalTest, CrashStatesResumeToTheSameFile) {
   EXPECT_GT(torn, 10u);
 }
 
+// A reader beside the service that keeps the log (ReadAsKept) finds at
+// every object what the running log holds; with the last journal record
+// torn it finds what the service itself would read back. It writes nothing:
+// not while the run goes on, not for a log whose interval is over (which
+// the service's own reading deletes).
+TEST_F(AssignmentJournalTest, ReadAsKeptFindsTheRunningLogAndWritesNothing) {
+  AddFiles(4);
+  struct State {
+    std::string log;
+    std::string journal;
+  };
+  std::vector<State> states;
+  const CString path(platform_test::WindowsPathOf(LogPath()));
+  auto readAsKept = [&](CRecordingAction& none) {
+    auto reader = MakeAssignment(none);
+    CZIBVOKAssignmentIntervalLog* log = reader->GetIntervalLog();
+    log->SetConfigID(42);
+    log->GetObjects().SetClasses(RUNTIME_CLASS(CZIBVOKFile), RUNTIME_CLASS(CTestFileRecord));
+    EXPECT_TRUE(log->ReadAsKept(path)) << ErrorsOf(*log);
+    return reader;
+  };
+  CRecordingAction action;
+  auto assignment = MakeAssignment(action);
+  action.onObject = [&](const std::u16string&) {
+    const State before{ReadAll(LogPath()), ReadAll(JournalPath())};
+    CRecordingAction none;
+    auto reader = readAsKept(none);
+    EXPECT_EQ(RecordTexts(*reader), RecordTexts(*assignment));
+    EXPECT_EQ(Statuses(*reader)[action.seen.size() - 1], CZPVOKAssignment::kObjectStarted);
+    EXPECT_TRUE(ReadAll(LogPath()) == before.log && ReadAll(JournalPath()) == before.journal);
+    states.push_back(before);
+  };
+  ASSERT_TRUE(assignment->Run(&m_service, FALSE)) << ErrorsOf(*assignment);
+  ASSERT_EQ(states.size(), 9u);
+  assignment.reset();
+
+  // A journal caught in the middle of an append.
+  size_t torn = 0;
+  for (const State& state : states) {
+    if (state.journal.size() <= kVOKIntervalLogJournalHeaderSize + 7) continue;
+    WriteAll(LogPath(), state.log);
+    WriteAll(JournalPath(), state.journal.substr(0, state.journal.size() - 7));
+    CRecordingAction none, serviceNone;
+    auto reader = readAsKept(none);
+    auto service = ReadStoredLog(serviceNone);
+    EXPECT_EQ(RecordTexts(*reader), RecordTexts(*service));
+    ++torn;
+  }
+  EXPECT_GT(torn, 3u);
+
+  // The interval is over: the log is read and kept.
+  m_clock.clock().Advance(7ull * 3600 * 1000);
+  const State last = states.back();
+  WriteAll(LogPath(), last.log);
+  WriteAll(JournalPath(), last.journal);
+  {
+    CRecordingAction none;
+    auto reader = readAsKept(none);
+    EXPECT_EQ(Statuses(*reader).size(), 9u);
+  }
+  EXPECT_TRUE(ReadAll(LogPath()) == last.log && ReadAll(JournalPath()) == last.journal);
+  {
+    CRecordingAction none;
+    auto service = ReadStoredLog(none);
+    EXPECT_FALSE(fs::exists(LogPath())) << "the service's own reading drops the log of an interval that is over";
+  }
+  CRecordingAction none;
+  auto reader = MakeAssignment(none);
+  EXPECT_FALSE(reader->GetIntervalLog()->ReadAsKept(path));
+}
+
 // A journal that names another log file (one written before the log was
 // last rewritten) is not applied; one that has grown larger than its log is
 // applied whole, and the next change rewrites the log and empties it.

@@ -112,6 +112,11 @@ BOOL CZPQJAssignmentsProcessorThread::BeginObject(CVOKInfoBlock* object) {
 }
 
 BOOL CZPQJAssignmentsProcessorThread::EndObject(CVOKInfoBlock* object) {
+  // The record saved as the object ends holds what the rules did with it:
+  // a reader of the log (or a run after a crash) never sees an object
+  // completed without its statistics.
+  CZPVOKAssignmentsProcessorThread::RunForSubBlocks(object);
+  m_objectEnded = object;
   BOOL ok = TRUE;
   for (CZPVOKAssignment* assignment : m_begun) {
     if (!assignment->EndItem(object)) {
@@ -121,6 +126,14 @@ BOOL CZPQJAssignmentsProcessorThread::EndObject(CVOKInfoBlock* object) {
   }
   m_begun.clear();
   return ok;
+}
+
+BOOL CZPQJAssignmentsProcessorThread::RunForSubBlocks(CVOKObject* object) {
+  if (object != nullptr && object == m_objectEnded) {
+    m_objectEnded = nullptr;
+    return TRUE;
+  }
+  return CZPVOKAssignmentsProcessorThread::RunForSubBlocks(object);
 }
 
 BOOL CZPQJAssignmentsProcessorThread::RunOnSession(CVOKObject* object, const CRuntimeClass* objectClass,

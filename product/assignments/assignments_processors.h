@@ -53,16 +53,24 @@ class CZPQJAssignmentsProcessorThread : public CZPVOKAssignmentsProcessorThread 
   // cannot begin it keeps its failure on its record and is left out of the
   // walk. FALSE when none began it.
   BOOL BeginObject(CVOKInfoBlock* object);
-  // Ends the object in every assignment that began it: completed, or
-  // stopped when a stop was requested. An object the walk failed on is not
-  // ended here; the processor records it as failed.
+  // Ends the object in every assignment that began it: first the
+  // assignments' per-object end (the rules report and hand their
+  // statistics to the object's record), then the record completed, or
+  // stopped when a stop was requested, and saved with those statistics. An
+  // object the walk failed on is not ended here; the processor records it
+  // as failed.
   BOOL EndObject(CVOKInfoBlock* object);
+  // The assignments' per-object end, unless EndObject ran it for the object
+  // already.
+  BOOL RunForSubBlocks(CVOKObject* object) override;
 
  private:
   CZPVOKMapiFolderMessages m_folderMessages;
   CZIBVOKMapiMessage m_message;
   // The assignments that began the object (not owned).
   std::vector<CZPVOKAssignment*> m_begun;
+  // The object whose per-object end ran with its EndObject (not owned).
+  const CVOKObject* m_objectEnded = nullptr;
 };
 
 class CZPQJAssignmentsProcessorThreadPST : public CZPQJAssignmentsProcessorThread {

@@ -14,6 +14,7 @@
 #include "mapi/folders/mapi_folder.h"
 #include "mapi/notifications/mapi_notification.h"
 #include "mapiactions/notifications/notification_actions.h"
+#include "product/policies/objects_with_policies.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/clock_wait.h"
 #include "platform/win32/files.h"
@@ -511,6 +512,7 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::EndCopy(CZIBQJExchangeMailb
   if (mailbox == nullptr || copy == nullptr) return ErrorFail();
   std::lock_guard lock(m_work);
   if (m_begunCopies.erase(copy) == 0) return TRUE;
+  m_copiesToHandOver.erase(copy);
   BOOL ok = copy->EndItem(mailbox);
   if (ok && finish) ok = copy->RunForSubBlocks(mailbox);
   if (!ok) {
@@ -627,6 +629,7 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::ProcessMailbox(CZIBQJExchan
   std::lock_guard lock(m_work);
   inbox->RemoveSubBlock(&member);
   member.SetParentLink(nullptr);
+  HandOverMailbox(mailbox);
   // The next walk skips what arrived before the newest message this one
   // saw; a message of that very time is offered again and passed over when
   // it was processed already.
@@ -638,6 +641,29 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::ProcessMailbox(CZIBQJExchan
   if (!m_newestReceived.IsValid()) m_newestReceived = newestBefore;
   m_currentMailbox = nullptr;
   return ok;
+}
+
+void CZPQJAssignmentsProcessorThreadMailboxRealTime::HandOverMailbox(CZIBQJExchangeMailboxRealTime* mailbox) {
+  if (mailbox == nullptr || m_copiesToHandOver.empty()) return;
+  CZIBQJAssignmentsExchangeMailboxes& copies = mailbox->GetAssignmentCopies();
+  for (INT i = 0; i < copies.GetSubBlockCountDirect(); ++i) {
+    auto* copy = DYNAMIC_DOWNCAST(CZPQJAssignmentExchangeMailboxes, copies.GetSubBlockAt(i));
+    if (copy == nullptr || m_copiesToHandOver.erase(copy) == 0 || m_begunCopies.count(copy) == 0) continue;
+    auto* runner = DYNAMIC_DOWNCAST(CZPQJObjectWithPolicies, RunnerOf(copy));
+    if (runner == nullptr) continue;
+    if (!runner->HandOverObject(mailbox)) {
+      ErrorFailFrom(runner);
+      runner->ClearErrors();
+      LogRunErrors(22, nullptr);
+      ClearErrors();
+    }
+    if (!copy->SaveCurrentRecord()) {
+      ErrorFailFrom(copy);
+      copy->ClearErrors();
+      LogRunErrors(22, nullptr);
+      ClearErrors();
+    }
+  }
 }
 
 BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::RunItem(CVOKInfoBlock* item) {
@@ -675,6 +701,7 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::RunItem(CVOKInfoBlock* item
     }
     // The runner records its own failures; the other copies still run.
     runner->RunItem(&member);
+    m_copiesToHandOver.insert(copy);
     ran = TRUE;
     // Moved or deleted by a policy: nothing is left for the others.
     const BOOL gone = member.GetEntryID().IsEmpty();
@@ -716,13 +743,16 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::OnNotification(CVOKObject* 
   for (INT i = 0; i < copies.GetSubBlockCountDirect(); ++i) {
     auto* copy = DYNAMIC_DOWNCAST(CZPQJAssignmentExchangeMailboxes, copies.GetSubBlockAt(i));
     if (copy == nullptr || m_begunCopies.count(copy) == 0) continue;
+    m_copiesToHandOver.insert(copy);
     if (!copy->OnNotification(object, kind)) {
       ErrorFailFrom(copy);
       copy->ClearErrors();
+      HandOverMailbox(mailbox);
       return FALSE;
     }
     ran = TRUE;
   }
+  HandOverMailbox(mailbox);
   if (ran && message != nullptr) {
     CVOKTime received;
     if (!message->ReadNamedValue(CString(u"Received"), &received)) {

@@ -208,6 +208,11 @@ class CZPQJAssignmentsProcessorThreadMailboxRealTime : public CZPQJAssignmentsPr
 
  private:
   BOOL RunPass();
+  // Each copy of the mailbox that ran policies on a message since it last
+  // handed the mailbox over hands it over now: its rules' statistics into
+  // the mailbox's record of the interval log, saved, and their reports
+  // written when they processed attachments. Failures are logged.
+  void HandOverMailbox(CZIBQJExchangeMailboxRealTime* mailbox);
   // Removes the mailbox from the list and its index (deleting it), when it
   // still holds no copy.
   void RemoveMailboxIfEmpty(CZIBQJExchangeMailboxRealTime* mailbox);
@@ -220,6 +225,9 @@ class CZPQJAssignmentsProcessorThreadMailboxRealTime : public CZPQJAssignmentsPr
   CZIBQJExchangeMailboxRealTime* m_currentMailbox = nullptr;
   // The copies that began their mailbox (not owned).
   std::set<const CZPVOKAssignment*> m_begunCopies;
+  // The begun copies that ran policies on a message since they last handed
+  // their mailbox over (not owned).
+  std::set<const CZPVOKAssignment*> m_copiesToHandOver;
   CQJRealTimeWorkLock m_work;
   std::mutex m_mailboxLock;
   std::unordered_map<std::u16string, CZIBQJExchangeMailboxRealTime*> m_index;

@@ -214,6 +214,19 @@ BOOL CZPQJObjectWithPolicies::FinishPolicies(CVOKInfoBlock* /*block*/, BOOL endO
   return TRUE;
 }
 
+BOOL CZPQJObjectWithPolicies::HandOverObject(CVOKInfoBlock* object) {
+  if (object == nullptr || m_tempPolicies.GetSubBlockCountDirect() != 1) return ErrorFail();
+  auto* policy = DYNAMIC_DOWNCAST(CZPQJPolicy, m_tempPolicies.GetSubBlockAt(0));
+  if (policy == nullptr) return ErrorFail();
+  CZPQJRulesMessage& rules = policy->GetRules();
+  for (INT i = 0; i < rules.GetSubBlockCountDirect(); ++i) {
+    auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage, rules.GetSubBlockAt(i));
+    if (rule == nullptr || !rule->ConditionsCheckBeforeRun()) continue;
+    if (!rule->HandOverObject(object)) return ErrorFailFrom(rule);
+  }
+  return TRUE;
+}
+
 BOOL CZPQJObjectWithPolicies::RunForSubBlocks(CVOKObject* /*object*/) {
   CZPVOKAssignment* assignment = AssignmentOf(*this);
   CVOKInfoBlock* log = assignment != nullptr ? assignment->GetIntervalLog() : nullptr;

@@ -46,6 +46,11 @@ class CZPQJObjectWithPolicies : public CZPVOKObjectWithPolicies {
   // For every enabled rule of the loaded policy: its end-of-run step when
   // endOfRun is set, else its end-of-object step.
   virtual BOOL FinishPolicies(CVOKInfoBlock* block, BOOL endOfRun);
+  // For an object processed for as long as a service runs: every enabled
+  // rule hands over what it did with the object since it began it or last
+  // handed it over (CZPQJRuleMessage::HandOverObject). FALSE with the first
+  // rule's errors that could not begin the object afresh.
+  BOOL HandOverObject(CVOKInfoBlock* object);
   // The columns of a list of such objects: the name, the type, the actions
   // and the server of the file.
   void UpdateSummaryItems(CVOKInfoBlock* columns) override;

@@ -400,7 +400,9 @@ BOOL CZPQJRuleMessage::EndObject() {
         m_processingData.m_attachmentExtensions.GetObjectAt(i));
     if (record != nullptr) record->m_totalMessagesSize.SetFrom(&m_processingData.m_messagesPassedSize);
   }
-  if (CZAQJReport* report = GetReportAction(); report != nullptr && report->ConditionsCheckBeforeRun()) {
+  if (CZAQJReport* report = GetReportAction();
+      report != nullptr && report->ConditionsCheckBeforeRun() &&
+      (!m_reportsOnlyWhenProcessed || m_processingData.m_attachmentsProcessedTotal.GetValue() > 0)) {
     if (report->GetDetails() && report->GetCSVDetails()) {
       WriteReport(report->GetDataCSV(), m_processingData.m_reportAttachmentsCSV);
     }
@@ -428,6 +430,13 @@ BOOL CZPQJRuleMessage::EndObject() {
   CZIBQJRuleMessageAssociatedProcessing* record = totals->m_rulesProcessing.FindOrAdd(&key, TRUE);
   if (record != nullptr) m_processingData.MergeExtensionsInto(*record);
   return TRUE;
+}
+
+BOOL CZPQJRuleMessage::HandOverObject(CVOKObject* object) {
+  m_reportsOnlyWhenProcessed = TRUE;
+  EndObject();
+  m_reportsOnlyWhenProcessed = FALSE;
+  return BeginObject(object);
 }
 
 BOOL CZPQJRuleMessage::EndRun() {

@@ -88,6 +88,13 @@ class CZPQJRuleMessage : public CVOKProcess {
   // object's and the rule's names, the PST files list emptied, and the
   // output folders of the switched-on file actions prepared for the object.
   virtual BOOL BeginObject(CVOKObject* object);
+  // For an object processed for as long as a service runs (a mailbox in
+  // real time): what the rule did with the object since it began it or last
+  // handed it over is ended as EndObject ends it, except that the reports
+  // are written only when the rule processed attachments (a pass that moved
+  // nothing keeps the report of the one that did), and the object is begun
+  // afresh for what comes next.
+  BOOL HandOverObject(CVOKObject* object);
   // The end of a run (a rule whose gate is closed does nothing): the
   // records of this rule in every object record of the assignment's run
   // gathered into "ProcessingDataObjects" and summed into
@@ -107,6 +114,9 @@ class CZPQJRuleMessage : public CVOKProcess {
   BOOL IsUnderAnalyser() const;
 
  private:
+  // Set while HandOverObject ends the object: the reports only when the
+  // rule processed attachments.
+  BOOL m_reportsOnlyWhenProcessed = FALSE;
   // Whether the object processed with policies above the rule analyses.
   BOOL WorkOutAnalysisRun() const;
   // Works out once per rule which of its own members are switched on and

@@ -635,8 +635,9 @@ class RealTimeMailTest : public AssignmentsProcessorMailTest {
     for (size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + text.size())) ++count;
     return count;
   }
-  // The messages the rule of the account's copy has examined so far; read
-  // while the thread stands paused.
+  // The messages the rule of the account's copy has examined so far (what
+  // it handed over to the mailbox's record after each walk and delivery,
+  // and what it holds since); read while the thread stands paused.
   DWORD Examined(CZPQJAssignmentsProcessorThreadMailboxRealTime* thread, const std::u16string& account) {
     thread->RequestPause(FALSE);
     EXPECT_TRUE(WaitFor([&] { return !thread->IsRunning(); }));
@@ -648,7 +649,17 @@ class RealTimeMailTest : public AssignmentsProcessorMailTest {
       for (INT m = 0; thread->GetMailboxes().GetMailboxAt(m) != nullptr; ++m) {
         CZIBQJExchangeMailboxRealTime* mailbox = thread->GetMailboxes().GetMailboxAt(m);
         if (mailbox->GetDN().GetCString().ToUtf8().find(number) == std::string::npos) continue;
-        std::vector<CVOKInfoBlock*> blocks{mailbox->FindCopy(kAssignmentId)};
+        CZPVOKAssignment* copy = mailbox->FindCopy(kAssignmentId);
+        if (auto* record = DYNAMIC_DOWNCAST(CZIBQJAssociatedIntervalLogProcessing,
+                                            copy != nullptr ? copy->GetCurrentRecord() : nullptr)) {
+          CZIBQJRulesMessageAssociatedProcessing& rules = record->m_policyProcessing.m_rulesProcessing;
+          for (INT j = 0; j < rules.GetCount(); ++j) {
+            if (auto* handed = static_cast<CZIBQJRuleMessageAssociatedProcessing*>(rules.GetObjectAt(j))) {
+              examined += handed->m_messagesExaminedTotal.GetValue();
+            }
+          }
+        }
+        std::vector<CVOKInfoBlock*> blocks{copy};
         while (!blocks.empty()) {
           CVOKInfoBlock* block = blocks.back();
           blocks.pop_back();
