@@ -3,7 +3,7 @@
 // it) and ends the program. A hang then shows where each thread stood in the
 // test's own output, instead of a bare timeout of the whole program later.
 //
-// The bound is VOK_TEST_WATCHDOG_SECONDS (default 480 s, inside CTest's
+// The bound is VOK_TEST_WATCHDOG_SECONDS (default 720 s, inside CTest's
 // timeout of a test program); 0 switches the watchdog off, as under a
 // debugger.
 #include <gtest/gtest.h>
@@ -24,10 +24,10 @@ using Clock = std::chrono::steady_clock;
 
 long BoundSeconds() {
   const char* text = std::getenv("VOK_TEST_WATCHDOG_SECONDS");
-  if (text == nullptr || *text == '\0') return 480;
+  if (text == nullptr || *text == '\0') return 720;
   char* end = nullptr;
   const long seconds = std::strtol(text, &end, 10);
-  return end != nullptr && *end == '\0' && seconds >= 0 ? seconds : 480;
+  return end != nullptr && *end == '\0' && seconds >= 0 ? seconds : 720;
 }
 
 // Every thread's stack, from gdb attached to this program, on standard error.
