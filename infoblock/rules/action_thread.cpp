@@ -156,6 +156,21 @@ BOOL CVOKThread::WaitForLetGo(DWORD milliseconds) {
              : FALSE;
 }
 
+BOOL CVOKThread::LetGoOfThreads(const std::vector<CVOKThread*>& threads) {
+  for (CVOKThread* thread : threads) {
+    if (thread != nullptr && thread->m_threadOut.load(std::memory_order_acquire)) thread->SetStopRequest();
+  }
+  const ULONGLONG start = platform::CurrentClock().MonotonicMs();
+  BOOL all = TRUE;
+  for (CVOKThread* thread : threads) {
+    if (thread == nullptr || !thread->m_threadOut.load(std::memory_order_acquire)) continue;
+    const ULONGLONG spent = platform::CurrentClock().MonotonicMs() - start;
+    const DWORD left = spent < VOK_THREAD_START_WAIT_MS ? static_cast<DWORD>(VOK_THREAD_START_WAIT_MS - spent) : 0;
+    if (thread->GetWalkStop() == GetCurrentThreadId() || !thread->WaitForLetGo(left)) all = FALSE;
+  }
+  return all;
+}
+
 BOOL CVOKThread::LetGoBeforeDelete() {
   if (!m_threadOut.load(std::memory_order_acquire)) return CVOKInfoBlock::LetGoBeforeDelete();
   // The block's own thread deletes it: that thread still uses it once the

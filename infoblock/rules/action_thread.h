@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "core/time/time.h"
 #include "core/values.h"
@@ -219,6 +220,11 @@ class CVOKThread : public CVOKInfoBlock {
   // until it has let go of the block. FALSE, and the block is not freed,
   // when it does not let go in time or when that thread is the caller.
   BOOL LetGoBeforeDelete() override;
+  // For an owner about to delete blocks whose threads may still run: asks
+  // each of them to stop, then waits for them all (on the clock, one bound
+  // of VOK_THREAD_START_WAIT_MS for all) until each has let go of its block.
+  // FALSE when one has not, or is the calling thread itself.
+  static BOOL LetGoOfThreads(const std::vector<CVOKThread*>& threads);
 
   // --- Running -----------------------------------------------------------------
   // Starts the run body on a thread of its own (2 MB stack, the thread
