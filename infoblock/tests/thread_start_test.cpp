@@ -23,13 +23,14 @@ class CStoppableAction : public CVOKAction {
   std::atomic<CZIBVOKThreadInfo*> infoSeen{nullptr};
   std::atomic<BOOL> mapiSeen{FALSE};
   std::atomic<bool> untilStopped{true};
+  std::atomic<bool> ignoreStop{false};
 
   BOOL ExecuteOnInput() override {
     ++runs;
     CZIBVOKThreadInfo* info = GetCurrentThreadInfo();
     infoSeen = info;
     if (info != nullptr) mapiSeen = info->GetMapiInitialised();
-    while (untilStopped && !CheckPauseAndStop()) Sleep(10);
+    while (untilStopped && (!CheckPauseAndStop() || ignoreStop)) Sleep(10);
     return TRUE;
   }
 };
@@ -253,6 +254,35 @@ TEST_F(ThreadStartTest, ABlockDeletedWhileItsThreadTakesItsLastStepsGoesOnlyOnce
     EXPECT_FALSE(steps.destroyedInUse.load()) << "round " << round;
     g_lastSteps = nullptr;
   }
+}
+
+// A block whose thread does not stop when it is to be deleted is not freed:
+// the delete gives up after its bound and logs it, and the block stays whole
+// for the thread, which may then end on it.
+TEST_F(ThreadStartTest, ABlockWhoseThreadDoesNotLetGoIsNotFreed) {
+  auto* action = new CStoppableAction;
+  action->ignoreStop = true;
+  ASSERT_TRUE(action->Run(nullptr, TRUE));
+  ASSERT_TRUE(WaitUntil([&] { return action->runs.load() == 1; }));
+  // The bound runs on the clock, which a second thread moves on.
+  std::atomic<bool> deleted{false};
+  std::thread mover([&] {
+    while (!deleted) {
+      m_clock.clock().Advance(1000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  delete action;
+  deleted = true;
+  mover.join();
+  bool logged = false;
+  for (const CString& line : m_app.LogLines()) logged |= line.Find(u"is still used by a thread") >= 0;
+  EXPECT_TRUE(logged);
+  EXPECT_TRUE(action->IsRunning());
+  EXPECT_TRUE(action->GetThreadInfo()->IsStopRequested());
+  action->untilStopped = false;
+  WaitDone(*action);
+  delete action;  // let go of now: freed
 }
 
 // A block restarted while the thread of its last run still takes its last
