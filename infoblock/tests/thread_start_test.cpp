@@ -151,6 +151,20 @@ class LastStepsWindow {
   std::thread m_owner;
 };
 
+// Waits in real time, at most 30 seconds, without moving the test's clock:
+// a status message still queued for the window is given up once the clock
+// has run its 30 seconds, which a wait that sleeps on the clock would bring
+// about within moments.
+template <class Condition>
+bool WaitReal(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 class ThreadStartTest : public RunningFixture {
  protected:
   void SetUp() override {
@@ -244,9 +258,9 @@ TEST_F(ThreadStartTest, ABlockDeletedWhileItsThreadTakesItsLastStepsGoesOnlyOnce
     ASSERT_TRUE(action->Run(nullptr, TRUE));
     steps.info = action->GetThreadInfo();
     ASSERT_NE(steps.info.load(), nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return action->runs.load() == 1; }));
+    ASSERT_TRUE(WaitReal([&] { return action->runs.load() == 1; }));
     action->untilStopped = false;  // the work ends by itself
-    ASSERT_TRUE(WaitUntil([&] { return steps.held.load(); }));
+    ASSERT_TRUE(WaitReal([&] { return steps.held.load(); }));
     EXPECT_TRUE(action->IsEnded());
     EXPECT_FALSE(action->IsDone());
     delete action;
@@ -298,16 +312,16 @@ TEST_F(ThreadStartTest, ARestartWaitsForTheLastRunsThreadToLetGo) {
   steps.block = &action;
   ASSERT_TRUE(action.Run(nullptr, TRUE));
   steps.info = action.GetThreadInfo();
-  ASSERT_TRUE(WaitUntil([&] { return action.runs.load() == 1; }));
+  ASSERT_TRUE(WaitReal([&] { return action.runs.load() == 1; }));
   action.untilStopped = false;
-  ASSERT_TRUE(WaitUntil([&] { return steps.held.load(); }));
+  ASSERT_TRUE(WaitReal([&] { return steps.held.load(); }));
   ASSERT_TRUE(action.IsEnded());
   action.untilStopped = true;
   EXPECT_TRUE(action.Run(nullptr, TRUE));
   steps.restarted = true;
   EXPECT_TRUE(steps.restarting.load());
   EXPECT_FALSE(steps.secondThreadWhileHeld.load());
-  ASSERT_TRUE(WaitUntil([&] { return action.runs.load() == 2; }));
+  ASSERT_TRUE(WaitReal([&] { return action.runs.load() == 2; }));
   EXPECT_FALSE(action.IsDone());
   EXPECT_TRUE(action.IsRunning());
   ASSERT_TRUE(action.StopAndWait(TRUE, nullptr));
