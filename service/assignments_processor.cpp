@@ -359,6 +359,16 @@ BOOL CZPVOKAssignmentsProcessor::HasThreadsLeftRunning() const {
   return left;
 }
 
+BOOL CZPVOKAssignmentsProcessor::LetGoBeforeDelete() {
+  if (!CZPVOKServiceProcessor::LetGoBeforeDelete()) return FALSE;
+  std::vector<CVOKThread*> workers;
+  ForEachThread([&workers](CZPVOKAssignmentsProcessorThread* thread) {
+    workers.push_back(thread);
+    return TRUE;
+  });
+  return CVOKThread::LetGoOfThreads(workers);
+}
+
 void CZPVOKAssignmentsProcessor::ForEachThread(
     const std::function<BOOL(CZPVOKAssignmentsProcessorThread*)>& visit) const {
   const std::lock_guard change(m_threadsChange);

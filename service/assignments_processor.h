@@ -264,6 +264,11 @@ class CZPVOKAssignmentsProcessor : public CZPVOKServiceProcessor {
 
   // TRUE while a worker the processor gave up waiting for still runs.
   BOOL HasThreadsLeftRunning() const override;
+  // Before the processor is deleted, its own thread and then its workers,
+  // which use its blocks (their copies, the running copies' logs) until they
+  // end, are stopped and waited for; FALSE (the processor is not freed)
+  // when one does not let go in time.
+  BOOL LetGoBeforeDelete() override;
   // Visits every worker under the lock the worker list changes under, so
   // that a thread other than the processor's may walk the list while the
   // processor runs; a visit that answers FALSE ends the walk. Only what a

@@ -74,15 +74,21 @@ const CVOKString* InternItemName(std::u16string_view text) {
   return name;
 }
 
-void LogBlockStillBusy(const CVOKInfoBlock* block) {
+// Logs that the block is not freed, and why.
+void LogBlockNotFreed(const CVOKInfoBlock* block, const CString& why) {
   IVOKApplication* app = GetApplication();
   if (app == nullptr) return;
   CString line(u"Info block of class ID ");
   line += FormatUnsignedDecimal(block->GetClassID(), 0).GetCString();
-  line += u" is still locked by another thread after ";
-  line += FormatUnsignedDecimal(kDestroyWaitSeconds, 0).GetCString();
-  line += u" seconds; it is not freed.";
+  line += u" ";
+  line += why;
+  line += u"; it is not freed.";
   app->WriteLogLine(line);
+}
+
+void LogBlockStillBusy(const CVOKInfoBlock* block) {
+  LogBlockNotFreed(block, CString(u"is still locked by another thread after ") +
+                              FormatUnsignedDecimal(kDestroyWaitSeconds, 0).GetCString() + CString(u" seconds"));
 }
 
 }  // namespace
@@ -375,6 +381,12 @@ void CVOKInfoBlock::operator delete(void* memory) noexcept { ::operator delete(m
 
 void CVOKInfoBlock::operator delete(CVOKInfoBlock* block, std::destroying_delete_t) {
   if (block == nullptr) return;
+  // Threads that still run on the block end before any part of it goes: a
+  // destructor would tear the derived parts down under them.
+  if (!block->LetGoBeforeDelete()) {
+    LogBlockNotFreed(block, CString(u"is still used by a thread that did not end when it was to be deleted"));
+    return;
+  }
   if (!TakeBusyFlagTimed(&block->m_busy, kDestroyWaitSeconds)) {
     // Another thread still uses the block: freeing it would pull the memory
     // from under that thread. The block stays alive (and is lost).
@@ -387,6 +399,8 @@ void CVOKInfoBlock::operator delete(CVOKInfoBlock* block, std::destroying_delete
   block->~CVOKInfoBlock();
   ::operator delete(whole);
 }
+
+BOOL CVOKInfoBlock::LetGoBeforeDelete() { return TRUE; }
 
 CVOKInfoBlock::~CVOKInfoBlock() {
   m_destroying = 1;

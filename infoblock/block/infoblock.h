@@ -61,11 +61,18 @@ class CVOKInfoBlock : public CVOKErrors {
   CVOKInfoBlock(const CVOKInfoBlock&) = delete;
   CVOKInfoBlock& operator=(const CVOKInfoBlock&) = delete;
 
-  // Deleting a block first takes its busy flag (at most 10 seconds; a block
-  // still held after that is logged and left alive, never freed under a user).
+  // Deleting a block first asks it to let go (LetGoBeforeDelete), then takes
+  // its busy flag (at most 10 seconds); a block that does not let go or is
+  // still held after that is logged and left alive, never freed under a user.
   void operator delete(CVOKInfoBlock* block, std::destroying_delete_t);
   static void* operator new(std::size_t size);
   static void operator delete(void* memory) noexcept;
+  // Asked by the delete path before any destructor runs, while the block is
+  // whole: a block that a thread of its own (or of a block it owns) still
+  // uses has that thread stopped and waits until it has let go. FALSE when
+  // a thread did not let go within its bound: the block is then not freed.
+  // Nothing runs on a plain block: TRUE.
+  virtual BOOL LetGoBeforeDelete();
 
   // --- Identity ---------------------------------------------------------------
   DWORD GetClassID() const { return m_classId.GetValue(); }

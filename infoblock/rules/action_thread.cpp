@@ -139,13 +139,46 @@ CVOKThread::CVOKThread(DWORD classId)
     : CVOKInfoBlock(classId), m_startSignal(std::make_shared<VOKThreadStartSignal>()) {}
 
 CVOKThread::~CVOKThread() {
-  // A thread that still runs its procedure's last steps on this object is
-  // waited for (bounded), unless this is that thread itself.
+  // A block deleted from the heap was let go of before its destruction
+  // began. A member or a block on the stack is ended with its owner, which
+  // must have stopped its thread first; one still in its last steps is
+  // waited for here (bounded), unless this is that thread itself.
   if (!m_threadOut.load(std::memory_order_acquire) || GetWalkStop() == GetCurrentThreadId()) return;
+  WaitForLetGo(VOK_THREAD_START_WAIT_MS);
+}
+
+BOOL CVOKThread::WaitForLetGo(DWORD milliseconds) {
   std::unique_lock lock(m_startSignal->mutex);
-  platform::WaitOnClock(
-      m_startSignal->changed, lock, VOK_THREAD_START_WAIT_MS,
-      [&] { return !m_threadOut.load(std::memory_order_acquire); }, kStartWaitRealStep);
+  return platform::WaitOnClock(
+             m_startSignal->changed, lock, milliseconds, [&] { return !m_threadOut.load(std::memory_order_acquire); },
+             kStartWaitRealStep)
+             ? TRUE
+             : FALSE;
+}
+
+BOOL CVOKThread::LetGoOfThreads(const std::vector<CVOKThread*>& threads) {
+  for (CVOKThread* thread : threads) {
+    if (thread != nullptr && thread->m_threadOut.load(std::memory_order_acquire)) thread->SetStopRequest();
+  }
+  const ULONGLONG start = platform::CurrentClock().MonotonicMs();
+  BOOL all = TRUE;
+  for (CVOKThread* thread : threads) {
+    if (thread == nullptr || !thread->m_threadOut.load(std::memory_order_acquire)) continue;
+    const ULONGLONG spent = platform::CurrentClock().MonotonicMs() - start;
+    const DWORD left = spent < VOK_THREAD_START_WAIT_MS ? static_cast<DWORD>(VOK_THREAD_START_WAIT_MS - spent) : 0;
+    if (thread->GetWalkStop() == GetCurrentThreadId() || !thread->WaitForLetGo(left)) all = FALSE;
+  }
+  return all;
+}
+
+BOOL CVOKThread::LetGoBeforeDelete() {
+  if (!m_threadOut.load(std::memory_order_acquire)) return CVOKInfoBlock::LetGoBeforeDelete();
+  // The block's own thread deletes it: that thread still uses it once the
+  // delete returns, so it stays.
+  if (GetWalkStop() == GetCurrentThreadId()) return FALSE;
+  SetStopRequest();
+  if (!WaitForLetGo(VOK_THREAD_START_WAIT_MS)) return FALSE;
+  return CVOKInfoBlock::LetGoBeforeDelete();
 }
 
 INT CVOKThread::GetRunState() const {
@@ -244,6 +277,16 @@ CZIBVOKThreadInfo* CVOKThread::StartThread() {
     // From here the block reads as running: it is neither ended nor free to
     // delete while its new thread starts.
     info->SetStatus(VOK_THREAD_RUNNING);
+  }
+  // The thread of the last run may still be in its last steps on the block:
+  // were a second one started now, the first one's end would mark the block
+  // done while the second still runs, and the block could be freed under it.
+  if (m_threadOut.load(std::memory_order_acquire) &&
+      (GetWalkStop() == GetCurrentThreadId() || !WaitForLetGo(VOK_THREAD_START_WAIT_MS))) {
+    SetLastError(ERROR_BUSY);
+    ErrorAddLastError(VOK_ERROR_GENERAL);
+    if (info != nullptr) info->SetStatus(VOK_THREAD_ENDED);
+    return nullptr;
   }
   m_done.store(false, std::memory_order_release);
   m_published.store(false, std::memory_order_release);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "core/time/time.h"
 #include "core/values.h"
@@ -213,11 +214,26 @@ class CVOKThread : public CVOKInfoBlock {
   // request to the calling thread ends the wait with FALSE.
   BOOL WaitUntilEnded(HWND waiter);
 
+  // The deleting path: a thread of its own that still runs on the block
+  // (its work or its last steps after its "Status" read ended) is asked to
+  // stop and waited for (on the clock, at most VOK_THREAD_START_WAIT_MS)
+  // until it has let go of the block. FALSE, and the block is not freed,
+  // when it does not let go in time or when that thread is the caller.
+  BOOL LetGoBeforeDelete() override;
+  // For an owner about to delete blocks whose threads may still run: asks
+  // each of them to stop, then waits for them all (on the clock, one bound
+  // of VOK_THREAD_START_WAIT_MS for all) until each has let go of its block.
+  // FALSE when one has not, or is the calling thread itself.
+  static BOOL LetGoOfThreads(const std::vector<CVOKThread*>& threads);
+
   // --- Running -----------------------------------------------------------------
   // Starts the run body on a thread of its own (2 MB stack, the thread
   // priority) and answers the thread information. A block whose thread
   // information shows a running or paused thread starts nothing and answers
-  // that information. A block that ran before reads as running ("Status" 1)
+  // that information. The thread of an earlier run that is still in its last
+  // steps is waited for (on the clock, at most VOK_THREAD_START_WAIT_MS)
+  // before a new one starts: one block never has two threads; null with
+  // errors when it does not let go in time. A block that ran before reads as running ("Status" 1)
   // from before its new thread starts. The starter waits (on the clock, at
   // most VOK_THREAD_START_WAIT_MS) until the thread has published its
   // information block; null with errors on this block when the thread cannot
@@ -258,6 +274,9 @@ class CVOKThread : public CVOKInfoBlock {
   // cleared, "Status" 0, the owner window told, the thread map entry gone.
   void EndRunOfThreadInfo(CZIBVOKThreadInfo* info);
   void SignalStarter(std::atomic<bool>& flag);
+  // Waits (on the clock, at most the time) until no thread of its own runs
+  // on the block any longer; TRUE when none does.
+  BOOL WaitForLetGo(DWORD milliseconds);
 
   CVOKSharedINT m_lastResult{-1};
   HWND m_window = nullptr;
@@ -265,7 +284,8 @@ class CVOKThread : public CVOKInfoBlock {
   std::atomic<bool> m_done{false};
   std::atomic<bool> m_published{false};
   // Set from the start of a thread until its thread procedure has left the
-  // object; the destructor waits for it.
+  // object; the delete path waits for it (and, for a block that is a member
+  // or on the stack, the destructor).
   std::atomic<bool> m_threadOut{false};
   // Wakes a starter (or the destructor) when the thread publishes or ends.
   std::shared_ptr<VOKThreadStartSignal> m_startSignal;

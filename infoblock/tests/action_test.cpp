@@ -287,10 +287,20 @@ TEST_F(ActionTest, WaiterWindowReceivesStatusMessagesWhileWaiting) {
   CItemsAction action;
   action.SetWindow(window);
   ASSERT_TRUE(action.Run(nullptr, TRUE));
-  WaitForItems(action, 1);
+  // The worker's status messages wait for this thread, the window's: it
+  // pumps them while it waits for the worker (else the worker stands until a
+  // message is given up, which a loaded machine may not reach in the wait).
+  const auto pumpUntil = [](auto condition) {
+    return WaitUntil([&] {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      return condition();
+    });
+  };
+  ASSERT_TRUE(pumpUntil([&] { return action.items >= 1; }));
   // The worker sends to the window on its stop check; the waiter pumps.
   EXPECT_TRUE(action.StopAndWait(TRUE, window));
-  WaitDone(action);
+  ASSERT_TRUE(pumpUntil([&] { return action.IsDone() != FALSE; }));
   ASSERT_FALSE(g_statusMessages.empty());
   EXPECT_EQ(g_statusMessages.back(), reinterpret_cast<WPARAM>(static_cast<CVOKThread*>(&action)));
   DestroyWindow(window);

@@ -11,6 +11,7 @@
 #include "infoblock/block/block_pointers.h"
 #include "infoblock/rules/action.h"
 #include "platform/afx/thread.h"
+#include "platform/ui/window.h"
 #include "platform/win32/errors.h"
 
 namespace {
@@ -22,13 +23,14 @@ class CStoppableAction : public CVOKAction {
   std::atomic<CZIBVOKThreadInfo*> infoSeen{nullptr};
   std::atomic<BOOL> mapiSeen{FALSE};
   std::atomic<bool> untilStopped{true};
+  std::atomic<bool> ignoreStop{false};
 
   BOOL ExecuteOnInput() override {
     ++runs;
     CZIBVOKThreadInfo* info = GetCurrentThreadInfo();
     infoSeen = info;
     if (info != nullptr) mapiSeen = info->GetMapiInitialised();
-    while (untilStopped && !CheckPauseAndStop()) Sleep(10);
+    while (untilStopped && (!CheckPauseAndStop() || ignoreStop)) Sleep(10);
     return TRUE;
   }
 };
@@ -53,6 +55,115 @@ LONG TestMapiInitialize(void* settings) {
 }
 
 void TestMapiUninitialize() { ++g_mapiUninits; }
+
+// A block's thread held in its last steps, after its "Status" reads ended:
+// its last word goes to the block's window, whose owner holds it there.
+struct LastSteps {
+  std::atomic<CVOKThread*> block{nullptr};
+  std::atomic<CZIBVOKThreadInfo*> info{nullptr};
+  std::atomic<bool> held{false};
+  // For a restart: the block read as running again while its old thread was
+  // held; the start returned (a new thread had published) and did so while
+  // the old thread was still held.
+  std::atomic<bool> restarting{false};
+  std::atomic<bool> restarted{false};
+  std::atomic<bool> secondThreadWhileHeld{false};
+  // The deleted block's own destructor began, and whether the thread had
+  // let go of the block by then.
+  std::atomic<bool> destroying{false};
+  std::atomic<bool> destroyedInUse{false};
+};
+std::atomic<LastSteps*> g_lastSteps{nullptr};
+
+// An action whose own destructor records whether its thread still used it.
+class CLastStepsAction : public CStoppableAction {
+ public:
+  explicit CLastStepsAction(LastSteps& steps) : m_steps(steps) {}
+  ~CLastStepsAction() override {
+    m_steps.destroying = true;
+    if (!IsDone()) m_steps.destroyedInUse = true;
+  }
+
+ private:
+  LastSteps& m_steps;
+};
+
+LRESULT LastStepsProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  LastSteps* steps = g_lastSteps.load();
+  if (message != VOK_WM_THREAD_STATUS_CHANGED || steps == nullptr ||
+      wparam != reinterpret_cast<WPARAM>(steps->block.load())) {
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+  }
+  CZIBVOKThreadInfo* info = steps->info.load();
+  if (info == nullptr || info->GetStatus() != VOK_THREAD_ENDED || steps->held.exchange(true)) return 0;
+  // Held (real time: the others' progress is real work) until a deleter
+  // asks the thread to stop or tears the block down, or a starter marks the
+  // block running again; a start that does not wait for the held thread is
+  // given two seconds to return.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!steps->destroying && !info->IsStopRequested() && info->GetStatus() == VOK_THREAD_ENDED &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (info->GetStatus() != VOK_THREAD_ENDED && !steps->destroying && !info->IsStopRequested()) {
+    steps->restarting = true;
+    const auto shown = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!steps->restarted && std::chrono::steady_clock::now() < shown) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (steps->restarted) steps->secondThreadWhileHeld = true;
+  }
+  return 0;
+}
+
+// A window on a thread of its own, pumping its messages, for the blocks'
+// threads to report to.
+class LastStepsWindow {
+ public:
+  LastStepsWindow() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = LastStepsProc;
+    wc.lpszClassName = u"LastStepsTestWindow";
+    RegisterClassExW(&wc);  // once per process; a second time fails harmlessly
+    m_owner = std::thread([this] {
+      HWND window =
+          CreateWindowExW(0, u"LastStepsTestWindow", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+      m_threadId = GetCurrentThreadId();
+      m_window = window;
+      MSG msg;
+      while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+      DestroyWindow(window);
+    });
+    for (int i = 0; i < 30000 && m_window.load() == nullptr; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  ~LastStepsWindow() {
+    PostThreadMessageW(m_threadId.load(), WM_QUIT, 0, 0);
+    m_owner.join();
+  }
+  HWND Get() const { return m_window.load(); }
+
+ private:
+  std::atomic<HWND> m_window{nullptr};
+  std::atomic<DWORD> m_threadId{0};
+  std::thread m_owner;
+};
+
+// Waits in real time, at most 30 seconds, without moving the test's clock:
+// a status message still queued for the window is given up once the clock
+// has run its 30 seconds, which a wait that sleeps on the clock would bring
+// about within moments.
+template <class Condition>
+bool WaitReal(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 class ThreadStartTest : public RunningFixture {
  protected:
@@ -129,6 +240,94 @@ TEST_F(ThreadStartTest, ARunPublishesItsThreadInformationAndLeavesItEnded) {
   action.untilStopped = false;
   EXPECT_TRUE(action.Run(nullptr, FALSE));
   EXPECT_EQ(info->GetStatus(), VOK_THREAD_ENDED);
+}
+
+// The owner deletes a block whose work is over while its thread still takes
+// its last steps on it (its "Status" already reads ended): the thread is
+// stopped and waited for before any part of the block is destroyed. Rounds
+// of it, for a loaded machine to shift the timing.
+TEST_F(ThreadStartTest, ABlockDeletedWhileItsThreadTakesItsLastStepsGoesOnlyOnceTheThreadLetGo) {
+  LastStepsWindow window;
+  ASSERT_NE(window.Get(), nullptr);
+  for (int round = 0; round < 10; ++round) {
+    LastSteps steps;
+    g_lastSteps = &steps;
+    auto* action = new CLastStepsAction(steps);
+    action->SetWindow(window.Get());
+    steps.block = action;
+    ASSERT_TRUE(action->Run(nullptr, TRUE));
+    steps.info = action->GetThreadInfo();
+    ASSERT_NE(steps.info.load(), nullptr);
+    ASSERT_TRUE(WaitReal([&] { return action->runs.load() == 1; }));
+    action->untilStopped = false;  // the work ends by itself
+    ASSERT_TRUE(WaitReal([&] { return steps.held.load(); }));
+    EXPECT_TRUE(action->IsEnded());
+    EXPECT_FALSE(action->IsDone());
+    delete action;
+    EXPECT_TRUE(steps.destroying.load());
+    EXPECT_FALSE(steps.destroyedInUse.load()) << "round " << round;
+    g_lastSteps = nullptr;
+  }
+}
+
+// A block whose thread does not stop when it is to be deleted is not freed:
+// the delete gives up after its bound and logs it, and the block stays whole
+// for the thread, which may then end on it.
+TEST_F(ThreadStartTest, ABlockWhoseThreadDoesNotLetGoIsNotFreed) {
+  auto* action = new CStoppableAction;
+  action->ignoreStop = true;
+  ASSERT_TRUE(action->Run(nullptr, TRUE));
+  ASSERT_TRUE(WaitUntil([&] { return action->runs.load() == 1; }));
+  // The bound runs on the clock, which a second thread moves on.
+  std::atomic<bool> deleted{false};
+  std::thread mover([&] {
+    while (!deleted) {
+      m_clock.clock().Advance(1000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  delete action;
+  deleted = true;
+  mover.join();
+  bool logged = false;
+  for (const CString& line : m_app.LogLines()) logged |= line.Find(u"is still used by a thread") >= 0;
+  EXPECT_TRUE(logged);
+  EXPECT_TRUE(action->IsRunning());
+  EXPECT_TRUE(action->GetThreadInfo()->IsStopRequested());
+  action->untilStopped = false;
+  WaitDone(*action);
+  delete action;  // let go of now: freed
+}
+
+// A block restarted while the thread of its last run still takes its last
+// steps: the new thread starts only once the old one has let go, so the
+// block never runs two threads, and "done" never shows while one runs.
+TEST_F(ThreadStartTest, ARestartWaitsForTheLastRunsThreadToLetGo) {
+  LastStepsWindow window;
+  ASSERT_NE(window.Get(), nullptr);
+  LastSteps steps;
+  g_lastSteps = &steps;
+  CStoppableAction action;
+  action.SetWindow(window.Get());
+  steps.block = &action;
+  ASSERT_TRUE(action.Run(nullptr, TRUE));
+  steps.info = action.GetThreadInfo();
+  ASSERT_TRUE(WaitReal([&] { return action.runs.load() == 1; }));
+  action.untilStopped = false;
+  ASSERT_TRUE(WaitReal([&] { return steps.held.load(); }));
+  ASSERT_TRUE(action.IsEnded());
+  action.untilStopped = true;
+  EXPECT_TRUE(action.Run(nullptr, TRUE));
+  steps.restarted = true;
+  EXPECT_TRUE(steps.restarting.load());
+  EXPECT_FALSE(steps.secondThreadWhileHeld.load());
+  ASSERT_TRUE(WaitReal([&] { return action.runs.load() == 2; }));
+  EXPECT_FALSE(action.IsDone());
+  EXPECT_TRUE(action.IsRunning());
+  ASSERT_TRUE(action.StopAndWait(TRUE, nullptr));
+  WaitDone(action);
+  action.SetWindow(nullptr);
+  g_lastSteps = nullptr;
 }
 
 TEST_F(ThreadStartTest, StartingARunningBlockStartsNoSecondThread) {

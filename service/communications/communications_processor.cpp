@@ -250,6 +250,16 @@ CZPVOKCommunicationsProcessor::~CZPVOKCommunicationsProcessor() {
   m_threads.RemoveAllSubBlocks();
 }
 
+BOOL CZPVOKCommunicationsProcessor::LetGoBeforeDelete() {
+  if (!CZPVOKServiceProcessor::LetGoBeforeDelete()) return FALSE;
+  std::vector<CVOKThread*> threads{&m_email};
+  {
+    CVOKInfoBlockLock lock(m_threads.GetBusyFlag());
+    for (INT i = 0; i < m_threads.GetSubBlockCountDirect(); ++i) threads.push_back(m_threads.GetThreadAt(i));
+  }
+  return CVOKThread::LetGoOfThreads(threads);
+}
+
 void CZPVOKCommunicationsProcessor::AddKnownSender(const CString& senderKey) {
   if (!senderKey.IsEmpty() && !IsKnownSender(senderKey)) m_knownSenders.Add(CVOKString(senderKey));
 }

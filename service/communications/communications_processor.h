@@ -142,6 +142,11 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
 
   explicit CZPVOKCommunicationsProcessor(DWORD classId = kClassID, const CRuntimeClass* threadClass = nullptr);
   ~CZPVOKCommunicationsProcessor() override;
+  // Before the processor is deleted, its own thread, its mail thread and its
+  // request threads, which look at the processor until they end, are
+  // stopped and waited for; FALSE (the processor is not freed) when one does
+  // not let go in time.
+  BOOL LetGoBeforeDelete() override;
 
   // --- Members ------------------------------------------------------------------
   CZIBVOKCommunicationsProcessorThreads& GetThreads() { return m_threads; }
