@@ -12,9 +12,12 @@ With --add-server the machine root holds no Exchange server yet and no share
 for one: in Debian's headless chromium, through the page alone, the
 add-server wizard is refused a share whose folder cannot be made, then adds
 MAIL01 with its new share and the service's own user for its permissions; it
-refuses the name a second time; with the directory server stopped (by its
-script, on its folder) it refuses a name it cannot look up; the console
-started again shows MAIL01, whose configuration file names it. A refused
+refuses the name a second time; the console started again shows MAIL01,
+whose configuration file names it; the rule of the server's policy gets a
+new size limit in the page, which the policy's file then holds, and the
+daily assignment run now through its guide moves the large attachments;
+with the directory server stopped (by its script, on its folder) the wizard
+refuses a name it cannot look up. A refused
 page stays with its error shown and writes no configuration file. The
 screenshots go into ARTEFACT_FOLDER."""
 import glob
@@ -204,6 +207,12 @@ class Page:
         self.act(self.label(item), lambda e: ActionChains(self.driver).context_click(e).perform())
         self.click("//div[@id='menu' and not(@hidden)]/div[text()='%s']" % name)
 
+    def command_on_row(self, row, name):
+        """Runs the result row's context-menu command."""
+        from selenium.webdriver.common.action_chains import ActionChains
+        self.act(row, lambda e: ActionChains(self.driver).context_click(e).perform())
+        self.click("//div[@id='menu' and not(@hidden)]/div[text()='%s']" % name)
+
     # --- The wizard -----------------------------------------------------------------
 
     WIZARD = "//div[contains(@class,'dialog') and .//span[text()='Mail Steward - Add an Exchange server']]"
@@ -265,6 +274,61 @@ def server_files(settings):
     return found
 
 
+def change_the_limit_and_run_now(page, settings):
+    """The server's policy changed in the page (its rule's size limit, which
+    its file then holds), and its daily assignment run now through its
+    guide to the end, which moves the large attachments."""
+    from selenium.webdriver.common.action_chains import ActionChains
+
+    def open_row(path):
+        page.act(path, lambda e: ActionChains(page.driver).double_click(e).perform())
+
+    def dialog(title):
+        return "//div[contains(@class,'dialog') and .//div[@class='title']/span[text()='%s']]" % title
+    page.expand("MAIL01")
+    page.expand("Mailboxes")
+    page.click(page.label("Mailbox policies"))
+    open_row("//section[@id='results']//tr[td[1][contains(., 'Large attachments')]]")
+    policy = dialog("Mail Steward - Policy")
+    page.press(23002, policy)
+    open_row(policy + "//*[@data-cid='2019']//tr[td[text()='Move large attachments']]")
+    rule = dialog("Mail-message rule")
+    open_row(rule + "//*[@data-cid='2010']//tr[td[text()='Attachment size']]")
+    size = dialog("Attachment size")
+    page.type(18002, "3", size)
+    page.shot("size_limit")
+    page.press(1, size)
+    page.gone(size)
+    page.press(FINISH, rule)
+    page.gone(rule)
+    page.press(FINISH, policy)
+    page.gone(policy)
+    policies = glob.glob(os.path.join(settings, "Policies Mailbox", "*.dat"))
+    assert len(policies) == 1, policies
+    with open(policies[0], "rb") as f:
+        assert b"<MoreThan>3</MoreThan>" in f.read(), "the policy's file keeps its old limit"
+
+    attachments = os.path.join(os.path.dirname(os.path.dirname(settings)), "Attachments")
+    assert not os.listdir(attachments), "attachments moved before the run"
+    page.click(page.label("Assignments"))
+    page.command_on_row("//section[@id='results']//tr[td[1][contains(., 'Large attachments every day')]]",
+                        "Run now...")
+    guide = dialog("Mail Steward - Assignment")
+    page.press(23002, guide)  # past the welcome page
+    page.xpath(guide + "//*[@data-cid='18018' and text()='The assignment processes these mailboxes.']")
+    page.press(23002, guide)
+    page.xpath(guide + "//*[@data-cid='18018' and text()='Running the assignment']")
+    # The run is over once Finish can be pressed; a failed run says why.
+    page.xpath(guide + "//button[@data-cid='%s' and not(@disabled)]" % FINISH)
+    page.shot("run_now")
+    from selenium.webdriver.common.by import By
+    questions = page.driver.find_elements(By.XPATH, "//div[contains(@class,'question')]//p")
+    assert not questions, "the run said: %s" % [q.text for q in questions]
+    page.press(FINISH, guide)
+    page.gone(guide)
+    assert os.listdir(attachments), "the run moved nothing"
+
+
 def check_adding(program, page, settings, directory_script, directory_folder):
     """The checks of --add-server, with the page's browser."""
     console = Console(program)
@@ -314,6 +378,21 @@ def check_adding(program, page, settings, directory_script, directory_folder):
         page.press(CANCEL)
         page.gone(page.WIZARD)
         assert settings_files(settings) == before, "a refused name wrote configuration"
+    finally:
+        console.stop()
+
+    # Started again, the console reads the server from its file.
+    console = Console(program)
+    try:
+        page.open(console)
+        page.expand("Mail Steward")
+        page.expand("Exchange servers")
+        page.xpath(page.label("MAIL01"))
+        page.shot("restarted")
+        files = server_files(settings)
+        assert len(files) == 1 and "<displayName>MAIL01</displayName>" in next(iter(files.values())), files
+
+        change_the_limit_and_run_now(page, settings)
 
         # The directory server stopped: the server cannot be looked up, and
         # the name page says why.
@@ -325,20 +404,6 @@ def check_adding(program, page, settings, directory_script, directory_folder):
         page.press(CANCEL)
         page.gone(page.WIZARD)
         assert settings_files(settings) == before, "a refused lookup wrote configuration"
-    finally:
-        console.stop()
-
-    # Started again, the console reads the server from its file (the
-    # directory server is not needed for that).
-    console = Console(program)
-    try:
-        page.open(console)
-        page.expand("Mail Steward")
-        page.expand("Exchange servers")
-        page.xpath(page.label("MAIL01"))
-        page.shot("restarted")
-        files = server_files(settings)
-        assert len(files) == 1 and "<displayName>MAIL01</displayName>" in next(iter(files.values())), files
     finally:
         console.stop()
 
