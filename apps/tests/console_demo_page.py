@@ -151,7 +151,8 @@ class Page:
             options.add_argument(flag)
         driver = shutil.which("chromedriver") or "/usr/bin/chromedriver"
         self.driver = webdriver.Chrome(service=Service(driver), options=options)
-        self.wait = WebDriverWait(self.driver, 60, poll_frequency=0.2, ignored_exceptions=(StaleElementReferenceException,))
+        self.wait = WebDriverWait(self.driver, 60, poll_frequency=0.2,
+                                  ignored_exceptions=(StaleElementReferenceException,))
 
     def open(self, console):
         self.driver.get(console.base + "/?token=" + console.header["X-Console-Token"])
@@ -274,6 +275,18 @@ def server_files(settings):
     return found
 
 
+def name_refused(page, settings, name, words, shot):
+    """The wizard given the name stays on its name page with the words
+    shown; cancelled, it leaves the configuration as it was."""
+    before = settings_files(settings)
+    page.start_wizard(name)
+    page.refused(words, shot)
+    page.on_page("Name of the Exchange server")
+    page.press(CANCEL)
+    page.gone(page.WIZARD)
+    assert settings_files(settings) == before, "a refused name wrote configuration"
+
+
 def change_the_limit_and_run_now(page, settings):
     """The server's policy changed in the page (its rule's size limit, which
     its file then holds), and its daily assignment run now through its
@@ -371,13 +384,7 @@ def check_adding(program, page, settings, directory_script, directory_folder):
         assert "<displayName>MAIL01</displayName>" in text and "<ShareName>Steward</ShareName>" in text, text
 
         # The same name again: the name page stays with the error shown.
-        before = settings_files(settings)
-        page.start_wizard("MAIL01")
-        page.refused("An Exchange server of this name exists already.", "name_refused")
-        page.on_page("Name of the Exchange server")
-        page.press(CANCEL)
-        page.gone(page.WIZARD)
-        assert settings_files(settings) == before, "a refused name wrote configuration"
+        name_refused(page, settings, "MAIL01", "An Exchange server of this name exists already.", "name_refused")
     finally:
         console.stop()
 
@@ -397,13 +404,7 @@ def check_adding(program, page, settings, directory_script, directory_folder):
         # The directory server stopped: the server cannot be looked up, and
         # the name page says why.
         subprocess.run(["/bin/bash", directory_script, "stop", directory_folder], check=True, timeout=120)
-        before = settings_files(settings)
-        page.start_wizard("MAIL02")
-        page.refused("The server is not operational.", "directory_refused")
-        page.on_page("Name of the Exchange server")
-        page.press(CANCEL)
-        page.gone(page.WIZARD)
-        assert settings_files(settings) == before, "a refused lookup wrote configuration"
+        name_refused(page, settings, "MAIL02", "The server is not operational.", "directory_refused")
     finally:
         console.stop()
 
@@ -418,6 +419,9 @@ def add_server(program, artefacts, directory_script, directory_folder):
     page = Page(artefacts, work)
     try:
         check_adding(program, page, settings, directory_script, directory_folder)
+    except BaseException:
+        page.shot("failed")
+        raise
     finally:
         page.quit()
         shutil.rmtree(work, ignore_errors=True)
