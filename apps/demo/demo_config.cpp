@@ -298,37 +298,22 @@ int LayOutSingleShare(CZIBQJExchangeServer& exchange, const std::string& program
 
 // The Exchange server's names and share.
 bool NameServer(CZIBQJExchangeServer& server, const std::string& dn) {
-  server.SetDN(Wide(dn));
-  server.GetDisplayNameItem() = CVOKString(CString(kVOKDemoServerName));
-  auto* share = SubBlockOf<CZIBVOKShare>(&server);
-  if (share == nullptr) return false;
-  share->GetShareName() = CVOKStringResource(CVOKString(CString(kVOKDemoShareName)));
-  return true;
+  return VOKNameExchangeServer(server, Wide(dn), CString(kVOKDemoServerName), CString(kVOKDemoShareName)) != FALSE;
 }
 
 // The console on the server: the machine registers the console program
 // with the product's folder in the share (its resource texts and settings,
 // as for the services), and the Exchange server is added to the console's
-// servers as its add-server wizard leaves it: a file of its own, under a
-// number of its own, in the settings folder.
+// servers as its add-server wizard leaves it.
 int AddToConsole(const std::string& dn) {
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kVOKConsoleAppPathsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                      nullptr, &key, nullptr) != ERROR_SUCCESS) {
+  if (!VOKConsoleRegisterFolder(CString(u"C:\\") + CString(kVOKDemoShareName) + CString(u"\\"))) {
     return Fail("the console's registration");
   }
-  const std::u16string folder = u"C:\\" + std::u16string(kVOKDemoShareName) + u"\\";
-  const LSTATUS written = RegSetValueExW(key, u"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                                         static_cast<DWORD>((folder.size() + 1) * sizeof(char16_t)));
-  RegCloseKey(key);
-  if (written != ERROR_SUCCESS) return Fail("the console's folder");
-
   CZIBQJMMCConsole console;
-  auto* server = DYNAMIC_DOWNCAST(CZIBQJExchangeServer, console.GetExchangeServers().CreateSubBlock(
-                                                            RUNTIME_CLASS(CZIBQJExchangeServer), 0, CString(), -1));
-  if (server == nullptr || !NameServer(*server, dn)) return Fail("the console's server");
-  if (!VOKConfigIDAssign(*server)) return Fail("the console's server's number", server);
-  if (!server->SaveConfig(FALSE)) return Fail("saving the console's server", server);
+  if (VOKConsoleAddExchangeServer(console, Wide(dn), CString(kVOKDemoServerName), CString(kVOKDemoShareName)) ==
+      nullptr) {
+    return Fail("saving the console's server", &console.GetExchangeServers());
+  }
   return 0;
 }
 

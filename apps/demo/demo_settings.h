@@ -36,7 +36,3 @@ constexpr VOKDemoService kVOKDemoSingleShareService = {u"QKSingleShare", u"Mail 
 // single share's folder in it, which the web server serves.
 constexpr const char16_t* kVOKDemoWebRoot = u"C:\\inetpub\\wwwroot";
 constexpr const char16_t* kVOKDemoSingleShareFolder = u"SingleShare";
-// The machine's registration of the console program: its "Path" names the
-// folder of the product's resource texts and settings the console uses.
-constexpr const char16_t* kVOKConsoleAppPathsKey =
-    u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\QKConsole.exe";

@@ -5,12 +5,29 @@ machine holds: the Exchange server MAIL01 with its mailbox policy and its two
 assignments, its services and the single-share server of its routing group;
 a console started again finds the same.
 
-    console_demo_page.py QKCONSOLE_PROGRAM"""
+    console_demo_page.py QKCONSOLE_PROGRAM
+    console_demo_page.py QKCONSOLE_PROGRAM --add-server ARTEFACT_FOLDER DIRECTORY_SCRIPT DIRECTORY_FOLDER
+
+With --add-server the machine root holds no Exchange server yet and no share
+for one: in Debian's headless chromium, through the page alone, the
+add-server wizard is refused a share whose folder cannot be made, then adds
+MAIL01 with its new share and the service's own user for its permissions; it
+refuses the name a second time; the console started again shows MAIL01,
+whose configuration file names it; the rule of the server's policy gets a
+new size limit in the page, which the policy's file then holds; with the
+directory server stopped (by its script, on its folder) the wizard
+refuses a name it cannot look up. A refused
+page stays with its error shown and writes no configuration file. The
+screenshots go into ARTEFACT_FOLDER."""
+import glob
 import json
+import os
 import select
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import urllib.error
 import urllib.parse
@@ -115,8 +132,298 @@ def check_machine(console):
     console.item("Single-share servers", groups[0], "MAIL01")
 
 
+class Page:
+    """The console's page in headless chromium, driven through chromedriver."""
+
+    def __init__(self, artefacts, work):
+        from selenium import webdriver
+        from selenium.common.exceptions import StaleElementReferenceException, WebDriverException
+        from selenium.webdriver.chrome.service import Service
+        from selenium.webdriver.support.ui import WebDriverWait
+        self.transient = (StaleElementReferenceException, WebDriverException)
+        self.artefacts = artefacts
+        options = webdriver.ChromeOptions()
+        options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+        for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                     "--no-proxy-server", "--window-size=1200,800", "--user-data-dir=" + os.path.join(work, "profile")):
+            options.add_argument(flag)
+        driver = shutil.which("chromedriver") or "/usr/bin/chromedriver"
+        self.driver = webdriver.Chrome(service=Service(driver), options=options)
+        self.wait = WebDriverWait(self.driver, 60, poll_frequency=0.2,
+                                  ignored_exceptions=(StaleElementReferenceException,))
+
+    def open(self, console):
+        self.driver.get(console.base + "/?token=" + console.header["X-Console-Token"])
+        self.xpath("//span[contains(@class,'label') and text()='Mail Steward']")
+
+    def quit(self):
+        self.driver.quit()
+
+    def xpath(self, path):
+        """The element the path finds, once the page shows it."""
+        from selenium.webdriver.common.by import By
+        return self.wait.until(lambda d: d.find_element(By.XPATH, path))
+
+    def act(self, path, do):
+        """Finds the element afresh and acts on it: the page redraws as the console's state changes."""
+        from selenium.webdriver.common.by import By
+
+        def attempt(d):
+            try:
+                element = d.find_element(By.XPATH, path)
+                if not element.is_enabled():
+                    return False
+                do(element)
+                return True
+            except self.transient:
+                return False
+        self.wait.until(attempt)
+
+    def click(self, path):
+        self.act(path, lambda e: e.click())
+
+    def gone(self, path):
+        from selenium.webdriver.common.by import By
+        self.wait.until(lambda d: not d.find_elements(By.XPATH, path))
+
+    def shot(self, name):
+        self.driver.save_screenshot(os.path.join(self.artefacts, "console_add_server_%s.png" % name))
+
+    # --- The console tree -----------------------------------------------------------
+
+    @staticmethod
+    def label(text):
+        return "//span[contains(@class,'label') and text()='%s']" % text
+
+    def expand(self, text):
+        """Opens the tree's item by its toggle, once."""
+        self.click(self.label(text) + "/preceding-sibling::span[contains(@class,'toggle') and text()='\u25b8']")
+        self.xpath(self.label(text) + "/ancestor::li[1]/ul")
+
+    def command(self, item, name):
+        """Runs the item's context-menu command."""
+        from selenium.webdriver.common.action_chains import ActionChains
+        self.act(self.label(item), lambda e: ActionChains(self.driver).context_click(e).perform())
+        self.click("//div[@id='menu' and not(@hidden)]/div[text()='%s']" % name)
+
+    # --- The wizard -----------------------------------------------------------------
+
+    WIZARD = "//div[contains(@class,'dialog') and .//span[text()='Mail Steward - Add an Exchange server']]"
+
+    def control(self, cid, dialog=None):
+        return (dialog or self.WIZARD) + "//*[@data-cid='%s']" % cid
+
+    def press(self, cid, dialog=None):
+        self.click(self.control(cid, dialog) + "[self::button]")
+
+    def type(self, cid, text, dialog=None):
+        """Types the text into the edit field; the tab that leaves it sends it to the console."""
+        from selenium.webdriver.common.keys import Keys
+
+        def retype(e):
+            e.clear()
+            e.send_keys(text + Keys.TAB)
+        self.act(self.control(cid, dialog) + "//input", retype)
+
+    def on_page(self, title):
+        self.xpath(self.WIZARD + "//*[@data-cid='18018' and text()='%s']" % title)
+
+    def refused(self, words, shot):
+        """The console's message box says the words (something, for None); it
+        is closed with OK."""
+        said = self.xpath("//div[contains(@class,'question')]//p").text
+        self.shot(shot)
+        assert said.strip() if words is None else words in said, "the message box says %r, not %r" % (said, words)
+        self.click("//div[contains(@class,'question')]//button[text()='OK']")
+        self.gone("//div[contains(@class,'question')]")
+
+    def start_wizard(self, name):
+        """Opens the add-server wizard from the Exchange servers' menu and names the server."""
+        self.command("Exchange servers", "Add an Exchange server...")
+        self.press(23002)  # past the welcome page
+        self.on_page("Name of the Exchange server")
+        self.type(18265, name)
+        self.press(23002)
+
+
+# The wizard's controls, by their templates' IDs.
+SHARE_DETAILS = 23446
+SHARE_NAME = 18366
+OWN_USER = 10156
+FINISH = 23000
+CANCEL = 23001
+SHARE_DIALOG = "//div[contains(@class,'dialog') and .//span[text()='Create a share']]"
+
+
+def settings_files(settings):
+    return sorted(glob.glob(os.path.join(settings, "**", "*.dat"), recursive=True))
+
+
+def server_files(settings):
+    """The console's Exchange servers' files (one per server) with their texts."""
+    found = {}
+    for path in glob.glob(os.path.join(settings, "23000006*.dat")):
+        with open(path, "rb") as f:
+            found[path] = f.read().decode("utf-8-sig")
+    return found
+
+
+def name_refused(page, settings, name, words, shot):
+    """The wizard given the name stays on its name page with the words
+    shown; cancelled, it leaves the configuration as it was."""
+    before = settings_files(settings)
+    page.start_wizard(name)
+    page.refused(words, shot)
+    page.on_page("Name of the Exchange server")
+    page.press(CANCEL)
+    page.gone(page.WIZARD)
+    assert settings_files(settings) == before, "a refused name wrote configuration"
+
+
+def change_the_limit(page, settings):
+    """The server's policy changed in the page: its rule's size limit, which
+    the policy's file then holds."""
+    from selenium.common.exceptions import TimeoutException
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import WebDriverWait
+
+    def dialog(title):
+        return "//div[contains(@class,'dialog') and .//div[@class='title']/span[text()='%s']]" % title
+
+    def open_row(path, title):
+        """Double-clicks the row until the window of the title shows: a page
+        redrawn between the two clicks loses the double click."""
+        opened = dialog(title)
+
+        def attempt(d):
+            if d.find_elements(By.XPATH, opened):
+                return True
+            try:
+                ActionChains(d).double_click(d.find_element(By.XPATH, path)).perform()
+                WebDriverWait(d, 10, poll_frequency=0.2).until(lambda again: again.find_elements(By.XPATH, opened))
+                return True
+            except page.transient + (TimeoutException,):
+                return False
+        WebDriverWait(page.driver, 120, poll_frequency=0.2).until(attempt)
+        return opened
+
+    page.expand("MAIL01")
+    page.expand("Mailboxes")
+    page.click(page.label("Mailbox policies"))
+    policy = open_row("//section[@id='results']//tr[td[1][contains(., 'Large attachments')]]",
+                      "Mail Steward - Policy")
+    page.press(23002, policy)
+    rule = open_row(policy + "//*[@data-cid='2019']//tr[td[text()='Move large attachments']]", "Mail-message rule")
+    size = open_row(rule + "//*[@data-cid='2010']//tr[td[text()='Attachment size']]", "Attachment size")
+    page.type(18002, "3", size)
+    page.shot("size_limit")
+    page.press(1, size)
+    page.gone(size)
+    page.press(FINISH, rule)
+    page.gone(rule)
+    page.press(FINISH, policy)
+    page.gone(policy)
+    policies = glob.glob(os.path.join(settings, "Policies Mailbox", "*.dat"))
+    assert len(policies) == 1, policies
+    with open(policies[0], "rb") as f:
+        assert b"<MoreThan>3</MoreThan>" in f.read(), "the policy's file keeps its old limit"
+
+
+def check_adding(program, page, settings, directory_script, directory_folder):
+    """The checks of --add-server, with the page's browser."""
+    console = Console(program)
+    try:
+        page.open(console)
+        page.expand("Mail Steward")
+
+        # A share whose folder cannot be made (a file is in its place): the
+        # share page stays with the error shown, and nothing is written.
+        before = settings_files(settings)
+        page.start_wizard("MAIL01")
+        page.on_page("Share of the Exchange server")
+        page.press(SHARE_DETAILS)
+        page.type(SHARE_NAME, "Blocked", SHARE_DIALOG)
+        page.press(1, SHARE_DIALOG)
+        page.gone(SHARE_DIALOG)
+        page.press(23002)
+        page.refused("The folder could not be created.", "share_refused")
+        page.on_page("Share of the Exchange server")
+        assert settings_files(settings) == before, "a refused share wrote configuration"
+
+        # The share named as the product names it: the server is added.
+        page.press(SHARE_DETAILS)
+        page.type(SHARE_NAME, "Steward", SHARE_DIALOG)
+        page.press(1, SHARE_DIALOG)
+        page.gone(SHARE_DIALOG)
+        page.press(23002)
+        page.on_page("Server permissions")
+        page.click(page.control(OWN_USER) + "//input")
+        page.wait.until(lambda d: d.find_element("xpath", page.control(OWN_USER) + "//input").is_selected())
+        page.shot("permissions")
+        page.press(FINISH)
+        page.gone(page.WIZARD)
+        page.expand("Exchange servers")
+        page.xpath(page.label("MAIL01"))
+        page.shot("added")
+        files = server_files(settings)
+        assert len(files) == 1, files
+        text = next(iter(files.values()))
+        assert "<displayName>MAIL01</displayName>" in text and "<ShareName>Steward</ShareName>" in text, text
+
+        # The same name again: the name page stays with the error shown.
+        name_refused(page, settings, "MAIL01", "An Exchange server of this name exists already.", "name_refused")
+    finally:
+        console.stop()
+
+    # Started again, the console reads the server from its file.
+    console = Console(program)
+    try:
+        page.open(console)
+        page.expand("Mail Steward")
+        page.expand("Exchange servers")
+        page.xpath(page.label("MAIL01"))
+        page.shot("restarted")
+        files = server_files(settings)
+        assert len(files) == 1 and "<displayName>MAIL01</displayName>" in next(iter(files.values())), files
+
+        change_the_limit(page, settings)
+
+        # The directory server stopped: the server cannot be looked up, and
+        # the name page says why.
+        subprocess.run(["/bin/bash", directory_script, "stop", directory_folder], check=True, timeout=120)
+        # (A console that has not read the directory before says only that a
+        # value is missing; one that has says the server is not operational.)
+        name_refused(page, settings, "MAIL02", None, "directory_refused")
+    finally:
+        console.stop()
+
+
+def add_server(program, artefacts, directory_script, directory_folder):
+    if not os.access(shutil.which("chromium") or "/usr/bin/chromium", os.X_OK):
+        sys.exit("chromium is not installed (scripts/setup installs it)")
+    os.makedirs(artefacts, exist_ok=True)
+    settings = os.path.join(os.environ["VOK_MACHINE_ROOT"], "drive_c", "Steward", "Settings")
+    assert not server_files(settings), "the machine root holds a server already"
+    work = tempfile.mkdtemp(prefix="console_add_server_")
+    page = Page(artefacts, work)
+    try:
+        check_adding(program, page, settings, directory_script, directory_folder)
+    except BaseException:
+        page.shot("failed")
+        raise
+    finally:
+        page.quit()
+        shutil.rmtree(work, ignore_errors=True)
+    print("the page added MAIL01 and refused the bad input; screenshots in " + artefacts)
+
+
 def main():
     program = sys.argv[1]
+    if sys.argv[2:3] == ["--add-server"]:
+        add_server(program, *sys.argv[3:7])
+        return
     console = Console(program)
     try:
         check_machine(console)

@@ -5,29 +5,77 @@
 // reads, through the page alone, what the machine holds.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "apps/tests/demonstration.h"
+#include "platform/security/shares.h"
 #include "testsupport/build_paths.h"
+#include "testsupport/headless_browser.h"
 
 namespace {
 
 using demonstration::Demonstration;
+
+// The page's script's standard error, and its exit code, for the arguments
+// after the console program.
+int RunThePage(const Demonstration& demo, const std::vector<std::string>& more, std::string& said) {
+  std::vector<std::string> words = {"/usr/bin/python3", build_paths::Path("console_demo_page"),
+                                    build_paths::Path("console_program")};
+  words.insert(words.end(), more.begin(), more.end());
+  const std::string errors = (demo.Folder() / "console_page.err").string();
+  const int code = demo.Run(words, errors, std::chrono::seconds(400));
+  std::ifstream in(errors);
+  said.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return code;
+}
 
 TEST(ConsoleDemoTest, TheConsoleShowsTheServerPoliciesAssignmentsAndSingleShareOfTheMachine) {
   Demonstration demo;
   // The web port is only named: the console does not reach the web folder.
   ASSERT_EQ(demo.LayOut(1), "");
   ASSERT_TRUE(demo.StartService(demonstration::kScheduler));
-  const std::string errors = (demo.Folder() / "console_page.err").string();
-  const int code =
-      demo.Run({"/usr/bin/python3", build_paths::Path("console_demo_page"), build_paths::Path("console_program")},
-               errors, std::chrono::seconds(240));
-  std::ifstream in(errors);
-  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string said;
+  EXPECT_EQ(RunThePage(demo, {}, said), 0) << said;
+}
+
+// The machine root laid out as scripts/run lays it out, before the console
+// was given its Exchange server: the server's file gone from the console's
+// settings, as the console's delete leaves it, and the share the server
+// keeps its files in not made yet. Where a share named "Blocked" would make
+// its folder lies a file. The page's script adds the server through the
+// add-server wizard in chromium and checks what the wizard refuses
+// (console_demo_page.py --add-server).
+TEST(ConsoleDemoTest, TheAddServerWizardInThePageAddsTheServerAndRefusesBadInput) {
+  if (::access(headless_browser::kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+  Demonstration demo;
+  ASSERT_EQ(demo.LayOut(), "");
+  const std::filesystem::path settings = demo.DriveC() / "Steward" / "Settings";
+  int removed = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(settings)) {
+    if (entry.path().filename().string().rfind("23000006", 0) == 0) removed += std::filesystem::remove(entry.path());
+  }
+  ASSERT_EQ(removed, 1) << "the console's one server";
+  ASSERT_EQ(NetShareDel(nullptr, u"Steward", 0), NERR_Success);
+  std::ofstream(demo.DriveC() / "Blocked") << "a file where a share's folder would be\n";
+  std::string said;
+  const int code = RunThePage(demo,
+                              {"--add-server", build_paths::Path("test_artifacts"),
+                               build_paths::Path("directory_server_script"), demo.Directory().Folder()},
+                              said);
   EXPECT_EQ(code, 0) << said;
+  // The share the wizard refused was not made; the one it made is the
+  // server's, on the product's folder.
+  LPBYTE info = nullptr;
+  EXPECT_NE(NetShareGetInfo(nullptr, u"Blocked", 2, &info), NERR_Success);
+  ASSERT_EQ(NetShareGetInfo(nullptr, u"Steward", 2, &info), NERR_Success);
+  EXPECT_EQ(std::u16string(reinterpret_cast<SHARE_INFO_2*>(info)->shi2_path), u"C:\\Steward");
+  NetApiBufferFree(info);
 }
 
 }  // namespace

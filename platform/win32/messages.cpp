@@ -91,6 +91,7 @@ constexpr Message kSystemMessages[] = {
     {1812, u"The specified image file did not contain a resource section."},
     {1813, u"The specified resource type cannot be found in the image file."},
     {1815, u"The specified resource language ID cannot be found in the image file."},
+    {8250, u"The server is not operational."},
 };
 
 // The system table: COM results of facilities other than Win32.

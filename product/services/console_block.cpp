@@ -1,10 +1,13 @@
 #include "product/services/console_block.h"
 
 #include "directory/exchange/exchange_blocks.h"
+#include "infoblock/block/infoblock_config.h"
+#include "platform/winreg/winreg.h"
 #include "product/analyser/analyser.h"
 #include "product/services/server_blocks.h"
 #include "product/services/service_kinds.h"
 #include "product/singleshare/single_share_servers.h"
+#include "system/shares/share_blocks.h"
 
 IMPLEMENT_DYNCREATE(CZIBQJMMCConsole, CVOKInfoBlock)
 
@@ -34,4 +37,50 @@ CZIBQJMMCConsole::~CZIBQJMMCConsole() {
   RemoveSubBlock(m_servicesMaster.get());
   RemoveSubBlock(m_exchangeServers.get());
   RemoveSubBlock(m_pstServers.get());
+}
+
+BOOL VOKConsoleRegisterFolder(const CString& folder) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kVOKConsoleAppPathsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                      nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    return FALSE;
+  }
+  const std::u16string path(folder.view());
+  const LSTATUS written = RegSetValueExW(key, u"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                                         static_cast<DWORD>((path.size() + 1) * sizeof(char16_t)));
+  RegCloseKey(key);
+  return written == ERROR_SUCCESS ? TRUE : FALSE;
+}
+
+BOOL VOKNameExchangeServer(CZIBQJExchangeServer& server, const CString& dn, const CString& name,
+                           const CString& shareName) {
+  server.SetDN(dn);
+  server.GetDisplayNameItem() = CVOKString(name);
+  for (INT i = 0; i < server.GetSubBlockCount(); ++i) {
+    if (auto* share = DYNAMIC_DOWNCAST(CZIBVOKShare, server.GetSubBlockAt(i))) {
+      share->GetShareName() = CVOKStringResource(CVOKString(shareName));
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+CZIBQJExchangeServer* VOKConsoleAddExchangeServer(CZIBQJMMCConsole& console, const CString& dn, const CString& name,
+                                                  const CString& shareName) {
+  CZIBQJExchangeServers& servers = console.GetExchangeServers();
+  auto* server = DYNAMIC_DOWNCAST(CZIBQJExchangeServer,
+                                  servers.CreateSubBlock(RUNTIME_CLASS(CZIBQJExchangeServer), 0, CString(), -1));
+  if (server == nullptr) {
+    servers.ErrorFail();
+    return nullptr;
+  }
+  if (!VOKNameExchangeServer(*server, dn, name, shareName)) {
+    servers.ErrorFail();
+  } else if (!VOKConfigIDAssign(*server) || !server->SaveConfig(FALSE)) {
+    servers.ErrorFailFrom(server);
+  } else {
+    return server;
+  }
+  servers.RemoveSubBlock(server);
+  return nullptr;
 }

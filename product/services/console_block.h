@@ -8,6 +8,7 @@
 #include "infoblock/block/infoblock.h"
 
 class CZIBQJPSTServers;
+class CZIBQJExchangeServer;
 class CZIBQJExchangeServers;
 class CZIBQJServicesMaster;
 class CZIBQJSingleShareServers;
@@ -38,3 +39,24 @@ class CZIBQJMMCConsole : public CVOKInfoBlock {
   std::unique_ptr<CZPQJAnalyzer> m_analyzer;
   std::unique_ptr<CZIBVOKExchangeRoutingGroups> m_routingGroups;
 };
+
+// The machine's registration of the console program: its "Path" names the
+// folder of the product's resource texts and settings the console uses.
+constexpr const char16_t* kVOKConsoleAppPathsKey =
+    u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\QKConsole.exe";
+
+// Registers the console program on this machine with the product's folder
+// (a Windows path with its trailing backslash).
+BOOL VOKConsoleRegisterFolder(const CString& folder);
+
+// Names the Exchange server: its directory DN, its display name and the
+// name of its share.
+BOOL VOKNameExchangeServer(CZIBQJExchangeServer& server, const CString& dn, const CString& name,
+                           const CString& shareName);
+
+// Adds the Exchange server to the console's servers as the console's
+// add-server wizard leaves it: named, with its share, in a file of its own
+// under a number of its own in the settings folder. The server, or null
+// with the errors on the console's list of Exchange servers.
+CZIBQJExchangeServer* VOKConsoleAddExchangeServer(CZIBQJMMCConsole& console, const CString& dn, const CString& name,
+                                                  const CString& shareName);

@@ -11,6 +11,7 @@
 #include "windows/engine/block_windows.h"
 #include "mapi/messages/email_addresses.h"
 #include "windows/mail/mail_user_windows.h"
+#include "testsupport/shipped_texts.h"
 #include "windows/tests/windows_fixture.h"
 #include "infoblock/block/block_display.h"
 
@@ -43,7 +44,8 @@ class BlockWindowsTest : public WindowsTest {
  protected:
   void SetUp() override {
     WindowsTest::SetUp();
-    m_app.SetText(CZWIBVOKCopy::kNameProposalText, u"Copy of <%DisplayName%>");
+    // The proposal for a copy's name, as the product ships it.
+    ASSERT_TRUE(shipped_texts::Load(m_app));
   }
 };
 

@@ -176,34 +176,30 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
     fs::create_directories(MovedFolder());
     ASSERT_TRUE(platform::SetLocalComputerName(u"MAIL01"));
     ASSERT_EQ(platform_test::AddShare(nullptr, u"Moved", MovedFolderWindows()), NERR_Success);
-    fs::create_directories(m_root.Path() + "/drive_c/Steward");
+    // The machine as the demonstration's set-up lays it out: the share
+    // "Steward" on C:\Steward holding the product's resource texts, and the
+    // console registered with that folder, whose texts and settings the
+    // application then reads.
+    const fs::path product = m_root.Path() + "/drive_c/Steward";
+    fs::create_directories(product);
     ASSERT_EQ(platform_test::AddShare(nullptr, u"Steward", u"C:\\Steward"), NERR_Success);
-    m_app.SetFolderPath(u"FolderPathSettings", u"C:\\Settings");
-    m_app.SetText(25000296, u"C:\\Settings\\Policies Mailbox");
-    m_app.SetText(25000413, u"C:\\Settings\\Assignments Mailbox");
-    for (const char* folder : {"Policies Mailbox", "Assignments Mailbox"}) {
-      fs::create_directories(m_root.Path() + "/drive_c/Settings/" + folder);
+    for (const char* name : {"Resources.dat", "Language.txt", "Resources"}) {
+      fs::copy(fs::path(build_paths::Path("program_folder")) / name, product / name, fs::copy_options::recursive);
     }
-    auto* exchange = static_cast<CZIBQJExchangeServer*>(
-        m_console.GetExchangeServers().CreateSubBlock(RUNTIME_CLASS(CZIBQJExchangeServer), 0, CString(), -1));
-    ASSERT_NE(exchange, nullptr);
-    exchange->SetDN(CString::FromUtf8(s_directory->Expect("SERVER1_DN")));
-    exchange->GetDisplayNameItem() = CString(u"MAIL01");
-    // The server keeps its settings in the settings folder of its share.
-    CVOKArrayString lines;
-    lines.Add(CString(u"15000459;;;Settings"));
-    m_application.GetResources().SetResourceLines(lines);
-    for (INT i = 0; i < exchange->GetSubBlockCountDirect(); ++i) {
-      if (auto* share = DYNAMIC_DOWNCAST(CZIBVOKShare, exchange->GetSubBlockAt(i)))
-        share->GetShareName() = CString(u"Steward");
-    }
-    m_exchange = exchange;
-    // The server kept in a file of its own, as the console holds a server
-    // it has saved: what is kept with it goes into that file unless it has
-    // a file of its own.
-    ASSERT_TRUE(VOKConfigIDAssign(*exchange)) << ErrorsOf(*exchange);
-    ASSERT_TRUE(exchange->SaveConfig(FALSE)) << ErrorsOf(*exchange);
+    ASSERT_TRUE(VOKConsoleRegisterFolder(CString(u"C:\\Steward\\")));
+    m_application.SetAppPath(CString(u"C:\\Steward\\"));
+    ASSERT_TRUE(m_application.LoadResources()) << ErrorsOf(m_application);
+    CString settings;
+    ASSERT_TRUE(GetAppFolderPath(CString(u"FolderPathSettings"), settings));
+    m_app.SetFolderPath(u"FolderPathSettings", settings);
+    // MAIL01 added to the console's servers as the add-server wizard leaves
+    // it: a file of its own, its share the one its settings are kept in.
+    m_exchange = VOKConsoleAddExchangeServer(m_console, CString::FromUtf8(s_directory->Expect("SERVER1_DN")),
+                                             CString(u"MAIL01"), CString(u"Steward"));
+    ASSERT_NE(m_exchange, nullptr) << ErrorsOf(m_console.GetExchangeServers());
   }
+  // The product's settings folder in the share, as the console finds it.
+  std::string SettingsFolder() const { return m_root.Path() + "/drive_c/Steward/Settings"; }
   void TearDown() override {
     m_host.Unload();
     if (m_snapin != nullptr) m_snapin->Release();
@@ -242,8 +238,6 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
     CZAVOKMapiInit init;
     ASSERT_TRUE(init.Execute(nullptr)) << ErrorsOf(init);
     ASSERT_TRUE(platform_test::MakeSystemFolder());
-    m_app.SetText(25000461, u"C:\\Settings\\Logs Mailbox");
-    fs::create_directories(m_root.Path() + "/drive_c/Settings/Logs Mailbox");
     m_previousFinder = SystemHooks().resourceFilePath;
     SystemHooks().resourceFilePath = [](const CString& key) {
       std::u16string out = u"Z:";

@@ -59,7 +59,7 @@ TEST_F(ConsoleMainJobTest, TheAssignmentWizardAssignsThePolicyToTheServersMailbo
   // named by its ConfigID, which is what the server's services read.
   ASSERT_NE(assignment->GetConfigID(), 0u);
   std::vector<std::string> files;
-  for (const auto& entry : fs::directory_iterator(m_root.Path() + "/drive_c/Settings/Assignments Mailbox")) {
+  for (const auto& entry : fs::directory_iterator(SettingsFolder() + "/Assignments Mailbox")) {
     files.push_back(entry.path().filename().string());
   }
   char expected[32];

@@ -25,6 +25,7 @@
 #include "testsupport/maildir_fixture.h"
 #include "windows/engine/assignment_guide.h"
 #include "windows/mail/mailbox_logon_steps.h"
+#include "testsupport/shipped_texts.h"
 #include "windows/tests/windows_fixture.h"
 
 namespace windows_tests {
@@ -69,8 +70,7 @@ class MailboxLogonStepsTest : public WindowsDirectoryTest {
     ASSERT_TRUE(platform_test::NameMailClientLibrary());
     CZAVOKMapiInit init;
     ASSERT_TRUE(init.Execute(nullptr)) << ErrorsOf(init);
-    m_app.SetText(CZWGVOKMailboxLogonPublicFolders::kFlagTextID, u"Analysed with this mailbox's rights.");
-    m_app.SetText(CZWGVOKMailboxLogonPublicFolders::kNoFlagTextID, u"Processed with this mailbox's rights.");
+    ASSERT_TRUE(shipped_texts::Load(m_app));
     // The blocks are made once their classes are registered: the session's
     // parts carry the registered actions that open them.
     m_userHolder = std::make_unique<CZIBVOKADUser>();
@@ -337,8 +337,11 @@ TEST_F(MailboxLogonStepsTest, ThePublicFolderStepShowsItsTextByTheFlagAndOpensTh
     ready.OnDialog(kGuideFrame, Closing([&](HWND frame) {
                      HWND text = platform::automation::FindControl(frame, CZWGVOKMailboxLogon::kPageText);
                      ASSERT_NE(text, nullptr);
-                     EXPECT_EQ(platform::automation::TextOf(text), flag ? u"Analysed with this mailbox's rights."
-                                                                        : u"Processed with this mailbox's rights.");
+                     EXPECT_EQ(platform::automation::TextOf(text),
+                               flag ? u"Choose the mailbox to log on with. The public folders are analysed with the "
+                                      u"rights of this mailbox's user."
+                                    : u"Choose the mailbox to log on with. The assignment processes the public folders "
+                                      u"with the rights of this mailbox's user.");
                      EXPECT_TRUE(platform::automation::Click(Next(frame)));
                      EXPECT_TRUE(platform::automation::Click(GetDlgItem(frame, CVOKWindowGuide::kFinish)));
                    }));

@@ -8,6 +8,7 @@
 #include "product/policies/policy.h"
 #include "product/reports/attachment_report.h"
 #include "product/rules/rule_message.h"
+#include "testsupport/shipped_texts.h"
 #include "windows/product/report_windows.h"
 #include "windows/tests/windows_fixture.h"
 
@@ -26,12 +27,10 @@ class ReportWindowsTest : public WindowsTest {
  protected:
   void SetUp() override {
     WindowsTest::SetUp();
-    m_app.SetText(CZWIBVOKCopy::kNameProposalText, u"Copy of <%DisplayName%>");
-    m_app.SetText(CZWQJAnalyzeRuleCopy::kTitleTextID, u"Copy an analysis rule");
-    m_app.SetText(CZWQJAnalyzeRuleCopy::kFirstNoteTextID, u"The copy analyses the same messages.");
-    m_app.SetText(CZWQJAnalyzeRuleCopy::kSecondNoteTextID, u"Switch the copy on to use it.");
-    m_app.SetText(CZWAQJReport::kTitleTextID, u"Attachment report");
-    m_app.SetText(CZWAQJReport::kColumnHeading, u"Name");
+    // The windows' words as the product ships them; the default folder as
+    // the settings folder C:\Settings would make it (this test runs no
+    // application to name that folder).
+    ASSERT_TRUE(shipped_texts::Load(m_app));
     m_app.SetText(CZAQJReport::kTextDefaultFolderMailbox, u"C:\\Settings\\Reports Mailbox");
     // The drive is there; the folders below it are made by the window.
     fs::create_directories(m_root.Path() + "/drive_c");
@@ -68,19 +67,20 @@ TEST_F(ReportWindowsTest, TheAnalysersCopyWindowShowsItsTitleAndNotesAndCopiesTh
     settings.SetWindowClassID(CZWQJAnalyzeRuleCopy::kClassID);
     CVOKPtrObject copy;
     automation::ReadyScript ready;
-    ready.OnDialog(
-        static_cast<WORD>(CZWIBVOKCopy::kTemplate), Closing([&](HWND dialog) {
-          EXPECT_EQ(automation::TextOf(dialog), u"Copy an analysis rule");
-          EXPECT_EQ(automation::TextOf(Control(dialog, CZWIBVOKCopy::kFirstNote)),
-                    u"The copy analyses the same messages.");
-          EXPECT_EQ(automation::TextOf(Control(dialog, CZWIBVOKCopy::kSecondNote)), u"Switch the copy on to use it.");
-          EXPECT_EQ(automation::TextOf(Control(dialog, CZWIBVOKCopy::kOriginalName)), u"Large attachments");
-          EXPECT_EQ(automation::TextOf(Control(dialog, CZWIBVOKCopy::kCopyName)), u"Copy of Large attachments");
-          EXPECT_TRUE(automation::SetText(Control(dialog, CZWIBVOKCopy::kCopyName), u""));
-          EXPECT_FALSE(IsWindowEnabled(Control(dialog, IDOK)));
-          EXPECT_TRUE(automation::SetText(Control(dialog, CZWIBVOKCopy::kCopyName), u"Huge attachments"));
-          automation::Click(Control(dialog, ok ? IDOK : IDCANCEL));
-        }));
+    ready.OnDialog(static_cast<WORD>(CZWIBVOKCopy::kTemplate), Closing([&](HWND dialog) {
+                     EXPECT_EQ(automation::TextOf(dialog), u"Copy an analysis rule");
+                     EXPECT_EQ(automation::TextOf(Control(dialog, CZWIBVOKCopy::kFirstNote)),
+                               u"The copy analyses the same messages as the rule it is made from.");
+                     EXPECT_EQ(automation::TextOf(Control(dialog, CZWIBVOKCopy::kSecondNote)),
+                               u"Give the copy a name no other rule of the policy has.");
+                     EXPECT_EQ(automation::TextOf(Control(dialog, CZWIBVOKCopy::kOriginalName)), u"Large attachments");
+                     EXPECT_EQ(automation::TextOf(Control(dialog, CZWIBVOKCopy::kCopyName)),
+                               u"Copy of Large attachments");
+                     EXPECT_TRUE(automation::SetText(Control(dialog, CZWIBVOKCopy::kCopyName), u""));
+                     EXPECT_FALSE(IsWindowEnabled(Control(dialog, IDOK)));
+                     EXPECT_TRUE(automation::SetText(Control(dialog, CZWIBVOKCopy::kCopyName), u"Huge attachments"));
+                     automation::Click(Control(dialog, ok ? IDOK : IDCANCEL));
+                   }));
     const BOOL result = m_policy.GetRules().DisplayCopy(&settings, m_rule, copy);
     EXPECT_EQ(ready.Runs(), 1);
     EXPECT_EQ(result, ok ? TRUE : FALSE) << ErrorsOf(m_policy.GetRules());

@@ -7,6 +7,7 @@
 #include "engine/schedule.h"
 #include "platform/ui/controls/combobox.h"
 #include "windows/engine/schedule_windows.h"
+#include "testsupport/shipped_texts.h"
 #include "windows/tests/windows_fixture.h"
 
 namespace windows_tests {
@@ -50,7 +51,8 @@ class ScheduleWindowsTest : public WindowsTest {
  protected:
   void SetUp() override {
     WindowsTest::SetUp();
-    m_app.SetText(VOKScheduledTimeCombos::kEndTimeText, u"until then");
+    // The end time's words, as the product ships them.
+    ASSERT_TRUE(shipped_texts::Load(m_app));
   }
 };
 

@@ -28,6 +28,7 @@
 #include "windows/product/server_steps.h"
 #include "windows/product/server_wizards.h"
 #include "windows/service/install_guide.h"
+#include "testsupport/shipped_texts.h"
 #include "windows/tests/windows_fixture.h"
 
 namespace windows_tests {
@@ -47,23 +48,9 @@ bool ShareExists(const char16_t* server, const char16_t* share) {
   return true;
 }
 
-// The pages the wizards show, each with a text of its own.
-void SetPageFiles(CFakeApplication& app) {
-  for (const char16_t* file :
-       {CZIGQJPSTServer::kWelcomeFile, u"QK Wizard Server PST Name.dat", u"QK Server PST Share Welcome.dat",
-        u"QK Wizard Server PST Active PSTFiles.dat", CZIGQJExchangeServer::kWelcomeFile,
-        u"QK Wizard Server Exchange Name.dat", u"QK Wizard Server Exchange Share Welcome.dat",
-        u"QK Server Permissions Processing Info.dat", u"QK Server Permissions Processing Info Current User.dat",
-        u"QK Server Permissions Processing Info Group PST.dat",
-        u"QK Server Permissions Processing Info Current User PST.dat",
-        u"QK Server Permissions Processing Info Group Exchange.dat",
-        u"QK Server Permissions Processing Info Current User Exchange.dat", CZIGQJAnalyzer::kWelcomeFile}) {
-    app.SetResourceFile(CString(file), CString(u"About ") + CString(file));
-  }
-  // What a new share is called and says of itself.
-  app.SetText(CZIBVOKShare::kDefaultNameTextID, u"Steward");
-  app.SetText(CZIBVOKShare::kDefaultRemarksTextID, u"Mail Steward files");
-}
+// The pages the wizards show and the words of their errors and new shares,
+// as the product ships them.
+void LoadShippedTexts(CFakeApplication& app) { ASSERT_TRUE(shipped_texts::Load(app)); }
 
 // Adds a server to the list as the console's add command does, while the
 // script (which closes the wizard) drives it; the script runs once.
@@ -90,9 +77,8 @@ class PSTServerWizardTest : public WindowsTest {
   void SetUp() override {
     WindowsTest::SetUp();
     ASSERT_TRUE(platform::SetLocalComputerName(u"FS1"));
-    SetPageFiles(m_app);
+    LoadShippedTexts(m_app);
     for (const char* drive : {"/drive_c", "/drive_d"}) std::filesystem::create_directories(m_root.Path() + drive);
-    m_app.SetText(CZWGQJPSTServerName::kNameTakenCode, u"An archive-file server of this name exists.");
     auto* first =
         DYNAMIC_DOWNCAST(CZIBQJPSTServer, m_servers.CreateSubBlock(RUNTIME_CLASS(CZIBQJPSTServer), 0, CString(), -1));
     ASSERT_NE(first, nullptr);
@@ -404,10 +390,8 @@ class ExchangeServerWizardTest : public WindowsDirectoryTest {
   void SetUp() override {
     WindowsDirectoryTest::SetUp();
     ASSERT_TRUE(platform::SetLocalComputerName(u"MAIL01"));
-    SetPageFiles(m_app);
+    LoadShippedTexts(m_app);
     for (const char* drive : {"/drive_c", "/drive_d"}) std::filesystem::create_directories(m_root.Path() + drive);
-    m_app.SetText(CZWGQJExchangeServerName::kNameTakenCode, u"An Exchange server of this name exists.");
-    m_app.SetText(CZWGQJServerPermissionsProcessing::kNoGroupCode, u"Choose the group first.");
     // The name of the servers' settings folder.
     CVOKArrayString lines;
     lines.Add(CString(u"15000459;;;Settings"));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialog/window/window_columns.h"
+#include "engine/assignment.h"
 #include "platform/ui/pickers.h"
 #include "platform/win32/ascii.h"
 #include "windows/console/mmc_node_window.h"
@@ -211,6 +212,47 @@ TEST_F(ShippedTextsNodesTest, EveryNodeNamesItsCaptionColumnsAndMenusWithShipped
     std::string joined;
     for (const std::string& fault : faults) joined += "\n  " + fault;
     EXPECT_TRUE(faults.empty()) << records[i]->m_lpszClassName << joined;
+  }
+}
+
+// --- A run's log -----------------------------------------------------------------------------
+
+// The words a run writes to its log and the run-now guide shows: each
+// assignment kind's texts for the run and for each object it processes, its
+// error when there is nothing to process, and the interval log's messages
+// at the start of a run, shipped and expanded for an assignment of the kind.
+TEST_F(ShippedTextsTest, EveryAssignmentKindWritesItsRunWithShippedTexts) {
+  // The run started and finished, an object started, finished and failed,
+  // the delete confirmation and kind 23.
+  constexpr DWORD kTextKinds[] = {5, 6, 7, 19, 20, 22, 23};
+  // The interval log's first message, and its second for each object class.
+  constexpr DWORD kIntervalLogTexts[] = {15001565, 15001566, 15001567, 15001568};
+  const CRuntimeClass* kinds[] = {RUNTIME_CLASS(CZPVOKAssignmentExchangeMailboxes),
+                                  RUNTIME_CLASS(CZPVOKAssignmentExchangePublicFolders),
+                                  RUNTIME_CLASS(CZPVOKAssignmentPSTFiles)};
+  for (const CRuntimeClass* kind : kinds) {
+    SCOPED_TRACE(kind->m_lpszClassName);
+    std::unique_ptr<CObject> made(kind->CreateObject());
+    auto* assignment = DYNAMIC_DOWNCAST(CZPVOKAssignment, made.get());
+    ASSERT_NE(assignment, nullptr);
+    const CVOKString name(CString(u"Nightly"));
+    ASSERT_TRUE(assignment->SetDataItemValue(u"DisplayName", &name));
+    std::vector<std::string> faults;
+    for (const DWORD textKind : kTextKinds) {
+      const DWORD id = assignment->GetTextResourceID(textKind);
+      if (id == 0) {
+        faults.push_back("no text of kind " + std::to_string(textKind));
+      } else if (std::string fault = TextFault(id, assignment); !fault.empty()) {
+        faults.push_back(fault);
+      }
+    }
+    if (std::string fault = TextFault(assignment->GetNoObjectsCode(), assignment); !fault.empty()) {
+      faults.push_back("no objects: " + fault);
+    }
+    for (const DWORD id : kIntervalLogTexts) {
+      if (std::string fault = TextFault(id, assignment); !fault.empty()) faults.push_back(fault);
+    }
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "product/singleshare/single_share_servers.h"
 #include "system/shares/share_blocks.h"
 #include "windows/product/single_share_wizard.h"
+#include "testsupport/shipped_texts.h"
 #include "windows/tests/windows_fixture.h"
 
 namespace windows_tests {
@@ -54,8 +55,8 @@ TEST_F(SingleShareWizardTest, ThePagesNameTheServerMakeItsShareAndPlaceTheSingle
 TEST_F(SingleShareWizardTest, TheSharePageIsLeftOutOnlyWhileTheSharesFolderExists) {
   ASSERT_TRUE(platform::SetLocalComputerName(u"SS01"));
   std::filesystem::create_directories(m_root.Path() + "/drive_d");
-  m_app.SetText(CZIBVOKShare::kDefaultNameTextID, u"Steward");
-  m_app.SetText(CZIBVOKShare::kDefaultRemarksTextID, u"Mail Steward files");
+  // What a new share is called and says of itself, as the product ships it.
+  ASSERT_TRUE(shipped_texts::Load(m_app));
   CZIBQJSingleShareServer* server = AddServer(u"SS01");
   ASSERT_NE(server, nullptr);
   server->GetShare()->GetDriveLetter().SetValue(1);

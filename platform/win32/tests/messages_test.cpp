@@ -87,6 +87,10 @@ TEST(MessagesTest, EachCodeHasItsOwnText) {
   EXPECT_EQ(Fetch(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 1815),
             u"The specified resource language ID cannot be found in the image file.\r\n");
   EXPECT_EQ(Fetch(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 15105), u"");
+  // The directory server that does not answer, as a Win32 code and as the
+  // result a directory call gives.
+  EXPECT_EQ(Fetch(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 8250), u"The server is not operational.\r\n");
+  EXPECT_EQ(Fetch(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 0x8007203Au), u"The server is not operational.\r\n");
   EXPECT_EQ(Fetch(FORMAT_MESSAGE_FROM_HMODULE, net, 2106), u"This operation is supported only on the server.\r\n");
   EXPECT_EQ(Fetch(FORMAT_MESSAGE_FROM_HMODULE, net, 2226),
             u"This operation is only allowed on the primary domain controller of the domain.\r\n");
