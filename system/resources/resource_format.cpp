@@ -488,7 +488,7 @@ BOOL CZAVOKResourceFileFormat::TemplateRepeatBlocksExpand(const CString& directi
     CVOKLookup lookup;
     if (!lookup.ParseText(source)) return Fail(*this, kFailEmpty, source.str());
     CVOKPtrAutoDeleteObject holder;
-    if (!lookup.ResolveValueInto(m_input, holder, TRUE) || holder.GetObject() == nullptr) {
+    if (!lookup.ResolveValueInto(m_input, holder, FALSE) || holder.GetObject() == nullptr) {
       CopyErrorsFrom(&lookup);
       return ErrorFail();
     }
