@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "core/containers/infoblock_lock.h"
 #include "core/strings/resource.h"
@@ -450,13 +451,14 @@ void CZPVOKAssignmentsProcessor::StopWorkers() {
     if (CZPVOKAssignmentsProcessorThread* thread = m_threads.GetThreadAt(i)) thread->SetStopRequest();
   }
   const ULONGLONG start = GetTickCount64();
+  std::vector<CZPVOKAssignmentsProcessorThread*> ended;
   for (INT i = m_threads.GetSubBlockCountDirect() - 1; i >= 0; --i) {
     CZPVOKAssignmentsProcessorThread* thread = m_threads.GetThreadAt(i);
     if (thread == nullptr || thread->IsLeftRunning()) continue;
     auto finished = [thread] { return thread->IsEnded() && thread->IsDone(); };
     while (!finished() && GetTickCount64() - start < kThreadEndWaitMs) PollForWorker(finished);
     if (finished()) {
-      if (!EndThread(thread)) LogErrorsOf(nullptr);
+      ended.push_back(thread);
       continue;
     }
     // Left to the service's stop: the worker keeps its blocks, the running
@@ -466,6 +468,13 @@ void CZPVOKAssignmentsProcessor::StopWorkers() {
                                  CString(u" (") + thread->GetObjectDisplayName().GetCString() +
                                  CString(u") did not end within ") + NumberText(kThreadEndWaitMs / 1000) +
                                  CString(u" seconds of its stop request; it is left running")));
+  }
+  // The ended workers' blocks go only once every worker has ended (or is
+  // left running): a worker at its last steps still looks up what its
+  // reports name in the processor's tree, and must not meet a block that
+  // goes under it.
+  for (CZPVOKAssignmentsProcessorThread* thread : ended) {
+    if (!EndThread(thread)) LogErrorsOf(nullptr);
   }
   for (INT i = 0; i < m_running.GetSubBlockCountDirect(); ++i) {
     CZPVOKAssignment* running = GetRunningAt(i);
