@@ -115,11 +115,6 @@ CVOKClassRegistry& TheClassRegistry() {
   return *registry;
 }
 
-BOOL ClassRegistryRegister(const CRuntimeClass* runtimeClass, DWORD classId, const char16_t* persistedName,
-                           const CRuntimeClass* linkedClass) {
-  return TheClassRegistry().Register(runtimeClass, classId, persistedName, linkedClass);
-}
-
 int ClassRegistryGetIndex(const CRuntimeClass* runtimeClass) { return TheClassRegistry().GetIndex(runtimeClass); }
 
 int ClassRegistryFindNameIndex(const char16_t* name) { return TheClassRegistry().FindNameIndex(name); }

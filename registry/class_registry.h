@@ -82,8 +82,6 @@ CVOKClassRegistry& TheClassRegistry();
 // process's registry (ClassRegistryGetClass, ClassRegistryFindClass,
 // ClassRegistryGetID and ClassRegistryFindLinkedID are the seam's,
 // core/seams.h).
-BOOL ClassRegistryRegister(const CRuntimeClass* runtimeClass, DWORD classId, const char16_t* persistedName,
-                           const CRuntimeClass* linkedClass);
 int ClassRegistryGetIndex(const CRuntimeClass* runtimeClass);
 int ClassRegistryFindNameIndex(const char16_t* name);
 const CRuntimeClass* ClassRegistryFindDerivedClass(const CRuntimeClass* runtimeClass);

@@ -867,12 +867,3 @@ BOOL CZPVOKCommunicationsProcessor::ExpireRequestFiles() {
 }
 
 BOOL CZPVOKCommunicationsProcessor::IsOwnServiceName(const CString& /*text*/) { return FALSE; }
-
-BOOL CollectProcessorThreadObjects(CVOKInfoBlock* block, CVOKArrayPtr& records, BOOL runningOnly) {
-  if (block == nullptr) return FALSE;
-  auto* processor = static_cast<CZPVOKCommunicationsProcessor*>(
-      block->FindAncestorOfClass(RUNTIME_CLASS(CZPVOKCommunicationsProcessor)));
-  if (processor == nullptr) return block->ErrorFail();
-  if (!processor->CollectThreadObjects(records, runningOnly)) return block->ErrorFailFrom(processor);
-  return TRUE;
-}

@@ -252,7 +252,3 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
   std::vector<std::pair<CString, ULONGLONG>> m_answers;
   ULONGLONG m_lastReclaim = 0;  // monotonic ms of the last sweep of temporary files
 };
-
-// The processor above a block: FALSE (16000115) without one; a failed
-// collection passes the processor's errors on.
-BOOL CollectProcessorThreadObjects(CVOKInfoBlock* block, CVOKArrayPtr& records, BOOL runningOnly);
