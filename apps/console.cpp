@@ -14,37 +14,16 @@
 #include <memory>
 #include <string>
 
+#include "apps/console/console_start.h"
 #include "apps/program_arguments.h"
-#include "config/classes.h"
 #include "core/seams.h"
-#include "dialog/classes.h"
-#include "directory/classes.h"
-#include "engine/classes.h"
-#include "infoblock/block/block_display.h"
 #include "infoblock/block/infoblock.h"
-#include "infoblock/classes.h"
-#include "mapi/classes.h"
-#include "mapiactions/classes.h"
-#include "platform/adsi/adsi.h"
-#include "platform/mapi/mapi.h"
 #include "platform/ui/resources.h"
 #include "platform/win32/paths.h"
-#include "product/classes.h"
-#include "registry/binding.h"
-#include "service/classes.h"
-#include "system/classes.h"
 #include "windows/browser/browser_console.h"
-#include "windows/classes.h"
 #include "windows/console/mmc_snapin.h"
 
 namespace {
-
-// The libraries whose classes the console binds: the programs' own and the
-// windows above them.
-constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &ConfigClassRecords,      &SystemClassRecords,
-                                             &EngineClassRecords,    &ServiceClassRecords,     &DirectoryClassRecords,
-                                             &MapiClassRecords,      &MapiActionsClassRecords, &ProductClassRecords,
-                                             &DialogClassRecords,    &WindowsClassRecords};
 
 // The product's console root node and the console block it shows.
 constexpr DWORD kProductRootNode = 27000020;
@@ -65,10 +44,6 @@ constexpr VOKProgramDescription kConsole = {
     "              system chooses)\n",
     "  <machine root>/    the machine the console administers\n",
 };
-
-// The errors of what the console cannot do are shown to the person at the
-// page, as its message boxes are.
-void ShowMessage(const CString& text) { VOKShowMessageBox(text, MB_OK | MB_ICONEXCLAMATION, nullptr); }
 
 }  // namespace
 
@@ -96,12 +71,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  RegisterAllClasses(kLibraries);
-  InitWindowsLibrary();
-  platform::RegisterMapiModule();
-  platform::RegisterAdsiModule();
+  VOKStartConsoleLibraries();
   platform::ScopedResourceModule resources(VOKConsoleResources());
-  WindowServices().showMessage = &ShowMessage;
 
   // The product's tree when its root node is built; until then a plain root.
   DWORD rootNode = 0;

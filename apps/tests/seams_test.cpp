@@ -8,13 +8,8 @@
 #include <string>
 
 #include "apps/program.h"
-#include "core/seams.h"
-#include "directory/seams.h"
-#include "engine/seams.h"
-#include "infoblock/seams.h"
+#include "testsupport/library_seams.h"
 #include "service/app.h"
-#include "service/seams.h"
-#include "system/seams.h"
 
 namespace {
 
@@ -33,20 +28,7 @@ const std::map<std::string, std::string>& ServiceProgramGaps() {
   return gaps;
 }
 
-// (The console program, once it exists, fills the window seams: its own
-// start-up gets a test like the one below, with no gap.)
-
-// Every seam of the libraries the service programs link, in layer order.
-VOKSeamList AllSeams() {
-  VOKSeamList seams;
-  VOKListCoreSeams(seams);
-  VOKListInfoBlockSeams(seams);
-  VOKListSystemSeams(seams);
-  VOKListEngineSeams(seams);
-  VOKListServiceSeams(seams);
-  VOKListDirectorySeams(seams);
-  return seams;
-}
+// (The console program fills the window seams too: console_seams_test.cpp.)
 
 // The service program's start-up as far as the seams go: what the program
 // calls at its start (VOKRunServiceProgram calls VOKStartProgramLibraries),
@@ -63,7 +45,7 @@ class SeamsTest : public ::testing::Test {
 };
 
 TEST_F(SeamsTest, AfterTheServiceProgramsStartUpNoSeamIsEmptyButThoseLeftEmptyByDesign) {
-  const VOKSeamList seams = AllSeams();
+  const VOKSeamList seams = AllLibrarySeams();
   std::map<std::string, BOOL> seen;
   for (const VOKSeamState& seam : seams) {
     EXPECT_TRUE(seen.emplace(seam.name, seam.filled).second) << seam.name << " is listed twice";
@@ -84,7 +66,7 @@ TEST_F(SeamsTest, AnEmptySeamIsNamed) {
   CVOKScopedSeam<VOKFileServices> files(FileServices(), VOKFileServices());
   CVOKScopedSeam<VOKConfigServices> config(ConfigServices(), VOKConfigServices());
   std::map<std::string, BOOL> filled;
-  for (const VOKSeamState& seam : AllSeams()) filled[seam.name] = seam.filled;
+  for (const VOKSeamState& seam : AllLibrarySeams()) filled[seam.name] = seam.filled;
   EXPECT_FALSE(filled.at("FileServices().fileWriteText"));
   EXPECT_FALSE(filled.at("ConfigServices().loadBlockFile"));
   EXPECT_TRUE(filled.at("SetClassRegistry"));

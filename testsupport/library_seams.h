@@ -1,0 +1,20 @@
+// Every seam of the libraries the programs link, in layer order.
+#pragma once
+
+#include "core/seams.h"
+#include "directory/seams.h"
+#include "engine/seams.h"
+#include "infoblock/seams.h"
+#include "service/seams.h"
+#include "system/seams.h"
+
+inline VOKSeamList AllLibrarySeams() {
+  VOKSeamList seams;
+  VOKListCoreSeams(seams);
+  VOKListInfoBlockSeams(seams);
+  VOKListSystemSeams(seams);
+  VOKListEngineSeams(seams);
+  VOKListServiceSeams(seams);
+  VOKListDirectorySeams(seams);
+  return seams;
+}
