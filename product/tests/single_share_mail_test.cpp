@@ -44,7 +44,7 @@
 #include "product/singleshare/single_share_thread.h"
 #include "product/singleshare/single_share_usage.h"
 #include "product/tests/product_mail_fixture.h"
-#include "product/tests/single_share_fixture.h"
+#include "testsupport/single_share_fixture.h"
 #include "service/communications/communications_key.h"
 #include "service/install/master_name.h"
 #include "product/services/service_kinds.h"

@@ -41,7 +41,7 @@
 #include "platform/security/shares.h"
 #include "platform/ui/pickers.h"
 #include "product/singleshare/single_share_servers.h"
-#include "product/tests/single_share_fixture.h"
+#include "testsupport/single_share_fixture.h"
 #include "platform/winreg/machine_db.h"
 #include "product/assignments/assignments.h"
 #include "product/policies/objects_with_policies.h"
