@@ -1,5 +1,5 @@
-// What the directory conditions share: reading a DN, comparing DNs, and
-// filling the word-test descriptions of a kind.
+// What the directory conditions share: reading a DN and comparing DNs
+// (ad_condition_helpers.cpp).
 #pragma once
 
 #include <initializer_list>

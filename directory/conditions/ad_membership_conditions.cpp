@@ -349,31 +349,3 @@ BOOL CZCVOKADObjectPropValueWords::EvaluateValue(CVOKObject* object, BOOL* appli
   SetApplied(applied, testEach, GetMatchCase());
   return TRUE;
 }
-
-// --- Shared helpers ------------------------------------------------------------------------------------
-
-BOOL ADConditionReadDN(CVOKErrors& reporter, CZIBVOKADObject& object, CString& dn) {
-  CVOKStringADDN value;
-  if (!object.ReadNamedValue(CString(u"LDAP=distinguishedName"), &value)) return reporter.ErrorFailFrom(&object);
-  dn = value.GetCString();
-  if (dn.IsEmpty()) return reporter.ErrorFailNullObject();
-  return TRUE;
-}
-
-BOOL ADConditionSameDN(const CString& a, const CString& b) { return a == b || IsEqualTextNoCase(a, b); }
-
-BOOL ADConditionDNIsAtOrBelow(const CString& dn, const CString& ancestor) {
-  const INT length = dn.GetLength();
-  const INT tail = ancestor.GetLength();
-  if (tail == 0 || tail > length) return FALSE;
-  if (!IsEqualTextNoCase(dn.view().substr(static_cast<size_t>(length - tail)), ancestor.view())) return FALSE;
-  if (length == tail) return TRUE;
-  // The text before the ancestor's DN must end a component: blanks, then a
-  // comma that is not escaped.
-  INT at = length - tail - 1;
-  while (at >= 0 && dn[at] == u' ') --at;
-  if (at < 0 || dn[at] != u',') return FALSE;
-  INT backslashes = 0;
-  for (INT i = at - 1; i >= 0 && dn[i] == u'\\'; --i) ++backslashes;
-  return backslashes % 2 == 0 ? TRUE : FALSE;
-}
