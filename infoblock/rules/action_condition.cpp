@@ -2,6 +2,7 @@
 
 #include "infoblock/block/block_display.h"
 
+#include <optional>
 #include <utility>
 
 #include "core/containers/array_ptr.h"
@@ -131,6 +132,37 @@ CVOKObject* CVOKCondition::GetLookupObject(const CVOKLookupItem* step, const CVO
 
 // --- Lists and sets --------------------------------------------------------------------
 
+namespace {
+
+// What a member's test answers besides TRUE (counted) and FALSE (failed).
+constexpr BOOL kWalkPassOver = 2;
+
+// The walk of a list's members: at the first member whose test gives
+// stopAt, the answer is stopAt; past the last member it is endAnswer (an
+// empty list answers TRUE); without stopAt every member is tested. A test
+// that fails ends the walk with its failure; one that answers kWalkPassOver
+// leaves its member out.
+template <class Test>
+BOOL WalkMembers(INT count, std::optional<BOOL> stopAt, BOOL endAnswer, BOOL* answer, Test test) {
+  BOOL ignored = FALSE;
+  BOOL& result = answer != nullptr ? *answer : ignored;
+  result = count == 0 ? TRUE : FALSE;
+  for (INT i = 0; i < count; ++i) {
+    BOOL holds = FALSE;
+    const BOOL tested = test(i, holds);
+    if (tested == FALSE) return FALSE;
+    if (tested == kWalkPassOver) continue;
+    if (stopAt.has_value() && (holds ? TRUE : FALSE) == *stopAt) {
+      result = *stopAt;
+      return TRUE;
+    }
+  }
+  if (count > 0) result = endAnswer;
+  return TRUE;
+}
+
+}  // namespace
+
 IMPLEMENT_DYNCREATE(CVOKArrayCondition, CVOKInfoBlock)
 
 CVOKArrayCondition::CVOKArrayCondition() : CVOKInfoBlock(kClassID) {
@@ -139,30 +171,21 @@ CVOKArrayCondition::CVOKArrayCondition() : CVOKInfoBlock(kClassID) {
 }
 
 BOOL CVOKArrayCondition::EvaluateConditions(CVOKObject* object, BOOL* answer, BOOL withIntensive) {
-  BOOL ignored = FALSE;
-  BOOL& result = answer != nullptr ? *answer : ignored;
-  result = FALSE;
-  const INT count = GetSubBlockCount();
-  if (count == 0) {
-    result = TRUE;
-    return TRUE;
-  }
+  // "Any" (0) holds when one condition holds, "all" (1) when each does; a
+  // condition left out as intensive does not hold.
   const INT type = GetType();
-  for (INT i = 0; i < count; ++i) {
+  const std::optional<BOOL> stopAt = type == 0   ? std::optional<BOOL>(TRUE)
+                                     : type == 1 ? std::optional<BOOL>(FALSE)
+                                                 : std::nullopt;
+  return WalkMembers(GetSubBlockCount(), stopAt, type == 0 ? FALSE : TRUE, answer, [&](INT i, BOOL& holds) {
     auto* condition = DYNAMIC_DOWNCAST(CVOKCondition, GetSubBlockAt(i));
     if (condition == nullptr) return ErrorFail();
-    BOOL holds = FALSE;
+    holds = FALSE;
     if (withIntensive || !condition->IsIntensive()) {
       if (!condition->EvaluateObject(object, &holds)) return ErrorFailFrom(condition);
     }
-    if (type == 0 && holds) {
-      result = TRUE;
-      return TRUE;
-    }
-    if (type == 1 && !holds) return TRUE;
-  }
-  result = type == 0 ? FALSE : TRUE;
-  return TRUE;
+    return TRUE;
+  });
 }
 
 IMPLEMENT_DYNCREATE(CVOKException, CVOKInfoBlock)
@@ -275,33 +298,25 @@ BOOL CVOKArrayException::IsMemberActive(CVOKInfoBlock* member) const {
 }
 
 BOOL CVOKArrayException::EvaluateExceptions(CVOKObject* object, BOOL* answer, BOOL withIntensive) {
-  BOOL ignored = FALSE;
-  BOOL& result = answer != nullptr ? *answer : ignored;
-  result = FALSE;
-  const INT count = GetSubBlockCount();
-  if (count == 0) {
-    result = TRUE;
-    return TRUE;
-  }
+  // "Any" (0) lets the object through when no exception stops it, that is
+  // when each lets it through; "all" (1) when one does. An exception switched
+  // off is passed over; one left out as intensive lets it through.
   const INT type = GetType();
-  for (INT i = 0; i < count; ++i) {
+  const std::optional<BOOL> stopAt = type == 0   ? std::optional<BOOL>(FALSE)
+                                     : type == 1 ? std::optional<BOOL>(TRUE)
+                                                 : std::nullopt;
+  return WalkMembers(GetSubBlockCount(), stopAt, type == 0 ? TRUE : FALSE, answer, [&](INT i, BOOL& letsThrough) {
     auto* exception = DYNAMIC_DOWNCAST(CVOKException, GetSubBlockAt(i));
     if (exception == nullptr) return ErrorFail();
-    if (!IsMemberActive(exception)) continue;
+    if (!IsMemberActive(exception)) return kWalkPassOver;
     CVOKCondition* condition = exception->GetCondition();
     if (condition == nullptr) return ErrorFail();
-    BOOL letsThrough = TRUE;
+    letsThrough = TRUE;
     if (withIntensive || !condition->IsIntensive()) {
       if (!VOKEvaluateGated(*exception, object, letsThrough)) return ErrorFailFrom(exception);
     }
-    if (type == 0 && !letsThrough) return TRUE;
-    if (type == 1 && letsThrough) {
-      result = TRUE;
-      return TRUE;
-    }
-  }
-  result = type == 0 ? TRUE : FALSE;
-  return TRUE;
+    return TRUE;
+  });
 }
 
 IMPLEMENT_DYNCREATE(CVOKConditionsAndExceptions, CVOKInfoBlock)
