@@ -410,12 +410,9 @@ CString CZAVOKCommunicationsRequestEmailSend::AddressOf(CVOKInfoBlock* block) {
 }
 
 BOOL CZAVOKCommunicationsRequestEmailSend::Execute(CVOKObject* object) {
-  CVOKInfoBlock* source = nullptr;
-  CVOKInfoBlock* destination = nullptr;
-  if (!VOKGetSourceAndDestination(*this, object, source, destination)) return FALSE;
-  auto* record = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsInfo, source);
-  auto* recipient = DYNAMIC_DOWNCAST(CZIBVOKMapiMailUserRecipient, destination);
-  if (record == nullptr || recipient == nullptr) return ErrorFail();
+  CZIBVOKCommunicationsInfo* record = nullptr;
+  CZIBVOKMapiMailUserRecipient* recipient = nullptr;
+  if (!VOKGetSourceAndDestinationAs(*this, object, record, recipient)) return FALSE;
   return SendRecord(record, AddressOf(recipient), nullptr);
 }
 
@@ -563,8 +560,8 @@ CZAVOKCommunicationsRequestEmailResponse::CZAVOKCommunicationsRequestEmailRespon
 
 CZAVOKCommunicationsRequestEmailResponse::~CZAVOKCommunicationsRequestEmailResponse() = default;
 
-BOOL CZAVOKCommunicationsRequestEmailResponse::AddressAnswer(CZIBVOKCommunicationsInfo* request,
-                                                             CZIBVOKCommunicationsInfo* answer, CString& address) {
+BOOL CZAVOKCommunicationsRequestEmailSend::AddressAnswer(CZIBVOKCommunicationsInfo* request,
+                                                         CZIBVOKCommunicationsInfo* answer, CString& address) {
   address = CString();
   if (request == nullptr || answer == nullptr) return ErrorFail();
   CVOKInfoBlock* extra = request->GetExtraData();
@@ -579,11 +576,9 @@ BOOL CZAVOKCommunicationsRequestEmailResponse::AddressAnswer(CZIBVOKCommunicatio
 }
 
 BOOL CZAVOKCommunicationsRequestEmailResponse::Execute(CVOKObject* object) {
-  CVOKInfoBlock* source = nullptr;
-  CVOKInfoBlock* destination = nullptr;
-  if (!VOKGetSourceAndDestination(*this, object, source, destination)) return FALSE;
-  auto* request = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsInfo, source);
-  auto* answer = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsInfo, destination);
+  CZIBVOKCommunicationsInfo* request = nullptr;
+  CZIBVOKCommunicationsInfo* answer = nullptr;
+  if (!VOKGetSourceAndDestinationAs(*this, object, request, answer)) return FALSE;
   CString address;
   if (!AddressAnswer(request, answer, address)) return FALSE;
   return SendRecord(answer, address, nullptr);
@@ -601,12 +596,9 @@ CZAVOKCommunicationsRequestEmailFiles::CZAVOKCommunicationsRequestEmailFiles(DWO
 CZAVOKCommunicationsRequestEmailFiles::~CZAVOKCommunicationsRequestEmailFiles() = default;
 
 BOOL CZAVOKCommunicationsRequestEmailFiles::Execute(CVOKObject* object) {
-  CVOKInfoBlock* source = nullptr;
-  CVOKInfoBlock* destination = nullptr;
-  if (!VOKGetSourceAndDestination(*this, object, source, destination)) return FALSE;
-  auto* recipient = DYNAMIC_DOWNCAST(CZIBVOKMapiMailUserRecipient, destination);
-  auto* record = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsInfo, source);
-  if (recipient == nullptr || record == nullptr) return ErrorFail();
+  CZIBVOKCommunicationsInfo* record = nullptr;
+  CZIBVOKMapiMailUserRecipient* recipient = nullptr;
+  if (!VOKGetSourceAndDestinationAs(*this, object, record, recipient)) return FALSE;
   return SendFiles(record, AddressOf(recipient));
 }
 
@@ -740,20 +732,11 @@ CZAVOKCommunicationsRequestEmailResponseFiles::CZAVOKCommunicationsRequestEmailR
 CZAVOKCommunicationsRequestEmailResponseFiles::~CZAVOKCommunicationsRequestEmailResponseFiles() = default;
 
 BOOL CZAVOKCommunicationsRequestEmailResponseFiles::Execute(CVOKObject* object) {
-  CVOKInfoBlock* source = nullptr;
-  CVOKInfoBlock* destination = nullptr;
-  if (!VOKGetSourceAndDestination(*this, object, source, destination)) return FALSE;
-  auto* request = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsInfo, source);
-  auto* answer = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsInfo, destination);
-  if (request == nullptr || answer == nullptr) return ErrorFail();
-  CVOKInfoBlock* extra = request->GetExtraData();
-  CVOKInfoBlock* sender =
-      extra != nullptr ? DYNAMIC_DOWNCAST(CVOKInfoBlock, extra->FindSubBlock(CString(u"Sender"))) : nullptr;
-  if (DYNAMIC_DOWNCAST(CZIBVOKMapiMailUser, sender) == nullptr) return ErrorFail();
-  answer->SetInRecipientUniqueKey(request->GetInSenderUniqueKey().GetCString());
-  answer->SetInRecipientInfoBlockID(request->GetInSenderInfoBlockID());
-  const CString address = AddressOf(sender);
-  if (address.IsEmpty()) return ErrorFailNullObject();
+  CZIBVOKCommunicationsInfo* request = nullptr;
+  CZIBVOKCommunicationsInfo* answer = nullptr;
+  if (!VOKGetSourceAndDestinationAs(*this, object, request, answer)) return FALSE;
+  CString address;
+  if (!AddressAnswer(request, answer, address)) return FALSE;
   return SendFiles(answer, address);
 }
 

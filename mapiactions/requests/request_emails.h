@@ -63,6 +63,9 @@ class CZAVOKCommunicationsRequestEmailSend : public CVOKAction {
   // The address of a mail user: its "SMTP:" address, else its default
   // address; empty when it has none.
   static CString AddressOf(CVOKInfoBlock* mailUser);
+  // The answer addressed to the request's sender; FALSE (16000115) when
+  // the request has no mail-user sender.
+  BOOL AddressAnswer(CZIBVOKCommunicationsInfo* request, CZIBVOKCommunicationsInfo* answer, CString& address);
 };
 
 // One object input: the record, sent to the master of the service above the
@@ -87,11 +90,6 @@ class CZAVOKCommunicationsRequestEmailResponse : public CZAVOKCommunicationsRequ
   explicit CZAVOKCommunicationsRequestEmailResponse(DWORD classId = kClassID);
   ~CZAVOKCommunicationsRequestEmailResponse() override;
   BOOL Execute(CVOKObject* object) override;
-
- protected:
-  // The answer addressed to the request's sender; FALSE (16000115) when
-  // the request has no mail-user sender.
-  BOOL AddressAnswer(CZIBVOKCommunicationsInfo* request, CZIBVOKCommunicationsInfo* answer, CString& address);
 };
 
 // Pair input: a files record (its reports list the files, its
