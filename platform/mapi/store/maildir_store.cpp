@@ -160,6 +160,9 @@ HRESULT WriteWholeFile(int fd, std::string_view bytes) {
     done += static_cast<size_t>(written);
   }
   if (bytes.empty() && StoreFaultHit("write")) return kDiskError;
+  // The bytes before the rename that puts them in place: a power cut after
+  // the rename must find the whole message, never an empty file where the
+  // old one was.
   if (StoreFaultHit("flush") || ::fsync(fd) != 0) return kDiskError;
   return S_OK;
 }
