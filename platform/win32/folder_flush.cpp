@@ -25,7 +25,9 @@ std::set<std::string>& Deferred() {
 // what waits and the new folder at once, so the set stays small.
 constexpr size_t kMostDeferred = 64;
 
-bool FlushNow(const std::string& folder) {
+}  // namespace
+
+bool FlushFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool ok = ::fsync(fd) == 0;
@@ -33,10 +35,8 @@ bool FlushNow(const std::string& folder) {
   return ok;
 }
 
-}  // namespace
-
 bool FlushFolderOrDefer(const std::string& folder) {
-  if (t_batchDepth == 0) return FlushNow(folder);
+  if (t_batchDepth == 0) return FlushFolder(folder);
   {
     const std::lock_guard lock(DeferredMutex());
     if (Deferred().size() < kMostDeferred || Deferred().count(folder) != 0) {
@@ -44,7 +44,7 @@ bool FlushFolderOrDefer(const std::string& folder) {
       return true;
     }
   }
-  return FlushDeferredFolders() && FlushNow(folder);
+  return FlushDeferredFolders() && FlushFolder(folder);
 }
 
 bool FlushDeferredFolders() {
@@ -56,7 +56,7 @@ bool FlushDeferredFolders() {
   }
   bool ok = true;
   for (const std::string& folder : folders) {
-    if (!FlushNow(folder)) ok = false;
+    if (!FlushFolder(folder)) ok = false;
   }
   return ok;
 }

@@ -16,6 +16,10 @@
 
 namespace platform {
 
+// Flushes the folder (a Linux path) now; FALSE when it cannot be opened or
+// flushed.
+bool FlushFolder(const std::string& folder);
+
 // Flushes the folder (a Linux path) now, or, inside a batch, notes it for
 // the batch's end. FALSE when the flush now fails.
 bool FlushFolderOrDefer(const std::string& folder);

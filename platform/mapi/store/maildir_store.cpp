@@ -85,13 +85,7 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
 }
 
-bool SyncFolder(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
+bool SyncFolder(const std::string& path) { return platform::FlushFolder(path); }
 
 // Removes a folder and everything in it (links are removed, not followed).
 void RemoveTree(const std::string& path) {
