@@ -6,10 +6,20 @@
 // bytes (extracted to files beforehand) into another folder, and GMime
 // rewriting the same messages (parse, drop the attachment part, add a line
 // to the text part, write the message to a new file and rename it over the
-// old one). Counters: copy_ratio and gmime_ratio (the move's time over the
-// reference's), us_per_message (for the growth from 10^3 to 10^4 messages).
+// old one). A third reference is the plain copy with the flushes a
+// crash-safe move cannot do without: each attachment's bytes written to a
+// temporary file, flushed, renamed into place and its folder flushed (the
+// file lasts before the message that points at it changes), each message's
+// new bytes written, flushed and renamed over the old, and the messages'
+// folder flushed once at the end (the messages last before the run records
+// them done). The moves run as a walk over the folder runs them, inside one
+// batch of folder flushes. Counters: copy_ratio, durable_ratio and
+// gmime_ratio (the move's time over the reference's), us_per_message (for the
+// growth from 10^3 to 10^4 messages).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <gmime/gmime.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -40,6 +50,7 @@
 #include "platform/mapi/objects/mapi_entryid.h"
 #include "platform/mapi/objects/store_message.h"
 #include "platform/mapi/store/store_backend.h"
+#include "platform/win32/folder_flush.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/threads.h"
 #include "registry/binding.h"
@@ -136,7 +147,7 @@ struct Mailbox {
     if (platform::OpenMaildirStore(place, platform::StoreKind::kMailbox, false, &opened) != S_OK)
       VOK_BENCH_FAIL("a step failed");
     store = std::move(opened);
-    for (const char* folder : {"/moved", "/copied", "/gmime"})
+    for (const char* folder : {"/moved", "/copied", "/gmime", "/durable", "/durable-messages"})
       std::filesystem::create_directories(root.Path() + folder);
   }
   platform::ScopedMachineRoot root;
@@ -156,6 +167,7 @@ int MoveAll(Framework& framework, Mailbox& box) {
       CString((WindowsPath(box.root.Path() + "/moved") + u"\\").c_str()));
   move.GetOptionsSubfolder().GetCreateStructure().SetValue(FALSE);
   int moved = 0;
+  const platform::FolderFlushBatch flushes;
   for (const platform::MessageInfo& info : messages) {
     CZIBVOKMapiMessage message;
     message.SetParentLink(&framework.mailbox);
@@ -202,6 +214,40 @@ int CopyAll(Mailbox& box) {
   return copied;
 }
 
+// Writes the bytes to a temporary file beside the target, flushes it and
+// renames it into place; with flushFolder, flushes the folder after.
+void WriteDurably(const std::string& folder, const std::string& name, const std::string& bytes, bool flushFolder) {
+  const std::string temporary = folder + "/" + name + ".tmp";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::fsync(fd) != 0 ||
+      ::close(fd) != 0 || ::rename(temporary.c_str(), (folder + "/" + name).c_str()) != 0) {
+    VOK_BENCH_FAIL("a step failed");
+  }
+  if (!flushFolder) return;
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0 || ::fsync(dir) != 0) VOK_BENCH_FAIL("a step failed");
+  ::close(dir);
+}
+
+// The plain copy with the flushes a crash-safe move needs: per attachment
+// its file (flushed, renamed, folder flushed) and its message's new bytes
+// (flushed, renamed); the messages' folder flushed once at the end.
+int CopyDurablyAll(Mailbox& box) {
+  int copied = 0;
+  const std::string files = box.root.Path() + "/durable";
+  const std::string messages = box.root.Path() + "/durable-messages";
+  for (const auto& entry : std::filesystem::directory_iterator(box.root.Path() + "/extracted")) {
+    const std::string name = entry.path().filename().string();
+    WriteDurably(files, name, platform_test::ReadAll(entry.path().string()), true);
+    WriteDurably(messages, name + ".eml", MakeMessage(copied), false);
+    ++copied;
+  }
+  const int dir = ::open(messages.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0 || ::fsync(dir) != 0) VOK_BENCH_FAIL("a step failed");
+  ::close(dir);
+  return copied;
+}
+
 // GMime rewriting each message with an attachment: the attachment part
 // removed, a line added to the text part, the message written to a new file
 // and renamed over the old one.
@@ -244,6 +290,7 @@ void BM_AttachmentMove(benchmark::State& state) {
   double moveSeconds = 0;
   double copySeconds = 0;
   double gmimeSeconds = 0;
+  double durableSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Mailbox box(count);
@@ -253,6 +300,9 @@ void BM_AttachmentMove(benchmark::State& state) {
     const int copied = CopyAll(box);
     copySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     start = std::chrono::steady_clock::now();
+    const int durable = CopyDurablyAll(box);
+    durableSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    start = std::chrono::steady_clock::now();
     const int rewritten = RewriteAll(box);
     gmimeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.ResumeTiming();
@@ -260,13 +310,14 @@ void BM_AttachmentMove(benchmark::State& state) {
     const int moved = MoveAll(framework, box);
     moveSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.PauseTiming();
-    if (moved != copied || moved != rewritten || moved != (count * 3 + 9) / 10) {
+    if (moved != copied || moved != rewritten || moved != durable || moved != (count * 3 + 9) / 10) {
       state.SkipWithError("the moves, copies and rewrites do not match");
     }
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * count);
   state.counters["copy_ratio"] = moveSeconds / copySeconds;
+  state.counters["durable_ratio"] = moveSeconds / durableSeconds;
   state.counters["gmime_ratio"] = moveSeconds / gmimeSeconds;
   state.counters["us_per_message"] = moveSeconds * 1e6 / static_cast<double>(state.iterations() * count);
 }

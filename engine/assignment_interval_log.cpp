@@ -18,6 +18,7 @@
 #include "infoblock/block/infoblock_config.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
+#include "platform/win32/folder_flush.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKAssignmentIntervalLog, CZIBVOKEventLogFile)
 IMPLEMENT_DYNCREATE(CZIBVOKAssignmentIntervalLogExchangeMailboxes, CZIBVOKAssignmentIntervalLog)
@@ -315,6 +316,9 @@ BOOL CZIBVOKAssignmentIntervalLog::ConfigRead(const CString& folder, BOOL useCac
 BOOL CZIBVOKAssignmentIntervalLog::SaveConfig(BOOL cache) {
   const std::lock_guard guard(m_journalMutex);
   if (!HasScheduledTimes()) return ErrorFail();
+  // What the log records as done must be durable before the record is:
+  // the folders whose flushes a walk put off are flushed first.
+  if (!cache && !platform::FlushDeferredFolders()) return ErrorFail();
   // The first save of a service's logs makes their folder.
   const VOKConfigServices& services = ConfigServices();
   if (!cache && services.pathExists != nullptr && services.createFolder != nullptr) {
@@ -339,6 +343,8 @@ BOOL CZIBVOKAssignmentIntervalLog::SaveEntryChange(const CVOKObjectWithValues* p
       !VOKMakeIntervalLogJournalRecord(m_objects.GetAt(position), position, m_objects.GetCount(), record)) {
     return SaveConfig(FALSE);
   }
+  // As in SaveConfig: the work recorded is durable before its record.
+  if (!platform::FlushDeferredFolders()) return ErrorFail();
   const std::string bytes = VOKIntervalLogJournalRecordBytes(record);
   // All rewrites together stay linear in the number of changes: the log is
   // rewritten only once the journal has grown as large as it.

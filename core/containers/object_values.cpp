@@ -1,7 +1,10 @@
 #include "core/containers/object_values.h"
 
+#include <array>
 #include <iterator>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/containers/array_object_values.h"
 #include "core/containers/ptr.h"
@@ -35,11 +38,72 @@ bool IsExactly(std::u16string_view text, LPCWSTR name) {
 
 }  // namespace
 
+namespace {
+
+// The index of one table of value names (a record class's list): each name
+// exactly to its position. Kept per thread for the last tables asked about,
+// by the table's address; the names are copied, so that a table gone and
+// another at its address can only make a lookup miss here and go the long
+// way, never answer wrongly (every hit is checked against the table).
+struct NameTableIndex {
+  const LPCWSTR* table = nullptr;
+  int count = 0;
+  std::unordered_map<std::u16string, int> positions;
+  int last = -1;        // the position found last: tables are mostly read in order
+  bool unique = false;  // no name twice: the one after the last may answer
+};
+
+constexpr size_t kIndexedTables = 8;
+// Tables this short are searched as fast as they are indexed.
+constexpr int kIndexedFrom = 8;
+
+NameTableIndex& IndexOf(const LPCWSTR* names, int count) {
+  thread_local std::array<NameTableIndex, kIndexedTables> indexes;
+  thread_local size_t next = 0;
+  for (NameTableIndex& index : indexes) {
+    if (index.table == names && index.count == count) return index;
+  }
+  NameTableIndex& made = indexes[next];
+  next = (next + 1) % kIndexedTables;
+  made.table = names;
+  made.count = count;
+  made.last = -1;
+  made.positions.clear();
+  made.positions.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) made.positions.emplace(std::u16string(names[i]), i);  // the first of equal names
+  made.unique = made.positions.size() == static_cast<size_t>(count);
+  return made;
+}
+
+int FindExactly(std::u16string_view text, const LPCWSTR* names, int count) {
+  if (count < kIndexedFrom) {
+    for (int i = 0; i < count; ++i) {
+      if (IsExactly(text, names[i])) return i;
+    }
+    return -1;
+  }
+  NameTableIndex& index = IndexOf(names, count);
+  // The next record of a table is read from its first name again.
+  const int following = index.last < 0 ? -1 : (index.last + 1) % count;
+  if (index.unique && following >= 0 && IsExactly(text, names[following])) return index.last = following;
+  const auto found = index.positions.find(std::u16string(text));
+  if (found != index.positions.end() && IsExactly(text, names[found->second])) return index.last = found->second;
+  // Not in the index as made: the long way, in case the table changed.
+  for (int i = 0; i < count; ++i) {
+    if (IsExactly(text, names[i])) {
+      index.table = nullptr;  // made again on the next call
+      return i;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
 int VOKFindValueName(const CString& name, const LPCWSTR* names, int count) {
   const std::u16string_view text = name.view();
-  for (int i = 0; i < count; ++i) {
-    if (IsExactly(text, names[i])) return i;
-  }
+  const int exact = FindExactly(text, names, count);
+  if (exact >= 0) return exact;
   for (int i = 0; i < count; ++i) {
     if (name.CompareNoCase(names[i]) == 0) return i;
   }

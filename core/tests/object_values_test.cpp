@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "core/containers/array_object_values.h"
@@ -50,6 +51,33 @@ TEST(ObjectWithValuesTest, FindValueNameExactBeforeIgnoringCase) {
   for (const auto& [name, index] : cases) EXPECT_EQ(VOKFindValueName(name, names, 4), index);
   const std::u16string withZero(u"Date\0x", 6);
   EXPECT_EQ(VOKFindValueName(CString(withZero), names, 3), -1);
+}
+
+// Tables long enough to be looked up through an index: the same answers as
+// the search, in and out of order, and a table changed at the same address
+// (an index made for its old names) never answers from the old names.
+TEST(ObjectWithValuesTest, FindValueNameInLongTables) {
+  LPCWSTR names[] = {u"A0", u"A1", u"A2", u"A3", u"Date", u"date", u"A6", u"A7", u"A8", u"A6"};
+  constexpr int kCount = 10;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(VOKFindValueName(names[i], names, kCount), i);
+  }
+  const std::pair<LPCWSTR, int> cases[] = {{u"A8", 8}, {u"a1", 1},  {u"date", 5}, {u"Date", 4}, {u"DATE", 4},
+                                           {u"A6", 6}, {u"A9", -1}, {u"", -1},    {u"A0", 0}};
+  for (const auto& [name, index] : cases)
+    EXPECT_EQ(VOKFindValueName(name, names, kCount), index) << CString(name).ToUtf8();
+
+  LPCWSTR unique[] = {u"B0", u"B1", u"B2", u"B3", u"B4", u"B5", u"B6", u"B7", u"B8", u"B9"};
+  for (int i = 0; i < kCount; ++i) EXPECT_EQ(VOKFindValueName(unique[i], unique, kCount), i);
+  std::swap(unique[3], unique[7]);
+  unique[0] = u"C0";
+  EXPECT_EQ(VOKFindValueName(u"B7", unique, kCount), 3);
+  EXPECT_EQ(VOKFindValueName(u"B3", unique, kCount), 7);
+  EXPECT_EQ(VOKFindValueName(u"B0", unique, kCount), -1);
+  EXPECT_EQ(VOKFindValueName(u"c0", unique, kCount), 0);
+  for (int i = 0; i < kCount; ++i) EXPECT_EQ(VOKFindValueName(unique[i], unique, kCount), i);
+  EXPECT_EQ(VOKFindValueName(u"B1", unique, 5), 1);
+  EXPECT_EQ(VOKFindValueName(u"B8", unique, 5), -1);
 }
 
 TEST(ObjectWithValuesTest, EventLogTextAndDisplayName) {

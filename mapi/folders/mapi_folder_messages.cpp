@@ -8,6 +8,7 @@
 #include "infoblock/rules/block_rules.h"
 #include "mapi/folders/mapi_folder.h"
 #include "mapi/objects/mapi_object_block.h"
+#include "platform/win32/folder_flush.h"
 #include "service/service_log.h"
 
 namespace {
@@ -70,7 +71,13 @@ BOOL CZPVOKMapiFolderMessages::RunProcess(CVOKObject* object) {
   if (!VOKRunTempAction(*this, tableOpen, folder, &table, nullptr)) return FALSE;
 
   message->SetParentLink(this);
-  const BOOL walked = WalkRows(&table, message, &m_progress);
+  BOOL walked = FALSE;
+  {
+    // The messages the walk replaces share one flush of their folder, made
+    // when the walk ends (or earlier, when the run records work done).
+    const platform::FolderFlushBatch flushes;
+    walked = WalkRows(&table, message, &m_progress);
+  }
   message->SetParentLink(nullptr);
   made.reset();
   table.GetTableInterface().Clear();

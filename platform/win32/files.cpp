@@ -838,6 +838,9 @@ BOOL ReplaceFileContents(LPCWSTR fileName, const void* data, DWORD64 size, FileD
     }
     written += static_cast<DWORD64>(n);
   }
+  // The bytes before the rename: a power cut after it must not find the
+  // name holding an empty or partial file (a stored attachment that the
+  // message pointing at it would lose).
   if (err == 0 && flush && fsync(fd) != 0) err = errno;
   if (close(fd) != 0 && err == 0) err = errno;
   if (err == 0 && rename(temporary.c_str(), target.c_str()) != 0) err = errno;
@@ -847,6 +850,9 @@ BOOL ReplaceFileContents(LPCWSTR fileName, const void* data, DWORD64 size, FileD
     return FALSE;
   }
   note.Added();
+  // The name before the answer: what the caller writes next may point at
+  // the file (a message's link to a stored attachment), and a power cut
+  // must not keep that while losing the file's name.
   const int folderFd = flush ? open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
   if (folderFd >= 0) {
     fsync(folderFd);

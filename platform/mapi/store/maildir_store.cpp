@@ -24,6 +24,7 @@
 
 #include "platform/mapi/store/store_internal.h"
 #include "platform/win32/clock.h"
+#include "platform/win32/folder_flush.h"
 #include "platform/win32/random.h"
 #include "platform/win32/utf8.h"
 
@@ -84,13 +85,7 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
 }
 
-bool SyncFolder(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
+bool SyncFolder(const std::string& path) { return platform::FlushFolder(path); }
 
 // Removes a folder and everything in it (links are removed, not followed).
 void RemoveTree(const std::string& path) {
@@ -159,6 +154,9 @@ HRESULT WriteWholeFile(int fd, std::string_view bytes) {
     done += static_cast<size_t>(written);
   }
   if (bytes.empty() && StoreFaultHit("write")) return kDiskError;
+  // The bytes before the rename that puts them in place: a power cut after
+  // the rename must find the whole message, never an empty file where the
+  // old one was.
   if (StoreFaultHit("flush") || ::fsync(fd) != 0) return kDiskError;
   return S_OK;
 }
@@ -556,9 +554,22 @@ class MaildirStore final : public SideDbStore {
         if (reflag) ::rename(new_path.c_str(), old_path.c_str());
         return code == S_OK ? kDiskError : code;
       }
-      if (reflag) SyncFolder(dir + "/new");
     }
-    SyncFolder(dir + "/cur");
+    if (replace.empty() || old.in_new) {
+      // A new message lasts past a power cut once its name does: whoever
+      // delivers it may drop its own copy as soon as this returns. A message
+      // taken out of new/ has its only name in cur/: cur/ goes first.
+      SyncFolder(dir + "/cur");
+      if (old.in_new) SyncFolder(dir + "/new");
+    } else {
+      // A replaced message is durable in its bytes already (flushed before
+      // the rename); a power cut before its folder is flushed brings back
+      // the old bytes whole, never a mix or nothing. Inside a batch (a walk
+      // over the folder's messages) the flush waits for the batch's end or
+      // for the run's record of the work done, whichever comes first: one
+      // flush of cur/ for every message the walk replaced.
+      platform::FlushFolderOrDefer(dir + "/cur");
+    }
     cache.files[name] = written;
     cache.trusted = false;
     *unique_name = name;
