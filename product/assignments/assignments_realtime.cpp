@@ -155,10 +155,18 @@ std::string VOKRealTimeStateBytes(const VOKRealTimeStoreState& state) {
     } else {
       out += "W " + HexOf(Utf16LeBytes(key));
     }
-    out += " " + TimeText(mailbox.lastProcessed) + "\n";
+    // Appended piece by piece: g++ 12 takes a joined temporary for an
+    // overlapping copy (-Wrestrict).
+    out += ' ';
+    out += TimeText(mailbox.lastProcessed);
+    out += '\n';
     for (const auto& [entryId, received] : mailbox.processed) {
       if (entryId.empty()) continue;
-      out += "P " + HexOf(entryId) + " " + TimeText(received) + "\n";
+      out += "P ";
+      out += HexOf(entryId);
+      out += ' ';
+      out += TimeText(received);
+      out += '\n';
     }
   }
   return out;
