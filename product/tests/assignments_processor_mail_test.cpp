@@ -749,6 +749,19 @@ class RealTimeMailTest : public AssignmentsProcessorMailTest {
     return bounded_run::RunForExitCode({"ldapmodify", "-Q", "-Y", "EXTERNAL", "-H", s_directory->Uri(), "-f", ldif},
                                        nullptr, std::chrono::seconds(60)) == 0;
   }
+  // Whether each of the account's messages holds the text.
+  bool AllStoredWith(const std::u16string& account, const std::vector<std::string>& names, const std::string& text) {
+    for (const std::string& name : names) {
+      if (StoredIn(account, name).find(text) == std::string::npos) return false;
+    }
+    return true;
+  }
+  // Asks the thread for a walk and waits until one more pass has ended.
+  void WalkOnceMore(CZPQJAssignmentsProcessorThreadMailboxRealTime* thread) {
+    const ULONG passes = thread->GetPassesRun();
+    thread->RequestWake();
+    ASSERT_TRUE(WaitFor([&] { return thread->GetPassesRun() > passes; })) << Progress(m_processor);
+  }
   // The messages of the account's inbox.
   DWORD InboxCount(const std::u16string& account) const {
     const std::string maildir = platform::MailboxStoreFolder(u"MAIL01", account);
@@ -927,15 +940,9 @@ TEST_F(RealTimeMailTest, NewMailMeetingWalksOfItsInboxIsEachProcessedOnce) {
     // A walk asked for after every other message.
     if (i % 2 == 0) thread->RequestWake();
   }
-  ASSERT_TRUE(WaitFor([&] {
-    for (const std::string& name : names) {
-      if (StoredIn(m_accounts[0], name).find("met.bin was moved to") == std::string::npos) return false;
-    }
-    return true;
-  })) << Progress(m_processor);
-  const ULONG passes = thread->GetPassesRun();
-  thread->RequestWake();
-  ASSERT_TRUE(WaitFor([&] { return thread->GetPassesRun() > passes; })) << Progress(m_processor);
+  ASSERT_TRUE(WaitFor([&] { return AllStoredWith(m_accounts[0], names, "met.bin was moved to"); }))
+      << Progress(m_processor);
+  WalkOnceMore(thread);
   EXPECT_EQ(Examined(thread, m_accounts[0]), InboxCount(m_accounts[0])) << "each message of the inbox once";
   Stop();
 }
@@ -967,15 +974,9 @@ TEST_F(RealTimeMailTest, AStopWithNewMailStillQueuedLeavesItToTheWalkOfTheNextSt
         << name << " processed by a thread asked to stop";
   }
   ASSERT_TRUE(WaitFor([&] { return Logged("it is started again (1 of 5)"); })) << Progress(m_processor);
-  ASSERT_TRUE(WaitFor([&] {
-    for (const std::string& name : names) {
-      if (StoredIn(m_accounts[0], name).find("queued.bin was moved to") == std::string::npos) return false;
-    }
-    return true;
-  })) << Progress(m_processor);
-  const ULONG passes = thread->GetPassesRun();
-  thread->RequestWake();
-  ASSERT_TRUE(WaitFor([&] { return thread->GetPassesRun() > passes; })) << Progress(m_processor);
+  ASSERT_TRUE(WaitFor([&] { return AllStoredWith(m_accounts[0], names, "queued.bin was moved to"); }))
+      << Progress(m_processor);
+  WalkOnceMore(thread);
   EXPECT_EQ(Examined(thread, m_accounts[0]), kMessages) << "each queued message once, after the restart";
   Stop();
 }
