@@ -24,16 +24,20 @@
 // rate, each with an attachment the policy moves. The delay of a message
 // runs, in real time, from its rename into new/ until the stored message
 // carries the notice of its moved attachment: the store's new-mail watch
-// noticing the rename, the notification waiting on the store layer's one
-// notification thread behind those before it and for the mailbox thread's
-// work lock, the policy opening the message, writing the attachment's file
-// and saving the message with the notice, and this program's own inotify
+// noticing the rename, the notification handing the message over on the
+// store layer's one notification thread, the message waiting in the queue
+// of its store's real-time thread behind those before it (one thread per
+// mailbox store: the fixture's mailboxes share one), the policy opening the
+// message, writing the attachment's file and saving the message with the
+// notice, and this program's own inotify
 // watch on cur/ reading the event of the saved message (its file is read
 // for the notice after the time is taken). Everything
 // runs on the real clock, as in the service: the threads' passes come every
 // five minutes, so after the first one none falls among the deliveries.
-// Counters: the median and the 99th percentile (nearest rank) of the
-// delays in milliseconds.
+// Counters: the median, the 99th percentile (nearest rank) and the
+// largest of the delays in milliseconds, and the median of the last tenth
+// of the deliveries against that of the first tenth (behind_ms: well above
+// 0 when the processing falls behind the deliveries).
 //
 // The figures come from the release build; the test run takes the small
 // sizes only.
@@ -710,7 +714,8 @@ void BM_RealTimeDelay(benchmark::State& state) {
                    MailMessage("Live." + tag, tag + ".bin", large));
       delivered[static_cast<size_t>(i)] = Clock::now();
     }
-    const auto end = Clock::now() + std::chrono::minutes(1);
+    // A saturated run gets its backlog's time on top of the minute.
+    const auto end = Clock::now() + std::chrono::minutes(1) + std::chrono::milliseconds(20LL * messages);
     while (watch.Count() < static_cast<size_t>(watched + messages) && Clock::now() < end) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -738,7 +743,7 @@ void BM_RealTimeDelay(benchmark::State& state) {
     state.SetIterationTime(took);
     if (lost != 0) {
       state.SkipWithError((std::to_string(lost) + " of " + std::to_string(messages) +
-                           " messages did not carry their notice within a minute of the last delivery")
+                           " messages did not carry their notice in the time given after the last delivery")
                               .c_str());
       break;
     }
@@ -749,6 +754,13 @@ void BM_RealTimeDelay(benchmark::State& state) {
   }
   state.counters["median_ms"] = Percentile(delays, 0.5);
   state.counters["p99_ms"] = Percentile(delays, 0.99);
+  state.counters["max_ms"] = Percentile(delays, 1.0);
+  const size_t tenth = std::max<size_t>(1, delays.size() / 10);
+  if (delays.size() >= 2 * tenth) {
+    const std::vector<double> first(delays.begin(), delays.begin() + static_cast<std::ptrdiff_t>(tenth));
+    const std::vector<double> last(delays.end() - static_cast<std::ptrdiff_t>(tenth), delays.end());
+    state.counters["behind_ms"] = Percentile(last, 0.5) - Percentile(first, 0.5);
+  }
 }
 
 }  // namespace
@@ -761,12 +773,13 @@ BENCHMARK(BM_MailboxAssignment)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-// Full sizes: 10 and 100 messages per second over 20 mailboxes; the test
-// run takes the small one.
+// Full sizes: 10, 100 and 300 messages per second over 20 mailboxes; the
+// test run takes the small one.
 BENCHMARK(BM_RealTimeDelay)
     ->ArgNames({"rate", "messages", "mailboxes"})
-    ->Args({10, 100, 20})
-    ->Args({100, 1000, 20})
+    ->Args({10, 200, 20})
+    ->Args({100, 2000, 20})
+    ->Args({300, 3000, 20})
     ->Args({100, 5, 4})
     ->Iterations(1)
     ->UseManualTime()

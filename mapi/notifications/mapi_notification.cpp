@@ -80,10 +80,7 @@ BOOL CZIBVOKMapiNotificationMessage::GetComputedValue(const CString& name, CVOKP
   return CVOKNotification::GetComputedValue(name, holder);
 }
 
-DWORD CZIBVOKMapiNotificationMessage::GetNewMailCount() const {
-  std::lock_guard<std::recursive_mutex> hold(m_countLock);
-  return GetDeliveryCount(fnevNewMail);
-}
+DWORD CZIBVOKMapiNotificationMessage::GetNewMailCount() const { return m_newMail.load(); }
 
 void CZIBVOKMapiNotificationMessage::AddConnection(IMsgStore* store, ULONG connection) {
   if (store != nullptr) store->AddRef();
@@ -146,7 +143,7 @@ ULONG CZIBVOKMapiNotificationMessage::OnNotify(ULONG count, LPNOTIFICATION notif
     const NOTIFICATION& notification = notifications[i];
     if (notification.ulEventType != fnevNewMail) continue;
     FillMessage(notification.info.newmail);
-    std::lock_guard<std::recursive_mutex> hold(m_countLock);
+    m_newMail.fetch_add(1);
     Notify(fnevNewMail);
   }
   if (m_message != nullptr) m_message->Reset();

@@ -43,6 +43,8 @@ class CVOKMapiAdviseSink final : public IMAPIAdviseSink {
   ~CVOKMapiAdviseSink() = default;
 
   std::atomic<ULONG> m_references{1};
+  // Guards m_block: held while a notification is handed to the block (a
+  // short hand-over, never a policy) and while Detach forgets it.
   std::mutex m_lock;
   CZIBVOKMapiNotificationMessage* m_block;  // not owned; null once detached
 };
@@ -88,10 +90,13 @@ class CZIBVOKMapiNotificationMessage : public CVOKNotification {
   static constexpr DWORD kBusyWaitSeconds = 10;
 
   // Takes the block's busy lock, fills the message from each new-mail
-  // notification in turn and hands the event on (Notify with kind 2);
-  // other events are skipped. Then empties the message; 0. A block still
-  // busy after kBusyWaitSeconds drops the notification with a line in the
-  // service log and answers 0 (the busy flag is left to its holder).
+  // notification in turn, counts it and hands the event on (Notify with
+  // kind 2); other events are skipped. Then empties the message; 0. A block
+  // still busy after kBusyWaitSeconds drops the notification with a line in
+  // the service log and answers 0 (the busy flag is left to its holder).
+  // It runs on the mail library's one watcher thread, which serves every
+  // store of the process: the process it hands the event to only takes the
+  // message's entry ID over to a thread of its own, and runs nothing here.
   ULONG OnNotify(ULONG count, LPNOTIFICATION notifications);
 
  private:
@@ -108,6 +113,7 @@ class CZIBVOKMapiNotificationMessage : public CVOKNotification {
   CVOKInfoBlock* m_watched = nullptr;
   CVOKMapiAdviseSink* m_sink = nullptr;
   std::vector<Registration> m_registrations;
-  // Guards the delivery counts: notifications arrive on the library's thread.
-  mutable std::recursive_mutex m_countLock;
+  // The new-mail notifications received: counted on the library's thread,
+  // read on any.
+  std::atomic<DWORD> m_newMail{0};
 };

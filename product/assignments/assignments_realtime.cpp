@@ -1,5 +1,6 @@
 #include "product/assignments/assignments_realtime.h"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
@@ -54,12 +55,6 @@ CString NameOf(const CVOKInfoBlock* block) {
 CVOKProcess* RunnerOf(CZPVOKAssignment* copy) {
   return copy != nullptr ? DYNAMIC_DOWNCAST(CVOKProcess, copy->FindSubBlock(CString(kPoliciesMessages))) : nullptr;
 }
-
-// The wait of a notification for the thread's work lock: the store layer's
-// one notification thread serves every store, so a walk that holds the lock
-// for long must not stall it. A message whose notification gives up is left
-// to the next walk.
-constexpr DWORD kNotificationLockWaitMs = 5000;
 
 // Waits until the test holds, at most the time on the installed clock; the
 // worker's answer is real work, so under a test clock each step first gives
@@ -160,10 +155,18 @@ std::string VOKRealTimeStateBytes(const VOKRealTimeStoreState& state) {
     } else {
       out += "W " + HexOf(Utf16LeBytes(key));
     }
-    out += " " + TimeText(mailbox.lastProcessed) + "\n";
+    // Appended piece by piece: g++ 12 takes a joined temporary for an
+    // overlapping copy (-Wrestrict).
+    out += ' ';
+    out += TimeText(mailbox.lastProcessed);
+    out += '\n';
     for (const auto& [entryId, received] : mailbox.processed) {
       if (entryId.empty()) continue;
-      out += "P " + HexOf(entryId) + " " + TimeText(received) + "\n";
+      out += "P ";
+      out += HexOf(entryId);
+      out += ' ';
+      out += TimeText(received);
+      out += '\n';
     }
   }
   return out;
@@ -523,12 +526,141 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::EndCopy(CZIBQJExchangeMailb
 }
 
 BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::WaitWithStopCheck(DWORD milliseconds) {
-  for (DWORD waited = 0; waited < milliseconds; waited += kPollMs) {
+  platform::Clock& clock = platform::CurrentClock();
+  const ULONGLONG start = clock.MonotonicMs();
+  for (;;) {
     if (CheckPauseAndStop()) return TRUE;
-    if (m_wake.exchange(false)) return FALSE;
-    Sleep(kPollMs);
+    ProcessHandedMessages();
+    std::unique_lock lock(m_handOverLock);
+    if (m_wake) {
+      m_wake = false;
+      return FALSE;
+    }
+    const ULONGLONG elapsed = clock.MonotonicMs() - start;
+    if (elapsed >= milliseconds) break;
+    // A hand-over or a wake ends the step at once; a stop or a pause is
+    // looked at every step.
+    const DWORD step = static_cast<DWORD>(std::min<ULONGLONG>(kPollMs, milliseconds - elapsed));
+    platform::WaitOnClock(m_handOverArrived, lock, step, [this] { return m_wake || !m_handedOver.empty(); });
   }
   return CheckPauseAndStop();
+}
+
+void CZPQJAssignmentsProcessorThreadMailboxRealTime::RequestWake() {
+  std::lock_guard lock(m_handOverLock);
+  m_wake = true;
+  m_handOverArrived.notify_all();
+}
+
+BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::HandOver(const std::u16string& mailboxKey,
+                                                              const CVOKBinary& entryId) {
+  if (mailboxKey.empty() || entryId.GetSize() <= 0) return FALSE;
+  HandedMessage handed{mailboxKey, std::string(reinterpret_cast<const char*>(entryId.GetData()),
+                                               static_cast<size_t>(entryId.GetSize()))};
+  bool firstRefusal = false;
+  {
+    std::lock_guard lock(m_handOverLock);
+    if (m_handedOver.size() < kHandOverLimit) {
+      m_handedOver.push_back(std::move(handed));
+      m_handOverArrived.notify_all();
+      return TRUE;
+    }
+    // Nothing is lost: the walk finds what the queue could not take.
+    m_wake = true;
+    firstRefusal = !m_handOverFull;
+    m_handOverFull = true;
+    m_handOverArrived.notify_all();
+  }
+  if (firstRefusal) {
+    ::WriteLogMessage(CVOKString(CString(u"Real-time processing: ") + DecimalText(kHandOverLimit) +
+                                 CString(u" new messages of the mailbox store ") + GetObjectDisplayName().GetCString() +
+                                 CString(u" wait for their processing; the next ones are left to the walk, "
+                                         u"which follows at once")));
+  }
+  return FALSE;
+}
+
+size_t CZPQJAssignmentsProcessorThreadMailboxRealTime::GetHandOversWaiting() {
+  std::lock_guard lock(m_handOverLock);
+  return m_handedOver.size();
+}
+
+void CZPQJAssignmentsProcessorThreadMailboxRealTime::ProcessHandedMessages() {
+  bool processed = false;
+  for (;;) {
+    if (CheckPauseAndStop()) break;
+    HandedMessage handed;
+    {
+      std::lock_guard lock(m_handOverLock);
+      if (m_handedOver.empty()) {
+        m_handOverFull = false;
+        break;
+      }
+      handed = std::move(m_handedOver.front());
+      m_handedOver.pop_front();
+    }
+    ProcessHandedMessage(handed);
+    processed = true;
+  }
+  if (!processed) return;
+  // The copies hand their statistics over once for all the messages taken.
+  std::lock_guard lock(m_work);
+  for (INT i = 0;; ++i) {
+    CZIBQJExchangeMailboxRealTime* mailbox = nullptr;
+    {
+      std::lock_guard list(m_mailboxLock);
+      mailbox = m_mailboxes.GetMailboxAt(i);
+    }
+    if (mailbox == nullptr) break;
+    HandOverMailbox(mailbox);
+  }
+}
+
+void CZPQJAssignmentsProcessorThreadMailboxRealTime::ProcessHandedMessage(const HandedMessage& handed) {
+  std::lock_guard lock(m_work);
+  CZIBQJExchangeMailboxRealTime* mailbox = nullptr;
+  {
+    std::lock_guard list(m_mailboxLock);
+    auto found = m_index.find(handed.mailbox);
+    if (found != m_index.end()) mailbox = found->second;
+  }
+  // A mailbox dropped meanwhile is no longer processed.
+  if (mailbox == nullptr) return;
+  CVOKBinary entryId;
+  entryId.SetData(reinterpret_cast<const BYTE*>(handed.entryId.data()), handed.entryId.size());
+  if (mailbox->WasProcessed(entryId)) return;
+  auto* inbox = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, VOKFindByLookup(mailbox, CVOKLookup(CString(kLookupInbox)), TRUE));
+  if (inbox == nullptr) {
+    // Left to the next walk, which says why.
+    mailbox->ClearErrors();
+    return;
+  }
+  // The message resolves its look-ups inside the inbox, as a walked one.
+  CZIBVOKMapiMessage message;
+  CZIBVOKMapiMessage& member = GetMessageMember();
+  if (CVOKInfoBlock* parent = member.GetParent()) parent->RemoveSubBlock(&member);
+  member.SetParentLink(nullptr);
+  inbox->AddSubBlock(&message, 0, CString());
+  inbox->AddSubBlock(&member, 0, CString());
+  message.SetDataItemValue(CString(u"EntryID"), &entryId);
+  CVOKTime received;
+  if (!message.ReadNamedValue(CString(u"Received"), &received)) {
+    message.ClearErrors();
+    received = CVOKTime();
+  }
+  // A walk has passed the time the message was received at and forgotten
+  // what it processed before: a late hand-over is not processed again.
+  const CVOKTime& last = mailbox->GetLastProcessed();
+  if (!(last.IsValid() && received.IsValid() && received.IsBefore(last))) {
+    if (!RunCopiesOnMessage(mailbox, &message, entryId, received)) {
+      LogRunErrors(22, nullptr);
+      ClearErrors();
+    }
+  }
+  inbox->RemoveSubBlock(&member);
+  member.SetParentLink(nullptr);
+  inbox->RemoveSubBlock(&message);
+  message.SetParentLink(nullptr);
 }
 
 BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::RunProcess(CVOKObject* /*object*/) {
@@ -553,6 +685,13 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::RunProcess(CVOKObject* /*ob
       LogRunErrors(22, nullptr);
       ClearErrors();
     }
+  }
+  // What is still handed over goes to the walk of the next start: none of
+  // it is marked processed.
+  {
+    std::lock_guard lock(m_handOverLock);
+    m_handedOver.clear();
+    m_handOverFull = false;
   }
   SaveState();
   WriteLogMessage(kTextEnds, &m_store);
@@ -582,6 +721,8 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::RunPass() {
       mailbox = m_mailboxes.GetMailboxAt(i);
     }
     if (mailbox == nullptr) break;
+    // New mail handed over meanwhile waits for one mailbox's walk at most.
+    ProcessHandedMessages();
     if (!ProcessMailbox(mailbox)) {
       // One mailbox's failure does not end the pass.
       LogRunErrors(22, nullptr);
@@ -682,9 +823,16 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::RunItem(CVOKInfoBlock* item
   // Handled already, on its notification or by an earlier walk.
   const CVOKBinary entryId = message->GetEntryID();
   if (m_currentMailbox->WasProcessed(entryId)) return TRUE;
+  return RunCopiesOnMessage(m_currentMailbox, message, entryId, received);
+}
+
+BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::RunCopiesOnMessage(CZIBQJExchangeMailboxRealTime* mailbox,
+                                                                        CZIBVOKMapiMessage* message,
+                                                                        const CVOKBinary& entryId,
+                                                                        const CVOKTime& received) {
   BOOL ran = FALSE;
   BOOL interrupted = FALSE;
-  CZIBQJAssignmentsExchangeMailboxes& copies = m_currentMailbox->GetAssignmentCopies();
+  CZIBQJAssignmentsExchangeMailboxes& copies = mailbox->GetAssignmentCopies();
   for (INT i = 0; i < copies.GetSubBlockCountDirect(); ++i) {
     if (CheckPauseAndStop()) {
       interrupted = TRUE;
@@ -708,59 +856,24 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::RunItem(CVOKInfoBlock* item
     member.Clear();
     if (gone) break;
   }
-  if (ran && !interrupted) m_currentMailbox->MarkProcessed(entryId, received);
+  if (ran && !interrupted) mailbox->MarkProcessed(entryId, received);
   return TRUE;
 }
 
 BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::OnNotification(CVOKObject* object, DWORD kind) {
-  auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
-  if (block == nullptr) return ErrorFail();
-  // Notifications arrive on the store layer's thread: the policies' walks
-  // and checks run there with a thread record of their own.
-  CVOKThreadInfoScope threadRecord;
-  if (!m_work.TryLockFor(kNotificationLockWaitMs)) {
-    // The message is not left for the five minutes between two walks: the
-    // next walk follows the one under way at once.
-    RequestWake();
-    ::WriteLogMessage(CVOKString(CString(u"Real-time processing: a new-mail notification waited ") +
-                                 DecimalText(kNotificationLockWaitMs / 1000) +
-                                 CString(u" seconds for the inbox walk; the message is left to the next walk, "
-                                         u"which follows at once")));
-    return ErrorFailCancelled();
-  }
-  std::lock_guard lock(m_work, std::adopt_lock);
+  // Only new mail runs policies. This is the store layer's watcher thread:
+  // the message goes over to the thread, and nothing of the thread's is
+  // touched here but its queue.
+  if (kind != kEventNewMail) return TRUE;
+  auto* notification = DYNAMIC_DOWNCAST(CZIBVOKMapiNotificationMessage, object);
+  if (notification == nullptr) return TRUE;
+  // The notification lies in the mailbox's inbox: the mailbox stays while
+  // its notifications are registered, and its DN does not change.
   auto* mailbox = DYNAMIC_DOWNCAST(CZIBQJExchangeMailboxRealTime,
-                                   block->FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKExchangeMailbox)));
-  if (mailbox == nullptr) return ErrorFail();
-  // A new message that a walk handled already is not handled again.
-  auto* notification = DYNAMIC_DOWNCAST(CZIBVOKMapiNotificationMessage, block);
-  auto* message = notification != nullptr ? DYNAMIC_DOWNCAST(CZIBVOKMapiMessage, notification->GetMessage()) : nullptr;
-  CVOKBinary entryId;
-  if (message != nullptr && kind == kEventNewMail) entryId = message->GetEntryID();
-  if (mailbox->WasProcessed(entryId)) return TRUE;
-  BOOL ran = FALSE;
-  CZIBQJAssignmentsExchangeMailboxes& copies = mailbox->GetAssignmentCopies();
-  for (INT i = 0; i < copies.GetSubBlockCountDirect(); ++i) {
-    auto* copy = DYNAMIC_DOWNCAST(CZPQJAssignmentExchangeMailboxes, copies.GetSubBlockAt(i));
-    if (copy == nullptr || m_begunCopies.count(copy) == 0) continue;
-    m_copiesToHandOver.insert(copy);
-    if (!copy->OnNotification(object, kind)) {
-      ErrorFailFrom(copy);
-      copy->ClearErrors();
-      HandOverMailbox(mailbox);
-      return FALSE;
-    }
-    ran = TRUE;
-  }
-  HandOverMailbox(mailbox);
-  if (ran && message != nullptr) {
-    CVOKTime received;
-    if (!message->ReadNamedValue(CString(u"Received"), &received)) {
-      message->ClearErrors();
-      received = CVOKTime();
-    }
-    mailbox->MarkProcessed(entryId, received);
-  }
+                                   notification->FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKExchangeMailbox)));
+  auto* message = DYNAMIC_DOWNCAST(CZIBVOKMapiMessage, notification->GetMessage());
+  if (mailbox == nullptr || message == nullptr || message->GetEntryID().IsEmpty()) return TRUE;
+  HandOver(IndexKey(MailboxKey(mailbox)), message->GetEntryID());
   return TRUE;
 }
 

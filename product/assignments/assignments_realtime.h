@@ -6,11 +6,22 @@
 // pass, and a new-mail notification on an inbox hands the new message to
 // the mailbox's copies at once.
 //
+// New mail: the store layer's one watcher thread serves every store of the
+// process, so a notification runs no policy there. It hands the message's
+// entry ID over to the thread of the mailbox's store (a bounded queue, with
+// a wake) and returns; the thread runs the copies on it between two
+// mailboxes of a walk or while it waits for the next. A message whose
+// hand-over finds the queue full is left to a walk, which is asked for at
+// once; hand-overs still queued when the thread stops are left to the walk
+// of its next start. Walks and hand-overs run on the one thread and share
+// the mailbox's record of the messages processed, so each message is
+// processed once.
+//
 // Sharing: the processor changes a thread's mailboxes only while the
 // thread is paused at a check point (or after it ended), and always under
-// the thread's work lock, which the thread's own walks and the
-// notifications that reach it on the store layer's thread take too, so
-// that a mailbox's copies are never used by two threads at once. A thread
+// the thread's work lock, which the thread takes for each step of its
+// walks and for each message handed over, so that a mailbox's copies are
+// never used by two threads at once. A thread
 // standing paused gives its work lock up, so that the processor that asked
 // for the pause can take it. The thread's list of mailboxes and its index by
 // DN have a lock of their own, held only for a look-up or a change of the
@@ -19,6 +30,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -173,9 +185,19 @@ class CZPQJAssignmentsProcessorThreadMailboxRealTime : public CZPQJAssignmentsPr
   // before the mailbox's last-processed time are skipped; the others pass
   // through every copy the current mailbox holds.
   BOOL RunItem(CVOKInfoBlock* item) override;
-  // A notification below one of the thread's mailboxes goes to each of the
-  // mailbox's copies.
+  // A new-mail notification below one of the thread's mailboxes: the
+  // message's entry ID is handed over to the thread (HandOver); other
+  // events are passed over. Called on the store layer's watcher thread; it
+  // takes no lock but the queue's and records no error on the thread.
   BOOL OnNotification(CVOKObject* object, DWORD kind) override;
+  // Queues the message of the mailbox with the index key for the thread and
+  // wakes it; FALSE when the queue holds kHandOverLimit messages already
+  // (the message is then left to the next walk, which is asked for at once).
+  BOOL HandOver(const std::u16string& mailboxKey, const CVOKBinary& entryId);
+  // The messages handed over and not yet taken by the thread.
+  size_t GetHandOversWaiting();
+  // The hand-overs a thread keeps waiting at most.
+  static constexpr size_t kHandOverLimit = 4096;
   // Walks the mailbox's inbox (not its subfolders) with the mailbox's
   // copies; afterwards the mailbox's last-processed time is the newest
   // "Received" time the walk saw.
@@ -202,12 +224,26 @@ class CZPQJAssignmentsProcessorThreadMailboxRealTime : public CZPQJAssignmentsPr
   // minutes: a mailbox or a copy was added, whose store is not open and
   // whose inbox is not watched until a walk begins it; or a notification
   // gave its message up to the next walk.
-  void RequestWake() { m_wake.store(true); }
+  void RequestWake();
   // A pause requested of the thread is stood with the work lock given up.
   BOOL Pause() override;
 
  private:
   BOOL RunPass();
+  // A message handed over: the mailbox's index key and the entry ID.
+  struct HandedMessage {
+    std::u16string mailbox;
+    std::string entryId;
+  };
+  // Runs the messages handed over so far, in their order, until a stop or
+  // a pause is requested (the rest wait).
+  void ProcessHandedMessages();
+  void ProcessHandedMessage(const HandedMessage& handed);
+  // Runs each begun copy of the mailbox on the thread's message member,
+  // filled from the message; marks the message processed when a copy ran and no stop cut the run
+  // short. Under the work lock, with the member inside the mailbox's inbox.
+  BOOL RunCopiesOnMessage(CZIBQJExchangeMailboxRealTime* mailbox, CZIBVOKMapiMessage* message,
+                          const CVOKBinary& entryId, const CVOKTime& received);
   // Each copy of the mailbox that ran policies on a message since it last
   // handed the mailbox over hands it over now: its rules' statistics into
   // the mailbox's record of the interval log, saved, and their reports
@@ -232,7 +268,15 @@ class CZPQJAssignmentsProcessorThreadMailboxRealTime : public CZPQJAssignmentsPr
   std::mutex m_mailboxLock;
   std::unordered_map<std::u16string, CZIBQJExchangeMailboxRealTime*> m_index;
   std::atomic<ULONG> m_passesRun{0};
-  std::atomic<bool> m_wake{false};
+  // Guards m_handedOver, m_wake and m_handOverFull: taken by the watcher
+  // thread to hand a message over and by the thread to take one; nothing
+  // else is taken under it.
+  std::mutex m_handOverLock;
+  std::condition_variable m_handOverArrived;
+  std::deque<HandedMessage> m_handedOver;
+  bool m_wake = false;
+  // The queue was found full since it was last empty (logged once).
+  bool m_handOverFull = false;
   // The store's state file, read when the first mailbox is added; the
   // bytes last written. Under the mailbox lock.
   VOKRealTimeStoreState m_state;

@@ -13,8 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <set>
 #include <sys/stat.h>
 #include <string>
@@ -53,6 +55,7 @@
 #include "product/services/server_blocks.h"
 #include "product/services/service_kinds.h"
 #include "product/tests/assignments_mail_fixture.h"
+#include "testsupport/bounded_run.h"
 #include "testsupport/mailbox_inbox.h"
 #include "testsupport/share_add.h"
 #include "testsupport/wait_for.h"
@@ -682,6 +685,93 @@ class RealTimeMailTest : public AssignmentsProcessorMailTest {
     return false;
   }
 
+  // Holds the thread busy, as a policy waiting for a service that does not
+  // answer holds it: taken at a pause, as the processor takes it, the
+  // thread's work lock stays with the test until the guard goes, and the
+  // thread, running again, waits for it at its next message.
+  std::shared_ptr<void> HoldBusy(CZPQJAssignmentsProcessorThreadMailboxRealTime* thread) {
+    thread->RequestPause(FALSE);
+    EXPECT_TRUE(WaitFor([&] { return !thread->IsRunning(); }));
+    const bool held = thread->GetWorkLock().TryLockFor(30000);
+    EXPECT_TRUE(held);
+    thread->ClearPauseRequest();
+    if (!held) return nullptr;
+    return std::shared_ptr<void>(thread, [](void* busy) {
+      static_cast<CZPQJAssignmentsProcessorThreadMailboxRealTime*>(busy)->GetWorkLock().unlock();
+    });
+  }
+  // Every mailbox lies in its thread and its thread has walked it once
+  // (the walk begins it: its inbox is watched from then on); the threads
+  // by account. The processor adds the mailboxes one by one, waking the
+  // thread for each: a pass ended before the last came does not count.
+  std::vector<CZPQJAssignmentsProcessorThreadMailboxRealTime*> WalkedThreads() {
+    std::vector<CZPQJAssignmentsProcessorThreadMailboxRealTime*> threads(m_accounts.size(), nullptr);
+    EXPECT_TRUE(WaitFor([&] {
+      for (size_t i = 0; i < m_accounts.size(); ++i) {
+        threads[i] = ThreadOf(m_accounts[i]);
+        if (threads[i] == nullptr) return false;
+      }
+      return true;
+    })) << Progress(m_processor);
+    std::map<CZPQJAssignmentsProcessorThreadMailboxRealTime*, ULONG> passes;
+    for (auto* thread : threads) {
+      if (thread != nullptr) passes[thread] = thread->GetPassesRun();
+    }
+    for (auto& [thread, before] : passes) {
+      EXPECT_TRUE(WaitFor([&, thread = thread, before = before] { return thread->GetPassesRun() > before; }))
+          << Progress(m_processor);
+    }
+    return threads;
+  }
+  // The directory's entry of the account: its "dn" line as LDIF gives it
+  // and its home mailbox store; empty when it cannot be read.
+  std::pair<std::string, std::string> DirectoryEntry(const std::u16string& account) const {
+    std::string output;
+    const int code = bounded_run::RunForExitCode(
+        {"ldapsearch", "-LLL", "-Q", "-Y", "EXTERNAL", "-o", "ldif-wrap=no", "-H", s_directory->Uri(), "-b",
+         s_directory->Expect("BASE"), "(sAMAccountName=" + CString(account).ToUtf8() + ")", "homeMDB"},
+        &output, std::chrono::seconds(60));
+    std::pair<std::string, std::string> entry;
+    if (code != 0) return entry;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("dn:", 0) == 0) entry.first = line;
+      if (line.rfind("homeMDB: ", 0) == 0) entry.second = line.substr(9);
+    }
+    return entry;
+  }
+  std::string HomeStore(const std::u16string& account) const { return DirectoryEntry(account).second; }
+  bool SetHomeStore(const std::u16string& account, const std::string& storeDn) const {
+    const std::string dn = DirectoryEntry(account).first;
+    if (dn.empty()) return false;
+    const std::string ldif = m_root.Path() + "/home-store.ldif";
+    std::ofstream(ldif) << dn << "\nchangetype: modify\nreplace: homeMDB\nhomeMDB: " << storeDn << "\n";
+    return bounded_run::RunForExitCode({"ldapmodify", "-Q", "-Y", "EXTERNAL", "-H", s_directory->Uri(), "-f", ldif},
+                                       nullptr, std::chrono::seconds(60)) == 0;
+  }
+  // Whether each of the account's messages holds the text.
+  bool AllStoredWith(const std::u16string& account, const std::vector<std::string>& names, const std::string& text) {
+    for (const std::string& name : names) {
+      if (StoredIn(account, name).find(text) == std::string::npos) return false;
+    }
+    return true;
+  }
+  // Asks the thread for a walk and waits until one more pass has ended.
+  void WalkOnceMore(CZPQJAssignmentsProcessorThreadMailboxRealTime* thread) {
+    const ULONG passes = thread->GetPassesRun();
+    thread->RequestWake();
+    ASSERT_TRUE(WaitFor([&] { return thread->GetPassesRun() > passes; })) << Progress(m_processor);
+  }
+  // The messages of the account's inbox.
+  DWORD InboxCount(const std::u16string& account) const {
+    const std::string maildir = platform::MailboxStoreFolder(u"MAIL01", account);
+    DWORD messages = 0;
+    for (const char* sub : {"/cur", "/new"}) {
+      for (const auto& entry : fs::directory_iterator(maildir + sub)) messages += entry.is_regular_file() ? 1 : 0;
+    }
+    return messages;
+  }
+
   std::vector<std::u16string> m_accounts;
   CZIBQJAssignmentsExchangeMailboxes* m_configured = nullptr;
   CZPQJAssignmentsProcessorMailboxRealTime* m_processor = nullptr;
@@ -794,6 +884,100 @@ TEST_F(RealTimeMailTest, AMessageIsHandledOnceWhetherItsNotificationOrAWalkCameF
   const DWORD examined = Examined(thread, m_accounts[0]);
   EXPECT_EQ(examined, messages) << "each message of the inbox once";
   EXPECT_EQ(Count(m_accounts[0], early, "early.bin was moved to"), 1u);
+  Stop();
+}
+
+// The store layer's one watcher thread serves every store of the service:
+// while the thread of one mailbox store is held busy (a policy whose
+// single-share request waits for a service that does not answer holds it
+// so for minutes), new mail of a mailbox on another store is processed at
+// once, and the busy store's message waits for its own thread, nothing
+// else.
+TEST_F(RealTimeMailTest, NewMailOfOneStoreIsProcessedWhileAnotherStoresThreadIsHeldBusy) {
+  // The last mailbox gets the server's second mailbox store as its home in
+  // the directory (shared by the suite: put back at the end).
+  const size_t other = m_accounts.size() - 1;
+  const std::string first = "CN=Mailbox Store (MAIL01),CN=First Storage Group,";
+  const std::string second = "CN=Archive Store (MAIL01),CN=Second Storage Group,";
+  std::string home = HomeStore(m_accounts[other]);
+  ASSERT_EQ(home.find(first), 0u) << home;
+  const std::string moved = second + home.substr(first.size());
+  ASSERT_TRUE(SetHomeStore(m_accounts[other], moved));
+  std::shared_ptr<void> back(nullptr, [&](void*) { EXPECT_TRUE(SetHomeStore(m_accounts[other], home)); });
+  Start();
+  const std::vector<CZPQJAssignmentsProcessorThreadMailboxRealTime*> threads = WalkedThreads();
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NE(threads[other], threads[0]) << "one thread per mailbox store";
+  {
+    const std::shared_ptr<void> busy = HoldBusy(threads[0]);
+    ASSERT_NE(busy, nullptr);
+    DeliverToNew(m_accounts[0], "1736160000.M1P1.held",
+                 MailMessage("Held", kDate, "held.bin", BinaryBytes(90 * 1024, 1)));
+    DeliverToNew(m_accounts[other], "1736160000.M2P1.free",
+                 MailMessage("Free", kDate, "free.bin", BinaryBytes(90 * 1024, 2)));
+    ASSERT_TRUE(WaitFor([&] { return InboxHolds(m_accounts[other], "free.bin was moved to"); }))
+        << Progress(m_processor);
+    EXPECT_FALSE(InboxHolds(m_accounts[0], "held.bin was moved to")) << "its thread is held";
+  }
+  ASSERT_TRUE(WaitFor([&] { return InboxHolds(m_accounts[0], "held.bin was moved to"); })) << Progress(m_processor);
+  EXPECT_EQ(ReadFile(SavedFolder() + "/held.bin"), BinaryBytes(90 * 1024, 1));
+  Stop();
+}
+
+// New mail arriving while walks run over the same inbox again and again:
+// the walks and the messages' notifications meet on the mailbox's thread,
+// and the mailbox's rule examines each message of the inbox once.
+TEST_F(RealTimeMailTest, NewMailMeetingWalksOfItsInboxIsEachProcessedOnce) {
+  constexpr int kMessages = 12;
+  Start();
+  CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = WalkedThreads()[0];
+  ASSERT_FALSE(HasFailure());
+  std::vector<std::string> names;
+  for (int i = 0; i < kMessages; ++i) {
+    names.push_back("1736160000.M" + std::to_string(i) + "P1.met");
+    DeliverToNew(m_accounts[0], names.back(),
+                 MailMessage("Met " + std::to_string(i), kDate, "met.bin", BinaryBytes(90 * 1024, i)));
+    // A walk asked for after every other message.
+    if (i % 2 == 0) thread->RequestWake();
+  }
+  ASSERT_TRUE(WaitFor([&] { return AllStoredWith(m_accounts[0], names, "met.bin was moved to"); }))
+      << Progress(m_processor);
+  WalkOnceMore(thread);
+  EXPECT_EQ(Examined(thread, m_accounts[0]), InboxCount(m_accounts[0])) << "each message of the inbox once";
+  Stop();
+}
+
+// The thread is stopped while new messages wait in its queue: none of them
+// is lost or marked processed, and the walk of the thread's next start
+// processes each of them once.
+TEST_F(RealTimeMailTest, AStopWithNewMailStillQueuedLeavesItToTheWalkOfTheNextStart) {
+  constexpr size_t kMessages = 6;
+  Start();
+  CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = WalkedThreads()[0];
+  ASSERT_FALSE(HasFailure());
+  std::vector<std::string> names;
+  {
+    const std::shared_ptr<void> busy = HoldBusy(thread);
+    ASSERT_NE(busy, nullptr);
+    for (size_t i = 0; i < kMessages; ++i) {
+      names.push_back("1736160000.M" + std::to_string(i) + "P1.queued");
+      DeliverToNew(m_accounts[0], names.back(),
+                   MailMessage("Queued " + std::to_string(i), kDate, "queued.bin", BinaryBytes(90 * 1024, 40 + i)));
+    }
+    // The thread may have taken the first and waits for its work lock.
+    ASSERT_TRUE(WaitFor([&] { return thread->GetHandOversWaiting() + 1 >= kMessages; })) << Progress(m_processor);
+    thread->SetStopRequest();
+  }
+  ASSERT_TRUE(WaitFor([&] { return thread->IsDone() || Logged("it is started again"); }));
+  for (const std::string& name : names) {
+    EXPECT_EQ(StoredIn(m_accounts[0], name).find("queued.bin was moved to"), std::string::npos)
+        << name << " processed by a thread asked to stop";
+  }
+  ASSERT_TRUE(WaitFor([&] { return Logged("it is started again (1 of 5)"); })) << Progress(m_processor);
+  ASSERT_TRUE(WaitFor([&] { return AllStoredWith(m_accounts[0], names, "queued.bin was moved to"); }))
+      << Progress(m_processor);
+  WalkOnceMore(thread);
+  EXPECT_EQ(Examined(thread, m_accounts[0]), kMessages) << "each queued message once, after the restart";
   Stop();
 }
 
