@@ -207,13 +207,19 @@ TEST_F(PSTServerWizardTest, CancelLeavesNeitherServerNorShare) {
   EXPECT_TRUE(automation::LiveDialogs().empty());
 }
 
-// The folders the test's drive D holds.
-std::vector<std::string> FoldersOfDriveD(const std::string& machineRoot) {
-  std::vector<std::string> names;
+// After a cancelled add: no server added to the list (it keeps its count),
+// no share on the server, no folder on the test's drive D, no dialog left.
+void ExpectNothingLeft(BOOL added, CVOKInfoBlock& servers, INT count, const char16_t* server,
+                       const std::string& machineRoot) {
+  EXPECT_FALSE(added);
+  EXPECT_EQ(servers.GetSubBlockCountDirect(), count);
+  EXPECT_FALSE(ShareExists(server, u"Steward"));
+  std::vector<std::string> folders;
   for (const auto& entry : std::filesystem::directory_iterator(machineRoot + "/drive_d")) {
-    names.push_back(entry.path().filename().string());
+    folders.push_back(entry.path().filename().string());
   }
-  return names;
+  EXPECT_EQ(folders, std::vector<std::string>{});
+  EXPECT_TRUE(automation::LiveDialogs().empty());
 }
 
 TEST_F(PSTServerWizardTest, CancelAfterTheSharePageRemovesTheShareAndTheFolderItMade) {
@@ -227,11 +233,7 @@ TEST_F(PSTServerWizardTest, CancelAfterTheSharePageRemovesTheShareAndTheFolderIt
     ASSERT_TRUE(ShareExists(u"FS1", u"Steward"));
     Press(frame, CVOKWindowGuide::kCancel);
   });
-  EXPECT_FALSE(added);
-  EXPECT_EQ(m_servers.GetSubBlockCountDirect(), 1);
-  EXPECT_FALSE(ShareExists(u"FS1", u"Steward"));
-  EXPECT_EQ(FoldersOfDriveD(m_root.Path()), std::vector<std::string>{});
-  EXPECT_TRUE(automation::LiveDialogs().empty());
+  ExpectNothingLeft(added, m_servers, 1, u"FS1", m_root.Path());
 }
 
 TEST_F(PSTServerWizardTest, CancelKeepsAShareAndFolderThatWereThereBefore) {
@@ -528,11 +530,7 @@ TEST_F(ExchangeServerWizardTest, ARefusedPageThenCancelLeavesNoShareNoFolderAndN
     ASSERT_TRUE(OnPage(frame, CZWGQJServerPermissionsProcessing::kGroupRadio));
     Press(frame, CVOKWindowGuide::kCancel);
   });
-  EXPECT_FALSE(added);
-  EXPECT_EQ(m_servers.GetSubBlockCountDirect(), 0);
-  EXPECT_FALSE(ShareExists(u"MAIL01", u"Steward"));
-  EXPECT_EQ(FoldersOfDriveD(m_root.Path()), std::vector<std::string>{});
-  EXPECT_TRUE(automation::LiveDialogs().empty());
+  ExpectNothingLeft(added, m_servers, 0, u"MAIL01", m_root.Path());
 }
 
 TEST_F(ExchangeServerWizardTest, ThePermissionsPageRemovesOnlyASettingsFileItMade) {
