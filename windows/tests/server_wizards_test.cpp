@@ -29,6 +29,7 @@
 #include "windows/product/server_wizards.h"
 #include "windows/service/install_guide.h"
 #include "testsupport/shipped_texts.h"
+#include "windows/tests/shipped_texts_fixture.h"
 #include "windows/tests/windows_fixture.h"
 
 namespace windows_tests {
@@ -443,17 +444,15 @@ CZIBVOKADServerPermissionsProcessing* ServerWithShare(CVOKInfoBlock& list, const
   return MemberOf<CZIBVOKADServerPermissionsProcessing>(*server, RUNTIME_CLASS(CZIBVOKADServerPermissionsProcessing));
 }
 
-class ExchangeServerWizardTest : public WindowsDirectoryTest {
+// The application reads the texts the product ships (the servers' settings
+// folder is named by one of them).
+class ExchangeServerWizardTest : public ShippedTextsTest {
  protected:
   void SetUp() override {
-    WindowsDirectoryTest::SetUp();
+    ShippedTextsTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(platform::SetLocalComputerName(u"MAIL01"));
-    LoadShippedTexts(m_app);
     for (const char* drive : {"/drive_c", "/drive_d"}) std::filesystem::create_directories(m_root.Path() + drive);
-    // The name of the servers' settings folder.
-    CVOKArrayString lines;
-    lines.Add(CString(u"15000459;;;Settings"));
-    ASSERT_TRUE(m_application.GetResources().SetResourceLines(lines));
   }
 
   BOOL AddServer(const std::function<void(HWND)>& script) { return AddThroughWizard(m_servers, Closing(script)); }
