@@ -9,8 +9,9 @@
 // Placeholder expansion: "<%Resource=N%>" (ignoring case) becomes the text N,
 // itself expanded (at most 8 levels deep), and "<%Resource=Name^ext%>" the
 // resource file "Name.ext" set by SetResourceFile, expanded the same way; any
-// other placeholder is handed to
-// the resolver. The default resolver asks the context for its display text in
+// "<%Application.Name%>" the folder set by SetFolderPath under that name (as
+// the application names its folders, with a trailing backslash); any
+// other placeholder is handed to the resolver. The default resolver asks the context for its display text in
 // the format named after the last "!" of the path ("<%LookupBase!Time%>"
 // asks for "Time", a path without "!" for the default form) and fails for a
 // null context. With the HTML flag "\r\n" and "\n" become "<br>".
@@ -255,6 +256,8 @@ class CFakeApplication : public IVOKApplication {
         auto it = m_texts.find(id);
         if (it == m_texts.end()) return FALSE;
         if (!Expand(it->second.GetString(), context, out, depth + 1)) return FALSE;
+      } else if (const CString* folder = ApplicationFolder(inner)) {
+        out += folder->GetString();
       } else {
         CVOKString value;
         if (!Resolve(CString(inner.c_str()), context, value)) return FALSE;
@@ -264,6 +267,15 @@ class CFakeApplication : public IVOKApplication {
     }
     out.append(text, pos, std::u16string::npos);
     return TRUE;
+  }
+
+  // "Application.<folder key>" names a folder set by SetFolderPath, as the
+  // application's folders are named in its texts; null otherwise.
+  const CString* ApplicationFolder(const std::u16string& inner) const {
+    static constexpr std::u16string_view kPrefix = u"Application.";
+    if (inner.size() <= kPrefix.size() || !VOKStartsWithNoCase(inner, kPrefix)) return nullptr;
+    const auto it = m_folders.find(inner.substr(kPrefix.size()));
+    return it != m_folders.end() ? &it->second : nullptr;
   }
 
   BOOL Resolve(const CString& path, const CVOKObject* context, CVOKString& out) const {

@@ -63,11 +63,10 @@ def main():
             status, answer = request(base + "/input", b"do=expand&item=1",
                                      dict(header, Origin="http://evil.example", **form))
             assert status == 403, (status, answer)
-            # A machine root that no service laid out declares no mail
-            # client: the console cannot start its application there and
-            # says so in the page, as a message box to answer.
-            status, answer = request(base + "/input", b"do=expand&item=1", dict(header, **form))
-            assert status in (200, 202), (status, answer)
+            # The console opens its root as it starts. A machine root that
+            # no service laid out declares no mail client: the console
+            # cannot start its application there and says so in the page,
+            # as a message box to answer.
             question = None
             for _ in range(600):
                 status, state = request(base + "/state", headers=header)

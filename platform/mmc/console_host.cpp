@@ -695,6 +695,12 @@ bool ConsoleHost::Expand(HSCOPEITEM item) {
   return Succeeded(Notify(false, ConsoleItem::Scope(item), MMCN_EXPAND, TRUE, item));
 }
 
+bool ConsoleHost::IsExpanded(HSCOPEITEM item) const {
+  std::lock_guard<std::recursive_mutex> lock(m_console->m_mutex);
+  const auto at = m_console->m_scope.find(item);
+  return at != m_console->m_scope.end() && at->second.expand_sent;
+}
+
 bool ConsoleHost::Select(HSCOPEITEM item) {
   if (m_data == nullptr) return false;
   HSCOPEITEM previous = 0;

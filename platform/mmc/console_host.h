@@ -88,6 +88,8 @@ class ConsoleHost {
   // inserts the item's children. False for an unknown item or a failed
   // notification.
   bool Expand(HSCOPEITEM item);
+  // True once MMCN_EXPAND went to the item: its children are known.
+  bool IsExpanded(HSCOPEITEM item) const;
   // Shows the item's result pane (see above). False for an unknown item or a
   // failed call.
   bool Select(HSCOPEITEM item);

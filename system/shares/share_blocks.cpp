@@ -263,6 +263,7 @@ BOOL CZAVOKShareCreate::Execute(CVOKObject* object) {
   auto* share = DYNAMIC_DOWNCAST(CZIBVOKShare, pair->GetSource());
   CVOKInfoBlock* server = pair->GetDestination();
   if (share == nullptr || !VOKIsServerBlock(server)) return ErrorFail();
+  m_made = Made();
   CZIBVOKAccountCurrent account;
   CVOKFileSystem fileSystem;
   CZIBVOKFileFolder folder;
@@ -294,6 +295,7 @@ BOOL CZAVOKShareCreate::Execute(CVOKObject* object) {
     if (!folderExists.Evaluate(&folder, found)) return ErrorFailFrom(&folderExists);
     if (!found) {
       if (!fileSystem.FolderCreate(&folder)) return ErrorFailFrom(&fileSystem);
+      m_made.folder = localShare;
       CZAVOKFileObjectAccessSet access;
       CZIBVOKSourceAndDestination accessPair;
       accessPair.SetSource(&account);
@@ -305,6 +307,9 @@ BOOL CZAVOKShareCreate::Execute(CVOKObject* object) {
     BOOL created = FALSE;
     if (!AddShare(serverName, shareName, remarks, VOKWithoutTrailingBackslash(localRelative), created)) return FALSE;
     if (created) {
+      m_made.server = serverName;
+      m_made.shareName = shareName;
+      m_made.share = TRUE;
       CZAVOKShareAccessFullSet access;
       CZIBVOKSourceAndDestination accessPair;
       accessPair.SetSource(&account);
@@ -323,12 +328,36 @@ BOOL CZAVOKShareCreate::Execute(CVOKObject* object) {
   if (!subfolderExists.Evaluate(&folder, found)) return ErrorFailFrom(&subfolderExists);
   if (found) return TRUE;
   if (!fileSystem.FolderCreate(&folder)) return ErrorFailFrom(&fileSystem);
+  m_made.subfolder = fullPath;
   if (!fullAccessSet) {
     CZAVOKFileObjectAccessSet access;
     CZIBVOKSourceAndDestination accessPair;
     accessPair.SetSource(&account);
     accessPair.SetDestination(&folder);
     if (!access.Execute(&accessPair)) return ErrorFailFrom(&access);
+  }
+  return TRUE;
+}
+
+BOOL CZAVOKShareCreate::RemoveMade(const Made& made) {
+  if (made.share) {
+    const std::u16string serverPath = u"\\\\" + std::u16string(made.server.view());
+    const std::u16string netName(made.shareName.view());
+    const NET_API_STATUS status = NetShareDel(serverPath.c_str(), netName.c_str(), 0);
+    if (status != NERR_Success && status != NERR_NetNameNotFound) return ErrorAddSystem(status, 0);
+  }
+  // The share's folder holds the subfolder: it goes last.
+  for (const CString& path : {made.subfolder, made.folder}) {
+    if (path.IsEmpty()) continue;
+    CZIBVOKFileFolder folder;
+    folder.SetFullPath(path);
+    CZCVOKFileFolderExists exists;
+    BOOL found = FALSE;
+    if (!exists.Evaluate(&folder, found)) return ErrorFailFrom(&exists);
+    if (!found) continue;
+    CVOKFileSystem fileSystem;
+    if (!fileSystem.FolderEmpty(&folder)) return ErrorFailFrom(&fileSystem);
+    if (!RemoveDirectoryW(VOKWithoutTrailingBackslash(path).GetString())) return ErrorAddSystem(GetLastError(), 0);
   }
   return TRUE;
 }

@@ -106,12 +106,31 @@ class CZAVOKShareCreate : public CVOKAction {
 
  public:
   static constexpr DWORD kClassID = 11000033;
+  // What a run made that was not there before: the share on the server,
+  // the share's folder and the subfolder (empty paths when it made none).
+  struct Made {
+    CString server;
+    CString shareName;
+    BOOL share = FALSE;
+    CString folder;
+    CString subfolder;
+    BOOL IsEmpty() const { return !share && folder.IsEmpty() && subfolder.IsEmpty(); }
+  };
+
   explicit CZAVOKShareCreate(DWORD classId = kClassID);
   BOOL Execute(CVOKObject* object) override;
+
+  // What the last run made (also when it failed part way).
+  const Made& GetMade() const { return m_made; }
+  // Removes what the record names, newest first: the share, then the
+  // subfolder and the share's folder with everything made in them.
+  BOOL RemoveMade(const Made& made);
 
  private:
   BOOL AddShare(const CString& server, const CString& shareName, const CString& remarks, const CString& localPath,
                 BOOL& created);
+
+  Made m_made;
 };
 
 // --- Access lists ----------------------------------------------------------------------------

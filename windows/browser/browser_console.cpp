@@ -51,6 +51,13 @@ BrowserConsole::BrowserConsole(platform::mmc::ConsoleHost& host, WebServerOption
 
 BrowserConsole::~BrowserConsole() { m_server.Stop(); }
 
+bool BrowserConsole::Start(std::string* error) {
+  if (!m_server.Start(error)) return false;
+  ConsoleView* view = &m_view;
+  m_pump.Post([view] { view->OpenRoot(); });
+  return true;
+}
+
 int RunBrowserConsole(IUnknown* snapin, const WebServerOptions& options) {
   // The stop signals are taken by a thread of their own; every thread made
   // from here on (the server's too) keeps them blocked.

@@ -27,7 +27,9 @@ class BrowserConsole {
   BrowserConsole(const BrowserConsole&) = delete;
   BrowserConsole& operator=(const BrowserConsole&) = delete;
 
-  bool Start(std::string* error) { return m_server.Start(error); }
+  // Serves the page; the root is opened once the thread of the windows
+  // runs its messages.
+  bool Start(std::string* error);
   void Stop() { m_server.Stop(); }
   const WebServer& Server() const { return m_server; }
   UiPump& Pump() { return m_pump; }

@@ -555,6 +555,11 @@ InputAnswer ConsoleView::Answer(const FormFields& input) {
   return Done(true);
 }
 
+void ConsoleView::OpenRoot() {
+  const HSCOPEITEM root = m_host.Root();
+  if (root != 0 && m_host.Expand(root)) m_open.insert(root);
+}
+
 bool ConsoleView::DialogOpen() { return !OpenDialogs().empty(); }
 
 void ConsoleView::AppendScopeItem(std::string& out, HSCOPEITEM item, int depth) {
@@ -562,11 +567,12 @@ void ConsoleView::AppendScopeItem(std::string& out, HSCOPEITEM item, int depth) 
   Field(out, "id", static_cast<long long>(item));
   Field(out, "text", m_host.Text(item));
   // Whether the snap-in said the item has children, as the console's
-  // expander shows it before the item is opened; once opened, whether it
-  // has any (an opened item that turned out empty shows no expander).
+  // expander shows it before the item is opened; once its children are
+  // known (opened here or by the console itself, shown closed again or
+  // not), whether it has any: an empty item shows no expander.
   bool has_children = !m_host.Children(item).empty();
   IConsoleNameSpace* name_space = nullptr;
-  if (!has_children && m_open.count(item) == 0 && m_host.Console() != nullptr &&
+  if (!has_children && m_open.count(item) == 0 && !m_host.IsExpanded(item) && m_host.Console() != nullptr &&
       m_host.Console()->QueryInterface(IID_IConsoleNameSpace, reinterpret_cast<void**>(&name_space)) >= 0 &&
       name_space != nullptr) {
     SCOPEDATAITEM data{};
@@ -597,6 +603,7 @@ void ConsoleView::AppendScopeItem(std::string& out, HSCOPEITEM item, int depth) 
 std::string ConsoleView::State() {
   std::string out = "{\"console\":{";
   const HSCOPEITEM root = m_host.Root();
+
   FieldBool(out, "loaded", root != 0);
   if (root != 0) {
     AppendField(out, "tree");

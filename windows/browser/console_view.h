@@ -63,6 +63,9 @@ class ConsoleView {
   // window shown from a thread of its own). Read on any thread; false when
   // a dialog's thread did not answer in time.
   bool BusyState(std::string* json);
+  // Opens the root on its children, as the console shows it when it opens
+  // (on the thread of the windows; what opening it asks, the page answers).
+  void OpenRoot();
   // True when the input names a window of another thread than the thread of
   // the windows: ApplyOfAnotherThread then carries it out on any thread,
   // since it reaches that window through its own thread's messages.

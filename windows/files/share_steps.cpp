@@ -76,8 +76,30 @@ BOOL CZWGVOKShareCreate::WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* pa
     if (server == nullptr || server == block) return ErrorFail();
     actionClass.Attach(RUNTIME_CLASS(CZAVOKShareCreate));
   }
-  if (!VOKRunTempAction(*this, actionClass, block, server, nullptr)) return ErrorPropagate();
+  CVOKObject* action = nullptr;
+  const BOOL ran = VOKRunTempAction(*this, actionClass, block, server, &action);
+  auto* create = DYNAMIC_DOWNCAST(CZAVOKShareCreate, action);
+  if (create != nullptr && !create->GetMade().IsEmpty()) {
+    if (ran) {
+      m_made.push_back(create->GetMade());
+    } else {
+      // A run that failed part way leaves nothing of what it made.
+      const CZAVOKShareCreate::Made made = create->GetMade();
+      CZAVOKShareCreate remover;
+      if (!remover.RemoveMade(made)) AppendErrorsFrom(&remover);
+    }
+  }
+  if (!ran) return ErrorPropagate();
   return CVOKWindowStep::WriteListedConfigs(block, parent);
+}
+
+BOOL CZWGVOKShareCreate::RemoveMade() {
+  CZAVOKShareCreate remover;
+  while (!m_made.empty()) {
+    if (!remover.RemoveMade(m_made.back())) return ErrorFailFrom(&remover);
+    m_made.pop_back();
+  }
+  return TRUE;
 }
 
 // --- The computer step ---------------------------------------------------------------------

@@ -3,7 +3,10 @@
 // that names a computer. Product server wizards derive their pages from them.
 #pragma once
 
+#include <vector>
+
 #include "dialog/wizard/window_step.h"
+#include "system/shares/share_blocks.h"
 
 class CZWGVOKShareCreate : public CVOKWindowStep {
   DECLARE_DYNCREATE(CZWGVOKShareCreate)
@@ -33,7 +36,18 @@ class CZWGVOKShareCreate : public CVOKWindowStep {
   // The details buttons open the new-share or existing-share window.
   BOOL OnItemCommand(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
 
+  // TRUE when leaving the page made a share or a folder since the last
+  // forgetting.
+  BOOL HasMade() const { return !m_made.empty(); }
+  // Removes what leaving the page made, newest first (a guide that ends
+  // without OK leaves nothing half-made); FALSE with the errors when a part
+  // stays.
+  BOOL RemoveMade();
+  // Keeps what was made: the guide ended with OK.
+  void ForgetMade() { m_made.clear(); }
+
  private:
+  std::vector<CZAVOKShareCreate::Made> m_made;
   mDWORD m_shareType;
   mDWORD m_createTextId;
   mDWORD m_existingTextId;

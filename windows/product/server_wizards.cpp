@@ -4,8 +4,10 @@
 #include "directory/objects/ad_object.h"
 #include "engine/file_conditions.h"
 #include "engine/info_block_conditions.h"
+#include "infoblock/block/infoblock_config.h"
 #include "infoblock/storage/config_road.h"
 #include "product/services/server_blocks.h"
+#include "system/filesystem/file_system.h"
 #include "system/shares/share_blocks.h"
 #include "windows/product/server_steps.h"
 #include "windows/window_lookups.h"
@@ -49,6 +51,28 @@ BOOL CheckServerNameUnique(CVOKWindowStep& step, CVOKInfoBlock* block, DWORD tak
   return TRUE;
 }
 
+// Runs the guide; ended without OK, what its share and permissions pages
+// made is removed (the guide's errors then name what stayed), else kept.
+template <class Guide>
+BOOL ShowRemovingWhenCancelled(Guide& guide, CVOKObject* object, CVOKObject* parent, const CString& helpFolder) {
+  auto* share = DYNAMIC_DOWNCAST(CZWGVOKShareCreate, guide.FindStep(CString(u"Share")));
+  auto* permissions =
+      DYNAMIC_DOWNCAST(CZWGQJServerPermissionsProcessing, guide.FindStep(CString(u"PermissionsProcessing")));
+  const auto forget = [&] {
+    if (share != nullptr) share->ForgetMade();
+    if (permissions != nullptr) permissions->ForgetMade();
+  };
+  forget();
+  if (guide.CVOKWindowGuide::ShowWindowDialog(object, parent, helpFolder)) {
+    forget();
+    return TRUE;
+  }
+  if (permissions != nullptr && !permissions->RemoveMade()) guide.AppendErrorsFrom(permissions);
+  if (share != nullptr && !share->RemoveMade()) guide.AppendErrorsFrom(share);
+  forget();
+  return FALSE;
+}
+
 }  // namespace
 
 // --- Archive-file servers ------------------------------------------------------------------------
@@ -63,6 +87,10 @@ CZIGQJPSTServer::CZIGQJPSTServer()
 }
 
 CZIGQJPSTServer::~CZIGQJPSTServer() = default;
+
+BOOL CZIGQJPSTServer::ShowWindowDialog(CVOKObject* object, CVOKObject* parent, const CString& helpFolder) {
+  return ShowRemovingWhenCancelled(*this, object, parent, helpFolder);
+}
 
 CZWGQJPSTServerName::CZWGQJPSTServerName()
     : CZWGVOKComputer(kClassID, RUNTIME_CLASS(CZIBQJPSTServer), kTitleTextID,
@@ -89,6 +117,10 @@ CZIGQJExchangeServer::CZIGQJExchangeServer()
   // sub-block of the guide's block).
   AddStep(CString(u"PermissionsProcessing"), RUNTIME_CLASS(CZWGQJServerPermissionsProcessing),
           ServerWizardPart(GetClassID(), RUNTIME_CLASS(CZIBVOKADServerPermissionsProcessing)), -1);
+}
+
+BOOL CZIGQJExchangeServer::ShowWindowDialog(CVOKObject* object, CVOKObject* parent, const CString& helpFolder) {
+  return ShowRemovingWhenCancelled(*this, object, parent, helpFolder);
 }
 
 CZWGQJExchangeServerName::CZWGQJExchangeServerName()
@@ -156,8 +188,24 @@ BOOL CZWGQJServerPermissionsProcessing::WriteListedConfigs(CVOKInfoBlock* block,
   const CZIBVOKADGroup& group = settings->GetGroup();
   const BOOL noGroup = group.GetObjectGUID().IsEmpty() && group.GetDN().GetCString().IsEmpty();
   if (settings->GetType().GetValue() == 0 && noGroup) return ErrorFailContext(kNoGroupCode);
+  // A file that cannot be told there is taken as missing, as on reading.
+  BOOL existed = FALSE;
+  if (!VOKConfigFileExists(*settings, existed)) settings->ClearErrors();
+  CVOKString path;
+  if (!existed && !VOKGetConfigFileFullPath(*settings, path)) return ErrorFailFrom(settings);
   if (!settings->SaveConfig(FALSE)) return ErrorFailFrom(settings);
+  if (!existed) m_madeFile = path.GetCString();
   return CVOKWindowStep::WriteListedConfigs(block, parent);
+}
+
+BOOL CZWGQJServerPermissionsProcessing::RemoveMade() {
+  if (m_madeFile.IsEmpty()) return TRUE;
+  CVOKFileSystem fileSystem;
+  CZIBVOKFile file;
+  file.SetFullPath(m_madeFile);
+  if (!fileSystem.FileDelete(&file)) return ErrorFailFrom(&fileSystem);
+  m_madeFile = CString();
+  return TRUE;
 }
 
 CZWIBQJServerPermissionsProcessing::CZWIBQJServerPermissionsProcessing()

@@ -20,6 +20,10 @@ class CZIGQJPSTServer : public CVOKWindowGuide {
 
   CZIGQJPSTServer();
   ~CZIGQJPSTServer() override;
+
+  using CVOKWindowGuide::ShowWindowDialog;
+  // Ended without OK, the guide removes what its pages made on the way.
+  BOOL ShowWindowDialog(CVOKObject* object, CVOKObject* parent, const CString& helpFolder) override;
 };
 
 // The server's computer name, which no other archive-file server beside it
@@ -56,6 +60,10 @@ class CZIGQJExchangeServer : public CVOKWindowGuide {
   static constexpr const char16_t* kWelcomeFile = u"QK Wizard Server Mailbox Welcome.dat";
 
   CZIGQJExchangeServer();
+
+  using CVOKWindowGuide::ShowWindowDialog;
+  // Ended without OK, the guide removes what its pages made on the way.
+  BOOL ShowWindowDialog(CVOKObject* object, CVOKObject* parent, const CString& helpFolder) override;
 };
 
 // The server's name, which no other Exchange server beside it may have;
@@ -116,6 +124,14 @@ class CZWGQJServerPermissionsProcessing : public CVOKWindowStep {
   // Reads the settings (a server without a settings file yet starts with a
   // group) and gives the page the texts of the server's kind.
   BOOL ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) override;
+
+  // Deletes the settings file the page wrote where there was none (a guide
+  // that ends without OK leaves no file behind).
+  BOOL RemoveMade();
+  void ForgetMade() { m_madeFile = CString(); }
+
+ private:
+  CString m_madeFile;
 };
 
 class CZWIBQJServerPermissionsProcessing : public CZWVOKWizardStepSingle {

@@ -14,11 +14,13 @@
 #include "infoblock/block/block_display.h"
 #include "infoblock/errors/error_record.h"
 #include "platform/ui/controls/listview.h"
+#include "platform/ui/pickers.h"
 #include "product/assignments/assignments.h"
 #include "product/policies/policy.h"
 #include "system/files/file_associated.h"
 #include "system/files/pst_files.h"
 #include "windows/engine/assignment_guide.h"
+#include "testsupport/shipped_texts.h"
 #include "windows/tests/windows_fixture.h"
 #include "infoblock/block/subblock_lists.h"
 
@@ -57,10 +59,10 @@ class AssignmentGuideTest : public WindowsTest {
     WindowsTest::SetUp();
     const std::filesystem::path drive = std::filesystem::path(m_root.Path()) / "drive_c";
     std::filesystem::create_directories(drive / "Archives");
-    // Where the archive policies and the assignments are kept.
-    m_app.SetText(25000295, u"C:\\Settings\\Policies PST");
-    m_app.SetText(25000412, u"C:\\Settings\\Assignments PST");
-    m_app.SetText(15001389, u"Mail archive");
+    // Where the archive policies and the assignments are kept: the
+    // settings folder's, as the shipped texts name them.
+    ASSERT_TRUE(shipped_texts::Load(m_app));
+    m_app.SetFolderPath(u"FolderPathSettings", u"C:\\Settings\\");
     std::filesystem::create_directories(drive / "Settings" / "Policies PST");
     std::filesystem::create_directories(drive / "Settings" / "Assignments PST");
     StorePolicy(21, u"Quarterly");
@@ -265,6 +267,12 @@ TEST_F(AssignmentGuideTest, APageWithRefusedInputKeepsTheGuideOnItWithItsError) 
 TEST_F(AssignmentGuideTest, RunNowShowsTheObjectsThenTheRunAndSavesNothing) {
   SelectFolder(u"C:\\Archives");
   CZIGVOKAssignmentRunNow guide;
+  // The close box asks whether to stop a run still going: yes.
+  std::vector<std::u16string> asked;
+  platform::ScopedPickerAnswerer answerer([&](const platform::PickerRequest& request, std::u16string&) {
+    asked.push_back(request.text);
+    return TRUE;
+  });
   Run(guide, [&](HWND frame) {
     EXPECT_EQ(GuidePage(frame, CZWGVOKAssignmentName::kNameEdit), nullptr);
     HWND objects = GuidePage(frame, CZWGVOKAssignmentSummaryObjects::kObjectList);

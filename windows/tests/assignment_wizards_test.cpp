@@ -10,6 +10,7 @@
 #include "product/policies/policy.h"
 #include "system/files/pst_files.h"
 #include "windows/product/assignment_wizards.h"
+#include "testsupport/shipped_texts.h"
 #include "windows/tests/windows_fixture.h"
 #include "infoblock/block/subblock_lists.h"
 
@@ -28,8 +29,10 @@ class AssignmentWizardsTest : public WindowsTest {
   void SetUp() override {
     WindowsTest::SetUp();
     const std::filesystem::path drive = std::filesystem::path(m_root.Path()) / "drive_c";
-    m_app.SetText(25000295, u"C:\\Settings\\Policies PST");
-    m_app.SetText(25000412, u"C:\\Settings\\Assignments PST");
+    // The policies' and assignments' folders the shipped texts name in the
+    // settings folder.
+    ASSERT_TRUE(shipped_texts::Load(m_app));
+    m_app.SetFolderPath(u"FolderPathSettings", u"C:\\Settings\\");
     std::filesystem::create_directories(drive / "Settings" / "Policies PST");
     std::filesystem::create_directories(drive / "Settings" / "Assignments PST");
     m_server.AddSubBlock(&m_assignments, 0);

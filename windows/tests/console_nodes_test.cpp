@@ -17,6 +17,7 @@
 #include "platform/ui/pickers.h"
 #include "windows/console/mmc_refresh.h"
 #include "windows/console/mmc_snapin.h"
+#include "testsupport/shipped_texts.h"
 #include "windows_fixture.h"
 
 namespace windows_tests {
@@ -295,6 +296,9 @@ class ConsoleNodesTest : public WindowsTest {
   void SetUp() override {
     WindowsTest::SetUp();
     m_registry = std::make_unique<CTestRegistry>();
+    // The console's own words as the product ships them; the words of this
+    // test's own node classes, which no program has.
+    ASSERT_TRUE(shipped_texts::Load(m_app));
     m_app.SetText(kFolderCaption, u"Servers of <%DisplayName%>");
     m_app.SetText(kNameHeading, u"Name");
     m_app.SetText(kStateHeading, u"State");
@@ -306,7 +310,6 @@ class ConsoleNodesTest : public WindowsTest {
     m_app.SetText(kHiddenText, u"Hidden item");
     m_app.SetText(kEditText, u"Edit");
     m_app.SetText(kRowWindowTitle, u"Row");
-    m_app.SetText(CVOKWindowMMCNode::kRefreshTextID, u"Refresh");
     m_west.m_name = CString(u"West");
     m_west.AddRow(u"Alpha", u"Stopped");
     m_west.AddRow(u"Beta", u"Running")->m_enabled.SetValue(FALSE);
@@ -816,17 +819,6 @@ class ConsoleServiceNodesTest : public ConsoleNodesTest {
     std::filesystem::create_directories(m_root.Path() + "/drive_c/Config");
     m_service.SetConfigID(7);
     ASSERT_TRUE(m_service.SaveConfig(FALSE)) << ErrorsOf(m_service);
-    m_app.SetText(CZWMMCVOKService::kClassID, u"Service");  // the node's help folder
-    m_app.SetText(15001475, u"page.htm");
-    m_app.SetText(CZWMMCVOKService::kStatusHeading, u"Status");
-    m_app.SetText(CZWMMCVOKService::kVersionHeading, u"Version");
-    m_app.SetText(CZWMMCVOKService::kServerHeading, u"Server");
-    m_app.SetText(15000315, u"Stopped");
-    for (DWORD text : {CZWMMCVOKService::kEditText, CZWMMCVOKService::kLogText, CZWMMCVOKService::kStartText,
-                       CZWMMCVOKService::kStopText, CZWMMCVOKService::kPauseText, CZWMMCVOKService::kContinueText,
-                       CZWMMCVOKService::kInstallText, CZWMMCVOKService::kUninstallText}) {
-      m_app.SetText(text, CString(u"Command ") + CString::FromUtf8(std::to_string(text)));
-    }
   }
   void TearDown() override {
     m_host.Unload();
@@ -841,9 +833,11 @@ class ConsoleServiceNodesTest : public ConsoleNodesTest {
     m_console->AddRef();
     ASSERT_EQ(m_host.Load(static_cast<IComponentData*>(m_console)), S_OK);
   }
+  // The menu item's shipped words.
   static std::u16string Command(DWORD text) {
-    const std::string digits = std::to_string(text);
-    return u"Command " + std::u16string(digits.begin(), digits.end());
+    CVOKString words;
+    EXPECT_TRUE(GetApplication()->GetText(text, words)) << text;
+    return std::u16string(words.GetCString().view());
   }
   static void CreateRecord() {
     SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
@@ -860,12 +854,14 @@ class ConsoleServiceNodesTest : public ConsoleNodesTest {
   CTestServiceBlock m_service;
 };
 
-TEST_F(ConsoleServiceNodesTest, AServiceThatIsNotInstalledShowsItsPageAndNoChildren) {
+TEST_F(ConsoleServiceNodesTest, AServiceThatIsNotInstalledShowsNoRowsAndNoChildren) {
   LoadServices();
   const HSCOPEITEM node = m_host.Find({u"Test service"});
   ASSERT_NE(node, 0);
   ASSERT_TRUE(m_host.Select(node));
-  EXPECT_EQ(m_host.ViewType(), u"Service\\page.htm");
+  // The product ships no page for the node's kind: the pane is the list,
+  // empty.
+  EXPECT_EQ(m_host.ViewType(), u"");
   EXPECT_TRUE(m_host.ResultItems().empty());
   EXPECT_TRUE(m_host.Children(node).empty());
   EXPECT_FALSE(static_cast<CZWMMCVOKService*>(NodeOf(ConsoleItem::Scope(node))->GetWindow())->IsInstalled());

@@ -9,6 +9,7 @@
 #include "platform/ui/controls/combobox.h"
 #include "platform/ui/listbox.h"
 #include "windows/directory/directory_condition_windows.h"
+#include "testsupport/shipped_texts.h"
 #include "windows/tests/windows_fixture.h"
 
 namespace windows_tests {
@@ -20,10 +21,8 @@ class DirectoryWindowsTest : public WindowsTest {
  protected:
   void SetUp() override {
     WindowsTest::SetUp();
-    for (DWORD kind = 0; kind < 10; ++kind) {
-      m_app.SetText(CZWCVOKTypeWords::kMatchKindText + kind,
-                    CString::FromAscii(("kind " + std::to_string(kind)).c_str()));
-    }
+    // The kinds of match as the product ships their words.
+    ASSERT_TRUE(shipped_texts::Load(m_app));
   }
 };
 

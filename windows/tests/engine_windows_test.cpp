@@ -12,6 +12,7 @@
 #include "platform/ui/listbox.h"
 #include "platform/ui/pickers.h"
 #include "windows/engine/condition_type_windows.h"
+#include "testsupport/shipped_texts.h"
 #include "windows/tests/windows_fixture.h"
 
 namespace windows_tests {
@@ -35,12 +36,8 @@ class EngineWindowsTest : public WindowsTest {
  protected:
   void SetUp() override {
     WindowsTest::SetUp();
-    for (DWORD kind = 0; kind < 10; ++kind) {
-      m_app.SetText(CZWCVOKTypeWords::kMatchKindText + kind,
-                    CString::FromAscii(("kind " + std::to_string(kind)).c_str()));
-    }
-    const char16_t* units[4] = {u"hours", u"days", u"months", u"years"};
-    for (int i = 0; i < 4; ++i) m_app.SetText(CZWCVOKTypeDate::kUnitTexts[i], CString(units[i]));
+    // The kinds of match and the units as the product ships their words.
+    ASSERT_TRUE(shipped_texts::Load(m_app));
   }
 
   // Every message shown while the object lives.
@@ -142,7 +139,8 @@ TEST_F(EngineWindowsTest, EachConditionEditorSavesWhatWasTypedAndCancelKeepsTheC
          EXPECT_TRUE(automation::Check(Control(dialog, CZWCVOKTypeWords::kMatchCaseCheck), true));
          EXPECT_TRUE(automation::Check(Control(dialog, CZWCVOKTypeWords::kWildcardsCheck), false));
          // Kind 5 (does not contain) still combines the words.
-         EXPECT_TRUE(automation::SelectComboText(Control(dialog, CZWCVOKTypeWords::kMatchKindCombo), u"kind 5"));
+         EXPECT_TRUE(
+             automation::SelectComboText(Control(dialog, CZWCVOKTypeWords::kMatchKindCombo), u"does not contain"));
          EXPECT_TRUE(IsWindowEnabled(Control(dialog, CZWCVOKTypeWords::kAllRadio)));
        },
        [](CVOKInfoBlock& block) {
@@ -234,8 +232,8 @@ TEST_F(EngineWindowsTest, TheWordsEditorOffersFiveKindsInsideAnExceptionAndDisab
       bool words;
       bool anyAll;
     };
-    for (const Expect& e : {Expect{u"kind 4", false, false}, Expect{u"kind 9", false, false},
-                            Expect{u"kind 2", true, false}, Expect{u"kind 0", true, true}}) {
+    for (const Expect& e : {Expect{u"is empty", false, false}, Expect{u"is not empty", false, false},
+                            Expect{u"begins with", true, false}, Expect{u"contains", true, true}}) {
       SCOPED_TRACE(std::string(CString(e.kind).ToUtf8()));
       EXPECT_TRUE(automation::SelectComboText(combo, e.kind));
       for (DWORD id : {CZWCVOKTypeWords::kWordList, CZWCVOKTypeWords::kWordEdit, CZWCVOKTypeWords::kMatchCaseCheck,

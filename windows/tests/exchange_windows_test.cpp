@@ -16,6 +16,7 @@
 #include "windows/directory/exchange_windows.h"
 #include "windows/directory/select_object_steps.h"
 #include "windows/engine/assignment_guide.h"
+#include "testsupport/shipped_texts.h"
 #include "windows/tests/windows_fixture.h"
 #include "directory/actions/locate_actions.h"
 
@@ -31,8 +32,8 @@ class ExchangeWindowsTest : public WindowsDirectoryTest {
     if (HasFatalFailure()) return;
     // The server as its window names it: the name, then the server located
     // when the window is written.
-    // How a mailbox store is named with its storage group.
-    m_app.SetText(CZIBVOKExchangeMailboxStore::kTextStorageGroupAndMailboxStore, u"Store <%DisplayName%>");
+    // How a mailbox store is named, as the product ships it.
+    ASSERT_TRUE(shipped_texts::Load(m_app));
     m_serverHolder = std::make_unique<CZIBVOKExchangeServer>();
     ASSERT_TRUE(Name(Server(), u"MAIL01")) << ErrorsOf(Server());
     ASSERT_NE(Server().GetDN().GetCString().ToUtf8().find("CN=MAIL01"), std::string::npos)

@@ -23,6 +23,7 @@
 #include "windows/mail/action_windows.h"
 #include "windows/mail/mapi_options_windows.h"
 #include "windows/mail/pst_folder_windows.h"
+#include "testsupport/shipped_texts.h"
 #include "windows/tests/windows_fixture.h"
 #include "platform/win32/ascii.h"
 
@@ -41,9 +42,8 @@ class MailWindowsTest : public WindowsTest {
  protected:
   void SetUp() override {
     WindowsTest::SetUp();
-    for (DWORD value = 0; value < 3; ++value) {
-      m_app.SetText(15000015 + value, CString::FromAscii(("importance " + std::to_string(value)).c_str()));
-    }
+    // The windows' words as the product ships them.
+    ASSERT_TRUE(shipped_texts::Load(m_app));
   }
 };
 
@@ -124,7 +124,7 @@ TEST_F(MailWindowsTest, EachConditionEditorSavesWhatWasChosenAndCancelKeepsTheCo
        },
        [](HWND dialog) {
          EXPECT_EQ(SendMessageW(Control(dialog, CZWCVOKMsgImportance::kCombo), CB_GETCOUNT, 0, 0), 3);
-         EXPECT_TRUE(automation::SelectComboText(Control(dialog, CZWCVOKMsgImportance::kCombo), u"importance 2"));
+         EXPECT_TRUE(automation::SelectComboText(Control(dialog, CZWCVOKMsgImportance::kCombo), u"High"));
        },
        [](CVOKInfoBlock& block, bool ok) {
          EXPECT_EQ(static_cast<CZCVOKMapiMessageImportance&>(block).GetImportance(), ok ? 2u : 1u);
@@ -297,8 +297,6 @@ TEST_F(MailWindowsTest, TheActionWindowsSaveWhatWasChosenAndOfferWhatTheChoiceUs
       if (request.kind == platform::PickerKind::Message) notes.push_back(request.text);
       return FALSE;
     });
-    m_app.SetText(CZWAVOKMapiMessageExpirySet::kMonthsNote, u"Months are calendar months.");
-    m_app.SetText(15000124, u"months");
     const BOOL result = EditDriven(window, action, CZWAVOKMapiMessageExpirySet::kTemplate, [&](HWND dialog) {
       EXPECT_TRUE(IsWindowEnabled(Control(dialog, CZWAVOKMapiMessageExpirySet::kAmountEdit)));
       EXPECT_FALSE(IsWindowEnabled(Control(dialog, CZWAVOKMapiMessageExpirySet::kDate)));
@@ -308,7 +306,7 @@ TEST_F(MailWindowsTest, TheActionWindowsSaveWhatWasChosenAndOfferWhatTheChoiceUs
     });
     // The note is shown, and the action is written whatever it answered.
     EXPECT_TRUE(result) << ErrorsOf(window);
-    EXPECT_EQ(notes, (std::vector<std::u16string>{u"Months are calendar months."}));
+    EXPECT_EQ(notes, (std::vector<std::u16string>{u"A month counts as a calendar month."}));
     EXPECT_EQ(action.GetUnitsType().GetValue(), 2u);
     EXPECT_EQ(action.GetUnitsAmount().GetValue(), 6u);
   }

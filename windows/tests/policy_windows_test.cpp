@@ -21,6 +21,7 @@
 #include "windows/product/policy_exclusion_windows.h"
 #include "windows/product/policy_guide.h"
 #include "windows/product/rule_windows.h"
+#include "testsupport/shipped_texts.h"
 #include "windows/tests/windows_fixture.h"
 #include "windows/window_lookups.h"
 #include "infoblock/block/subblock_lists.h"
@@ -80,19 +81,11 @@ class PolicyWindowsTest : public WindowsTest {
   void SetUp() override {
     WindowsTest::SetUp();
     const std::filesystem::path drive = std::filesystem::path(m_root.Path()) / "drive_c";
-    m_app.SetText(25000296, u"C:\\Settings\\Policies Mailbox");
+    // The words of the pages and their refusals, and the policies' folder in
+    // the settings folder, as the product ships them.
+    ASSERT_TRUE(shipped_texts::Load(m_app));
+    m_app.SetFolderPath(u"FolderPathSettings", u"C:\\Settings\\");
     std::filesystem::create_directories(drive / "Settings" / "Policies Mailbox");
-    for (const auto& [code, text] : std::vector<std::pair<DWORD, const char16_t*>>{
-             {CZWGQJBasicRuleSetName::kEmptyNameCode, u"A policy needs a name."},
-             {CZWGQJBasicRuleSetName::kNameTakenCode, u"Another policy has that name."},
-             {CZIGQJPolicy::kNoRuleCode, u"A policy needs a rule."},
-             {CZWGQJRuleActions::kNoActionCode, u"A rule needs an action."},
-             {25000268, u"An action is not set up."},
-             {CZWGQJRuleName::kNameTakenCode, u"Another rule has that name."},
-             {CZWGQJRuleConditions::kNoConditionQuestion, u"No condition: every message?"},
-         }) {
-      m_app.SetText(code, text);
-    }
     m_sales = AddPolicy(u"Sales");
     ASSERT_NE(m_sales, nullptr);
     ASSERT_TRUE(m_sales->SaveConfig(FALSE)) << ErrorsOf(*m_sales);
@@ -310,7 +303,9 @@ TEST_F(RuleWizardTest, TheConditionsAskAboutANewRuleWithoutConditionAndTheAction
     ASSERT_NE(Page(frame, CZWGQJRuleConditions::kList), nullptr);
     // Declined: the page stays.
     Press(frame, CVOKWindowGuide::kNext);
-    EXPECT_TRUE(messages.Showed(u"No condition: every message?")) << messages.All() << Codes(*conditions);
+    EXPECT_TRUE(
+        messages.Showed(u"No condition of this rule is switched on, so the rule applies to every message. Go on?"))
+        << messages.All() << Codes(*conditions);
     EXPECT_NE(Page(frame, CZWGQJRuleConditions::kList), nullptr);
     messages.AnswerYes(TRUE);
     Press(frame, CVOKWindowGuide::kNext);

@@ -83,11 +83,9 @@ class ProductConsoleTest : public WindowsTest {
   void SetUp() override {
     WindowsTest::SetUp();
     ASSERT_TRUE(shipped_texts::Load(m_app));
-    // Policies and assignments are kept one file each in their folders.
-    m_app.SetFolderPath(u"FolderPathSettings", u"C:\\Settings");
-    m_app.SetText(25000296, u"C:\\Settings\\Policies Mailbox");
-    m_app.SetText(25000295, u"C:\\Settings\\Policies PST");
-    m_app.SetText(25000413, u"C:\\Settings\\Assignments Mailbox");
+    // Policies and assignments are kept one file each in their folders, in
+    // the settings folder the shipped texts name.
+    m_app.SetFolderPath(u"FolderPathSettings", u"C:\\Settings\\");
     for (const char* folder : {"Policies Mailbox", "Policies PST", "Assignments Mailbox"}) {
       std::filesystem::create_directories(m_root.Path() + "/drive_c/Settings/" + folder);
     }

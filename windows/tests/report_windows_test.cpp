@@ -27,11 +27,10 @@ class ReportWindowsTest : public WindowsTest {
  protected:
   void SetUp() override {
     WindowsTest::SetUp();
-    // The windows' words as the product ships them; the default folder as
-    // the settings folder C:\Settings would make it (this test runs no
-    // application to name that folder).
+    // The windows' words and the default folder as the product ships them,
+    // in the settings folder C:\Settings.
     ASSERT_TRUE(shipped_texts::Load(m_app));
-    m_app.SetText(CZAQJReport::kTextDefaultFolderMailbox, u"C:\\Settings\\Reports Mailbox");
+    m_app.SetFolderPath(u"FolderPathSettings", u"C:\\Settings\\");
     // The drive is there; the folders below it are made by the window.
     fs::create_directories(m_root.Path() + "/drive_c");
     m_rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,

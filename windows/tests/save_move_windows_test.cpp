@@ -14,6 +14,7 @@
 #include "product/singleshare/single_share_servers.h"
 #include "system/shares/storage_locations.h"
 #include "windows/product/save_move_windows.h"
+#include "testsupport/shipped_texts.h"
 #include "windows/tests/windows_fixture.h"
 
 namespace windows_tests {
@@ -125,7 +126,7 @@ TEST_F(SaveMoveWindowsTest, EachProductActionIsEditedInItsOnePageWindow) {
 
   // Shown for an attachment save, the page edits the save's location; OK
   // keeps what was chosen.
-  m_app.SetText(15000275, u"Save attachments");
+  ASSERT_TRUE(shipped_texts::Load(m_app));
   CZPQJPoliciesPST policies;
   auto* policy = LocationActionIn<CZPQJPolicyPST>(policies);
   ASSERT_NE(policy, nullptr);
@@ -140,7 +141,7 @@ TEST_F(SaveMoveWindowsTest, EachProductActionIsEditedInItsOnePageWindow) {
     automation::Click(Control(dialog, IDOK));
   });
   EXPECT_TRUE(result) << Codes(window) << "/" << Codes(*save);
-  EXPECT_EQ(caption, u"Save attachments");
+  EXPECT_EQ(caption, u"Save the attachments");
   EXPECT_EQ(LocationOf(save)->GetLocationType().GetValue(), CZIBVOKFileOptionsLocation::kWebFolder);
 }
 

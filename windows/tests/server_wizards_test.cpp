@@ -29,6 +29,7 @@
 #include "windows/product/server_wizards.h"
 #include "windows/service/install_guide.h"
 #include "testsupport/shipped_texts.h"
+#include "windows/tests/shipped_texts_fixture.h"
 #include "windows/tests/windows_fixture.h"
 
 namespace windows_tests {
@@ -205,6 +206,64 @@ TEST_F(PSTServerWizardTest, CancelLeavesNeitherServerNorShare) {
   EXPECT_EQ(m_servers.GetSubBlockCountDirect(), 1);
   EXPECT_FALSE(ShareExists(u"FS1", u"Steward"));
   EXPECT_TRUE(automation::LiveDialogs().empty());
+}
+
+// After a cancelled add: no server added to the list (it keeps its count),
+// no share on the server, no folder on the test's drive D, no dialog left.
+void ExpectNothingLeft(BOOL added, CVOKInfoBlock& servers, INT count, const char16_t* server,
+                       const std::string& machineRoot) {
+  EXPECT_FALSE(added);
+  EXPECT_EQ(servers.GetSubBlockCountDirect(), count);
+  EXPECT_FALSE(ShareExists(server, u"Steward"));
+  std::vector<std::string> folders;
+  for (const auto& entry : std::filesystem::directory_iterator(machineRoot + "/drive_d")) {
+    folders.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(folders, std::vector<std::string>{});
+  EXPECT_TRUE(automation::LiveDialogs().empty());
+}
+
+TEST_F(PSTServerWizardTest, CancelAfterTheSharePageRemovesTheShareAndTheFolderItMade) {
+  const BOOL added = AddServer([&](HWND frame) {
+    Press(frame, CVOKWindowGuide::kNext);
+    EXPECT_TRUE(automation::SetText(StepControl(frame, CZWGVOKComputer::kNameEdit), u"FS1"));
+    Press(frame, CVOKWindowGuide::kNext);
+    ASSERT_TRUE(OnPage(frame, CZWGVOKShareCreate::kNewRadio));
+    Press(frame, CVOKWindowGuide::kNext);
+    ASSERT_TRUE(OnPage(frame, VOKServerYesNoPage::kYesRadio));
+    ASSERT_TRUE(ShareExists(u"FS1", u"Steward"));
+    Press(frame, CVOKWindowGuide::kCancel);
+  });
+  ExpectNothingLeft(added, m_servers, 1, u"FS1", m_root.Path());
+}
+
+TEST_F(PSTServerWizardTest, CancelKeepsAShareAndFolderThatWereThereBefore) {
+  CZIBQJPSTServer* server = m_servers.GetSubBlockOfClassAt<CZIBQJPSTServer>(0);
+  server->GetDisplayNameItem() = CString(u"FS1");
+  CZIBVOKShare* share = MemberOf<CZIBVOKShare>(*server, RUNTIME_CLASS(CZIBVOKShare));
+  share->GetDriveLetter().SetValue(1);
+  CZWGVOKShareCreate making;
+  ASSERT_TRUE(making.WriteListedConfigs(share, nullptr)) << ErrorsOf(making);
+  ASSERT_TRUE(ShareExists(u"FS1", u"Steward"));
+  // Only the subfolder is new: cancelling removes it alone.
+  share->GetSubfolder().SetCString(CString(u"Archives"));
+  CZIGQJPSTServer wizard;
+  automation::ReadyScript ready;
+  ready.OnDialog(kGuideFrame, Closing([&](HWND frame) {
+                   Press(frame, CVOKWindowGuide::kNext);
+                   Press(frame, CVOKWindowGuide::kNext);
+                   ASSERT_TRUE(OnPage(frame, CZWGVOKShareCreate::kExistingRadio));
+                   EXPECT_TRUE(automation::Click(StepControl(frame, CZWGVOKShareCreate::kNewRadio)));
+                   Press(frame, CVOKWindowGuide::kNext);
+                   ASSERT_TRUE(OnPage(frame, VOKServerYesNoPage::kYesRadio));
+                   EXPECT_TRUE(std::filesystem::is_directory(m_root.Path() + "/drive_d/Steward/Archives"));
+                   Press(frame, CVOKWindowGuide::kCancel);
+                 }));
+  EXPECT_FALSE(wizard.ShowWindowDialog(server, nullptr));
+  EXPECT_EQ(ready.Runs(), 1);
+  EXPECT_TRUE(ShareExists(u"FS1", u"Steward"));
+  EXPECT_TRUE(std::filesystem::is_directory(m_root.Path() + "/drive_d/Steward"));
+  EXPECT_FALSE(std::filesystem::exists(m_root.Path() + "/drive_d/Steward/Archives"));
 }
 
 TEST_F(PSTServerWizardTest, YesOnTheActiveFilesPageOpensTheirEditor) {
@@ -385,17 +444,15 @@ CZIBVOKADServerPermissionsProcessing* ServerWithShare(CVOKInfoBlock& list, const
   return MemberOf<CZIBVOKADServerPermissionsProcessing>(*server, RUNTIME_CLASS(CZIBVOKADServerPermissionsProcessing));
 }
 
-class ExchangeServerWizardTest : public WindowsDirectoryTest {
+// The application reads the texts the product ships (the servers' settings
+// folder is named by one of them).
+class ExchangeServerWizardTest : public ShippedTextsTest {
  protected:
   void SetUp() override {
-    WindowsDirectoryTest::SetUp();
+    ShippedTextsTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(platform::SetLocalComputerName(u"MAIL01"));
-    LoadShippedTexts(m_app);
     for (const char* drive : {"/drive_c", "/drive_d"}) std::filesystem::create_directories(m_root.Path() + drive);
-    // The name of the servers' settings folder.
-    CVOKArrayString lines;
-    lines.Add(CString(u"15000459;;;Settings"));
-    ASSERT_TRUE(m_application.GetResources().SetResourceLines(lines));
   }
 
   BOOL AddServer(const std::function<void(HWND)>& script) { return AddThroughWizard(m_servers, Closing(script)); }
@@ -454,6 +511,50 @@ TEST_F(ExchangeServerWizardTest, FromWelcomeToFinishTheServerIsLocatedAndItsPerm
   ASSERT_TRUE(VOKConfigReadIfFileExists(stored, CString(), TRUE)) << ErrorsOf(stored);
   EXPECT_EQ(stored.GetType().GetValue(), 1u);
   stored.SetParentLink(nullptr);
+}
+
+TEST_F(ExchangeServerWizardTest, ARefusedPageThenCancelLeavesNoShareNoFolderAndNoSettingsFile) {
+  const BOOL added = AddServer([&](HWND frame) {
+    Press(frame, CVOKWindowGuide::kNext);
+    EXPECT_TRUE(automation::SetText(StepControl(frame, CZWGVOKServerExchange::kNameEdit), u"MAIL01"));
+    Press(frame, CVOKWindowGuide::kNext);
+    // The share's folder is not there: the share is made when its page is
+    // left.
+    ASSERT_TRUE(OnPage(frame, CZWGVOKShareCreate::kNewRadio));
+    Press(frame, CVOKWindowGuide::kNext);
+    ASSERT_TRUE(OnPage(frame, CZWGQJServerPermissionsProcessing::kGroupRadio));
+    ASSERT_TRUE(ShareExists(u"MAIL01", u"Steward"));
+    // The group choice without a group is refused; the page stays.
+    Press(frame, CVOKWindowGuide::kFinish);
+    ASSERT_TRUE(OnPage(frame, CZWGQJServerPermissionsProcessing::kGroupRadio));
+    Press(frame, CVOKWindowGuide::kCancel);
+  });
+  ExpectNothingLeft(added, m_servers, 0, u"MAIL01", m_root.Path());
+}
+
+TEST_F(ExchangeServerWizardTest, ThePermissionsPageRemovesOnlyASettingsFileItMade) {
+  CZIBQJExchangeServers others;
+  CZIBVOKADServerPermissionsProcessing* settings =
+      ServerWithShare(others, RUNTIME_CLASS(CZIBQJExchangeServer), u"Steward", m_root.Path());
+  ASSERT_NE(settings, nullptr);
+  const auto fileExists = [&] {
+    BOOL exists = FALSE;
+    EXPECT_TRUE(VOKConfigFileExists(*settings, exists)) << ErrorsOf(*settings);
+    return exists == TRUE;
+  };
+  ASSERT_FALSE(fileExists());
+  settings->GetType().SetValue(1);
+  // The first page writes the file where there was none, the second over
+  // it: each removes only what it made.
+  CZWGQJServerPermissionsProcessing first;
+  CZWGQJServerPermissionsProcessing second;
+  ASSERT_TRUE(first.WriteListedConfigs(settings, nullptr)) << ErrorsOf(first);
+  ASSERT_TRUE(fileExists());
+  ASSERT_TRUE(second.WriteListedConfigs(settings, nullptr)) << ErrorsOf(second);
+  ASSERT_TRUE(second.RemoveMade()) << ErrorsOf(second);
+  EXPECT_TRUE(fileExists());
+  ASSERT_TRUE(first.RemoveMade()) << ErrorsOf(first);
+  EXPECT_FALSE(fileExists());
 }
 
 TEST_F(ExchangeServerWizardTest, TheNamePagesRefuseANameAnotherServerHas) {

@@ -428,6 +428,30 @@ TEST_F(BrowserConsoleTest, TheStateFollowsTheConsoleAndTheDialogsAndInputReaches
   EXPECT_EQ(ReadFile(m_folder / "Archive service.cfg"), "Schedule=Weekly 03:00\nEnabled=1\nPriority=High\n");
 }
 
+TEST_F(BrowserConsoleTest, TheRootShowsOpenAndANodeKnownEmptyShowsNoExpander) {
+  Drive([&] {
+    // The console opens on the root's children.
+    std::string state = State();
+    EXPECT_NE(state.find("\"text\":\"Mail Steward\",\"hasChildren\":true,\"expanded\":true"), std::string::npos)
+        << state;
+    EXPECT_GT(Find(state, "\"id\":(\\d+),\"text\":\"Servers\",\"hasChildren\":true,\"expanded\":false"), 0) << state;
+    // A node that says it has children shows its expander until it is
+    // opened; once its children are known to be none it shows none, open
+    // or closed again.
+    const long long archive =
+        Find(state, "\"id\":(\\d+),\"text\":\"Archive servers\",\"hasChildren\":true,\"expanded\":false");
+    ASSERT_GT(archive, 0) << state;
+    EXPECT_EQ(Post("do=expand&item=" + std::to_string(archive)).status, 200);
+    state = State();
+    EXPECT_NE(state.find("\"text\":\"Archive servers\",\"hasChildren\":false,\"expanded\":true"), std::string::npos)
+        << state;
+    EXPECT_EQ(Post("do=collapse&item=" + std::to_string(archive)).status, 200);
+    state = State();
+    EXPECT_NE(state.find("\"text\":\"Archive servers\",\"hasChildren\":false,\"expanded\":false"), std::string::npos)
+        << state;
+  });
+}
+
 TEST_F(BrowserConsoleTest, AQuestionWaitsForThePagesAnswer) {
   Drive([&] {
     std::string state = ShowServices();

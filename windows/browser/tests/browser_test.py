@@ -102,7 +102,10 @@ def main():
         wait.until(lambda d: d.current_url.rstrip("/").endswith(url.split("/?")[0].split(":")[-1]))
         if driver.get_cookies():
             raise AssertionError("the console set a cookie: %r" % driver.get_cookies())
-        for caption in ("Mail Steward", "Servers", "MAIL01"):
+        # The console opens with its root open.
+        wait.until(lambda d: d.find_element(
+            By.XPATH, "//span[contains(@class,'label') and text()='Mail Steward']/ancestor::li[1]/ul"))
+        for caption in ("Servers", "MAIL01"):
             act(toggle(caption), lambda e: e.click())
             wait.until(lambda d: d.find_element(
                 By.XPATH, "//span[contains(@class,'label') and text()='%s']/ancestor::li[1]/ul" % caption))

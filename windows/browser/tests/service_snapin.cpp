@@ -34,6 +34,9 @@ struct Node {
   std::u16string name;
   std::vector<std::unique_ptr<Node>> children;
   std::vector<std::unique_ptr<Service>> services;
+  // Said to have children before it is opened, as a node that reads them
+  // only then does; it turns out to have none.
+  bool saysChildren = false;
   Node* Add(std::u16string child) {
     children.push_back(std::make_unique<Node>());
     children.back()->name = std::move(child);
@@ -130,6 +133,7 @@ class ServiceSnapin : public platform::ComObject<IComponentData, IComponent, IEx
   explicit ServiceSnapin(std::string folder) : folder_(std::move(folder)) {
     root_.name = u"Mail Steward";
     Node* services = root_.Add(u"Servers")->Add(u"MAIL01")->Add(u"Services");
+    root_.Add(u"Archive servers")->saysChildren = true;
     for (const char16_t* name : {u"Archive service", u"Journal service"}) {
       services->services.push_back(std::make_unique<Service>());
       services->services.back()->name = name;
@@ -155,7 +159,7 @@ class ServiceSnapin : public platform::ComObject<IComponentData, IComponent, IEx
         item.mask = SDI_STR | SDI_PARAM | SDI_CHILDREN;
         item.displayname = MMC_CALLBACK;
         item.lParam = reinterpret_cast<LPARAM>(child.get());
-        item.cChildren = child->children.empty() ? 0 : 1;
+        item.cChildren = child->children.empty() && !child->saysChildren ? 0 : 1;
         item.relativeID = param;
         if (name_space_->InsertItem(&item) < 0) return E_FAIL;
       }
