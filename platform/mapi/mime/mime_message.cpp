@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <set>
 #include <unordered_map>
 #include <utility>
 
 #include "platform/mapi/mime/compressed_rtf.h"
 #include "platform/mapi/mime/encoded_words.h"
+#include "platform/mapi/mime/gmime_support.h"
 #include "platform/mapi/mime/rtf_body.h"
 #include "platform/richedit/rtf_text.h"
 #include "platform/win32/ascii.h"
@@ -112,18 +112,6 @@ class GRef {
  private:
   T* m_object = nullptr;
 };
-
-// A g_malloc'ed text.
-std::string TakeGText(char* text) {
-  std::string result = text != nullptr ? text : "";
-  g_free(text);
-  return result;
-}
-
-void EnsureGMime() {
-  static std::once_flag once;
-  std::call_once(once, [] { g_mime_init(); });
-}
 
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -458,92 +446,6 @@ std::string EncodedWords(std::string_view utf8) {
   return out;
 }
 
-// Reads the encoded words of a header text: the words next to one another
-// (only blanks between, which go) are decoded as one run of bytes per
-// character set, so that a character or a base64 group split between words
-// reads whole; the text between words stands as it is (8-bit text in the
-// character set GMime guesses). Folding line ends go. GMime's own reader
-// stops at the padding of the first base64 word of a run; a malformed word
-// gives the bytes a reader takes from it.
-std::string DecodeHeaderWords(std::string_view raw) {
-  std::string text;
-  for (const char c : raw) {
-    if (c != '\r' && c != '\n') text += c;
-  }
-  std::string out;
-  std::string run;         // the bytes of the words read in a row
-  std::string runCharset;  // their character set
-  std::string runWritten;  // the words as written, for GMime when the set is unknown
-  std::string gap;         // the text since the last word
-  const auto flushRun = [&] {
-    if (runWritten.empty()) return;
-    const bool utf8 = EqualsNoCaseAsciiBytes(runCharset, "utf-8") || EqualsNoCaseAsciiBytes(runCharset, "us-ascii");
-    if (utf8 && g_utf8_validate(run.data(), static_cast<gssize>(run.size()), nullptr)) {
-      out += run;
-    } else {
-      gsize written = 0;
-      gchar* converted = utf8 ? nullptr
-                              : g_convert(run.data(), static_cast<gssize>(run.size()), "UTF-8", runCharset.c_str(),
-                                          nullptr, &written, nullptr);
-      if (converted != nullptr) {
-        out.append(converted, written);
-        g_free(converted);
-      } else {
-        out += TakeGText(g_mime_utils_header_decode_text(nullptr, runWritten.c_str()));
-      }
-    }
-    run.clear();
-    runCharset.clear();
-    runWritten.clear();
-  };
-  const auto flushGap = [&] {
-    if (std::all_of(gap.begin(), gap.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-      out += gap;
-    } else {
-      out += TakeGText(g_mime_utils_header_decode_text(nullptr, gap.c_str()));
-    }
-    gap.clear();
-  };
-  size_t i = 0;
-  while (i < text.size()) {
-    // =?charset?encoding?text?=
-    if (text.compare(i, 2, "=?") == 0) {
-      const size_t charsetEnd = text.find('?', i + 2);
-      const size_t encodingEnd = charsetEnd == std::string::npos ? std::string::npos : text.find('?', charsetEnd + 1);
-      const size_t wordEnd = encodingEnd == std::string::npos ? std::string::npos : text.find("?=", encodingEnd + 1);
-      if (wordEnd != std::string::npos && encodingEnd == charsetEnd + 2) {
-        const std::string_view all = text;
-        const std::string_view body = all.substr(encodingEnd + 1, wordEnd - encodingEnd - 1);
-        const std::string_view encoding = all.substr(charsetEnd + 1, 1);
-        std::string charset = text.substr(i + 2, charsetEnd - i - 2);
-        if (const size_t star = charset.find('*'); star != std::string::npos) charset.resize(star);
-        if ((encoding == "B" || encoding == "b" || encoding == "Q" || encoding == "q") && !charset.empty() &&
-            body.find_first_of(" \t") == std::string_view::npos) {
-          const bool blanksOnly = gap.find_first_not_of(" \t") == std::string::npos;
-          if (!runWritten.empty() && blanksOnly) {
-            gap.clear();  // blanks between two words go
-            if (!EqualsNoCaseAsciiBytes(charset, runCharset)) flushRun();
-          } else {
-            flushRun();
-            flushGap();
-          }
-          if (runWritten.empty()) runCharset = charset;
-          std::string bytes;
-          DecodeEncodedWordText(encoding.front(), body, bytes);
-          run += bytes;
-          runWritten += (runWritten.empty() ? "" : " ") + text.substr(i, wordEnd + 2 - i);
-          i = wordEnd + 2;
-          continue;
-        }
-      }
-    }
-    gap += text[i++];
-  }
-  flushRun();
-  flushGap();
-  return out;
-}
-
 // The message's subject (UTF-8), read from the header as written; false
 // when it has none.
 bool SubjectOf(GMimeMessage* message, std::string& subject) {
@@ -561,7 +463,7 @@ bool SubjectOf(GMimeMessage* message, std::string& subject) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  subject = DecodeHeaderWords(text);
+  subject = DecodeHeaderText(text).text;
   return true;
 }
 
@@ -596,7 +498,7 @@ bool ReadMailboxList(std::string_view raw, std::vector<std::pair<std::string, st
     bool quotedSeen = false;
     const auto flushAtoms = [&] {
       if (atoms.empty()) return;
-      name += DecodeHeaderWords(atoms);
+      name += DecodeHeaderText(atoms).text;
       atoms.clear();
     };
     while (i < text.size() && std::strchr(",;:<", text[i]) == nullptr) {
@@ -2493,7 +2395,7 @@ std::vector<std::u16string> MimeMessage::Keywords() const {
   while (!rest.empty()) {
     const size_t comma = rest.find(',');
     const std::string_view item = Trimmed(rest.substr(0, comma));
-    if (!item.empty()) keywords.push_back(DecodeUtf8(DecodeHeaderWords(item)));
+    if (!item.empty()) keywords.push_back(DecodeUtf8(DecodeHeaderText(item).text));
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
   }
