@@ -77,3 +77,29 @@ int VOKProgramArgument(const char* argument, const VOKProgramDescription& descri
 int VOKProgramArguments(int argc, char** argv, const VOKProgramDescription& description) {
   return argc > 1 ? VOKProgramArgument(argv[1], description) : -1;
 }
+
+int VOKProgramOptions(int argc, char** argv, const VOKProgramDescription& description,
+                      std::initializer_list<const char*> valued, std::initializer_list<const char*> flags,
+                      std::map<std::string, std::string>& values) {
+  const auto named = [](std::initializer_list<const char*> names, const char* argument) {
+    for (const char* name : names) {
+      if (std::strcmp(name, argument) == 0) return true;
+    }
+    return false;
+  };
+  for (int i = 1; i < argc; ++i) {
+    if (named(flags, argv[i])) {
+      values[argv[i]] = "";
+    } else if (named(valued, argv[i])) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "%s: %s needs a value\n", description.program, argv[i]);
+        return VOKProgramUsage(description);
+      }
+      values[argv[i]] = argv[i + 1];
+      ++i;
+    } else {
+      return VOKProgramArgument(argv[i], description);
+    }
+  }
+  return -1;
+}

@@ -6,6 +6,10 @@
 // out or started.
 #pragma once
 
+#include <initializer_list>
+#include <map>
+#include <string>
+
 struct VOKProgramDescription {
   const char* program;   // the program's file name, "QKSingleShare.exe"
   const char* summary;   // what it is: a paragraph, lines ended
@@ -34,3 +38,11 @@ int VOKProgramArgument(const char* argument, const VOKProgramDescription& descri
 // so the program goes on; else the exit code after the answer was printed
 // (0 for --help and --version, 2 for anything else).
 int VOKProgramArguments(int argc, char** argv, const VOKProgramDescription& description);
+// For a program whose options are "--name VALUE" (each of `valued`) and
+// "--name" (each of `flags`): puts each given option's value ("" for a flag)
+// into `values`. -1 when the program goes on; else the exit code after the
+// answer was printed (0 for --help and --version, 2 with the usage for an
+// argument it does not know or an option without its value).
+int VOKProgramOptions(int argc, char** argv, const VOKProgramDescription& description,
+                      std::initializer_list<const char*> valued, std::initializer_list<const char*> flags,
+                      std::map<std::string, std::string>& values);

@@ -13,8 +13,8 @@
 // through its own mail session: it logs on with the mail profile "Mail
 // Steward" of the service's mailbox (the last user of the organisation).
 //
-//   demo_config --program-folder DIR --server-dn DN --ldap-uri URI
-//               [--kilobytes N] [--single-share-port PORT]
+//   demo_config [--help | --version] --program-folder DIR --server-dn DN
+//               --ldap-uri URI [--kilobytes N] [--single-share-port PORT]
 //
 // DIR holds one folder per service of the demonstration (QKSchedulerMailbox
 // and QKRealTimeMailbox), each with its program, its "Service.dat" and the
@@ -49,6 +49,7 @@
 #include "apps/demo/demo_settings.h"
 #include "apps/machine_layout.h"
 #include "apps/program.h"
+#include "apps/program_arguments.h"
 #include "infoblock/config_services.h"
 #include "infoblock/errors/error_record.h"
 #include "platform/mapi/profiles/profile_tool.h"
@@ -319,11 +320,39 @@ int AddToConsole(const std::string& dn) {
 
 }  // namespace
 
+constexpr VOKProgramDescription kDemoConfig = {
+    "demo_config",
+    "Lays out the demonstration of Mail Steward on the machine root: the machine,\n"
+    "the Exchange server MAIL01 and its share, a mailbox policy \"Large\n"
+    "attachments\" assigned on a schedule and in real time, and the configuration\n"
+    "of the demonstration's services. A machine root that holds a configuration\n"
+    "already is left as it is.\n",
+    "--program-folder DIR --server-dn DN --ldap-uri URI [--kilobytes N] [--single-share-port PORT]",
+    "",
+    "  --program-folder DIR      the folder with one folder per service of the\n"
+    "                            demonstration (its program, Service.dat and texts)\n"
+    "  --server-dn DN            the mail server's distinguished name in the directory\n"
+    "  --ldap-uri URI            the directory server's address (ldapi://...)\n"
+    "  --kilobytes N             the size from which attachments move (default 50)\n"
+    "  --single-share-port PORT  move them into the single share, a web folder\n"
+    "                            served on 127.0.0.1:PORT\n",
+    "  <machine root>/    the machine laid out\n"
+    "  DIR/<service>/     the server's file, written beside each program\n",
+};
+
 int main(int argc, char** argv) {
   std::map<std::string, std::string> options = {{"--kilobytes", "50"}};
-  for (int i = 1; i + 1 < argc; i += 2) options[argv[i]] = argv[i + 1];
+  if (const int answered = VOKProgramOptions(
+          argc, argv, kDemoConfig,
+          {"--program-folder", "--server-dn", "--ldap-uri", "--kilobytes", "--single-share-port"}, {}, options);
+      answered >= 0) {
+    return answered;
+  }
   for (const char* required : {"--program-folder", "--server-dn", "--ldap-uri"}) {
-    if (options[required].empty()) return Fail("missing " + std::string(required));
+    if (options[required].empty()) {
+      std::fprintf(stderr, "demo_config: %s is missing\n", required);
+      return VOKProgramUsage(kDemoConfig);
+    }
   }
   const DWORD kilobytes = static_cast<DWORD>(std::strtoul(options["--kilobytes"].c_str(), nullptr, 10));
   if (kilobytes == 0) return Fail("--kilobytes must be a positive number");

@@ -36,6 +36,7 @@
 
 #include "apps/demo/demo_settings.h"
 #include "apps/program.h"
+#include "apps/program_arguments.h"
 #include "core/containers/ptr.h"
 #include "engine/assignment_interval_log.h"
 #include "infoblock/associated/associated.h"
@@ -376,21 +377,32 @@ int Final(const std::string& webFolder) {
 
 }  // namespace
 
+constexpr VOKProgramDescription kDemoOutcome = {
+    "demo_outcome",
+    "Says what the demonstration's services of Mail Steward did, from what they\n"
+    "recorded on the machine root: the assignments' interval logs, the single\n"
+    "share's usage data and its stored files.\n",
+    "--program-folder DIR --web-folder URL [--done-file FILE] [--final]",
+    "Without --final it watches until SIGTERM or SIGINT, and says the scheduled\n"
+    "run's outcome once the run is done.\n",
+    "  --program-folder DIR  the folder with one folder per service of the\n"
+    "                        demonstration\n"
+    "  --web-folder URL      the address the single share's web folder is served at\n"
+    "  --done-file FILE      made once the scheduled run is done\n"
+    "  --final               say what the stopped services recorded in all, write\n"
+    "                        the single share's usage report, and end\n",
+    "  <machine root>/    the machine the demonstration runs on\n",
+};
+
 int main(int argc, char** argv) {
   std::map<std::string, std::string> options;
-  bool final = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--final") == 0) {
-      final = true;
-    } else if (i + 1 < argc) {
-      options[argv[i]] = argv[i + 1];
-      ++i;
-    }
+  if (const int answered = VOKProgramOptions(argc, argv, kDemoOutcome,
+                                             {"--program-folder", "--web-folder", "--done-file"}, {"--final"}, options);
+      answered >= 0) {
+    return answered;
   }
-  if (options["--program-folder"].empty() || options["--web-folder"].empty()) {
-    std::fprintf(stderr, "usage: demo_outcome --program-folder DIR --web-folder URL [--done-file FILE] [--final]\n");
-    return 2;
-  }
+  const bool final = options.count("--final") != 0;
+  if (options["--program-folder"].empty() || options["--web-folder"].empty()) return VOKProgramUsage(kDemoOutcome);
   struct sigaction action {};
   action.sa_handler = [](int) { g_stop = 1; };
   ::sigaction(SIGTERM, &action, nullptr);

@@ -19,8 +19,17 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr const char* kArgumentPrograms[] = {
-    "QKAdminMaster.exe",           "QKEnterpriseMaster.exe", "QKSchedulerMailbox.exe", "QKSchedulerPST.exe",
-    "QKSchedulerPublicFolder.exe", "QKRealTimeMailbox.exe",  "QKSingleShare.exe",      "QKConsole.exe",
+    "QKAdminMaster.exe",
+    "QKEnterpriseMaster.exe",
+    "QKSchedulerMailbox.exe",
+    "QKSchedulerPST.exe",
+    "QKSchedulerPublicFolder.exe",
+    "QKRealTimeMailbox.exe",
+    "QKSingleShare.exe",
+    "QKConsole.exe",
+    // The demonstration's tools (scripts/run).
+    "demo_config",
+    "demo_outcome",
 };
 
 class ProgramArgumentsTest : public testing::TestWithParam<const char*> {

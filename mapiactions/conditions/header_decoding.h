@@ -7,8 +7,9 @@
 
 // TRUE when the named field (the name without the colon, ASCII case
 // ignored; every occurrence, continuation lines joined) holds text that
-// cannot be decoded whole: bytes that were no text where the block was read
-// (U+FFFD), or an encoded word ("=?charset?B?...?=", "=?charset?Q?...?=")
-// whose charset no converter knows, whose encoding is malformed, or whose
-// bytes are no text of its charset.
+// cannot be decoded whole, as the message reader's decoding of header text
+// finds it (platform::DecodeHeaderText): bytes that were no text where the
+// block was read (U+FFFD), a NUL, or an encoded word ("=?charset?B?...?=",
+// "=?charset?Q?...?=") whose charset no converter knows, whose encoding is
+// malformed, or whose bytes are no text of its charset.
 bool VOKMailHeaderFieldIsDamaged(std::u16string_view headers, std::u16string_view field);

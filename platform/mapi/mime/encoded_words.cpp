@@ -1,7 +1,12 @@
 #include "platform/mapi/mime/encoded_words.h"
-#include "platform/win32/hex.h"
 
-#include <glib.h>
+#include <gmime/gmime.h>
+
+#include <algorithm>
+
+#include "platform/mapi/mime/gmime_support.h"
+#include "platform/win32/ascii.h"
+#include "platform/win32/hex.h"
 
 namespace platform {
 namespace {
@@ -28,6 +33,36 @@ bool IsWellFormedBase64(std::string_view text) {
     if (Base64Value(ch) < 0) return false;
   }
   return true;
+}
+
+// Bytes in a charset converted to UTF-8 whole, under the name as written or
+// else GMime's name for it; false when no converter knows the name or some
+// bytes are no text of the charset.
+bool ConvertWhole(const std::string& bytes, const std::string& charset, std::string& out) {
+  for (const char* name : {charset.c_str(), g_mime_charset_iconv_name(charset.c_str())}) {
+    if (name == nullptr) continue;
+    GError* error = nullptr;
+    gsize written = 0;
+    gchar* converted =
+        g_convert(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8", name, nullptr, &written, &error);
+    // Bad or cut-short bytes; anything else is a converter that would not
+    // open (GLib tells an unknown name as either error).
+    const bool badBytes =
+        error != nullptr && (g_error_matches(error, G_CONVERT_ERROR, G_CONVERT_ERROR_ILLEGAL_SEQUENCE) ||
+                             g_error_matches(error, G_CONVERT_ERROR, G_CONVERT_ERROR_PARTIAL_INPUT));
+    if (error != nullptr) g_error_free(error);
+    if (converted != nullptr) {
+      out.append(converted, written);
+      g_free(converted);
+      return true;
+    }
+    if (badBytes) return false;
+  }
+  return false;
+}
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 }  // namespace
@@ -60,6 +95,92 @@ bool DecodeEncodedWordText(char encoding, std::string_view text, std::string& by
     }
   }
   return wellFormed;
+}
+
+DecodedHeaderText DecodeHeaderText(std::string_view raw) {
+  mime_model::EnsureGMime();
+  using mime_model::TakeGText;
+  std::string text;
+  for (const char c : raw) {
+    if (c != '\r' && c != '\n') text += c;
+  }
+  DecodedHeaderText result;
+  // A NUL is never header text (and ends the text GMime reads).
+  if (text.find('\0') != std::string::npos) result.damaged = true;
+  std::string& out = result.text;
+  std::string run;         // the bytes of the words read in a row
+  std::string runCharset;  // their charset
+  std::string runWritten;  // the words as written, for GMime when no converter reads them
+  std::string gap;         // the text since the last word
+  const auto flushRun = [&] {
+    if (runWritten.empty()) return;
+    const bool ascii = EqualsNoCaseAsciiBytes(runCharset, "us-ascii");
+    const bool utf8 = ascii || EqualsNoCaseAsciiBytes(runCharset, "utf-8");
+    if (utf8 && g_utf8_validate(run.data(), static_cast<gssize>(run.size()), nullptr)) {
+      out += run;
+      // 8-bit bytes under US-ASCII: read as UTF-8, but no text of the charset.
+      if (ascii && !IsAscii(run)) result.damaged = true;
+    } else if (utf8 || !ConvertWhole(run, runCharset, out)) {
+      result.damaged = true;
+      out += TakeGText(g_mime_utils_header_decode_text(nullptr, runWritten.c_str()));
+    }
+    run.clear();
+    runCharset.clear();
+    runWritten.clear();
+  };
+  const auto flushGap = [&] {
+    if (IsAscii(gap)) {
+      out += gap;
+    } else {
+      if (!g_utf8_validate(gap.data(), static_cast<gssize>(gap.size()), nullptr) ||
+          gap.find("\xEF\xBF\xBD") != std::string::npos) {
+        result.damaged = true;
+      }
+      out += TakeGText(g_mime_utils_header_decode_text(nullptr, gap.c_str()));
+    }
+    gap.clear();
+  };
+  size_t i = 0;
+  while (i < text.size()) {
+    // =?charset?encoding?text?=
+    if (text.compare(i, 2, "=?") == 0) {
+      const size_t charsetEnd = text.find('?', i + 2);
+      const size_t encodingEnd = charsetEnd == std::string::npos ? std::string::npos : text.find('?', charsetEnd + 1);
+      const size_t wordEnd = encodingEnd == std::string::npos ? std::string::npos : text.find("?=", encodingEnd + 1);
+      if (wordEnd != std::string::npos && encodingEnd == charsetEnd + 2) {
+        const std::string_view all = text;
+        const std::string_view body = all.substr(encodingEnd + 1, wordEnd - encodingEnd - 1);
+        const std::string_view encoding = all.substr(charsetEnd + 1, 1);
+        std::string charset = text.substr(i + 2, charsetEnd - i - 2);
+        if (const size_t star = charset.find('*'); star != std::string::npos) charset.resize(star);
+        const bool known = encoding == "B" || encoding == "b" || encoding == "Q" || encoding == "q";
+        if (body.find_first_of(" \t") == std::string_view::npos && (!known || charset.empty())) {
+          // Shaped as a word but none: it stands as written, and is damage.
+          result.damaged = true;
+        } else if (known && !charset.empty() && body.find_first_of(" \t") == std::string_view::npos) {
+          const bool blanksOnly = gap.find_first_not_of(" \t") == std::string::npos;
+          if (!runWritten.empty() && blanksOnly) {
+            gap.clear();  // blanks between two words go
+            if (!EqualsNoCaseAsciiBytes(charset, runCharset)) flushRun();
+          } else {
+            flushRun();
+            flushGap();
+          }
+          if (runWritten.empty()) runCharset = charset;
+          std::string bytes;
+          if (!DecodeEncodedWordText(encoding.front(), body, bytes)) result.damaged = true;
+          run += bytes;
+          runWritten += (runWritten.empty() ? "" : " ") + text.substr(i, wordEnd + 2 - i);
+          i = wordEnd + 2;
+          continue;
+        }
+      }
+    }
+    gap += text[i++];
+  }
+  flushRun();
+  flushGap();
+  return result;
 }
 
 }  // namespace platform

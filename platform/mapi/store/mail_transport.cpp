@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/win32/ascii.h"
+#include "platform/win32/errors.h"
 #include "platform/mapi/store/store_backend.h"
 #include "platform/mapi/store/store_internal.h"
 #include "platform/win32/paths.h"
