@@ -114,9 +114,24 @@ BOOL CZPQJObjectWithPolicies::ArePoliciesChanged() {
 
 BOOL CZPQJObjectWithPolicies::RefreshChangedPolicies(CVOKInfoBlock* object) {
   if (object == nullptr) return ErrorFail();
-  if (m_tempPolicies.GetSubBlockCountDirect() == 0 || !ArePoliciesChanged()) return TRUE;
-  FinishPolicies(nullptr, FALSE);
-  if (!ReloadPolicies()) return FALSE;
+  if (!m_policiesToReload) {
+    if (m_tempPolicies.GetSubBlockCountDirect() == 0 || !ArePoliciesChanged()) return TRUE;
+    // The policies as saved now are read beside the ones at work first: a
+    // file caught cut or half written leaves those at work, and is looked
+    // at again with the next message.
+    CVOKInfoBlock trial{0};
+    trial.SetSubBlockClassMode1(m_tempPolicies.GetSubBlockClass());
+    trial.SetParentLink(this);
+    const BOOL whole = CollectPolicies(&trial);
+    trial.RemoveAllSubBlocks();
+    ClearErrors();
+    if (!whole) return TRUE;
+    FinishPolicies(nullptr, FALSE);
+  }
+  // Policies that could not be read again are tried with every message
+  // until they are.
+  m_policiesToReload = !ReloadPolicies();
+  if (m_policiesToReload) return FALSE;
   return BeginPolicy(object);
 }
 
