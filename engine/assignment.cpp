@@ -64,9 +64,7 @@ CZPVOKAssignment::CZPVOKAssignment(DWORD classId) : CVOKProcess(classId) {
   SetUserConfigured(TRUE);
   CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CVOKInfoBlock));
   // The progress of a run: reported to the assignment, never stored.
-  m_progress.AddDataItem(&m_progressTotal, CVOKString(u"Total"), kItemNotSaved);
-  m_progress.AddDataItem(&m_progressPosition, CVOKString(u"Position"), kItemNotSaved);
-  m_progress.AddDataItem(&m_progressId, CVOKString(u"ProgressID"), kItemNotSaved);
+  m_progress.SetProgressID(kClassID);
   m_progress.SetParentLink(this);
 }
 
@@ -75,7 +73,7 @@ CZPVOKAssignment::~CZPVOKAssignment() = default;
 void CZPVOKAssignment::SetKindTexts(DWORD progressTextId, DWORD noObjectsCode, DWORD runStarted, DWORD runFinished,
                                     DWORD itemStarted, DWORD itemFinished, DWORD itemFailed) {
   m_progress.SetName(CString(u"Progress"));
-  (void)progressTextId;
+  m_progress.SetDisplayNameResource(progressTextId);
   m_noObjectsCode.SetValue(noObjectsCode);
   SetTextResourceID(kTextRunStarted, runStarted);
   SetTextResourceID(kTextRunFinished, runFinished);
@@ -360,8 +358,8 @@ BOOL CZPVOKAssignment::RunProcess(CVOKObject* /*object*/) {
     ErrorFail();
     return log != nullptr ? RecordRunFailure() : FALSE;
   }
-  m_progressTotal.SetValue(list->GetCount());
-  m_progressPosition.SetValue(0);
+  m_progress.SetTotal(list->GetCount());
+  m_progress.SetPosition(0);
   WriteLogTextOfKind(kTextRunStarted, 0, nullptr);
 
   for (INT i = 0; i < list->GetCount(); ++i) {
@@ -469,8 +467,8 @@ BOOL CZPVOKAssignment::RunForSubBlocks(CVOKObject* /*object*/) {
     if (process == nullptr || !process->ConditionsCheckBeforeRun()) continue;
     process->RunForObjectDefault(log);
   }
-  m_progressTotal.SetValue(0);
-  m_progressPosition.SetValue(0);
+  m_progress.SetTotal(0);
+  m_progress.SetPosition(0);
   NotifyParent(&m_progress);
   return TRUE;
 }

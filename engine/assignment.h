@@ -17,6 +17,7 @@
 #include "engine/object_conditions.h"
 #include "engine/schedule.h"
 #include "infoblock/rules/action_process.h"
+#include "infoblock/rules/progress.h"
 #include "infoblock/associated/associated.h"
 #include "infoblock/lookup/lookup_value.h"
 
@@ -83,7 +84,7 @@ class CZPVOKAssignment : public CVOKProcess {
   const CRuntimeClass* GetObjectClass() const { return m_objectClass.GetClass(); }
   DWORD GetNoObjectsCode() const { return m_noObjectsCode.GetValue(); }
   // The progress of the current run ("Total", "Position").
-  CVOKInfoBlock& GetProgress() { return m_progress; }
+  CZIBVOKProgress& GetProgress() { return m_progress; }
   // The processing record of the object being processed (not owned).
   CVOKInfoBlockAssociatedProcessing* GetCurrentRecord() const { return m_currentRecord; }
   void SetCurrentRecord(CVOKInfoBlockAssociatedProcessing* record) { m_currentRecord = record; }
@@ -202,10 +203,7 @@ class CZPVOKAssignment : public CVOKProcess {
   CVOKPtrRuntimeClass m_objectClass;
   CVOKInfoBlockAssociatedProcessing* m_currentRecord = nullptr;  // not owned
   CVOKString m_reportForObjectResourceFilename;
-  CVOKInfoBlock m_progress;
-  mINT m_progressTotal;
-  mINT m_progressPosition;
-  mDWORD m_progressId{kClassID};
+  CZIBVOKProgress m_progress;
   mBOOL m_writeIntervalLogs{TRUE};
   CVOKTime m_startAttempt;
 };

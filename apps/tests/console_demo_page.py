@@ -7,6 +7,7 @@ a console started again finds the same.
 
     console_demo_page.py QKCONSOLE_PROGRAM
     console_demo_page.py QKCONSOLE_PROGRAM --add-server ARTEFACT_FOLDER DIRECTORY_SCRIPT DIRECTORY_FOLDER
+    console_demo_page.py QKCONSOLE_PROGRAM --main-job ARTEFACT_FOLDER
 
 With --add-server the machine root holds no Exchange server yet and no share
 for one: in Debian's headless chromium, through the page alone, the
@@ -17,11 +18,18 @@ whose configuration file names it; the rule of the server's policy gets a
 new size limit in the page, which the policy's file then holds; with the
 directory server stopped (by its script, on its folder) the wizard
 refuses a name it cannot look up. A refused
-page stays with its error shown and writes no configuration file. The
-screenshots go into ARTEFACT_FOLDER."""
+page stays with its error shown and writes no configuration file.
+
+With --main-job, on the machine whose services run and whose scheduled run
+is over, the page lowers the rule's size limit to 1 KB (the policy's file
+holds it), runs the daily assignment now from its row's menu through its
+guide, and reads on the guide's run page that every mailbox was counted.
+
+The screenshots go into ARTEFACT_FOLDER."""
 import glob
 import json
 import os
+import re
 import select
 import shutil
 import signal
@@ -135,13 +143,14 @@ def check_machine(console):
 class Page:
     """The console's page in headless chromium, driven through chromedriver."""
 
-    def __init__(self, artefacts, work):
+    def __init__(self, artefacts, work, prefix="console_add_server"):
         from selenium import webdriver
         from selenium.common.exceptions import StaleElementReferenceException, WebDriverException
         from selenium.webdriver.chrome.service import Service
         from selenium.webdriver.support.ui import WebDriverWait
         self.transient = (StaleElementReferenceException, WebDriverException)
         self.artefacts = artefacts
+        self.prefix = prefix
         options = webdriver.ChromeOptions()
         options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
         for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -188,7 +197,7 @@ class Page:
         self.wait.until(lambda d: not d.find_elements(By.XPATH, path))
 
     def shot(self, name):
-        self.driver.save_screenshot(os.path.join(self.artefacts, "console_add_server_%s.png" % name))
+        self.driver.save_screenshot(os.path.join(self.artefacts, "%s_%s.png" % (self.prefix, name)))
 
     # --- The console tree -----------------------------------------------------------
 
@@ -203,8 +212,13 @@ class Page:
 
     def command(self, item, name):
         """Runs the item's context-menu command."""
+        self.command_on(self.label(item), name)
+
+    def command_on(self, path, name):
+        """Runs the context-menu command of the element the path finds (a
+        tree item's label or a result row)."""
         from selenium.webdriver.common.action_chains import ActionChains
-        self.act(self.label(item), lambda e: ActionChains(self.driver).context_click(e).perform())
+        self.act(path, lambda e: ActionChains(self.driver).context_click(e).perform())
         self.click("//div[@id='menu' and not(@hidden)]/div[text()='%s']" % name)
 
     # --- The wizard -----------------------------------------------------------------
@@ -281,43 +295,46 @@ def name_refused(page, settings, name, words, shot):
     assert settings_files(settings) == before, "a refused name wrote configuration"
 
 
-def change_the_limit(page, settings):
-    """The server's policy changed in the page: its rule's size limit, which
-    the policy's file then holds."""
+def dialog(title):
+    """The path of the page's window of the title."""
+    return "//div[contains(@class,'dialog') and .//div[@class='title']/span[text()='%s']]" % title
+
+
+def open_row(page, path, title):
+    """Double-clicks the row until the window of the title shows: a page
+    redrawn between the two clicks loses the double click."""
     from selenium.common.exceptions import TimeoutException
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.by import By
     from selenium.webdriver.support.ui import WebDriverWait
+    opened = dialog(title)
 
-    def dialog(title):
-        return "//div[contains(@class,'dialog') and .//div[@class='title']/span[text()='%s']]" % title
+    def attempt(d):
+        if d.find_elements(By.XPATH, opened):
+            return True
+        try:
+            ActionChains(d).double_click(d.find_element(By.XPATH, path)).perform()
+            WebDriverWait(d, 10, poll_frequency=0.2).until(lambda again: again.find_elements(By.XPATH, opened))
+            return True
+        except page.transient + (TimeoutException,):
+            return False
+    WebDriverWait(page.driver, 120, poll_frequency=0.2).until(attempt)
+    return opened
 
-    def open_row(path, title):
-        """Double-clicks the row until the window of the title shows: a page
-        redrawn between the two clicks loses the double click."""
-        opened = dialog(title)
 
-        def attempt(d):
-            if d.find_elements(By.XPATH, opened):
-                return True
-            try:
-                ActionChains(d).double_click(d.find_element(By.XPATH, path)).perform()
-                WebDriverWait(d, 10, poll_frequency=0.2).until(lambda again: again.find_elements(By.XPATH, opened))
-                return True
-            except page.transient + (TimeoutException,):
-                return False
-        WebDriverWait(page.driver, 120, poll_frequency=0.2).until(attempt)
-        return opened
-
+def change_the_limit(page, settings, kilobytes="3"):
+    """The server's policy changed in the page: its rule's size limit, which
+    the policy's file then holds."""
     page.expand("MAIL01")
     page.expand("Mailboxes")
     page.click(page.label("Mailbox policies"))
-    policy = open_row("//section[@id='results']//tr[td[1][contains(., 'Large attachments')]]",
+    policy = open_row(page, "//section[@id='results']//tr[td[1][contains(., 'Large attachments')]]",
                       "Mail Steward - Policy")
     page.press(23002, policy)
-    rule = open_row(policy + "//*[@data-cid='2019']//tr[td[text()='Move large attachments']]", "Mail-message rule")
-    size = open_row(rule + "//*[@data-cid='2010']//tr[td[text()='Attachment size']]", "Attachment size")
-    page.type(18002, "3", size)
+    rule = open_row(page, policy + "//*[@data-cid='2019']//tr[td[text()='Move large attachments']]",
+                    "Mail-message rule")
+    size = open_row(page, rule + "//*[@data-cid='2010']//tr[td[text()='Attachment size']]", "Attachment size")
+    page.type(18002, kilobytes, size)
     page.shot("size_limit")
     page.press(1, size)
     page.gone(size)
@@ -328,7 +345,7 @@ def change_the_limit(page, settings):
     policies = glob.glob(os.path.join(settings, "Policies Mailbox", "*.dat"))
     assert len(policies) == 1, policies
     with open(policies[0], "rb") as f:
-        assert b"<MoreThan>3</MoreThan>" in f.read(), "the policy's file keeps its old limit"
+        assert ("<MoreThan>%s</MoreThan>" % kilobytes).encode() in f.read(), "the policy's file keeps its old limit"
 
 
 def check_adding(program, page, settings, directory_script, directory_folder):
@@ -419,8 +436,69 @@ def add_server(program, artefacts, directory_script, directory_folder):
     print("the page added MAIL01 and refused the bad input; screenshots in " + artefacts)
 
 
+def run_now(page):
+    """The daily assignment run now from its row's menu, through its guide to
+    the end of the run; what the guide's run page shows then."""
+    page.click(page.label("Assignments"))
+    page.command_on("//section[@id='results']//tr[td[1][text()='Large attachments every day']]", "Run now...")
+    guide = dialog("Mail Steward - Assignment")
+    page.xpath(guide)
+    page.shot("run_now_welcome")
+    page.press(23002, guide)  # past the welcome page
+    page.xpath(guide + "//*[@data-cid='18018' and text()='The assignment processes these mailboxes.']")
+    page.shot("run_now_mailboxes")
+    page.press(23002, guide)
+    page.xpath(guide + "//*[@data-cid='18018' and text()='Running the assignment']")
+    # The run is over once Finish can be pressed (a run over every mailbox
+    # of a loaded machine takes minutes); a failed run says why.
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import WebDriverWait
+    finish = guide + "//button[@data-cid='%s' and not(@disabled)]" % FINISH
+    WebDriverWait(page.driver, 600, poll_frequency=0.5).until(lambda d: d.find_elements(By.XPATH, finish))
+    page.shot("run_now_ended")
+    questions = page.driver.find_elements(By.XPATH, "//div[contains(@class,'question')]//p")
+    assert not questions, "the run said: %s" % [q.text for q in questions]
+    # The page counts the mailboxes the run went through: all of them.
+    counted = page.xpath(guide + "//*[starts-with(text(),'Processing the mailboxes: ')]").text
+    match = re.fullmatch(r"Processing the mailboxes: (\d+) of (\d+)", counted)
+    assert match and match.group(1) == match.group(2) and int(match.group(2)) > 0, counted
+    page.press(FINISH, guide)
+    page.gone(guide)
+    return int(match.group(2))
+
+
+def main_job(program, artefacts):
+    """The main job in the page, on the demonstration's machine whose
+    scheduled run is over: the rule's limit lowered to 1 KB, the daily
+    assignment run now, its outcome read."""
+    os.makedirs(artefacts, exist_ok=True)
+    settings = os.path.join(os.environ["VOK_MACHINE_ROOT"], "drive_c", "Steward", "Settings")
+    work = tempfile.mkdtemp(prefix="console_main_job_")
+    page = Page(artefacts, work, "console_main_job")
+    console = Console(program)
+    try:
+        page.open(console)
+        page.expand("Mail Steward")
+        page.expand("Exchange servers")
+        change_the_limit(page, settings, "1")
+        mailboxes = run_now(page)
+    except BaseException:
+        page.shot("failed")
+        raise
+    finally:
+        try:
+            console.stop()
+        finally:
+            page.quit()
+            shutil.rmtree(work, ignore_errors=True)
+    print("the page ran the assignment now over %d mailboxes; screenshots in %s" % (mailboxes, artefacts))
+
+
 def main():
     program = sys.argv[1]
+    if sys.argv[2:3] == ["--main-job"]:
+        main_job(program, sys.argv[3])
+        return
     if sys.argv[2:3] == ["--add-server"]:
         add_server(program, *sys.argv[3:7])
         return

@@ -5,12 +5,15 @@
 // reads, through the page alone, what the machine holds.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apps/tests/demonstration.h"
@@ -42,6 +45,44 @@ TEST(ConsoleDemoTest, TheConsoleShowsTheServerPoliciesAssignmentsAndSingleShareO
   ASSERT_TRUE(demo.StartService(demonstration::kScheduler));
   std::string said;
   EXPECT_EQ(RunThePage(demo, {}, said), 0) << said;
+}
+
+// The main job in chromium, on the demonstration's machine with both mailbox
+// services running and their scheduled run over: the page lowers the rule's
+// size limit, runs the daily assignment now and reads its outcome
+// (console_demo_page.py --main-job). The real-time service then handles a
+// message delivered into a mailbox's new/ by the changed rule: an
+// attachment under the old limit and over the new one moves.
+TEST(ConsoleDemoTest, TheMainJobInThePageRunsNowAndTheServicesUseTheChangedRule) {
+  if (::access(headless_browser::kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+  Demonstration demo;
+  ASSERT_EQ(demo.LayOut(), "");
+  for (const char* service : demonstration::kServices) ASSERT_TRUE(demo.StartService(service)) << service;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(400);
+  while (demonstration::LargeAttachmentsIn(demo) > 0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  ASSERT_EQ(demonstration::LargeAttachmentsIn(demo), 0u) << demo.ServiceLog(demonstration::kScheduler);
+  std::string said;
+  ASSERT_EQ(RunThePage(demo, {"--main-job", build_paths::Path("test_artifacts")}, said), 0) << said;
+
+  // 1.5 KB: under the old limit of 2 KB, over the new one of 1 KB.
+  const std::string bytes(1536, 'x');
+  const std::filesystem::path maildir = demo.Maildir("user003");
+  const std::string unique = "1765000000.M3P3.delivered";
+  demonstration::DeliverWhileRunning(maildir, unique, "user003", "between.bin", bytes);
+  const auto processed = [&] {
+    const auto now = demonstration::InboxMessages(maildir);
+    return now.count(unique) == 1 &&
+           !demonstration::NoticeLink(demonstration::ReadMailMessage(now.at(unique)).text, "between.bin").empty();
+  };
+  const auto delivered = std::chrono::steady_clock::now();
+  while (!processed() && std::chrono::steady_clock::now() - delivered < std::chrono::seconds(90)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(processed()) << demo.ServiceLog(demonstration::kRealTime);
+  demo.SignalService(SIGTERM);
+  EXPECT_EQ(demo.WaitForService(std::chrono::seconds(90)), 0);
 }
 
 // The machine root laid out as scripts/run lays it out, before the console

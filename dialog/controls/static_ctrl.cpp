@@ -327,8 +327,12 @@ void CVOKDlgCtrlStatic::NotifyParent(CVOKObject* notification) {
   if (m_staticItem->GetData() == 0 || m_staticItem->GetData() != record->GetProgressID()) return;
   HWND control = GetCtrlWnd();
   if (control == nullptr || record->GetTotal() <= 0) return;
+  // The name may be a resource text whose placeholders read the record
+  // (its position and total).
+  CVOKStringResource name(record->GetDisplayNameText());
+  name.Expand(record, nullptr, FALSE);
   CVOKString text;
-  text = record->GetDisplayNameText().GetCString();
+  text = name.GetCString();
   auto* thread = DYNAMIC_DOWNCAST(CVOKThread, record->GetParent());
   if (text.GetCString().IsEmpty() && thread != nullptr && thread->GetRunState() == 1) {
     text.LoadResourceText(kProgressWaitText, GetSourceBlock(), FALSE);

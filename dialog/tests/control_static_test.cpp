@@ -2,6 +2,8 @@
 // progress and lookup texts and the layout rule of right-aligned statics.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "control_fixture.h"
 #include "dialog/controls/static_ctrl.h"
 #include "dialog/window/window_items.h"
@@ -114,6 +116,28 @@ TEST_F(ControlStaticTest, ProgressAndLookupTextsFollowTheirReports) {
   record.SetDisplayNameText(u"Other");
   progress->NotifyParent(&record);
   EXPECT_EQ(automation::TextOf(host.Child(1001)), u"Copying");
+  // A name given as a resource text counts with the record's own numbers;
+  // the end of the run (no total) leaves the last count shown.
+  m_app.SetText(15009999, u"Copying: <%Position%> of <%Total%>");
+  // The placeholders read the record the text is expanded against.
+  m_app.SetResolver([](const CString& path, const CVOKObject* context, CVOKString& out) {
+    const auto* counted = dynamic_cast<const CZIBVOKProgress*>(context);
+    if (counted == nullptr) return FALSE;
+    const INT value = path == CString(u"Position") ? counted->GetPosition() : counted->GetTotal();
+    std::u16string digits;
+    for (const char ch : std::to_string(value)) digits.push_back(static_cast<char16_t>(ch));
+    out = CString(digits.c_str());
+    return TRUE;
+  });
+  record.SetProgressID(4);
+  record.SetDisplayNameResource(15009999);
+  record.SetPosition(3);
+  progress->NotifyParent(&record);
+  EXPECT_EQ(automation::TextOf(host.Child(1001)), u"Copying: 3 of 10");
+  record.SetTotal(0);
+  record.SetPosition(-1);
+  progress->NotifyParent(&record);
+  EXPECT_EQ(automation::TextOf(host.Child(1001)), u"Copying: 3 of 10");
 
   lookup->ShowObject(nullptr, nullptr);
   EXPECT_EQ(automation::TextOf(host.Child(1003)), u"first");

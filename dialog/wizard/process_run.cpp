@@ -6,7 +6,6 @@
 #include "infoblock/rules/action_process.h"
 #include "platform/ui/pickers.h"
 
-IMPLEMENT_DYNCREATE(CZIBVOKProgress, CVOKInfoBlock)
 IMPLEMENT_RUNTIMECLASS(CZWGVOKProcessRun, CVOKWindowStep, 0xFFFF, CZWGVOKProcessRun::CreateDefault)
 IMPLEMENT_DYNCREATE(CZWGVOKProcessRunNoProgress, CZWGVOKProcessRun)
 
@@ -17,15 +16,6 @@ namespace {
 constexpr char16_t kProcessTempName[] = u"ProcessTemp";
 
 }  // namespace
-
-// --- The progress record ------------------------------------------------------------------
-
-CZIBVOKProgress::CZIBVOKProgress() : CVOKInfoBlock(kClassID) {
-  AddDataItem(&m_total, u"Total", kItemSaved);
-  AddDataItem(&m_position, u"Position", kItemSaved);
-  AddDataItem(&m_displayName, u"DisplayName", kItemNotSaved);
-  AddDataItem(&m_progressId, u"ProgressID", kItemSaved);
-}
 
 // --- The process-run page -----------------------------------------------------------------
 

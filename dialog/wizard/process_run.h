@@ -1,34 +1,12 @@
-// Work that takes time, shown to the user: the progress record that carries
-// a task's counters, and the guide page on which a configured process runs.
+// Work that takes time, shown to the user: the guide page on which a
+// configured process runs (the progress record it follows is the
+// process's, infoblock/rules/progress.h).
 #pragma once
 
 #include "core/strings/resource.h"
 #include "dialog/wizard/window_step.h"
 #include "infoblock/block/block_pointers.h"
-
-// The progress of one running task.
-class CZIBVOKProgress : public CVOKInfoBlock {
-  DECLARE_DYNCREATE(CZIBVOKProgress)
-
- public:
-  static constexpr DWORD kClassID = 13000102;
-  CZIBVOKProgress();
-
-  INT GetTotal() const { return m_total.GetValue(); }
-  void SetTotal(INT total) { m_total.SetValue(total); }
-  INT GetPosition() const { return m_position.GetValue(); }
-  void SetPosition(INT position) { m_position.SetValue(position); }
-  const CVOKStringResource& GetDisplayNameText() const { return m_displayName; }
-  void SetDisplayNameText(const CString& text) { m_displayName.SetCString(text); }
-  DWORD GetProgressID() const { return m_progressId.GetValue(); }
-  void SetProgressID(DWORD progressId) { m_progressId.SetValue(progressId); }
-
- private:
-  mINT m_total;
-  mINT m_position;
-  CVOKStringResource m_displayName;
-  mDWORD m_progressId;
-};
+#include "infoblock/rules/progress.h"
 
 // The guide page on which a working copy of a configured process runs.
 class CZWGVOKProcessRun : public CVOKWindowStep {

@@ -26,10 +26,8 @@ IMPLEMENT_DYNCREATE(CZPVOKMapiFolderMessages, CZPVOKMapiTableRows)
 
 CZPVOKMapiFolderMessages::CZPVOKMapiFolderMessages(DWORD classId) : CZPVOKMapiTableRows(classId) {
   CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKMapiFolder));
-  m_progress.AddDataItem(&m_progressTotal, CVOKString(u"Total"), kItemNotSaved);
-  m_progress.AddDataItem(&m_progressPosition, CVOKString(u"Position"), kItemNotSaved);
-  m_progress.AddDataItem(&m_progressId, CVOKString(u"ProgressID"), kItemNotSaved);
-  m_progress.AddDataItem(&m_progressTextId, CVOKString(u"TextID"), kItemNotSaved);
+  m_progress.SetProgressID(kClassID);
+  m_progress.SetDisplayNameResource(kProgressTextID);
   AddSubBlock(&m_progress, 0);
 }
 

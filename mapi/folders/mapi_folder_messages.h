@@ -7,6 +7,7 @@
 #include "core/containers/ptr.h"
 #include "core/values.h"
 #include "infoblock/block/infoblock.h"
+#include "infoblock/rules/progress.h"
 #include "mapi/tables/mapi_table_block.h"
 
 class CZPVOKMapiFolderMessages : public CZPVOKMapiTableRows {
@@ -40,14 +41,10 @@ class CZPVOKMapiFolderMessages : public CZPVOKMapiTableRows {
   // The process run on each message; with owns the process deletes it.
   void SetMessageProcess(CVOKProcess* process, BOOL owns);
   CVOKProcess* GetMessageProcess() const;
-  // "Total", "Position", "ProgressID" (12000004) and "TextID" (15000496).
-  CVOKInfoBlock& GetProgress() { return m_progress; }
+  // The progress of the walk: "ProgressID" 12000004, named by text 15000496.
+  CZIBVOKProgress& GetProgress() { return m_progress; }
 
  private:
   CVOKPtrAutoDeleteObject m_messageProcess;
-  CVOKInfoBlock m_progress;
-  mINT m_progressTotal;
-  mINT m_progressPosition;
-  mDWORD m_progressId{kClassID};
-  mDWORD m_progressTextId{kProgressTextID};
+  CZIBVOKProgress m_progress;
 };

@@ -25,6 +25,8 @@
 #include "service/app.h"
 #include "system/files/pst_files.h"
 #include "infoblock/block/block_values.h"
+#include "infoblock/block/infoblock_config.h"
+#include "platform/win32/files.h"
 
 IMPLEMENT_DYNCREATE(CZPQJObjectWithPolicies, CZPVOKObjectWithPolicies)
 IMPLEMENT_DYNCREATE(CZPQJPSTWithPolicies, CZPQJObjectWithPolicies)
@@ -95,6 +97,42 @@ BOOL CZPQJObjectWithPolicies::ReloadPolicies() {
   // object would otherwise hand on the records of rules that never ran.
   m_tempPolicies.RemoveAllSubBlocks();
   return FALSE;
+}
+
+BOOL CZPQJObjectWithPolicies::ArePoliciesChanged() {
+  for (INT i = 0; i < m_tempPolicies.GetSubBlockCountDirect(); ++i) {
+    CVOKInfoBlock* policy = m_tempPolicies.GetSubBlockAt(i);
+    CVOKString path;
+    if (policy == nullptr || !VOKGetConfigFileFullPath(*policy, path) || path.GetCString().IsEmpty()) continue;
+    // A file caught between two writes (no stamp) is looked at again with
+    // the next message.
+    const DWORD64 stamp = platform::FileContentStamp(path.GetCString().GetString());
+    if (stamp != 0 && stamp != policy->GetConfigFileStamp()) return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL CZPQJObjectWithPolicies::RefreshChangedPolicies(CVOKInfoBlock* object) {
+  if (object == nullptr) return ErrorFail();
+  if (!m_policiesToReload) {
+    if (m_tempPolicies.GetSubBlockCountDirect() == 0 || !ArePoliciesChanged()) return TRUE;
+    // The policies as saved now are read beside the ones at work first: a
+    // file caught cut or half written leaves those at work, and is looked
+    // at again with the next message.
+    CVOKInfoBlock trial{0};
+    trial.SetSubBlockClassMode1(m_tempPolicies.GetSubBlockClass());
+    trial.SetParentLink(this);
+    const BOOL whole = CollectPolicies(&trial);
+    trial.RemoveAllSubBlocks();
+    ClearErrors();
+    if (!whole) return TRUE;
+    FinishPolicies(nullptr, FALSE);
+  }
+  // Policies that could not be read again are tried with every message
+  // until they are.
+  m_policiesToReload = !ReloadPolicies();
+  if (m_policiesToReload) return FALSE;
+  return BeginPolicy(object);
 }
 
 BOOL CZPQJObjectWithPolicies::BeginPolicy(CVOKInfoBlock* object) {
@@ -186,6 +224,13 @@ BOOL CZPQJObjectWithPolicies::RunItem(CVOKInfoBlock* item) {
     standIn->SetParentLink(m_folder != nullptr ? static_cast<CVOKInfoBlock*>(m_folder) : item->GetParent());
     if (!standIn->SetFrom(item)) return ErrorFail();
     message = standIn.get();
+  }
+  // Real-time processing keeps its mailbox begun while the services run: a
+  // policy saved since then (the console's edit) applies from the next
+  // message on.
+  if (IsRealTime(*this)) {
+    CVOKInfoBlock* mailbox = message->FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKExchangeMailbox));
+    if (mailbox != nullptr && !RefreshChangedPolicies(mailbox)) return FALSE;
   }
   for (INT i = 0; i < m_tempPolicies.GetSubBlockCountDirect(); ++i) {
     auto* policy = DYNAMIC_DOWNCAST(CZPQJPolicy, m_tempPolicies.GetSubBlockAt(i));

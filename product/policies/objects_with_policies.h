@@ -70,6 +70,14 @@ class CZPQJObjectWithPolicies : public CZPVOKObjectWithPolicies {
  protected:
   // Empties "TempPolicies" and collects the policies into it.
   BOOL ReloadPolicies();
+  // Whether the file of a policy in "TempPolicies" changed since it was
+  // read (one stat a policy).
+  BOOL ArePoliciesChanged();
+  // The object of a long run (real time) with a policy whose file changed
+  // and reads whole: the rules read before end the object, and the policies
+  // are collected and begun again, so the next message meets the policy as
+  // saved now.
+  BOOL RefreshChangedPolicies(CVOKInfoBlock* object);
   // The shared part of beginning an object: the one policy named in the
   // assignment's record of the object, and every rule prepared for it.
   BOOL BeginPolicy(CVOKInfoBlock* object);
@@ -82,6 +90,8 @@ class CZPQJObjectWithPolicies : public CZPVOKObjectWithPolicies {
   // The folder whose messages are being walked (not owned).
   CZIBVOKMapiFolder* m_folder = nullptr;
   BOOL m_analysis = FALSE;
+  // Set while the policies of a long run could not be read again.
+  BOOL m_policiesToReload = FALSE;
 };
 
 // A PST file: logged on in a session of its own.

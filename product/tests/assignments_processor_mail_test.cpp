@@ -1047,6 +1047,29 @@ TEST_F(RealTimeMailTest, APolicyCutWhileRunningLeavesTheWholeOneItReadAtWork) {
   Stop();
 }
 
+// A policy saved again while the real-time processing runs (as the console
+// saves an edited rule) applies from the next new message on: an attachment
+// under the old limit and over the new one moves.
+TEST_F(RealTimeMailTest, APolicySavedWhileRunningAppliesToTheNextMessage) {
+  DeliverTo(m_accounts[0], MailMessage("Early", kDate, "early.bin", BinaryBytes(90 * 1024, 5)));
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return InboxHolds(m_accounts[0], "early.bin was moved to"); })) << Progress(m_processor);
+  const std::string policyPath = PolicyFile().second;
+  ASSERT_FALSE(policyPath.empty());
+  std::string text = ReadFile(policyPath);
+  const size_t limit = text.find("<MoreThan>50</MoreThan>");
+  ASSERT_NE(limit, std::string::npos) << text;
+  text.replace(limit, 23, "<MoreThan>10</MoreThan>");
+  // Written whole beside it and renamed over it, as a save replaces a file.
+  std::ofstream(policyPath + ".new", std::ios::binary | std::ios::trunc) << text;
+  std::filesystem::rename(policyPath + ".new", policyPath);
+  DeliverToNew(m_accounts[0], "1736160000.M2P2.between",
+               MailMessage("Between", kDate, "between.bin", BinaryBytes(30 * 1024, 7)));
+  ASSERT_TRUE(WaitFor([&] { return InboxHolds(m_accounts[0], "between.bin was moved to"); })) << Progress(m_processor);
+  EXPECT_EQ(ReadFile(SavedFolder() + "/between.bin"), BinaryBytes(30 * 1024, 7));
+  Stop();
+}
+
 // A thread that ended by itself while its store is still on the server is
 // started again by the processor's next cycle, and the restart is logged.
 TEST_F(RealTimeMailTest, AThreadThatEndedIsStartedAgainByTheNextCycle) {

@@ -1,0 +1,10 @@
+#include "infoblock/rules/progress.h"
+
+IMPLEMENT_DYNCREATE(CZIBVOKProgress, CVOKInfoBlock)
+
+CZIBVOKProgress::CZIBVOKProgress() : CVOKInfoBlock(kClassID) {
+  AddDataItem(&m_total, u"Total", kItemSaved);
+  AddDataItem(&m_position, u"Position", kItemSaved);
+  AddDataItem(&m_displayName, u"DisplayName", kItemNotSaved);
+  AddDataItem(&m_progressId, u"ProgressID", kItemSaved);
+}
