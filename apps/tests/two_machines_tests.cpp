@@ -313,9 +313,8 @@ TEST_F(TwoMachinesTest, WithTheShareUnreachableMovesFailAndLeaveTheMail) {
   const fs::path away = ServiceFolder().string() + ".away";
   fs::rename(ServiceFolder(), away);
   Start(m_two, demonstration::kScheduler);
-  EXPECT_TRUE(m_two.WaitForLog("Processing Message Error", kRun, demonstration::kScheduler) ||
-              m_two.WaitForLog("rror", 1s, demonstration::kScheduler))
-      << Logs();
+  // The request cannot be written into the service's folder.
+  EXPECT_TRUE(m_two.WaitForLog("could not be written", kRun, demonstration::kScheduler)) << Logs();
   m_two.SignalService(SIGTERM);
   EXPECT_EQ(m_two.WaitForService(90s), 0) << Logs();
   fs::rename(away, ServiceFolder());
