@@ -177,6 +177,18 @@ bool WithProfile(CZIBVOKService* service, const char16_t* profile) {
   return SetItem(logon, u"LogonType", mDWORD(1)) && SetItem(logon, u"LogonProfile", CVOKString(CString(profile)));
 }
 
+// Shares the folder (a Windows path) under the name, read and write; a
+// share of that name that exists already is kept.
+bool Share(std::u16string name, std::u16string path) {
+  SHARE_INFO_2 info{};
+  info.shi2_netname = name.data();
+  info.shi2_path = path.data();
+  info.shi2_max_uses = SHI_USES_UNLIMITED;
+  info.shi2_permissions = ACCESS_READ | ACCESS_WRITE;
+  const NET_API_STATUS status = NetShareAdd(nullptr, 2, reinterpret_cast<LPBYTE>(&info), nullptr);
+  return status == NERR_Success || status == NERR_DuplicateShare;
+}
+
 // The machine as the demonstration's server: its name, its share with the
 // resource texts beside the programs, the directory server, the records of
 // the services that run the policy.
@@ -214,15 +226,8 @@ int LayOutMachine(const std::string& programsFolder, const std::string& ldapUri,
                           error);
     if (error) return Fail("copying the resource texts into the share: " + error.message());
   }
-  std::u16string netName = kVOKDemoShareName;
-  std::u16string path = u"C:\\" + netName;
-  SHARE_INFO_2 info{};
-  info.shi2_netname = netName.data();
-  info.shi2_path = path.data();
-  info.shi2_max_uses = SHI_USES_UNLIMITED;
-  info.shi2_permissions = ACCESS_READ | ACCESS_WRITE;
-  const NET_API_STATUS status = NetShareAdd(nullptr, 2, reinterpret_cast<LPBYTE>(&info), nullptr);
-  if (status != NERR_Success && status != NERR_DuplicateShare) return Fail("sharing C:\\Steward");
+  const std::u16string netName = kVOKDemoShareName;
+  if (!Share(netName, u"C:\\" + netName)) return Fail("sharing C:\\Steward");
   return 0;
 }
 
@@ -291,15 +296,10 @@ int LayOutSingleShare(CZIBQJExchangeServer& exchange, const std::string& program
   // under the program's name.
   CZIBQJServiceSingleShare* service = server.GetService();
   const std::string folder = ServiceFolder(programsFolder, kVOKDemoSingleShareService);
-  std::u16string folderShare = kVOKDemoSingleShareService.name;
-  std::u16string folderPath = platform::WindowsPathFromLinux(folder);
-  SHARE_INFO_2 info{};
-  info.shi2_netname = folderShare.data();
-  info.shi2_path = folderPath.data();
-  info.shi2_max_uses = SHI_USES_UNLIMITED;
-  info.shi2_permissions = ACCESS_READ | ACCESS_WRITE;
-  const NET_API_STATUS shared = NetShareAdd(nullptr, 2, reinterpret_cast<LPBYTE>(&info), nullptr);
-  if (shared != NERR_Success && shared != NERR_DuplicateShare) return Fail("sharing the single-share service's folder");
+  const std::u16string folderShare = kVOKDemoSingleShareService.name;
+  if (!Share(folderShare, platform::WindowsPathFromLinux(folder))) {
+    return Fail("sharing the single-share service's folder");
+  }
   service->SetFolderInstalledFullPath(CString(u"\\\\") + g_server + CString(u"\\") + CString(folderShare) +
                                       CString(u"\\"));
   if (!WithoutMailbox(service) || service->GetShareService() == nullptr) return Fail("the single-share service");

@@ -570,4 +570,24 @@ inline void DeliverWhileRunning(const std::filesystem::path& maildir, const std:
   std::filesystem::rename(maildir / "tmp" / unique, maildir / "new" / unique);
 }
 
+// Delivers a message with one attachment of the name and bytes
+// (DeliverWhileRunning) and waits, within the bound, for the notice of
+// that attachment in it: the notice's link, empty when none came.
+inline std::string DeliverAndWaitForLink(const std::filesystem::path& maildir, const std::string& unique,
+                                         const std::string& account, const std::string& name, const std::string& bytes,
+                                         std::chrono::milliseconds bound) {
+  DeliverWhileRunning(maildir, unique, account, name, bytes);
+  const auto link = [&] {
+    const std::map<std::string, fs::path> now = InboxMessages(maildir);
+    return now.count(unique) == 1 ? NoticeLink(ReadMailMessage(now.at(unique)).text, name) : std::string();
+  };
+  const auto end = std::chrono::steady_clock::now() + bound;
+  std::string found = link();
+  while (found.empty() && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    found = link();
+  }
+  return found;
+}
+
 }  // namespace demonstration

@@ -262,15 +262,7 @@ TEST_F(TwoMachinesTest, MailOfBothServersGoesIntoTheOneSingleShare) {
   const std::string name = "delivered to MAIL02.bin";
   const fs::path maildir = m_two.Maildir("user010");
   const std::string unique = "1765000000.M2P2.delivered";
-  demonstration::DeliverWhileRunning(maildir, unique, "user010", name, bytes);
-  const auto link = [&] {
-    const std::map<std::string, fs::path> now = demonstration::InboxMessages(maildir);
-    return now.count(unique) == 1 ? demonstration::NoticeLink(demonstration::ReadMailMessage(now.at(unique)).text, name)
-                                  : std::string();
-  };
-  const auto delivered = std::chrono::steady_clock::now();
-  while (link().empty() && std::chrono::steady_clock::now() - delivered < 90s) std::this_thread::sleep_for(100ms);
-  const std::string found = link();
+  const std::string found = demonstration::DeliverAndWaitForLink(maildir, unique, "user010", name, bytes, 90s);
   ASSERT_EQ(found.rfind(Address() + "bin/", 0), 0u) << found << "\n" << Logs();
   long status = 0;
   EXPECT_EQ(private_web_server::Fetch(found, &status), bytes) << found;
