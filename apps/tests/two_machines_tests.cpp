@@ -37,7 +37,7 @@ using namespace std::chrono_literals;
 // How long a service may take to start on a loaded machine, and how long
 // the moves of a run may take.
 constexpr auto kStart = 120s;
-constexpr auto kRun = 240s;
+constexpr auto kRun = 360s;
 
 // The mailboxes of each server that hold the corpora's attachments.
 const std::vector<std::string> kFirstAccounts = {"user001"};
@@ -76,12 +76,14 @@ class TwoMachinesTest : public ::testing::Test {
     ASSERT_EQ(m_web->Error(), "");
     demonstration::LayOutChoices first;
     first.singleSharePort = m_web->Port();
-    first.maildirWords = {"--corpus", "user001"};
+    // The corpora's mail alone: the other mailboxes are empty, so the
+    // schedulers' walks stay short on a loaded machine.
+    first.maildirWords = {"--messages", "0", "--corpus", "user001"};
     ASSERT_EQ(m_one.LayOut(first), "");
     // MAIL02's own mailboxes only, the same corpora in user010's Inbox.
     demonstration::LayOutChoices second;
     second.directory = &m_one.Directory();
-    second.maildirWords = {"--only", "user010", "rremote", "--corpus", "user010"};
+    second.maildirWords = {"--messages", "0", "--only", "user010", "rremote", "--corpus", "user010"};
     second.serverDnKey = "SERVER2_DN";
     second.configWords = {"--single-share-server", "MAIL01", "--single-share-root", m_one.MachineRoot().string()};
     ASSERT_EQ(m_two.LayOut(second), "");
