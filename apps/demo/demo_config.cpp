@@ -13,8 +13,14 @@
 // through its own mail session: it logs on with the mail profile "Mail
 // Steward" of the service's mailbox (the last user of the organisation).
 //
-//   demo_config [--help | --version] --program-folder DIR --server-dn DN
-//               --ldap-uri URI [--kilobytes N] [--single-share-port PORT]
+//   demo_config [--help | --version]
+//   demo_config --program-folder DIR --server-dn DN --ldap-uri URI
+//               [--server NAME] [--kilobytes N]
+//               [--single-share-port PORT |
+//                --single-share-server NAME --single-share-root ROOT]
+//
+// --server names the Exchange server the machine is (MAIL01 without it); DN
+// is that server's distinguished name in the directory.
 //
 // DIR holds one folder per service of the demonstration (QKSchedulerMailbox
 // and QKRealTimeMailbox), each with its program, its "Service.dat" and the
@@ -29,6 +35,18 @@
 // The machine's installation then names the demonstration's master (the
 // administration master of MAIL01), with which the schedulers and the
 // single-share service are registered, and holds the installation's key.
+// The single-share service's folder is shared under the program's name, so
+// that the movers of every server reach it as \\MAIL01\QKSingleShare\.
+//
+// With --single-share-server and --single-share-root the machine is another
+// server of the same routing group whose policy moves into the single share
+// of that server, a machine laid out before with --single-share-port whose
+// machine root ROOT this machine reaches (on real machines a mounted network
+// file system; here the other root's folder): each machine's database lists
+// the other as a known computer, this machine's installation names the same
+// master and holds the same key, and the single-share server's configuration
+// is copied into this server's settings, as the console leaves it on every
+// server of the routing group.
 //
 // A machine root that holds a configuration already is left as it is: the
 // run fails before it changes anything.
@@ -77,6 +95,9 @@
 #include "system/shares/share_blocks.h"
 
 namespace {
+
+// The Exchange server this machine is (--server).
+CString g_server(kVOKDemoServerName);
 
 // Says what failed on standard error, with the error codes and texts.
 int Fail(const std::string& what, CVOKErrors* errors = nullptr) {
@@ -158,6 +179,18 @@ bool WithProfile(CZIBVOKService* service, const char16_t* profile) {
   return SetItem(logon, u"LogonType", mDWORD(1)) && SetItem(logon, u"LogonProfile", CVOKString(CString(profile)));
 }
 
+// Shares the folder (a Windows path) under the name, read and write; a
+// share of that name that exists already is kept.
+bool Share(std::u16string name, std::u16string path) {
+  SHARE_INFO_2 info{};
+  info.shi2_netname = name.data();
+  info.shi2_path = path.data();
+  info.shi2_max_uses = SHI_USES_UNLIMITED;
+  info.shi2_permissions = ACCESS_READ | ACCESS_WRITE;
+  const NET_API_STATUS status = NetShareAdd(nullptr, 2, reinterpret_cast<LPBYTE>(&info), nullptr);
+  return status == NERR_Success || status == NERR_DuplicateShare;
+}
+
 // The machine as the demonstration's server: its name, its share with the
 // resource texts beside the programs, the directory server, the records of
 // the services that run the policy.
@@ -176,7 +209,7 @@ int LayOutMachine(const std::string& programsFolder, const std::string& ldapUri,
     if (!VOKLayOutMachineRoot(layout)) return Fail("laying out the machine root");
   }
   const std::string programFolder = ServiceFolder(programsFolder, kVOKDemoServices[0]);
-  if (!platform::SetLocalComputerName(kVOKDemoServerName)) return Fail("naming the machine");
+  if (!platform::SetLocalComputerName(g_server.view())) return Fail("naming the machine");
   const std::u16string uri = platform::DecodeUtf8(ldapUri);
   if (!platform::SetDirectoryServer(uri.c_str(), 0, 0)) return Fail("naming the directory server");
   const std::filesystem::path share = std::filesystem::path(platform::MachineRoot()) / "drive_c" / "Steward";
@@ -195,15 +228,8 @@ int LayOutMachine(const std::string& programsFolder, const std::string& ldapUri,
                           error);
     if (error) return Fail("copying the resource texts into the share: " + error.message());
   }
-  std::u16string netName = kVOKDemoShareName;
-  std::u16string path = u"C:\\" + netName;
-  SHARE_INFO_2 info{};
-  info.shi2_netname = netName.data();
-  info.shi2_path = path.data();
-  info.shi2_max_uses = SHI_USES_UNLIMITED;
-  info.shi2_permissions = ACCESS_READ | ACCESS_WRITE;
-  const NET_API_STATUS status = NetShareAdd(nullptr, 2, reinterpret_cast<LPBYTE>(&info), nullptr);
-  if (status != NERR_Success && status != NERR_DuplicateShare) return Fail("sharing C:\\Steward");
+  const std::u16string netName = kVOKDemoShareName;
+  if (!Share(netName, u"C:\\" + netName)) return Fail("sharing C:\\Steward");
   return 0;
 }
 
@@ -212,8 +238,7 @@ int LayOutMachine(const std::string& programsFolder, const std::string& ldapUri,
 CString DemoMasterName() {
   const struct passwd* user = ::getpwuid(::geteuid());
   const std::string account = user != nullptr && user->pw_name != nullptr ? user->pw_name : "steward";
-  return CString::FromUtf8(std::to_string(CZIBQJServiceAdminMaster::kClassID)) + CString(kVOKDemoServerName) +
-         CString::FromUtf8(account);
+  return CString::FromUtf8(std::to_string(CZIBQJServiceAdminMaster::kClassID)) + g_server + CString::FromUtf8(account);
 }
 
 // The single share on the server itself (see the head of this file).
@@ -252,7 +277,7 @@ int LayOutSingleShare(CZIBQJExchangeServer& exchange, const std::string& program
   // The server's names and share; its routing group comes from above.
   const auto name = [group](CZIBQJSingleShareServer& server) {
     server.SetParentLink(group);
-    server.GetDisplayNameItem() = CVOKString(CString(kVOKDemoServerName));
+    server.GetDisplayNameItem() = CVOKString(g_server);
     if (server.GetShare() == nullptr || server.GetService() == nullptr || server.GetLocation() == nullptr) return false;
     server.GetShare()->GetShareName() = CVOKStringResource(CVOKString(CString(kVOKDemoShareName)));
     return true;
@@ -263,17 +288,22 @@ int LayOutSingleShare(CZIBQJExchangeServer& exchange, const std::string& program
   CZIBQJSingleShareLocation* location = server.GetLocation();
   location->GetLocationType().SetValue(CZIBVOKFileOptionsLocation::kWebFolder);
   CZIBVOKFolderWeb& web = location->GetWebFolder();
-  if (!SetItem(web.GetServer(), u"displayName", CVOKString(CString(kVOKDemoServerName)))) {
+  if (!SetItem(web.GetServer(), u"displayName", CVOKString(g_server))) {
     return Fail("the web folder's server");
   }
   web.GetWebSiteName() = CVOKString(CString::FromUtf8("127.0.0.1:" + std::to_string(port)));
   web.GetSubfolderPath() = CVOKString(CString(kVOKDemoSingleShareFolder));
 
+  // The service's folder as the movers of every server reach it: shared
+  // under the program's name.
   CZIBQJServiceSingleShare* service = server.GetService();
   const std::string folder = ServiceFolder(programsFolder, kVOKDemoSingleShareService);
-  CString installed(platform::WindowsPathFromLinux(folder).c_str());
-  PathAddTrailingBackslash(installed);
-  service->SetFolderInstalledFullPath(installed);
+  const std::u16string folderShare = kVOKDemoSingleShareService.name;
+  if (!Share(folderShare, platform::WindowsPathFromLinux(folder))) {
+    return Fail("sharing the single-share service's folder");
+  }
+  service->SetFolderInstalledFullPath(CString(u"\\\\") + g_server + CString(u"\\") + CString(folderShare) +
+                                      CString(u"\\"));
   if (!WithoutMailbox(service) || service->GetShareService() == nullptr) return Fail("the single-share service");
   service->GetShareService()->GetShareName() = CVOKStringResource(CVOKString(CString(kVOKDemoShareName)));
   service->SetServiceFileFolder(CString(kVOKDemoSingleShareService.name));
@@ -297,9 +327,65 @@ int LayOutSingleShare(CZIBQJExchangeServer& exchange, const std::string& program
   return 0;
 }
 
+// This machine as another server of the routing group whose single share
+// lies on the server named, whose machine root is given (see the head of
+// this file).
+int JoinSingleShareServer(const CString& other, const std::string& otherRoot) {
+  namespace fs = std::filesystem;
+  const fs::path otherSettings = fs::path(otherRoot) / "drive_c" / "Steward" / "Settings";
+  std::error_code error;
+  if (!fs::is_directory(otherSettings, error)) {
+    return Fail("the machine root " + otherRoot + " of " + other.ToUtf8() +
+                " holds no configuration: lay it out first");
+  }
+  const std::string root = platform::MachineRoot();
+  if (!platform::AddKnownComputer(other.view(), otherRoot) ||
+      !platform::AddKnownComputerOnMachine(otherRoot, g_server.view(), root)) {
+    return Fail("listing the two machines in each other's database");
+  }
+  // The same master and the same key as the single-share server's
+  // installation: the key is copied from that machine's secret store into
+  // this one's.
+  CString master;
+  if (!VOKCommunicationsMasterGetOnMachine(otherRoot, master) || master.IsEmpty()) {
+    return Fail("the machine root " + otherRoot + " names no master");
+  }
+  if (!VOKCommunicationsMasterSetOnMachine(root, master)) return Fail("naming the demonstration's master");
+  const char* before = std::getenv("VOK_MACHINE_ROOT");
+  const std::string saved = before != nullptr ? before : "";
+  ::setenv("VOK_MACHINE_ROOT", otherRoot.c_str(), 1);
+  const BOOL installed = VOKCommunicationsKeyInstall(root);
+  if (before != nullptr) {
+    ::setenv("VOK_MACHINE_ROOT", saved.c_str(), 1);
+  } else {
+    ::unsetenv("VOK_MACHINE_ROOT");
+  }
+  if (!installed) return Fail("copying the installation's key from " + otherRoot);
+  // The single-share server's configuration lies in the folders of the
+  // routing groups of its settings, its service's and its location's in
+  // files of their own beside them.
+  const std::string prefixes[] = {std::to_string(CZIBVOKExchangeRoutingGroup::kClassID),
+                                  std::to_string(CZIBQJServiceSingleShare::kClassID),
+                                  std::to_string(CZIBQJSingleShareLocation::kClassID)};
+  const fs::path settings = fs::path(root) / "drive_c" / "Steward" / "Settings";
+  bool copied = false;
+  for (const auto& entry : fs::directory_iterator(otherSettings, error)) {
+    const std::string name = entry.path().filename().string();
+    bool wanted = false;
+    for (const std::string& prefix : prefixes) wanted |= name.rfind(prefix, 0) == 0;
+    if (!wanted) continue;
+    fs::copy(entry.path(), settings / entry.path().filename(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+    if (error) return Fail("copying the single-share server's configuration: " + error.message());
+    copied |= entry.is_directory();
+  }
+  if (error || !copied) return Fail("the machine root " + otherRoot + " holds no single-share server");
+  return 0;
+}
+
 // The Exchange server's names and share.
 bool NameServer(CZIBQJExchangeServer& server, const std::string& dn) {
-  return VOKNameExchangeServer(server, Wide(dn), CString(kVOKDemoServerName), CString(kVOKDemoShareName)) != FALSE;
+  return VOKNameExchangeServer(server, Wide(dn), g_server, CString(kVOKDemoShareName)) != FALSE;
 }
 
 // The console on the server: the machine registers the console program
@@ -311,8 +397,7 @@ int AddToConsole(const std::string& dn) {
     return Fail("the console's registration");
   }
   CZIBQJMMCConsole console;
-  if (VOKConsoleAddExchangeServer(console, Wide(dn), CString(kVOKDemoServerName), CString(kVOKDemoShareName)) ==
-      nullptr) {
+  if (VOKConsoleAddExchangeServer(console, Wide(dn), g_server, CString(kVOKDemoShareName)) == nullptr) {
     return Fail("saving the console's server", &console.GetExchangeServers());
   }
   return 0;
@@ -327,24 +412,32 @@ constexpr VOKProgramDescription kDemoConfig = {
     "attachments\" assigned on a schedule and in real time, and the configuration\n"
     "of the demonstration's services. A machine root that holds a configuration\n"
     "already is left as it is.\n",
-    "--program-folder DIR --server-dn DN --ldap-uri URI [--kilobytes N] [--single-share-port PORT]",
+    "--program-folder DIR --server-dn DN --ldap-uri URI [--server NAME] [--kilobytes N] [--single-share-port PORT | "
+    "--single-share-server NAME --single-share-root ROOT]",
     "",
     "  --program-folder DIR      the folder with one folder per service of the\n"
     "                            demonstration (its program, Service.dat and texts)\n"
     "  --server-dn DN            the mail server's distinguished name in the directory\n"
+    "  --server NAME             the Exchange server the machine is (default MAIL01)\n"
     "  --ldap-uri URI            the directory server's address (ldapi://...)\n"
     "  --kilobytes N             the size from which attachments move (default 50)\n"
     "  --single-share-port PORT  move them into the single share, a web folder\n"
-    "                            served on 127.0.0.1:PORT\n",
+    "                            served on 127.0.0.1:PORT\n"
+    "  --single-share-server NAME, --single-share-root ROOT\n"
+    "                            move them into the single share of the server\n"
+    "                            NAME, whose machine root ROOT was laid out with\n"
+    "                            --single-share-port\n",
     "  <machine root>/    the machine laid out\n"
     "  DIR/<service>/     the server's file, written beside each program\n",
 };
 
 int main(int argc, char** argv) {
   std::map<std::string, std::string> options = {{"--kilobytes", "50"}};
-  if (const int answered = VOKProgramOptions(
-          argc, argv, kDemoConfig,
-          {"--program-folder", "--server-dn", "--ldap-uri", "--kilobytes", "--single-share-port"}, {}, options);
+  if (const int answered =
+          VOKProgramOptions(argc, argv, kDemoConfig,
+                            {"--program-folder", "--server-dn", "--ldap-uri", "--server", "--kilobytes",
+                             "--single-share-port", "--single-share-server", "--single-share-root"},
+                            {}, options);
       answered >= 0) {
     return answered;
   }
@@ -356,8 +449,18 @@ int main(int argc, char** argv) {
   }
   const DWORD kilobytes = static_cast<DWORD>(std::strtoul(options["--kilobytes"].c_str(), nullptr, 10));
   if (kilobytes == 0) return Fail("--kilobytes must be a positive number");
+  if (!options["--server"].empty()) g_server = Wide(options["--server"]);
   const std::string portText = options["--single-share-port"];
   const bool singleShare = !portText.empty();
+  // The single share of another server of the routing group.
+  const CString otherServer = Wide(options["--single-share-server"]);
+  const std::string otherRoot = options["--single-share-root"];
+  if (otherServer.IsEmpty() != otherRoot.empty()) {
+    return Fail("--single-share-server and --single-share-root go together");
+  }
+  if (singleShare && !otherRoot.empty()) {
+    return Fail("--single-share-port and --single-share-server exclude each other");
+  }
   const unsigned long port = singleShare ? std::strtoul(portText.c_str(), nullptr, 10) : 0;
   if (singleShare && (portText.find_first_not_of("0123456789") != std::string::npos || port == 0 || port > 65535)) {
     return Fail("--single-share-port must be a number from 1 to 65535");
@@ -392,7 +495,7 @@ int main(int argc, char** argv) {
       DYNAMIC_DOWNCAST(CZPQJPolicyExchangeMailbox,
                        policies->CreateSubBlock(RUNTIME_CLASS(CZPQJPolicyExchangeMailbox), 0, CString(), -1));
   if (policy == nullptr) return Fail("no policy");
-  if (!VOKMakeDemoPolicy(*policy, kilobytes, singleShare ? CString(kVOKDemoServerName) : CString())) {
+  if (!VOKMakeDemoPolicy(*policy, kilobytes, singleShare ? g_server : otherServer)) {
     return Fail("the policy's rule", policy);
   }
   if (!policy->SaveConfig(FALSE)) return Fail("saving the policy", policy);
@@ -412,7 +515,7 @@ int main(int argc, char** argv) {
   // The real-time service's mailbox and its profile.
   if (MAPIInitialize(nullptr) != S_OK) return Fail("starting the mail library");
   const bool profiled = platform::WriteExchangeMailboxProfile(kVOKDemoServiceProfile, kVOKDemoServiceAccount,
-                                                              std::u16string(kVOKDemoServerName), true);
+                                                              std::u16string(g_server.view()), true);
   MAPIUninitialize();
   if (!profiled) return Fail("writing the real-time service's mail profile");
   const std::pair<CZIBVOKService*, const char16_t*> services[] = {
@@ -449,6 +552,9 @@ int main(int argc, char** argv) {
     if (error) return Fail("copying the server's file beside " + folder + ": " + error.message());
   }
   if (const int failed = AddToConsole(options["--server-dn"])) return failed;
+  if (!otherRoot.empty()) {
+    if (const int failed = JoinSingleShareServer(otherServer, otherRoot)) return failed;
+  }
   if (singleShare) {
     // The directory's objects, as a service has them from its start.
     if (!app.GetAppWideObjects().Initialize()) return Fail("the application's objects", &app);

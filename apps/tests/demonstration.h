@@ -217,9 +217,27 @@ inline std::string LogBeforeStop(const std::string& log) {
   return log.substr(0, log.find("Service process stopping its processors"));
 }
 
+// What a demonstration's machine is laid out with besides the defaults.
+struct LayOutChoices {
+  // With a port the policy moves into the single share of this machine,
+  // served by a web server on that port of 127.0.0.1.
+  int singleSharePort = 0;
+  // The directory server of another demonstration, shared with it (else the
+  // demonstration starts its own).
+  const testing_directory::DirectoryServer* directory = nullptr;
+  // The words for make-maildir after the users' count.
+  std::vector<std::string> maildirWords = {"--corpus", "user001", "user002"};
+  // The key of the server's DN in the directory's expectations, and more
+  // words for demo_config.
+  std::string serverDnKey = "SERVER1_DN";
+  std::vector<std::string> configWords;
+};
+
 class Demonstration {
  public:
-  Demonstration() {
+  // The demonstration of the Exchange server named: its mailboxes lie in
+  // mail/<server>/ of its machine root.
+  explicit Demonstration(std::string server = "MAIL01") : m_server(std::move(server)) {
     char pattern[] = "/tmp/vok-demo-XXXXXX";
     const char* made = ::mkdtemp(pattern);
     // Without a folder of its own the demonstration cannot be laid out.
@@ -272,9 +290,11 @@ class Demonstration {
   // The machine root is this process's too while the demonstration lives.
   fs::path MachineRoot() const { return m_root.Path(); }
   fs::path DriveC() const { return MachineRoot() / "drive_c"; }
-  fs::path Inbox(const std::string& account) const { return MachineRoot() / "mail" / "MAIL01" / account / "cur"; }
-  fs::path Maildir(const std::string& account) const { return MachineRoot() / "mail" / "MAIL01" / account; }
-  const testing_directory::DirectoryServer& Directory() const { return *m_directory; }
+  fs::path Inbox(const std::string& account) const { return Maildir(account) / "cur"; }
+  fs::path Maildir(const std::string& account) const { return MachineRoot() / "mail" / m_server / account; }
+  const testing_directory::DirectoryServer& Directory() const {
+    return m_sharedDirectory != nullptr ? *m_sharedDirectory : *m_directory;
+  }
 
   // Starts the directory server, writes the mailboxes and runs the
   // configuration generator; the generator's standard error when it failed,
@@ -282,26 +302,38 @@ class Demonstration {
   // by a web server on that port of 127.0.0.1; else into the attachments
   // folder.
   std::string LayOut(int singleSharePort = 0) {
-    m_directory = std::make_unique<testing_directory::DirectoryServer>(kUsers);
-    if (!m_directory->Running()) return "the directory server did not start";
-    if (!platform_test::MakeMaildirFixture(MachineRoot().string(),
-                                           {"--users", std::to_string(kUsers), "--corpus", "user001", "user002"})) {
-      return "make-maildir failed";
+    LayOutChoices choices;
+    choices.singleSharePort = singleSharePort;
+    return LayOut(choices);
+  }
+  std::string LayOut(const LayOutChoices& choices) {
+    m_sharedDirectory = choices.directory;
+    if (m_sharedDirectory == nullptr) {
+      m_directory = std::make_unique<testing_directory::DirectoryServer>(kUsers);
+      if (!m_directory->Running()) return "the directory server did not start";
     }
+    std::vector<std::string> maildirWords = {"--users", std::to_string(kUsers)};
+    maildirWords.insert(maildirWords.end(), choices.maildirWords.begin(), choices.maildirWords.end());
+    if (!platform_test::MakeMaildirFixture(MachineRoot().string(), maildirWords)) return "make-maildir failed";
     const std::string errors = (m_folder / "demo_config.err").string();
     std::vector<std::string> words = {DemoConfigProgram(),
                                       "--program-folder",
                                       Programs().string(),
                                       "--server-dn",
-                                      m_directory->Expect("SERVER1_DN"),
+                                      Directory().Expect(choices.serverDnKey),
                                       "--ldap-uri",
-                                      m_directory->Uri(),
+                                      Directory().Uri(),
                                       "--kilobytes",
                                       std::to_string(kKilobytes)};
-    if (singleSharePort != 0) {
-      words.push_back("--single-share-port");
-      words.push_back(std::to_string(singleSharePort));
+    if (m_server != "MAIL01") {
+      words.push_back("--server");
+      words.push_back(m_server);
     }
+    if (choices.singleSharePort != 0) {
+      words.push_back("--single-share-port");
+      words.push_back(std::to_string(choices.singleSharePort));
+    }
+    words.insert(words.end(), choices.configWords.begin(), choices.configWords.end());
     const int code = Run(std::move(words), errors);
     if (code == 0) return std::string();
     std::ifstream in(errors);
@@ -343,6 +375,12 @@ class Demonstration {
   // Sends the signal to every running service.
   void SignalService(int signal) const {
     for (const auto& [name, pid] : m_services) ::kill(pid, signal);
+  }
+  // Sends the signal to the running service named; FALSE when it does not
+  // run.
+  bool SignalOneService(const std::string& service, int signal) const {
+    const auto found = m_services.find(service);
+    return found != m_services.end() && ::kill(found->second, signal) == 0;
   }
   // Waits for the end of every running service; the first non-zero exit
   // code among them (0 when all ended with 0), or -1 on a time-out or a
@@ -406,9 +444,11 @@ class Demonstration {
     return spawned == 0 ? pid : -1;
   }
 
+  std::string m_server;
   fs::path m_folder;
   platform::ScopedMachineRoot m_root;
   std::unique_ptr<testing_directory::DirectoryServer> m_directory;
+  const testing_directory::DirectoryServer* m_sharedDirectory = nullptr;
   std::map<std::string, pid_t> m_services;
   std::string m_serviceName = kScheduler;
 };
@@ -528,6 +568,26 @@ inline void DeliverWhileRunning(const std::filesystem::path& maildir, const std:
         << platform_test::Base64(bytes) << "--b--\r\n";
   }
   std::filesystem::rename(maildir / "tmp" / unique, maildir / "new" / unique);
+}
+
+// Delivers a message with one attachment of the name and bytes
+// (DeliverWhileRunning) and waits, within the bound, for the notice of
+// that attachment in it: the notice's link, empty when none came.
+inline std::string DeliverAndWaitForLink(const std::filesystem::path& maildir, const std::string& unique,
+                                         const std::string& account, const std::string& name, const std::string& bytes,
+                                         std::chrono::milliseconds bound) {
+  DeliverWhileRunning(maildir, unique, account, name, bytes);
+  const auto link = [&] {
+    const std::map<std::string, fs::path> now = InboxMessages(maildir);
+    return now.count(unique) == 1 ? NoticeLink(ReadMailMessage(now.at(unique)).text, name) : std::string();
+  };
+  const auto end = std::chrono::steady_clock::now() + bound;
+  std::string found = link();
+  while (found.empty() && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    found = link();
+  }
+  return found;
 }
 
 }  // namespace demonstration

@@ -205,15 +205,7 @@ TEST_F(DemonstrationSingleShareTest, MailDeliveredWhileTheServicesRunGoesIntoThe
   const std::string name = "delivered report.bin";
   const fs::path maildir = m_demo.Maildir("user003");
   const std::string unique = "1765000000.M1P1.delivered";
-  demonstration::DeliverWhileRunning(maildir, unique, "user003", name, bytes);
-  const auto link = [&] {
-    const std::map<std::string, fs::path> now = demonstration::InboxMessages(maildir);
-    return now.count(unique) == 1 ? demonstration::NoticeLink(demonstration::ReadMailMessage(now.at(unique)).text, name)
-                                  : std::string();
-  };
-  const auto delivered = std::chrono::steady_clock::now();
-  while (link().empty() && std::chrono::steady_clock::now() - delivered < 60s) std::this_thread::sleep_for(100ms);
-  const std::string found = link();
+  const std::string found = demonstration::DeliverAndWaitForLink(maildir, unique, "user003", name, bytes, 60s);
   ASSERT_FALSE(found.empty()) << Logs();
   EXPECT_EQ(found.rfind("http://127.0.0.1:" + std::to_string(m_web->Port()) + "/SingleShare/bin/", 0), 0u) << found;
   long status = 0;

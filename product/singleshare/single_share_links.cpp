@@ -1,5 +1,6 @@
 #include "product/singleshare/single_share_links.h"
 #include "platform/win32/hex.h"
+#include "platform/winreg/machine_db.h"
 
 #include <string>
 
@@ -29,4 +30,18 @@ CString VOKSingleShareWebLink(const CString& folder, const CString& address, con
     start = end + 1;
   }
   return link;
+}
+
+CString VOKPathSeenFromHere(const CString& computer, const CString& path) {
+  if (computer.IsEmpty() || computer.CompareNoCase(CString(u"localhost")) == 0 ||
+      computer.CompareNoCase(CString(u".")) == 0 ||
+      computer.CompareNoCase(CString(platform::LocalComputerName())) == 0) {
+    return path;
+  }
+  const std::u16string text(path.view());
+  const bool drivePath = text.size() >= 3 && text[1] == u':' && text[2] == u'\\' &&
+                         ((text[0] >= u'A' && text[0] <= u'Z') || (text[0] >= u'a' && text[0] <= u'z'));
+  if (!drivePath) return path;
+  return CString(u"\\\\") + computer + CString(u"\\") + CString(text.substr(0, 1)) + CString(u"$") +
+         CString(text.substr(2));
 }

@@ -16,3 +16,10 @@ CString VOKUrlEncodePathPart(const CString& text);
 // file does not lie below the folder (compared ignoring case, as the file
 // system does) or a part of its path is empty, "." or "..".
 CString VOKSingleShareWebLink(const CString& folder, const CString& address, const CString& fullPath);
+
+// A path on the disk of the computer named, as this computer reaches it: a
+// drive path (C:\x) of another computer goes through that computer's
+// administrative share of the drive (\\SERVER\C$\x). A path of this
+// computer (no name, its own name, "localhost" or "."), a UNC path and any
+// other path stay as they are.
+CString VOKPathSeenFromHere(const CString& computer, const CString& path);

@@ -26,6 +26,15 @@ namespace {
 // Draws of a new request number when the attachment file's name is taken.
 constexpr int kAttachmentFileAttempts = 20;
 
+// The computer a UNC folder (\\SERVER\share\...) lies on; empty for any
+// other path.
+CString ComputerOfFolder(const CString& folder) {
+  const std::u16string text(folder.view());
+  if (text.size() < 3 || text[0] != u'\\' || text[1] != u'\\') return CString();
+  const size_t end = text.find(u'\\', 2);
+  return CString(text.substr(2, end == std::u16string::npos ? std::u16string::npos : end - 2));
+}
+
 // Writes the bytes as a new file (never over one that is there), flushed.
 // FALSE with the system error in error; ERROR_FILE_EXISTS when the name is
 // taken.
@@ -138,7 +147,12 @@ BOOL CZAQJMapiAttachmentMove::PrepareSingleShare(CVOKObject* /*object*/) {
   if (location->GetLocationType().GetValue() == CZIBVOKFileOptionsLocation::kWebFolder) {
     CString folder;
     if (!location->GetWebFolder().GetNetworkPath(folder)) return ErrorFailFrom(&location->GetWebFolder());
-    SetLinkBase(folder, location->GetWebFolder().GetHTTPPath());
+    // The web root is a folder on the web server's disk: another
+    // computer's is reached through its share of the drive.
+    CVOKString webServer;
+    CVOKInfoBlock* server = location->GetWebFolder().GetServer();
+    if (server != nullptr) server->ReadNamedValue(CString(u"displayName"), &webServer);
+    SetLinkBase(VOKPathSeenFromHere(webServer.GetCString(), folder), location->GetWebFolder().GetHTTPPath());
   }
 
   // The service must answer before the rule starts on the object.
@@ -235,7 +249,9 @@ BOOL CZAQJMapiAttachmentMove::MoveToSingleShare(CZIBVOKMapiAttachment* attachmen
     return ErrorFailFromRequest();
   }
   leftover.keep = record.GetConfigID() == configId;
-  const CString stored = record.GetOutFullPath().GetCString();
+  // The stored file's path on the single-share server's disk, reached from
+  // here as the service's folder is (its computer's share of the drive).
+  const CString stored = VOKPathSeenFromHere(ComputerOfFolder(main), record.GetOutFullPath().GetCString());
   if (stored.IsEmpty()) return ErrorFail();
 
   GetResultFile().SetFullPath(stored);

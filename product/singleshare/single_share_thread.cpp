@@ -11,7 +11,9 @@
 #include "infoblock/storage/config_road.h"
 #include "mapiactions/attachments/attachment_save.h"
 #include "platform/security/acl.h"
+#include "platform/win32/clock.h"
 #include "platform/win32/files.h"
+#include "platform/win32/find.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/read_whole.h"
 #include "product/singleshare/single_share_servers.h"
@@ -361,6 +363,45 @@ size_t CZPQJSingleShareCommunicationsProcessor::GetCopiesKeptCount() {
   return m_copies.size();
 }
 
+namespace {
+
+ULONGLONG FileTimeValue(const FILETIME& time) {
+  return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// Removes the attachment files (".att") of the request folder that no
+// request names any more: written before this run began, with neither
+// their request ("<name>.dat") in the folder nor its claim in "Taken". A
+// mover that gave up (stopped, or timed out) while no service ran leaves
+// its file to the service, which removes a request's files only when it
+// ends that request: without the request nobody would, and the
+// attachment's bytes would lie there for ever.
+void RemoveOrphanAttachments(CString inFolder, ULONGLONG started) {
+  if (inFolder.IsEmpty()) return;
+  PathAddTrailingBackslash(inFolder);
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW((inFolder + CString(u"*.att")).GetString(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  const auto exists = [](const CString& path) {
+    return GetFileAttributesW(path.GetString()) != INVALID_FILE_ATTRIBUTES;
+  };
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    if (FileTimeValue(found.ftLastWriteTime) >= started) continue;
+    const CString file(found.cFileName);
+    const CString name = file.Left(file.GetLength() - 4);
+    if (name.IsEmpty()) continue;
+    if (exists(inFolder + name + CString(u".dat")) ||
+        exists(inFolder + CString(u"Taken\\") + name + CString(u".dat"))) {
+      continue;
+    }
+    DeleteFileW((inFolder + file).GetString());
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+}  // namespace
+
 BOOL CZPQJSingleShareCommunicationsProcessor::RunProcess(CVOKObject* object) {
   auto* service = FindAncestorOfClass(RUNTIME_CLASS(CZIBQJServiceSingleShare));
   auto* server = DYNAMIC_DOWNCAST(
@@ -378,6 +419,13 @@ BOOL CZPQJSingleShareCommunicationsProcessor::RunProcess(CVOKObject* object) {
   initialize.SetParentLink(nullptr);
   if (!resolved) return ErrorFailFrom(&initialize);
   if (m_folderSingleShare.GetFullPath().IsEmpty()) return ErrorFail();
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  CString installed = static_cast<CZIBVOKService*>(service)->GetFolderInstalledFullPath().GetCString();
+  if (!installed.IsEmpty()) {
+    PathAddTrailingBackslash(installed);
+    RemoveOrphanAttachments(installed + CString(u"In\\"), FileTimeValue(now));
+  }
   const BOOL ran = CZPVOKCommunicationsProcessor::RunProcess(object);
   // The counts recorded since the last save (at most one every two minutes)
   // are saved when the processor ends, so a stop loses none of them.

@@ -10,6 +10,8 @@
 
 #include "infoblock/rules/action_thread.h"
 #include "infoblock/storage/config_road.h"
+#include "platform/win32/paths.h"
+#include "platform/winreg/machine_db.h"
 #include "product/services/server_blocks.h"
 #include "product/singleshare/single_share_links.h"
 #include "product/singleshare/single_share_report.h"
@@ -59,6 +61,37 @@ TEST(SingleShareLinkTest, EveryPartOfAStoredPathIsEncodedSoTheLinkNamesExactlyTh
   EXPECT_EQ(VOKSingleShareWebLink(CString(u"Z:\\w"), CString(u"http://h/s/"), CString(u"Z:\\w\\x y.pdf")).ToUtf8(),
             "http://h/s/x%20y.pdf");
   EXPECT_TRUE(VOKSingleShareWebLink(CString(), address, CString(u"Z:\\x")).IsEmpty());
+}
+
+// A path on the single-share or web server's disk, as the computer that
+// moves reaches it: another computer's drive through its drive share.
+TEST(SingleShareLinkTest, ADrivePathOfAnotherComputerGoesThroughItsDriveShare) {
+  platform::ScopedMachineRoot root;
+  ASSERT_TRUE(platform::SetLocalComputerName(u"MAIL02"));
+  struct Case {
+    const char16_t* computer;
+    const char16_t* path;
+    const char16_t* seen;
+  };
+  const Case cases[] = {
+      {u"MAIL01", u"C:\\inetpub\\wwwroot\\SingleShare\\gif\\1\\a.gif",
+       u"\\\\MAIL01\\C$\\inetpub\\wwwroot\\SingleShare\\gif\\1\\a.gif"},
+      {u"MAIL01", u"d:\\x", u"\\\\MAIL01\\d$\\x"},
+      // This computer, by any of its names: as it is.
+      {u"mail02", u"C:\\x", u"C:\\x"},
+      {u"localhost", u"C:\\x", u"C:\\x"},
+      {u".", u"C:\\x", u"C:\\x"},
+      {u"", u"C:\\x", u"C:\\x"},
+      // A path that names its computer already, or no drive: as it is.
+      {u"MAIL01", u"\\\\MAIL01\\Steward\\x", u"\\\\MAIL01\\Steward\\x"},
+      {u"MAIL01", u"C:x", u"C:x"},
+      {u"MAIL01", u"1:\\x", u"1:\\x"},
+      {u"MAIL01", u"", u""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VOKPathSeenFromHere(CString(c.computer), CString(c.path)), CString(c.seen))
+        << CString(c.computer).ToUtf8() << " " << CString(c.path).ToUtf8();
+  }
 }
 
 TEST(SingleShareLinkTest, TheKeyOfARequestIsTheExtensionOfItsFileName) {
