@@ -44,6 +44,16 @@ class CRunInProgressScope {
   CZCVOKSchedule& m_schedule;
 };
 
+// Marks a record failed under its log's change lock, as every change of a
+// record's state is made: other threads read the states while the workers
+// run (the processor's status collection). A lock that does not come in
+// time still leaves the failure recorded.
+void SetFailedUnderLogLock(CVOKInfoBlockAssociatedProcessing& record, CZIBVOKAssignmentIntervalLog* log) {
+  CVOKInfoBlockLock lock;
+  if (log != nullptr) lock.Lock(log->GetChangeLock(), CZPVOKAssignment::kLogLockWaitSeconds);
+  record.m_status.SetValue(CZPVOKAssignment::kObjectFailed);
+}
+
 }  // namespace
 
 // --- Construction -------------------------------------------------------------------------
@@ -379,7 +389,7 @@ BOOL CZPVOKAssignment::RunProcess(CVOKObject* /*object*/) {
       m_currentRecord = nullptr;
       return ErrorFail();
     }
-    if (!ProcessItem(item)) record->m_status.SetValue(kObjectFailed);
+    if (!ProcessItem(item)) SetFailedUnderLogLock(*record, log);
     m_currentRecord = nullptr;
   }
   ReportProgressEnd(&m_progress);
@@ -412,7 +422,7 @@ BOOL CZPVOKAssignment::BeginItem(CVOKInfoBlock* item) {
     auto* process = DYNAMIC_DOWNCAST(CVOKProcess, GetSubBlockAt(i));
     if (process == nullptr || !process->ConditionsCheckBeforeRun()) continue;
     if (!process->RunForObject(item)) {
-      m_currentRecord->m_status.SetValue(kObjectFailed);
+      SetFailedUnderLogLock(*m_currentRecord, log);
       return ErrorFailFrom(process);
     }
     process->SetMainStepOnly(TRUE);
@@ -427,7 +437,7 @@ BOOL CZPVOKAssignment::RunItem(CVOKInfoBlock* item) {
     auto* action = DYNAMIC_DOWNCAST(CVOKAction, GetSubBlockAt(i));
     if (action == nullptr || !action->ConditionsCheckBeforeRun()) continue;
     if (!action->Run(item, FALSE)) {
-      m_currentRecord->m_status.SetValue(kObjectFailed);
+      SetFailedUnderLogLock(*m_currentRecord, log);
       return ErrorFailFrom(action);
     }
   }

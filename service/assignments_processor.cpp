@@ -584,6 +584,11 @@ BOOL CZPVOKAssignmentsProcessor::StartAssignment(CZPVOKAssignment* configured) {
   auto* copy = DYNAMIC_DOWNCAST(CZPVOKAssignment, AddCopyOf(m_running, configured, CString()));
   if (copy == nullptr) return ErrorFail();
   copy->SetConfigID(configured->GetConfigID());
+  // The copy's scratch area is made now, while no reader sees the copy: the
+  // temporary actions run on it later (the interval log's saves) would
+  // otherwise add it to the copy's sub-blocks while a status reader on
+  // another thread walks them for the log.
+  if (copy->GetTempSubBlock(CString()) == nullptr) return ErrorFail();
   if (const CVOKTime* modified = TimeItem(configured, u"LastModifiedTime")) {
     copy->SetDataItemValue(u"LastModifiedTime", modified);
   }

@@ -191,14 +191,15 @@ class SingleShareSite {
     m_hooksTaken = true;
     ASSERT_TRUE(processor->Run(processor, TRUE)) << ErrorCodes(*processor);
     m_started = true;
-    // Ready once it has made its folders (the folder of taken requests is
-    // made last): a request written before would find no folder.
-    ASSERT_TRUE(WaitFor([&] {
-      if (processor->IsDone()) return true;
-      const CString out = processor->GetFolderOut().GetFullPath().GetCString();
-      return !out.IsEmpty() && GetFileAttributesW(out.GetString()) != INVALID_FILE_ATTRIBUTES &&
-             GetFileAttributesW(processor->GetFolderTaken().GetString()) != INVALID_FILE_ATTRIBUTES;
-    }));
+    // Ready once it has made its folders (the folder of taken requests,
+    // In\Taken below the installation folder, is made last): a request
+    // written before would find no folder. The path is the test's own: the
+    // processor's folder blocks are its thread's while it runs.
+    CString taken = folder;
+    if (taken.IsEmpty() || taken[taken.GetLength() - 1] != u'\\') taken += u"\\";
+    taken += u"In\\Taken\\";
+    ASSERT_TRUE(WaitFor(
+        [&] { return processor->IsDone() || GetFileAttributesW(taken.GetString()) != INVALID_FILE_ATTRIBUTES; }));
     ASSERT_FALSE(processor->IsDone()) << ErrorCodes(*processor);
   }
   void StopService() {

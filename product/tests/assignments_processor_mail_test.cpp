@@ -313,11 +313,11 @@ TEST_F(AssignmentsProcessorMailTest, AScheduledMailboxAssignmentMovesTheLargeAtt
   });
   // Not due yet: nothing runs in the first minute.
   ASSERT_TRUE(WaitFor([&] { return clock.SleepCount() > 130; }));
-  EXPECT_EQ(processor->GetRunningAssignments().GetSubBlockCountDirect(), 0);
-  ASSERT_TRUE(WaitFor([&] {
-    return processor->GetRunningAssignments().GetSubBlockCountDirect() > 0 || processor->IsDone();
-  })) << configured->GetSubBlockCountDirect()
-      << " configured; " << Codes(*processor) << Codes(*configured);
+  // The running list is the processor's own: it is read through the
+  // statuses, which the processor offers to other threads.
+  EXPECT_TRUE(Statuses(processor).empty());
+  ASSERT_TRUE(WaitFor([&] { return !Statuses(processor).empty() || processor->IsDone(); }))
+      << configured->GetSubBlockCountDirect() << " configured; " << Codes(*processor) << Codes(*configured);
   // The interval log says each mailbox was completed.
   ASSERT_TRUE(WaitFor([&] { return Statuses(processor) == std::vector<DWORD>(accounts.size(), A::kObjectCompleted); }))
       << Progress(processor);

@@ -402,9 +402,12 @@ class AssignmentsProcessorTest : public ::testing::Test {
   // The statuses the assignment's stored log holds, in list order. A poll
   // while the processor writes the log (`mustRead` false) may meet a log
   // between two writes: it answers nothing and is asked again.
+  // The reader hangs below the service by its parent link only: the
+  // processor's threads walk the service's sub-blocks while they run, so the
+  // test does not add to them.
   std::vector<DWORD> StoredStatuses(DWORD configId, DWORD* logStatus = nullptr, bool mustRead = true) {
     CConfiguredAssignments readers;
-    m_service.AddSubBlock(&readers, 0, CString(u"Readers"));
+    readers.SetParentLink(&m_service);
     auto* reader =
         static_cast<CZPVOKAssignment*>(readers.CreateSubBlock(RUNTIME_CLASS(CFilesAssignment), 1, CString(), -1));
     reader->SetConfigID(configId);
@@ -417,7 +420,7 @@ class AssignmentsProcessorTest : public ::testing::Test {
     if (mustRead) {
       EXPECT_TRUE(read);
     } else if (!read) {
-      m_service.RemoveSubBlock(&readers);
+      readers.SetParentLink(nullptr);
       return statuses;
     }
     if (logStatus != nullptr) *logStatus = log->GetStatus();
@@ -426,7 +429,7 @@ class AssignmentsProcessorTest : public ::testing::Test {
     for (INT i = 0; i < records.GetCount(); ++i) {
       statuses.push_back(static_cast<CVOKInfoBlockAssociatedProcessing*>(records.GetAt(i))->m_status.GetValue());
     }
-    m_service.RemoveSubBlock(&readers);
+    readers.SetParentLink(nullptr);
     return statuses;
   }
 

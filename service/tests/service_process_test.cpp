@@ -69,6 +69,10 @@ std::mutex g_recordMutex;
 std::vector<StopRecord> g_stops;
 std::vector<CVOKProcess*> g_children;
 std::atomic<bool> g_stubbornRelease{false};
+// The children whose run has begun. The process fills its child list before
+// it starts the first child, so once a child has counted itself the list
+// may be read from the test's thread; before, it may not.
+std::atomic<int> g_childrenRunning{0};
 
 // A processor that records, when its stop comes, which children had been
 // asked to stop by then.
@@ -78,6 +82,7 @@ class CRecordingChild : public CZPVOKServiceProcessor {
  public:
   BOOL RunProcess(CVOKObject* object) override {
     (void)object;
+    g_childrenRunning.fetch_add(1);
     // Polled in real time: the children's own sleeps must not move the test's
     // clock, or the stop's bounded wait would pass before a busy machine
     // lets them see their stop requests.
@@ -102,6 +107,7 @@ class CStubbornChild : public CZPVOKServiceProcessor {
  public:
   BOOL RunProcess(CVOKObject* object) override {
     (void)object;
+    g_childrenRunning.fetch_add(1);
     while (!g_stubbornRelease.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return TRUE;
   }
@@ -167,6 +173,7 @@ class ServiceProcessTest : public ::testing::Test {
     g_stops.clear();
     g_children.clear();
     g_stubbornRelease.store(false);
+    g_childrenRunning.store(0);
   }
   void TearDown() override { VOKSetMainThreadInfo(0, nullptr); }
 
@@ -222,20 +229,12 @@ TEST_F(ServiceProcessTest, StopAsksTheChildrenLastFirstAndReportsStopPendingOnce
   CZPVOKService process;
   const BOOL result = RunWith(process, [&] {
     // Wait until the three children run, then ask the service to stop.
-    for (;;) {
+    if (WaitFor([] { return g_childrenRunning.load() == 3; })) {
       const CVOKArrayPtrInfoBlock& children = process.GetChildList();
-      if (children.GetCount() == 3) {
-        std::lock_guard lock(g_recordMutex);
-        if (g_children.empty()) {
-          for (INT i = 0; i < 3; ++i) {
-            g_children.push_back(static_cast<CVOKProcess*>(static_cast<CVOKInfoBlock*>(children.GetAt(i))));
-          }
-        }
-        BOOL allRunning = TRUE;
-        for (CVOKProcess* child : g_children) allRunning &= child->IsRunning();
-        if (allRunning) break;
+      std::lock_guard lock(g_recordMutex);
+      for (INT i = 0; i < children.GetCount(); ++i) {
+        g_children.push_back(static_cast<CVOKProcess*>(static_cast<CVOKInfoBlock*>(children.GetAt(i))));
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     m_mainInfo.SetStop(TRUE);
   });
@@ -279,7 +278,7 @@ TEST_F(ServiceProcessTest, ChildrenThatIgnoreTheStopAreLeftRunningAfterSixtyPass
   auto process = std::make_unique<CZPVOKService>();
   const ULONGLONG before = platform::CurrentClock().MonotonicMs();
   const BOOL result = RunWith(*process, [&] {
-    while (process->GetChildList().GetCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(WaitFor([] { return g_childrenRunning.load() > 0; }));
     m_mainInfo.SetStop(TRUE);
   });
   EXPECT_TRUE(result);
@@ -316,7 +315,9 @@ TEST_F(ServiceProcessTest, APauseHoldsTheWatchLoopUntilContinuedAndAStopEndsIt) 
   CRecordingService service(RUNTIME_CLASS(CZIBVOKService));
   CZPVOKService process;
   const BOOL result = RunWith(process, [&] {
-    while (process.GetChildList().GetCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The watch loop has begun once the process sleeps between its polls
+    // (its child list is the process's own, not read from here).
+    EXPECT_TRUE(WaitFor([&] { return m_clock.SleepCount() > 0; }));
     m_mainInfo.SetPause(TRUE);
     while (m_mainInfo.GetStatus() != VOK_THREAD_PAUSED) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // Held: many polls later the loop is still paused.
