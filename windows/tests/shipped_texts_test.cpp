@@ -12,6 +12,7 @@
 #include "engine/assignment.h"
 #include "platform/ui/pickers.h"
 #include "platform/win32/ascii.h"
+#include "windows/console/mmc_console.h"
 #include "windows/console/mmc_node_window.h"
 #include "windows/tests/shipped_texts_fixture.h"
 
@@ -253,6 +254,14 @@ TEST_F(ShippedTextsTest, EveryAssignmentKindWritesItsRunWithShippedTexts) {
       if (std::string fault = TextFault(id, assignment); !fault.empty()) faults.push_back(fault);
     }
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+  }
+}
+
+// The console page's own words under a result pane: that it has no rows,
+// and that it has more than are shown.
+TEST_F(ShippedTextsTest, TheConsolePageSaysWhenAPaneHasNoRowsOrMore) {
+  for (const DWORD id : {CVOKMMCConsoleInterface::kNoItemsTextID, CVOKMMCConsoleInterface::kMoreRowsTextID}) {
+    EXPECT_EQ(TextFault(id, nullptr), "");
   }
 }
 
