@@ -21,6 +21,7 @@
 #include "platform/ui/resources.h"
 #include "platform/win32/paths.h"
 #include "windows/browser/browser_console.h"
+#include "windows/console/mmc_console.h"
 #include "windows/console/mmc_snapin.h"
 
 namespace {
@@ -44,6 +45,15 @@ constexpr VOKProgramDescription kConsole = {
     "              system chooses)\n",
     "  <machine root>/    the machine the console administers\n",
 };
+
+// The page's own words, from the shipped resource texts.
+std::u16string ViewTextOf(browser::ViewText which) {
+  CVOKString text;
+  text.LoadResourceText(which == browser::ViewText::kNoItems ? CVOKMMCConsoleInterface::kNoItemsTextID
+                                                             : CVOKMMCConsoleInterface::kMoreRowsTextID,
+                        nullptr, FALSE);
+  return std::u16string(text.GetCString().view());
+}
 
 }  // namespace
 
@@ -89,7 +99,7 @@ int main(int argc, char** argv) {
   }
 
   CVOKMMCConsole* snapin = VOKCreateConsoleSnapin(rootNode, rootBlock, kConsoleSnapin);
-  const int code = browser::RunBrowserConsole(static_cast<IComponentData*>(snapin), options);
+  const int code = browser::RunBrowserConsole(static_cast<IComponentData*>(snapin), options, ViewTextOf);
   snapin->Release();
   return code;
 }

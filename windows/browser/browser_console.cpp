@@ -13,8 +13,8 @@
 
 namespace browser {
 
-BrowserConsole::BrowserConsole(platform::mmc::ConsoleHost& host, WebServerOptions options)
-    : m_view(host),
+BrowserConsole::BrowserConsole(platform::mmc::ConsoleHost& host, WebServerOptions options, ViewTexts texts)
+    : m_view(host, std::move(texts)),
       m_server(options, WebHandlers{
                             [this](std::string* json) {
                               auto result = std::make_shared<std::string>();
@@ -58,7 +58,7 @@ bool BrowserConsole::Start(std::string* error) {
   return true;
 }
 
-int RunBrowserConsole(IUnknown* snapin, const WebServerOptions& options) {
+int RunBrowserConsole(IUnknown* snapin, const WebServerOptions& options, ViewTexts texts) {
   // The stop signals are taken by a thread of their own; every thread made
   // from here on (the server's too) keeps them blocked.
   sigset_t stops;
@@ -75,7 +75,7 @@ int RunBrowserConsole(IUnknown* snapin, const WebServerOptions& options) {
     return 1;
   }
   {
-    BrowserConsole console(host, options);
+    BrowserConsole console(host, options, std::move(texts));
     std::string error;
     if (!console.Start(&error)) {
       std::fprintf(stderr, "The console cannot serve its page: %s.\n", error.c_str());

@@ -22,7 +22,7 @@ class BrowserConsole {
   // runs) is answered 202 with "pending".
   static constexpr DWORD kWaitMs = 3000;
 
-  BrowserConsole(platform::mmc::ConsoleHost& host, WebServerOptions options);
+  BrowserConsole(platform::mmc::ConsoleHost& host, WebServerOptions options, ViewTexts texts = {});
   ~BrowserConsole();
   BrowserConsole(const BrowserConsole&) = delete;
   BrowserConsole& operator=(const BrowserConsole&) = delete;
@@ -44,7 +44,7 @@ class BrowserConsole {
 // into a console host, serves it on loopback, prints the address to open on
 // standard output and runs the thread's messages until SIGINT or SIGTERM.
 // Answers the exit code (0 after a stop by signal, 1 when it could not start,
-// with the reason on standard error).
-int RunBrowserConsole(IUnknown* snapin, const WebServerOptions& options);
+// with the reason on standard error). The texts are the page's own words.
+int RunBrowserConsole(IUnknown* snapin, const WebServerOptions& options, ViewTexts texts = {});
 
 }  // namespace browser

@@ -455,7 +455,8 @@ BOOL QuestionDone(void* context) {
 
 }  // namespace
 
-ConsoleView::ConsoleView(platform::mmc::ConsoleHost& host) : m_host(host), m_thread(GetCurrentThreadId()) {
+ConsoleView::ConsoleView(platform::mmc::ConsoleHost& host, ViewTexts texts)
+    : m_host(host), m_texts(std::move(texts)), m_thread(GetCurrentThreadId()) {
   // The page's script carries the images of the programs' resources, which
   // are found from the thread of the windows: it is made here, once.
   PageScript();
@@ -623,6 +624,8 @@ std::string ConsoleView::State() {
   const std::vector<HRESULTITEM> rows = m_host.ResultItems();
   const std::size_t columns = std::max<std::size_t>(m_host.Columns().size(), 1);
   FieldBool(out, "more", rows.size() > static_cast<std::size_t>(kMaxEntries));
+  Field(out, "noItemsText", m_texts ? m_texts(ViewText::kNoItems) : std::u16string());
+  Field(out, "moreRowsText", m_texts ? m_texts(ViewText::kMoreRows) : std::u16string());
   AppendField(out, "rows");
   out.push_back('[');
   for (std::size_t i = 0; i < std::min(rows.size(), static_cast<std::size_t>(kMaxEntries)); ++i) {

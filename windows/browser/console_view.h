@@ -6,6 +6,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -24,6 +25,12 @@ struct InputAnswer {
   std::string json;
 };
 
+// The words the page shows of its own rather than of the snap-in. The
+// program gives them from its resource texts; they are asked for each time
+// the state is read, as the texts are loaded with the snap-in's application.
+enum class ViewText { kNoItems, kMoreRows };
+using ViewTexts = std::function<std::u16string(ViewText)>;
+
 class ConsoleView {
  public:
   // Rows, list lines, tree items and combo entries shown of one control or
@@ -39,7 +46,7 @@ class ConsoleView {
   // Made on the thread of the windows; while it lives, the questions the
   // system asks (message boxes, the folder browser and the file dialogs) go
   // to the page, which answers them.
-  explicit ConsoleView(platform::mmc::ConsoleHost& host);
+  explicit ConsoleView(platform::mmc::ConsoleHost& host, ViewTexts texts = {});
   ~ConsoleView();
   ConsoleView(const ConsoleView&) = delete;
   ConsoleView& operator=(const ConsoleView&) = delete;
@@ -101,6 +108,7 @@ class ConsoleView {
   InputAnswer ApplyDialog(const std::string& action, const FormFields& input);
 
   platform::mmc::ConsoleHost& m_host;
+  ViewTexts m_texts;
   std::set<HSCOPEITEM> m_open;  // the scope items the page shows opened
   DWORD m_thread = 0;           // the thread of the windows
 

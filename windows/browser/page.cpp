@@ -283,8 +283,8 @@ constexpr std::string_view kScript = R"PAGE('use strict';
       table.appendChild(tr);
     });
     results.appendChild(table);
-    if (!c.rows.length) results.appendChild(el('div', 'view empty', 'There are no items to show in this view.'));
-    if (c.more) results.appendChild(el('div', 'view', 'More rows than are shown.'));
+    if (!c.rows.length && c.noItemsText) results.appendChild(el('div', 'view empty', c.noItemsText));
+    if (c.more && c.moreRowsText) results.appendChild(el('div', 'view', c.moreRowsText));
   }
 
   // --- Dialogs ----------------------------------------------------------------------

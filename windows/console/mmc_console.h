@@ -47,6 +47,10 @@ class CVOKMMCConsoleInterface : public CVOKMMCNode,
   static constexpr COLORREF kImageMask = RGB(0, 128, 128);
   // The resource text naming the page of the URL view.
   static constexpr DWORD kViewPageTextID = 15000472;
+  // The words the console's page shows under a result pane with no rows,
+  // and under one with more rows than it shows.
+  static constexpr DWORD kNoItemsTextID = 15001830;
+  static constexpr DWORD kMoreRowsTextID = 15001831;
 
   CVOKMMCConsoleInterface(const GUID& snapinGuid, const GUID& secondGuid, DWORD folderLargeId, DWORD folderSmallId,
                           DWORD stripLargeId, DWORD stripSmallId);

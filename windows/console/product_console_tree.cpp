@@ -299,7 +299,9 @@ CZWMMCQJExchangeStorageGroup::CZWMMCQJExchangeStorageGroup() : CZWMMCVOKExchange
 
 CZWMMCQJExchangeMailboxStore::CZWMMCQJExchangeMailboxStore() : CZWMMCVOKExchangeMailboxStore(kClassID) {
   ReplaceChildClass(GetResultDeclarations(), CZWMMCVOKExchangeMailbox::kClassID, CZWMMCQJExchangeMailbox::kClassID);
-  GetColumns().AddColumnDisplayName(kNameHeading);
+  // The product's name heading: the store node's own constant of that name
+  // is the store's heading, already among the columns.
+  GetColumns().AddColumnDisplayName(VOKProductMenuTexts::kNameHeading);
 }
 
 CZWMMCQJExchangeMailbox::CZWMMCQJExchangeMailbox() : CZWMMCVOKExchangeMailbox(kClassID) {}

@@ -12,6 +12,7 @@
 #include "engine/assignment.h"
 #include "platform/ui/pickers.h"
 #include "platform/win32/ascii.h"
+#include "windows/console/mmc_console.h"
 #include "windows/console/mmc_node_window.h"
 #include "windows/tests/shipped_texts_fixture.h"
 
@@ -215,6 +216,47 @@ TEST_F(ShippedTextsNodesTest, EveryNodeNamesItsCaptionColumnsAndMenusWithShipped
   }
 }
 
+// The result columns each kind of node lists its rows with, by heading: the
+// server objects' names and assigned policies, the services' state,
+// version and server, the assignments' summaries.
+TEST_F(ShippedTextsNodesTest, EachNodeKindListsItsRowsWithItsColumns) {
+  constexpr DWORD kName = 25000229;
+  const std::vector<DWORD> kServiceColumns = {15000306, 15000307, 15000308};
+  const struct {
+    DWORD node;
+    std::vector<DWORD> headings;  // empty: at least one column
+  } kNodes[] = {
+      {27000074, {kName}},            // active PST files
+      {27000104, {kName, 25000265}},  // storage groups, with their assigned policies
+      {27000090, {kName}},            // one storage group
+      {27000091, {15000444, kName}},  // one mailbox store
+      {27000056, kServiceColumns},    // the scheduler service
+      {27000072, kServiceColumns},    // the real-time service
+      {27000144, kServiceColumns},    // the enterprise service
+      {27000145, kServiceColumns},    // an admin master
+      {27000155, {}},                 // mailbox assignments
+      {27000160, {}},                 // public-folder assignments
+      {27000154, {}},                 // PST-file assignments
+  };
+  for (const auto& kind : kNodes) {
+    SCOPED_TRACE(kind.node);
+    const CRuntimeClass* registered = ClassRegistryGetClass(kind.node);
+    ASSERT_NE(registered, nullptr);
+    std::unique_ptr<CObject> made(registered->CreateObject());
+    auto* node = DYNAMIC_DOWNCAST(CVOKWindowMMCNode, made.get());
+    ASSERT_NE(node, nullptr);
+    std::vector<DWORD> headings;
+    CVOKWindowColumns& columns = node->GetColumns();
+    for (INT c = 0; c < columns.GetColumnCount(); ++c) headings.push_back(columns.GetColumnAt(c)->GetHeadingID());
+    if (kind.headings.empty()) {
+      EXPECT_FALSE(headings.empty());
+    } else {
+      EXPECT_EQ(headings, kind.headings);
+    }
+    for (const DWORD heading : headings) EXPECT_EQ(TextFault(heading, node), "");
+  }
+}
+
 // --- A run's log -----------------------------------------------------------------------------
 
 // The words a run writes to its log and the run-now guide shows: each
@@ -253,6 +295,14 @@ TEST_F(ShippedTextsTest, EveryAssignmentKindWritesItsRunWithShippedTexts) {
       if (std::string fault = TextFault(id, assignment); !fault.empty()) faults.push_back(fault);
     }
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+  }
+}
+
+// The console page's own words under a result pane: that it has no rows,
+// and that it has more than are shown.
+TEST_F(ShippedTextsTest, TheConsolePageSaysWhenAPaneHasNoRowsOrMore) {
+  for (const DWORD id : {CVOKMMCConsoleInterface::kNoItemsTextID, CVOKMMCConsoleInterface::kMoreRowsTextID}) {
+    EXPECT_EQ(TextFault(id, nullptr), "");
   }
 }
 

@@ -1,4 +1,5 @@
 #include "windows/browser/browser_console.h"
+#include "windows/browser/page.h"
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -144,7 +145,9 @@ class BrowserConsoleTest : public ::testing::Test {
     IUnknown* snapin = NewServiceSnapin(m_folder.string());
     ASSERT_GE(m_host.Load(snapin), 0);
     snapin->Release();
-    m_console = std::make_unique<BrowserConsole>(m_host, WebServerOptions{});
+    m_console = std::make_unique<BrowserConsole>(m_host, WebServerOptions{}, [](ViewText which) {
+      return std::u16string(which == ViewText::kNoItems ? u"Nothing to list" : u"Not all listed");
+    });
     std::string error;
     ASSERT_TRUE(m_console->Start(&error)) << error;
     m_port = std::to_string(m_console->Server().Port());
@@ -450,6 +453,27 @@ TEST_F(BrowserConsoleTest, TheRootShowsOpenAndANodeKnownEmptyShowsNoExpander) {
     EXPECT_NE(state.find("\"text\":\"Archive servers\",\"hasChildren\":false,\"expanded\":false"), std::string::npos)
         << state;
   });
+}
+
+TEST_F(BrowserConsoleTest, TheResultPaneCarriesTheProgramsWordsForNoRows) {
+  Drive([&] {
+    std::string state = State();
+    const long long archive = Find(state, "\"id\":(\\d+),\"text\":\"Archive servers\"");
+    ASSERT_GT(archive, 0) << state;
+    EXPECT_EQ(Post("do=select&item=" + std::to_string(archive)).status, 200);
+    state = State();
+    EXPECT_NE(state.find("\"more\":false,\"noItemsText\":\"Nothing to list\",\"moreRowsText\":\"Not all "
+                         "listed\",\"rows\":[]"),
+              std::string::npos)
+        << state;
+    // A pane with rows lists them; the page shows the words only for none.
+    state = ShowServices();
+    EXPECT_EQ(state.find("\"rows\":[]"), std::string::npos) << state;
+  });
+  // The page shows the words it is given, and none of its own.
+  const std::string script(PageScript());
+  EXPECT_NE(script.find("c.noItemsText"), std::string::npos);
+  EXPECT_EQ(script.find("no items"), std::string::npos);
 }
 
 TEST_F(BrowserConsoleTest, AQuestionWaitsForThePagesAnswer) {
