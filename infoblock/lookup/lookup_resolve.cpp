@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "infoblock/lookup/lookup_resolution.h"
+#include "core/lock.h"
 #include "core/strings/no_case.h"
 #include "infoblock/lookup/lookup_subblocks.h"
 #include "core/containers/object_lock.h"
@@ -159,6 +160,7 @@ CVOKObject* CVOKLookup::Resolve(CVOKObject* start, BOOL noAncestor) {
 }
 
 CVOKObject* CVOKLookup::ResolveSteps(CVOKObject* start, BOOL noAncestor, INT stepCount) {
+  VOKAssertNoTableLocksHeld("a lookup");
   const CVOKLookupDepth depth;
   if (!depth.Entered()) {
     ErrorFail();
@@ -389,6 +391,7 @@ CVOKInfoBlock* CVOKLookup::FindParent(CVOKInfoBlock* current, CVOKLookupItem* st
 }
 
 BOOL CVOKLookup::RunReadAction(CVOKInfoBlock* block) {
+  VOKAssertNoTableLocksHeld("a read action");
   if (block == nullptr) return TRUE;
   CVOKInfoBlock* parent = block->GetParent();
   // Only a record with a member class has a read action.
