@@ -43,8 +43,11 @@ enum VOKLockLevel : int {
   kVOKLockBlocks = 2,
   // The lock of one table, held only while the table is read or changed.
   kVOKLockTable = 3,
-  // A leaf: nothing else is taken under it.
+  // A leaf: only the innermost locks are taken under it.
   kVOKLockLeaf = 4,
+  // The tables every block's construction reads (its items' names and
+  // shapes, the thread map): taken under any other lock, nothing under them.
+  kVOKLockInnermost = 5,
 };
 
 // The checks of the order, in debug builds (the lock types call them).

@@ -27,7 +27,12 @@ constexpr DWORD kClockWaitStepMs = 100;
 // that its time moves and a time-out ends the wait. A wait for real work of
 // another thread gives that look a longer real step, so that a loaded
 // machine does not run out the virtual time. True when `done` holds.
+// (The lock is given back and taken again inside: clang's thread-safety
+// analysis, which sees the caller's guard held throughout, skips it.)
 template <class Condition, class Lock, class Done>
+#if defined(__clang__)
+__attribute__((no_thread_safety_analysis))
+#endif
 bool WaitOnClock(Condition& changed, Lock& lock, DWORD timeout_ms, Done done,
                  std::chrono::milliseconds real_step = kClockWaitRealStep) {
   Clock& clock = CurrentClock();
