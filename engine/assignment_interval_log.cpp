@@ -290,7 +290,7 @@ BOOL CZIBVOKAssignmentIntervalLog::ConfigRead(const CString& folder, BOOL useCac
                             : VOKWithTrailingBackslash(folder) + value.GetCString() + CString(u".") +
                                   GetConfigFileExtension().GetCString();
   }
-  const std::lock_guard guard(m_journalMutex);
+  const CVOKLockGuard guard(m_journalMutex);
   const CVOKTime now = CVOKTime::GetCurrentTime();
   const BOOL begun = m_timeStartSchedule.IsValid() && !m_timeStartSchedule.IsAfter(now);
   const BOOL open =
@@ -313,7 +313,7 @@ BOOL CZIBVOKAssignmentIntervalLog::ConfigRead(const CString& folder, BOOL useCac
 }
 
 BOOL CZIBVOKAssignmentIntervalLog::SaveConfig(BOOL cache) {
-  const std::lock_guard guard(m_journalMutex);
+  const CVOKLockGuard guard(m_journalMutex);
   if (!HasScheduledTimes()) return ErrorFail();
   // The first save of a service's logs makes their folder.
   const VOKConfigServices& services = ConfigServices();
@@ -330,7 +330,7 @@ BOOL CZIBVOKAssignmentIntervalLog::SaveConfig(BOOL cache) {
 }
 
 BOOL CZIBVOKAssignmentIntervalLog::SaveEntryChange(const CVOKObjectWithValues* processing) {
-  const std::lock_guard guard(m_journalMutex);
+  const CVOKLockGuard guard(m_journalMutex);
   if (!HasScheduledTimes()) return ErrorFail();
   INT position = -1;
   VOKIntervalLogJournalRecord record;
