@@ -34,7 +34,7 @@
 // The levels, in the order a thread takes them.
 enum VOKLockLevel : int {
   // A component's lock held across its work on blocks (its list of running
-  // copies, a log's journal): the other levels are taken under it.
+  // copies, a library's load): the other levels are taken under it.
   kVOKLockComponent = 0,
   // The object locks (CVOKObjectLock) and the blocks' busy flags and
   // configuration slots (CVOKInfoBlockLock, CVOKOwnedSlot): named here for
