@@ -10,6 +10,18 @@
 
 namespace {
 
+// Takes the lock twice on this thread (left out of the thread-safety
+// analysis, which does not follow re-entrant locks).
+template <class Lock>
+void TakeTwice(Lock& lock, CVOKLock* then) VOK_NO_THREAD_SAFETY_ANALYSIS {
+  CVOKLockGuard outer(lock);
+  CVOKLockGuard inner(lock);
+  if (then != nullptr) {
+    CVOKLockGuard last(*then);
+    EXPECT_TRUE(vok_lock_order::IsHeld(then) || !VOK_LOCK_ORDER_CHECKS);
+  }
+}
+
 TEST(LockTest, GuardsAcrossThreadsAndWaitsOnACondition) {
   CVOKLock lock{kVOKLockLeaf, "test lock"};
   std::condition_variable_any changed;
@@ -36,10 +48,7 @@ TEST(LockTest, LocksTakenInOrderAndReentrantLockNest) {
   CVOKLock leaf{kVOKLockLeaf, "leaf"};
   CVOKLockGuard first(component);
   CVOKLockGuard second(component2);
-  CVOKLockGuard outer(table);
-  CVOKLockGuard inner(table);
-  CVOKLockGuard last(leaf);
-  EXPECT_TRUE(vok_lock_order::IsHeld(&leaf) || !VOK_LOCK_ORDER_CHECKS);
+  TakeTwice(table, &leaf);
 }
 
 TEST(LockTest, GivenBackLocksNoLongerCount) {
@@ -89,12 +98,7 @@ TEST_F(LockOrderDeathTest, TwoTablesOrTwoLeavesDoNotNest) {
 
 TEST_F(LockOrderDeathTest, ALockTakenAgainByItsHolderStops) {
   CVOKLock lock{kVOKLockComponent, "own lock"};
-  EXPECT_DEATH(
-      {
-        CVOKLockGuard a(lock);
-        CVOKLockGuard b(lock);
-      },
-      "taking \"own lock\" \\(level 0\\) while holding \"own lock\"");
+  EXPECT_DEATH(TakeTwice(lock, nullptr), "taking \"own lock\" \\(level 0\\) while holding \"own lock\"");
 }
 
 TEST_F(LockOrderDeathTest, AnActionUnderATableLockStops) {
