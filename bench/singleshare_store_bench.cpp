@@ -172,7 +172,7 @@ void BM_SingleShareStore(benchmark::State& state) {
         const std::shared_ptr<CZPQJSingleShareCommunicationsProcessor::CopyOfKey> held =
             processor->GetCopyOfKey(VOKSingleShareStoreKey(CString::FromUtf8(name)));
         CZPQJSingleShareCommunicationsProcessor::CopyOfKey& copy = *held;
-        const std::lock_guard<std::mutex> lock(copy.mutex);
+        const CVOKLockGuard lock(copy.mutex);
         CZIBVOKFile source;
         source.SetFullPath(
             CString::FromUtf8("C:\\attachments" + std::to_string(n) + "\\" + std::to_string(k) + ".att"));

@@ -4,6 +4,7 @@
 
 #include "core/containers/infoblock_lock.h"
 #include "config/xml/external_config.h"
+#include "core/lock.h"
 #include "core/seams.h"
 #include "engine/assignment_interval_log.h"
 #include "infoblock/rules/input.h"
@@ -13,7 +14,7 @@
 #include "system/shares/share_blocks.h"
 #include "infoblock/block/infoblock_config.h"
 
-constinit std::mutex g_assignmentsExternalSettingsLock;
+constinit CVOKLock g_assignmentsExternalSettingsLock{kVOKLockTable, "g_assignmentsExternalSettingsLock"};
 
 IMPLEMENT_DYNCREATE(CZPVOKAssignment, CVOKProcess)
 IMPLEMENT_DYNCREATE(CZPVOKAssignmentExchangeMailboxes, CZPVOKAssignment)
@@ -542,7 +543,7 @@ CZIBVOKAssignmentsExternalSettings* CZPVOKAssignment::GetAssignmentsExternalSett
   if (server == nullptr) return nullptr;
   // Assignments on several threads may ask at once: the server gets one
   // settings block.
-  std::lock_guard lock(g_assignmentsExternalSettingsLock);
+  const CVOKLockGuard lock(g_assignmentsExternalSettingsLock);
   CVOKInfoBlock* found = server->FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKAssignmentsExternalSettings), FALSE, TRUE);
   if (found == nullptr) {
     // Kept in a file of its own, not in the server's.

@@ -12,6 +12,7 @@
 #include "core/containers/array.h"
 #include "core/containers/array_ptr.h"
 #include "core/containers/ptr.h"
+#include "core/lock.h"
 #include "core/strings/resource.h"
 #include "engine/file_conditions.h"
 #include "engine/object_conditions.h"
@@ -25,7 +26,7 @@
 // (CZPVOKAssignment::GetAssignmentsExternalSettings), so assignments on
 // several threads share one. A leaf: held only while the server's sub-blocks
 // are searched and the block is constructed.
-extern constinit std::mutex g_assignmentsExternalSettingsLock;
+extern constinit CVOKLock g_assignmentsExternalSettingsLock;
 
 class CZIBVOKAssignmentIntervalLog;
 class CZIBVOKAssignmentsExternalSettings;

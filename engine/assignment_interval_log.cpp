@@ -291,7 +291,7 @@ BOOL CZIBVOKAssignmentIntervalLog::ConfigRead(const CString& folder, BOOL useCac
                             : VOKWithTrailingBackslash(folder) + value.GetCString() + CString(u".") +
                                   GetConfigFileExtension().GetCString();
   }
-  const std::lock_guard guard(m_journalMutex);
+  const CVOKLockGuard guard(m_journalMutex);
   const CVOKTime now = CVOKTime::GetCurrentTime();
   const BOOL begun = m_timeStartSchedule.IsValid() && !m_timeStartSchedule.IsAfter(now);
   const BOOL open =
@@ -314,7 +314,7 @@ BOOL CZIBVOKAssignmentIntervalLog::ConfigRead(const CString& folder, BOOL useCac
 }
 
 BOOL CZIBVOKAssignmentIntervalLog::SaveConfig(BOOL cache) {
-  const std::lock_guard guard(m_journalMutex);
+  const CVOKLockGuard guard(m_journalMutex);
   if (!HasScheduledTimes()) return ErrorFail();
   // What the log records as done must be durable before the record is:
   // the folders whose flushes a walk put off are flushed first.
@@ -334,7 +334,7 @@ BOOL CZIBVOKAssignmentIntervalLog::SaveConfig(BOOL cache) {
 }
 
 BOOL CZIBVOKAssignmentIntervalLog::SaveEntryChange(const CVOKObjectWithValues* processing) {
-  const std::lock_guard guard(m_journalMutex);
+  const CVOKLockGuard guard(m_journalMutex);
   if (!HasScheduledTimes()) return ErrorFail();
   INT position = -1;
   VOKIntervalLogJournalRecord record;

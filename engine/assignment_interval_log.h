@@ -15,6 +15,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "core/lock.h"
 #include "core/strings/resource.h"
 #include "core/time/time.h"
 #include "infoblock/rules/action.h"
@@ -133,7 +134,10 @@ class CZIBVOKAssignmentIntervalLog : public CZIBVOKEventLogFile {
   void JournalAfterRead(const CString& path);
   void JournalAfterSave();
 
-  std::recursive_mutex m_journalMutex;
+  // Guards the journal and the log's files while they are read, saved or
+  // reset; held across the save. Re-entrant: a change the journal cannot
+  // take saves the whole log, which takes it again.
+  CVOKRecursiveLock m_journalMutex{kVOKLockBlocks, "CZIBVOKAssignmentIntervalLog::m_journalMutex"};
   std::unique_ptr<CVOKIntervalLogJournalFile> m_journal;
   // The log file's size and its list's entry count at its last save or read
   // (-1: not known; changes are then saved whole).

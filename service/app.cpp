@@ -198,7 +198,7 @@ CVOKApp::~CVOKApp() {
   if (GetApp() == this) EndApplication();
   if (GetApplication() == m_seam.get()) SetApplication(nullptr);
   {
-    std::lock_guard lock(m_mapsLock);
+    const CVOKLockGuard lock(m_mapsLock);
     m_prototypes.clear();
   }
 }
@@ -270,7 +270,7 @@ void CVOKApp::EndApplication() {
     InfoBlockHooks().libraryStubMessage = nullptr;
     SystemHooks().resourceFilePath = nullptr;
   }
-  std::lock_guard lock(m_mapsLock);
+  const CVOKLockGuard lock(m_mapsLock);
   for (auto& [id, info] : m_threadInfoMap) VOKUnregisterThreadInfo(id);
   m_threadInfoMap.clear();
   m_threadInfos.clear();
@@ -290,7 +290,7 @@ HMODULE CVOKApp::GetWinHttpModule() {
 
 INT CVOKApp::GetKeyNumber(DWORD key) {
   if (key == 0) return 0;
-  std::lock_guard lock(m_mapsLock);
+  const CVOKLockGuard lock(m_mapsLock);
   const INT index = m_keyNumbers.FindKey(key);
   if (index >= 0) return m_keyNumbers.GetValueAt(index);
   INT number = m_keyNumbers.GetMaxValue() + 1;
@@ -301,7 +301,7 @@ INT CVOKApp::GetKeyNumber(DWORD key) {
 
 CZIBVOKThreadInfo* CVOKApp::GetThreadInfoOf(DWORD threadId) {
   if (threadId == 0) return nullptr;
-  std::lock_guard lock(m_mapsLock);
+  const CVOKLockGuard lock(m_mapsLock);
   auto found = m_threadInfoMap.find(threadId);
   if (found != m_threadInfoMap.end()) return found->second;
   auto info = std::make_unique<CZIBVOKThreadInfo>();
@@ -314,7 +314,7 @@ CZIBVOKThreadInfo* CVOKApp::GetThreadInfoOf(DWORD threadId) {
 
 void CVOKApp::SetNamedObject(const CString& name, CObject* object) {
   if (name.IsEmpty()) return;
-  std::lock_guard lock(m_mapsLock);
+  const CVOKLockGuard lock(m_mapsLock);
   if (object == nullptr) {
     m_namedObjects.erase(std::u16string(name.GetString()));
   } else {
@@ -324,14 +324,14 @@ void CVOKApp::SetNamedObject(const CString& name, CObject* object) {
 
 CObject* CVOKApp::GetNamedObject(const CString& name) const {
   if (name.IsEmpty()) return nullptr;
-  std::lock_guard lock(const_cast<std::mutex&>(m_mapsLock));
+  const CVOKLockGuard lock(m_mapsLock);
   auto found = m_namedObjects.find(std::u16string(name.GetString()));
   return found != m_namedObjects.end() ? found->second : nullptr;
 }
 
 CVOKObject* CVOKApp::GetClassPrototype(const CRuntimeClass* runtimeClass) {
   if (runtimeClass == nullptr) return nullptr;
-  std::lock_guard lock(m_mapsLock);
+  const CVOKLockGuard lock(m_mapsLock);
   auto found = m_prototypes.find(runtimeClass);
   if (found != m_prototypes.end()) return static_cast<CVOKObject*>(found->second.get());
   CObject* created = runtimeClass->CreateObject();

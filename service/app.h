@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/containers/map.h"
+#include "core/lock.h"
 #include "core/seams.h"
 #include "core/values.h"
 #include "infoblock/rules/action_thread.h"
@@ -265,7 +266,8 @@ class CVOKApp : public CVOKThread {
   bool m_mailInitialised = false;
   void* m_console = nullptr;
 
-  std::mutex m_mapsLock;  // the key numbers, thread records, named objects, prototypes
+  // The key numbers, thread records, named objects, prototypes.
+  mutable CVOKLock m_mapsLock{kVOKLockLeaf, "CVOKApp::m_mapsLock"};
   CVOKMapDWORDToINT m_keyNumbers;
   std::vector<std::unique_ptr<CZIBVOKThreadInfo>> m_threadInfos;
   std::map<DWORD, CZIBVOKThreadInfo*> m_threadInfoMap;

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -97,13 +96,8 @@ void MakeInvalid(CVOKTime& time) { time.SetStatus(VOK_TIME_INVALID); }
 // test clock each poll first gives it real time.
 template <class Test>
 BOOL PollForWorker(Test test) {
-  std::mutex mutex;
-  std::condition_variable never;
-  std::unique_lock lock(mutex);
-  return platform::WaitOnClock(never, lock, CZPVOKAssignmentsProcessor::kWaitPollMs, test,
-                               std::chrono::milliseconds(20))
-             ? TRUE
-             : FALSE;
+  return platform::PollOnClock(CZPVOKAssignmentsProcessor::kWaitPollMs, test, std::chrono::milliseconds(20)) ? TRUE
+                                                                                                             : FALSE;
 }
 
 // Takes the log's change lock, waiting at most the assignments' lock wait.
@@ -334,7 +328,7 @@ CZPVOKAssignment* CZPVOKAssignmentsProcessor::FindRunning(const CVOKInfoBlock* a
 
 std::vector<DWORD> CZPVOKAssignmentsProcessor::CollectRunningStatuses(INT index) {
   std::vector<DWORD> statuses;
-  const std::lock_guard change(m_runningChange);
+  const CVOKLockGuard change(m_runningChange);
   CZPVOKAssignment* running = GetRunningAt(index);
   if (running == nullptr) return statuses;
   // Workers change the records' states under the log's lock.
@@ -372,7 +366,7 @@ BOOL CZPVOKAssignmentsProcessor::LetGoBeforeDelete() {
 
 void CZPVOKAssignmentsProcessor::ForEachThread(
     const std::function<BOOL(CZPVOKAssignmentsProcessorThread*)>& visit) const {
-  const std::lock_guard change(m_threadsChange);
+  const CVOKLockGuard change(m_threadsChange);
   for (INT i = 0; i < m_threads.GetSubBlockCountDirect(); ++i) {
     CZPVOKAssignmentsProcessorThread* thread = m_threads.GetThreadAt(i);
     if (thread != nullptr && !visit(thread)) return;
@@ -380,17 +374,17 @@ void CZPVOKAssignmentsProcessor::ForEachThread(
 }
 
 INT CZPVOKAssignmentsProcessor::CountThreads() const {
-  const std::lock_guard change(m_threadsChange);
+  const CVOKLockGuard change(m_threadsChange);
   return m_threads.GetSubBlockCountDirect();
 }
 
 CZPVOKAssignmentsProcessorThread* CZPVOKAssignmentsProcessor::AddThreadBlock() {
-  const std::lock_guard change(m_threadsChange);
+  const CVOKLockGuard change(m_threadsChange);
   return DYNAMIC_DOWNCAST(CZPVOKAssignmentsProcessorThread, m_threads.CreateSubBlock(nullptr, 0, CString(), -1));
 }
 
 void CZPVOKAssignmentsProcessor::RemoveThreadBlock(CZPVOKAssignmentsProcessorThread* thread) {
-  const std::lock_guard change(m_threadsChange);
+  const CVOKLockGuard change(m_threadsChange);
   m_threads.RemoveSubBlock(thread);
 }
 
@@ -484,7 +478,7 @@ void CZPVOKAssignmentsProcessor::StopWorkers() {
     if (CZPVOKAssignment* running = GetRunningAt(i)) RemoveRunning(running);
   }
   {
-    const std::lock_guard change(m_runningChange);
+    const CVOKLockGuard change(m_runningChange);
     m_running.RemoveAllSubBlocks();
   }
 
@@ -580,7 +574,7 @@ BOOL CZPVOKAssignmentsProcessor::StartAssignment(CZPVOKAssignment* configured) {
     return FALSE;
   }
   // Readers on other threads see the copy once its records are filled.
-  const std::lock_guard change(m_runningChange);
+  const CVOKLockGuard change(m_runningChange);
   auto* copy = DYNAMIC_DOWNCAST(CZPVOKAssignment, AddCopyOf(m_running, configured, CString()));
   if (copy == nullptr) return ErrorFail();
   copy->SetConfigID(configured->GetConfigID());
@@ -762,7 +756,7 @@ BOOL CZPVOKAssignmentsProcessor::RestartAssignment(CZPVOKAssignment* running, CZ
 }
 
 void CZPVOKAssignmentsProcessor::RemoveRunning(CZPVOKAssignment* running) {
-  const std::lock_guard change(m_runningChange);
+  const CVOKLockGuard change(m_runningChange);
   const INT index = m_running.IndexOfSubBlock(running);
   if (index < 0) return;
   if (!IsLogInUse(running->GetIntervalLog())) {

@@ -30,6 +30,7 @@
 
 #include "core/containers/array_ptr.h"
 #include "core/containers/ptr.h"
+#include "core/lock.h"
 #include "core/time/time.h"
 #include "engine/assignment.h"
 #include "infoblock/rules/action_thread.h"
@@ -340,8 +341,8 @@ class CZPVOKAssignmentsProcessor : public CZPVOKServiceProcessor {
   std::vector<std::unique_ptr<CZPVOKAssignment>> m_retired;
   // Held while the list of running copies changes, against readers on
   // other threads; the processor's own thread reads without it.
-  std::mutex m_runningChange;
+  CVOKLock m_runningChange{kVOKLockComponent, "CZPVOKAssignmentsProcessor::m_runningChange"};
   // Held while the worker list changes, against readers on other threads;
   // the processor's own thread reads without it.
-  mutable std::mutex m_threadsChange;
+  mutable CVOKLock m_threadsChange{kVOKLockComponent, "CZPVOKAssignmentsProcessor::m_threadsChange"};
 };

@@ -211,7 +211,7 @@ BOOL CVOKService::SendReady() { return platform::ServiceNotifyReady(m_statusHand
 void CVOKService::SetGlobalService(CVOKService* service) { g_service.store(service); }
 
 void CVOKService::AdoptRunObjects(CVOKApp* app, CZPVOKService* process) {
-  std::lock_guard<std::mutex> lock(m_objectsLock);
+  const CVOKLockGuard lock(m_objectsLock);
   m_app.store(app);
   m_process.store(process);
 }
@@ -230,7 +230,7 @@ BOOL CVOKService::ReportStatus(DWORD state, DWORD waitHint) {
   }
   DWORD derived = 0;
   {
-    std::lock_guard<std::mutex> lock(m_objectsLock);
+    const CVOKLockGuard lock(m_objectsLock);
     CZIBVOKThreadInfo* info = GetAppThreadInfo();
     if (info == nullptr) return FALSE;
     const INT status = info->GetStatus();
@@ -256,7 +256,7 @@ void CVOKService::RunService() {
     return;
   }
   {
-    std::lock_guard<std::mutex> lock(m_objectsLock);
+    const CVOKLockGuard lock(m_objectsLock);
     m_app.store(app);
   }
   app->SetService(this);
@@ -269,7 +269,7 @@ void CVOKService::RunService() {
         CZPVOKService, VOKCreateObjectOfClass(RUNTIME_CLASS(CZPVOKService), RUNTIME_CLASS(CZPVOKService)));
     if (process != nullptr) {
       {
-        std::lock_guard<std::mutex> lock(m_objectsLock);
+        const CVOKLockGuard lock(m_objectsLock);
         m_process.store(process);
         // A stop that came during the start-up is obeyed now: the process
         // sees it at its first stop test.
@@ -315,7 +315,7 @@ void CVOKService::RunService() {
   } else {
     CZPVOKService* process = nullptr;
     {
-      std::lock_guard<std::mutex> lock(m_objectsLock);
+      const CVOKLockGuard lock(m_objectsLock);
       process = m_process.exchange(nullptr);
       m_app.store(nullptr);
     }
@@ -343,12 +343,12 @@ BOOL CVOKService::WaitFor(Test test, DWORD boundMs, const char16_t* what) {
 void CVOKService::HandleControl(DWORD control) {
   if (control == VOK_SERVICE_CONTROL_REOPEN_LOG) {
     // The log's next line opens the file at its path, whenever it comes.
-    std::lock_guard<std::mutex> lock(m_objectsLock);
+    const CVOKLockGuard lock(m_objectsLock);
     if (CVOKApp* app = m_app.load()) app->GetLog().Reopen();
     return;
   }
   {
-    std::lock_guard<std::mutex> lock(m_objectsLock);
+    const CVOKLockGuard lock(m_objectsLock);
     // Before the service process exists, and once the clean-up has begun,
     // controls are dropped, but for a stop: one that comes during the
     // start-up is kept and obeyed as soon as the service process exists.
@@ -360,7 +360,7 @@ void CVOKService::HandleControl(DWORD control) {
   // Reads or changes the application's thread information under the lock;
   // FALSE when the application is gone.
   auto withInfo = [this](auto action) {
-    std::lock_guard<std::mutex> lock(m_objectsLock);
+    const CVOKLockGuard lock(m_objectsLock);
     CZIBVOKThreadInfo* info = GetAppThreadInfo();
     if (info == nullptr) return FALSE;
     return action(info) ? TRUE : FALSE;

@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "core/containers/ptr.h"
+#include "core/lock.h"
 #include "core/strings/string.h"
 #include "core/values.h"
 #include "platform/afx/winapp.h"
@@ -120,10 +121,12 @@ class CVOKService : public CWinApp {
   // under m_objectsLock, the service thread changes them under it.
   std::atomic<CZPVOKService*> m_process{nullptr};
   std::atomic<CVOKApp*> m_app{nullptr};
-  mutable std::mutex m_objectsLock;
+  // Held while the control handler reaches the application (its thread
+  // record, its log).
+  mutable CVOKLock m_objectsLock{kVOKLockComponent, "CVOKService::m_objectsLock"};
   // A stop or shutdown came before the service process existed (under
   // m_objectsLock).
-  bool m_stopPending = false;
+  bool m_stopPending VOK_GUARDED_BY(m_objectsLock) = false;
   // The last state reported with an explicit state, and its wait hint.
   std::atomic<DWORD> m_lastState{0};
   std::atomic<DWORD> m_lastWaitHint{0};

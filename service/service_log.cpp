@@ -23,14 +23,14 @@
 #include "system/filesystem/file_system.h"
 
 void CVOKServiceLog::SetPath(const CString& path) {
-  std::lock_guard lock(m_lock);
+  const CVOKLockGuard lock(m_lock);
   m_path = path;
   m_file.Close();
   m_sizeAfterLast = kNoSize;
 }
 
 CString CVOKServiceLog::GetPath() const {
-  std::lock_guard lock(m_lock);
+  const CVOKLockGuard lock(m_lock);
   return m_path;
 }
 
@@ -158,7 +158,7 @@ BOOL CVOKServiceLog::Write(const CVOKString& message, VOKLogPriority priority) {
 }
 
 BOOL CVOKServiceLog::Write(const CString& message, VOKLogPriority priority) {
-  std::lock_guard lock(m_lock);
+  const CVOKLockGuard lock(m_lock);
   if (m_path.IsEmpty()) return TRUE;
   // The lines of one second share one stamp, displayed once; a stamp made
   // before the resources were loaded is made again for the next line.
@@ -175,12 +175,12 @@ BOOL CVOKServiceLog::Write(const CString& message, VOKLogPriority priority) {
 }
 
 BOOL CVOKServiceLog::WriteLine(const CString& line, VOKLogPriority priority) {
-  std::lock_guard lock(m_lock);
+  const CVOKLockGuard lock(m_lock);
   return WriteLocked(std::u16string_view(), line.view(), priority);
 }
 
 void CVOKServiceLog::Reopen() {
-  std::lock_guard lock(m_lock);
+  const CVOKLockGuard lock(m_lock);
   m_file.Close();
   m_sizeAfterLast = kNoSize;
 }

@@ -35,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/lock.h"
 #include "core/seams.h"
 #include "core/strings/string.h"
 #include "core/time/time.h"
@@ -77,15 +78,17 @@ class CVOKServiceLog {
   static constexpr ULONGLONG kFileTimeSecond = 10000000ull;  // file-time units
 
   // Writes each line of the text with the head before it, each ended.
-  BOOL WriteLocked(std::u16string_view head, std::u16string_view text, VOKLogPriority priority);
+  BOOL WriteLocked(std::u16string_view head, std::u16string_view text, VOKLogPriority priority) VOK_REQUIRES(m_lock);
 
-  mutable std::mutex m_lock;
-  CString m_path;
-  platform::HeldAppendFile m_file;     // the log kept open between lines
-  std::vector<unsigned char> m_bytes;  // the line's bytes, kept for the next line
-  ULONGLONG m_stampSecond = 0;         // the UTC second m_stampHead shows
-  CString m_stampHead;                 // "date - time: " (empty: none yet)
-  bool m_stampNamed = false;           // m_stampHead was made with the resources
+  // The file, its path and the line's bytes; held across a line's write
+  // (which may cut the file, taking its write turn).
+  mutable CVOKLock m_lock{kVOKLockBlocks, "CVOKServiceLog::m_lock"};
+  CString m_path VOK_GUARDED_BY(m_lock);
+  platform::HeldAppendFile m_file VOK_GUARDED_BY(m_lock);     // the log kept open between lines
+  std::vector<unsigned char> m_bytes VOK_GUARDED_BY(m_lock);  // the line's bytes, kept for the next line
+  ULONGLONG m_stampSecond = 0;                                // the UTC second m_stampHead shows
+  CString m_stampHead;                                        // "date - time: " (empty: none yet)
+  bool m_stampNamed = false;                                  // m_stampHead was made with the resources
   static constexpr DWORD64 kNoSize = ~DWORD64(0);
   DWORD64 m_sizeAfterLast = kNoSize;  // the kept file's size after this writer's last line
 };

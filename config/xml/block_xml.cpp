@@ -8,6 +8,7 @@
 #include "config/secret_items.h"
 #include "core/containers/array_ptr.h"
 #include "core/containers/ptr.h"
+#include "core/lock.h"
 #include "core/numbers.h"
 #include "core/seams.h"
 #include "infoblock/block/infoblock.h"
@@ -122,11 +123,12 @@ uint32_t BlockHash(const CVOKInfoBlock* block) {
 }
 
 // The classes whose blocks refuse elements they cannot hold.
-std::mutex g_refusingLock;
-std::vector<const CRuntimeClass*> g_refusingClasses;
+// Guards the classes. A leaf.
+CVOKLock g_refusingLock{kVOKLockLeaf, "g_refusingLock"};
+std::vector<const CRuntimeClass*> g_refusingClasses VOK_GUARDED_BY(g_refusingLock);
 
 bool RefusesUnknownSubBlocks(const CVOKInfoBlock* block) {
-  std::lock_guard<std::mutex> lock(g_refusingLock);
+  const CVOKLockGuard lock(g_refusingLock);
   for (const CRuntimeClass* refusing : g_refusingClasses) {
     if (block->IsKindOf(refusing) || block->FindAncestorOfClass(refusing) != nullptr) return true;
   }
@@ -287,7 +289,7 @@ CVOKInfoBlock* VOKCreateSubBlockFromXML(CVOKErrors& errors, CVOKInfoBlock* block
 
 void VOKRefuseUnknownSubBlocksIn(const CRuntimeClass* blockClass) {
   if (blockClass == nullptr) return;
-  std::lock_guard<std::mutex> lock(g_refusingLock);
+  const CVOKLockGuard lock(g_refusingLock);
   if (std::find(g_refusingClasses.begin(), g_refusingClasses.end(), blockClass) == g_refusingClasses.end()) {
     g_refusingClasses.push_back(blockClass);
   }

@@ -1,12 +1,13 @@
 #include "core/containers/object_lock.h"
 
+#include <condition_variable>
 #include <unordered_map>
 
 #include "platform/win32/clock_wait.h"
 #include "platform/win32/threads.h"
 
-constinit std::mutex g_objectLocksTableLock;
-constinit std::mutex g_ownedSlotsLock;
+constinit CVOKLock g_objectLocksTableLock{kVOKLockLeaf, "g_objectLocksTableLock"};
+constinit CVOKLock g_ownedSlotsLock{kVOKLockLeaf, "g_ownedSlotsLock"};
 
 namespace {
 
@@ -18,9 +19,9 @@ struct Holding {
 // The table behind g_objectLocksTableLock. Made on first use and never
 // freed, so a lock taken while the process ends still finds it.
 struct ObjectLocksTable {
-  std::unordered_map<const void*, Holding> held;
-  std::unordered_map<DWORD, const void*> waiting;
-  std::condition_variable released;
+  std::unordered_map<const void*, Holding> held VOK_GUARDED_BY(g_objectLocksTableLock);
+  std::unordered_map<DWORD, const void*> waiting VOK_GUARDED_BY(g_objectLocksTableLock);
+  std::condition_variable_any released;
 };
 
 ObjectLocksTable& Table() {
@@ -30,7 +31,7 @@ ObjectLocksTable& Table() {
 
 // TRUE when waiting for the object would close a cycle: its holder waits,
 // directly or through other holders, for an object this thread holds.
-bool WaitWouldCycle(const ObjectLocksTable& table, const void* object, DWORD me) {
+bool WaitWouldCycle(const ObjectLocksTable& table, const void* object, DWORD me) VOK_REQUIRES(g_objectLocksTableLock) {
   for (size_t steps = 0; steps <= table.held.size(); ++steps) {
     const auto holding = table.held.find(object);
     if (holding == table.held.end()) return false;
@@ -42,8 +43,8 @@ bool WaitWouldCycle(const ObjectLocksTable& table, const void* object, DWORD me)
   return true;
 }
 
-std::condition_variable& SlotsChanged() {
-  static auto* changed = new std::condition_variable;
+std::condition_variable_any& SlotsChanged() {
+  static auto* changed = new std::condition_variable_any;
   return *changed;
 }
 
@@ -55,7 +56,7 @@ CVOKObjectLock::CVOKObjectLock(const void* object) {
   if (object == nullptr) return;
   const DWORD me = GetCurrentThreadId();
   ObjectLocksTable& table = Table();
-  std::unique_lock lock(g_objectLocksTableLock);
+  CVOKLockGuard lock(g_objectLocksTableLock);
   for (;;) {
     Holding& holding = table.held[object];
     if (holding.depth == 0 || holding.owner == me) {
@@ -75,7 +76,7 @@ CVOKObjectLock::~CVOKObjectLock() {
   if (m_object == nullptr) return;
   ObjectLocksTable& table = Table();
   {
-    std::lock_guard lock(g_objectLocksTableLock);
+    const CVOKLockGuard lock(g_objectLocksTableLock);
     const auto holding = table.held.find(m_object);
     if (holding == table.held.end() || --holding->second.depth > 0) return;
     table.held.erase(holding);
@@ -84,12 +85,12 @@ CVOKObjectLock::~CVOKObjectLock() {
 }
 
 size_t CVOKObjectLock::LockedCount() {
-  std::lock_guard lock(g_objectLocksTableLock);
+  const CVOKLockGuard lock(g_objectLocksTableLock);
   return Table().held.size();
 }
 
 size_t CVOKObjectLock::WaitingCount() {
-  std::lock_guard lock(g_objectLocksTableLock);
+  const CVOKLockGuard lock(g_objectLocksTableLock);
   return Table().waiting.size();
 }
 
@@ -101,7 +102,7 @@ BOOL CVOKOwnedSlot::IsOwnedByCaller() const {
 
 BOOL CVOKOwnedSlot::Take(DWORD timeoutMs) {
   const DWORD me = GetCurrentThreadId();
-  std::unique_lock lock(g_ownedSlotsLock);
+  CVOKLockGuard lock(g_ownedSlotsLock);
   // The wait may look at the condition again after it held: taking the slot
   // answers true again for its new owner.
   const bool taken = platform::WaitOnClock(SlotsChanged(), lock, timeoutMs, [&] {
@@ -116,7 +117,7 @@ BOOL CVOKOwnedSlot::Take(DWORD timeoutMs) {
 
 void CVOKOwnedSlot::Give() {
   {
-    std::lock_guard lock(g_ownedSlotsLock);
+    const CVOKLockGuard lock(g_ownedSlotsLock);
     m_owner.store(0, std::memory_order_release);
   }
   SlotsChanged().notify_all();

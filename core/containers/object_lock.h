@@ -20,18 +20,17 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
+#include "core/lock.h"
 #include "platform/win32/types.h"
 
 // Guards the object locks' table: which thread holds which object and how
 // often, and which object each waiting thread waits for. A leaf: held only
 // while the table changes; nothing else is locked or called under it.
-extern constinit std::mutex g_objectLocksTableLock;
+extern constinit CVOKLock g_objectLocksTableLock;
 // Guards the hand-over of every owned slot (their owners change only under
 // it) and is the mutex of their waits. A leaf, held only for the hand-over.
-extern constinit std::mutex g_ownedSlotsLock;
+extern constinit CVOKLock g_ownedSlotsLock;
 
 class CVOKObjectLock {
  public:

@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "core/lock.h"
 #include "core/seams.h"
 #include "platform/ui/resources.h"
 
@@ -13,7 +14,8 @@ struct AppImageLists {
   HIMAGELIST state = nullptr;
 };
 
-std::mutex g_appImagesLock;
+// Guards the image lists by module (made on first use).
+CVOKLock g_appImagesLock{kVOKLockTable, "g_appImagesLock"};
 
 // Made once per module: a module that lacks the bitmap keeps a null list.
 std::map<HMODULE, AppImageLists>& AppImagesByModule() {
@@ -37,7 +39,7 @@ const AppImageLists* CurrentAppImages() {
   if (!HasApp()) return nullptr;
   HMODULE module = VOKGetAppResourceModule();
   if (module == nullptr) return nullptr;
-  std::lock_guard<std::mutex> lock(g_appImagesLock);
+  const CVOKLockGuard lock(g_appImagesLock);
   auto& byModule = AppImagesByModule();
   auto found = byModule.find(module);
   if (found == byModule.end()) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/lock.h"
 #include "core/seams.h"
 #include "dialog/window/window_block.h"
 #include "dialog/window/window_items.h"
@@ -16,7 +17,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/window.h"
 
-constinit std::mutex g_staticControlSubclassesLock;
+constinit CVOKLock g_staticControlSubclassesLock{kVOKLockTable, "g_staticControlSubclassesLock"};
 
 IMPLEMENT_DYNCREATE(CVOKDlgCtrlStatic, CVOKDlgCtrl)
 
@@ -39,7 +40,7 @@ std::map<HWND, Subclass>& Subclasses() {
 LRESULT StaticPaintProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   Subclass found{};
   {
-    const std::lock_guard<std::mutex> guard(g_staticControlSubclassesLock);
+    const CVOKLockGuard guard(g_staticControlSubclassesLock);
     const auto it = Subclasses().find(window);
     if (it == Subclasses().end()) return DefWindowProcW(window, message, wparam, lparam);
     found = it->second;
@@ -53,7 +54,7 @@ LRESULT StaticPaintProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
   }
   if (message == WM_DESTROY) {
     {
-      const std::lock_guard<std::mutex> guard(g_staticControlSubclassesLock);
+      const CVOKLockGuard guard(g_staticControlSubclassesLock);
       Subclasses().erase(window);
     }
     SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(found.previous));
@@ -62,7 +63,7 @@ LRESULT StaticPaintProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 }
 
 void PaintThrough(HWND window, CVOKDlgCtrlStatic* control) {
-  const std::lock_guard<std::mutex> guard(g_staticControlSubclassesLock);
+  const CVOKLockGuard guard(g_staticControlSubclassesLock);
   if (Subclasses().count(window) != 0) return;
   const auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
   Subclasses()[window] = {control, previous};
@@ -71,7 +72,7 @@ void PaintThrough(HWND window, CVOKDlgCtrlStatic* control) {
 
 // Gives the window its own procedure back when the control goes first.
 void StopPaintingThrough(const CVOKDlgCtrlStatic* control) {
-  const std::lock_guard<std::mutex> guard(g_staticControlSubclassesLock);
+  const CVOKLockGuard guard(g_staticControlSubclassesLock);
   for (auto it = Subclasses().begin(); it != Subclasses().end();) {
     if (it->second.control == control) {
       if (IsWindow(it->first))

@@ -6,12 +6,13 @@
 
 #include <mutex>
 
+#include "core/lock.h"
 #include "dialog/controls/dlg_ctrl.h"
 
 // Guards the table of the windows that static controls paint (each
 // window's control and its previous procedure). A leaf: held only while the
 // table is read or changed, never while a window procedure runs.
-extern constinit std::mutex g_staticControlSubclassesLock;
+extern constinit CVOKLock g_staticControlSubclassesLock;
 
 class CZZVOKWindowStatic;
 

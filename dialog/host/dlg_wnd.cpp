@@ -6,6 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "core/lock.h"
 #include "dialog/controls/app_images.h"
 #include "dialog/controls/lists/list.h"
 #include "dialog/controls/lists/tree.h"
@@ -31,7 +32,8 @@ namespace {
 
 // The live hosts by their dialog window: a dialog's messages reach its host
 // through it, and the parent chain finds hosts by window.
-std::mutex g_hostsLock;
+// Guards the map of the hosts. A leaf.
+CVOKLock g_hostsLock{kVOKLockLeaf, "g_hostsLock"};
 std::unordered_map<HWND, CVOKDlgWnd*>& Hosts() {
   static std::unordered_map<HWND, CVOKDlgWnd*> hosts;
   return hosts;
@@ -158,13 +160,13 @@ BOOL LoadDialogTemplateInto(UINT templateId, CVOKDlgWnd* host, BOOL makeControls
 
 CVOKDlgWnd* CVOKDlgWnd::FromHandle(HWND window) {
   if (window == nullptr) return nullptr;
-  std::lock_guard<std::mutex> lock(g_hostsLock);
+  const CVOKLockGuard lock(g_hostsLock);
   const auto found = Hosts().find(window);
   return found != Hosts().end() ? found->second : nullptr;
 }
 
 void CVOKDlgWnd::Detach() {
-  std::lock_guard<std::mutex> lock(g_hostsLock);
+  const CVOKLockGuard lock(g_hostsLock);
   const auto found = Hosts().find(m_hWnd);
   if (found != Hosts().end() && found->second == this) Hosts().erase(found);
   m_hWnd = nullptr;
@@ -176,7 +178,7 @@ INT_PTR CVOKDlgWnd::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
     host = reinterpret_cast<CVOKDlgWnd*>(lParam);
     if (host == nullptr) return FALSE;
     host->m_hWnd = dialog;
-    std::lock_guard<std::mutex> lock(g_hostsLock);
+    const CVOKLockGuard lock(g_hostsLock);
     Hosts()[dialog] = host;
   } else {
     host = FromHandle(dialog);

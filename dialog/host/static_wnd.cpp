@@ -3,7 +3,9 @@
 #include <map>
 #include <mutex>
 
-constinit std::mutex g_staticWndBoundLock;
+#include "core/lock.h"
+
+constinit CVOKLock g_staticWndBoundLock{kVOKLockTable, "g_staticWndBoundLock"};
 
 IMPLEMENT_DYNAMIC(CVOKDlgStaticWnd, CVOKObject)
 
@@ -24,7 +26,7 @@ BOOL CVOKDlgStaticWnd::SubclassWindow(HWND window) {
   if (window == m_hWnd) return TRUE;
   UnsubclassWindow();
   {
-    const std::lock_guard<std::mutex> guard(g_staticWndBoundLock);
+    const CVOKLockGuard guard(g_staticWndBoundLock);
     if (Bound().count(window) != 0) return FALSE;
     Bound()[window] = this;
   }
@@ -37,7 +39,7 @@ BOOL CVOKDlgStaticWnd::SubclassWindow(HWND window) {
 void CVOKDlgStaticWnd::UnsubclassWindow() {
   if (m_hWnd == nullptr) return;
   {
-    const std::lock_guard<std::mutex> guard(g_staticWndBoundLock);
+    const CVOKLockGuard guard(g_staticWndBoundLock);
     Bound().erase(m_hWnd);
   }
   if (IsWindow(m_hWnd) &&
@@ -51,7 +53,7 @@ void CVOKDlgStaticWnd::UnsubclassWindow() {
 LRESULT CVOKDlgStaticWnd::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   CVOKDlgStaticWnd* object = nullptr;
   {
-    const std::lock_guard<std::mutex> guard(g_staticWndBoundLock);
+    const CVOKLockGuard guard(g_staticWndBoundLock);
     const auto found = Bound().find(window);
     if (found != Bound().end()) object = found->second;
   }

@@ -8,6 +8,7 @@
 
 #include <mutex>
 
+#include "core/lock.h"
 #include "core/object.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/window.h"
@@ -15,7 +16,7 @@
 // Guards the table of the window objects by the window they are bound to.
 // A leaf: held only while the table is read or changed, never while a window
 // procedure runs.
-extern constinit std::mutex g_staticWndBoundLock;
+extern constinit CVOKLock g_staticWndBoundLock;
 
 class CVOKDlgStaticWnd : public CVOKObject {
   DECLARE_DYNAMIC(CVOKDlgStaticWnd)

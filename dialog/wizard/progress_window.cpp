@@ -34,8 +34,7 @@ CVOKAction* CZWVOKProgress::FindProgressAction() {
 }
 
 BOOL CZWVOKProgress::IsWorking() const {
-  auto* self = const_cast<CZWVOKProgress*>(this);
-  const std::lock_guard<std::mutex> guard(self->m_threadLock);
+  const CVOKLockGuard guard(m_threadLock);
   return (m_thread != nullptr && !platform::WaitForThreadEnd(m_thread->m_hThread, 0)) ? TRUE : FALSE;
 }
 
@@ -66,7 +65,7 @@ BOOL CZWVOKProgress::ApplyChanges(CVOKInfoBlock* input) {
 BOOL CZWVOKProgress::BeginWork() {
   JoinWorkThread();
   m_showAllowed.store(false);
-  const std::lock_guard<std::mutex> guard(m_threadLock);
+  const CVOKLockGuard guard(m_threadLock);
   CWinThread* thread =
       AfxBeginThread(&CZWVOKProgress::WorkThreadProc, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
   if (thread == nullptr) return ErrorFail();
@@ -124,7 +123,7 @@ void CZWVOKProgress::OnDialogClose() {
 void CZWVOKProgress::JoinWorkThread() {
   CWinThread* thread = nullptr;
   {
-    const std::lock_guard<std::mutex> guard(m_threadLock);
+    const CVOKLockGuard guard(m_threadLock);
     thread = m_thread;
     m_thread = nullptr;
   }

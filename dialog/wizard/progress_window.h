@@ -8,6 +8,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "core/lock.h"
 #include "dialog/window/window_block.h"
 
 class CVOKAction;
@@ -76,6 +77,7 @@ class CZWVOKProgress : public CVOKWindow {
 
   CVOKLookup m_lookup;
   std::atomic<bool> m_showAllowed{false};
-  std::mutex m_threadLock;
-  CWinThread* m_thread = nullptr;
+  // The work thread (m_thread).
+  mutable CVOKLock m_threadLock{kVOKLockTable, "CZWVOKProgress::m_threadLock"};
+  CWinThread* m_thread VOK_GUARDED_BY(m_threadLock) = nullptr;
 };

@@ -3,8 +3,10 @@
 
 #include <mutex>
 
+#include "core/lock.h"
+
 // Guards every block's applied-class marks (the classes of the actions that
 // run on the block now, AddAppliedClass and its kin): actions on several
 // threads may take one shared block as their input at once. A leaf, held
 // only while one mark is added, removed or looked at.
-extern constinit std::mutex g_appliedClassesLock;
+extern constinit CVOKLock g_appliedClassesLock;

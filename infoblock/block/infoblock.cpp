@@ -11,6 +11,7 @@
 
 #include "core/containers/array_ptr.h"
 #include "core/containers/infoblock_lock.h"
+#include "core/lock.h"
 #include "core/numbers.h"
 #include "core/seams.h"
 #include "infoblock/block/names.h"
@@ -55,8 +56,9 @@ const CVOKString* EmptyDataItemName() {
 // The program's shared item names, made on first use and kept to the end
 // (the texts of names written in the code: a bounded set).
 struct SharedItemNames {
-  std::mutex lock;
-  std::unordered_map<std::u16string_view, const CVOKString*> names;
+  // Guards the names. Taken whenever a block is made, under any other lock.
+  CVOKLock lock{kVOKLockInnermost, "SharedItemNames::lock"};
+  std::unordered_map<std::u16string_view, const CVOKString*> names VOK_GUARDED_BY(lock);
 };
 
 SharedItemNames& TheSharedItemNames() {
@@ -66,7 +68,7 @@ SharedItemNames& TheSharedItemNames() {
 
 const CVOKString* InternItemName(std::u16string_view text) {
   SharedItemNames& shared = TheSharedItemNames();
-  std::lock_guard<std::mutex> guard(shared.lock);
+  const CVOKLockGuard guard(shared.lock);
   const auto found = shared.names.find(text);
   if (found != shared.names.end()) return found->second;
   const CVOKString* name = new CVOKString(CString(text));
@@ -317,8 +319,10 @@ using DataItemLayout = CZZVOKInfoBlockDataItemLayout;
 constexpr size_t kMaxDataItemLayouts = size_t{1} << 15;
 
 struct DataItemLayouts {
-  std::mutex lock;
-  size_t made = 0;
+  // Guards the count and the tree of shapes. Taken whenever a block is
+  // made, under any other lock.
+  CVOKLock lock{kVOKLockInnermost, "DataItemLayouts::lock"};
+  size_t made VOK_GUARDED_BY(lock) = 0;
   DataItemLayout root;
 };
 
@@ -332,7 +336,7 @@ DataItemLayouts& TheDataItemLayouts() {
 // sure that the name is not among the shape's names.
 const DataItemLayout* ExtendDataItemLayout(const DataItemLayout* layout, const CVOKString* name) {
   DataItemLayouts& layouts = TheDataItemLayouts();
-  std::lock_guard<std::mutex> guard(layouts.lock);
+  const CVOKLockGuard guard(layouts.lock);
   if (const DataItemLayout* known = layout->Child(name)) return known;
   if (layouts.made >= kMaxDataItemLayouts) return nullptr;
   auto* parent = const_cast<DataItemLayout*>(layout);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "core/lock.h"
 #include "infoblock/block/applied_classes_internal.h"
 #include "core/containers/array_ptr.h"
 #include "core/numbers.h"
@@ -12,7 +13,7 @@
 #include "infoblock/block/names.h"
 #include "infoblock/block/infoblock_rare_internal.h"
 
-constinit std::mutex g_appliedClassesLock;
+constinit CVOKLock g_appliedClassesLock{kVOKLockLeaf, "g_appliedClassesLock"};
 
 namespace {
 
@@ -677,12 +678,12 @@ void CVOKInfoBlock::AddCopyExcludedSubBlock(const CVOKInfoBlock* block) {
 }
 
 void CVOKInfoBlock::AddAppliedClass(const void* pointer) {
-  const std::lock_guard<std::mutex> marks(g_appliedClassesLock);
+  const CVOKLockGuard marks(g_appliedClassesLock);
   AddToSet(m_appliedClasses, pointer);
 }
 
 void CVOKInfoBlock::RemoveAppliedClass(const void* pointer) {
-  const std::lock_guard<std::mutex> marks(g_appliedClassesLock);
+  const CVOKLockGuard marks(g_appliedClassesLock);
   if (m_appliedClasses) m_appliedClasses->RemoveKey(const_cast<void*>(pointer));
 }
 
@@ -695,7 +696,7 @@ BOOL CVOKInfoBlock::IsCopyExcludedSubBlock(const CVOKInfoBlock* block) const {
 }
 
 BOOL CVOKInfoBlock::HasAppliedClass(const void* pointer) const {
-  const std::lock_guard<std::mutex> marks(g_appliedClassesLock);
+  const CVOKLockGuard marks(g_appliedClassesLock);
   return IsInSet(m_appliedClasses, pointer);
 }
 

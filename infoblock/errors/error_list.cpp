@@ -1,11 +1,12 @@
 #include "infoblock/errors/error_list.h"
 
 #include <atomic>
-#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "core/containers/array_owned.h"
 #include "core/containers/array_ptr.h"
+#include "core/lock.h"
 #include "core/numbers.h"
 #include "core/seams.h"
 #include "core/strings/array_string.h"
@@ -20,7 +21,7 @@
 
 IMPLEMENT_DYNCREATE(CVOKErrors, CVOKBase)
 
-constinit std::recursive_mutex g_pendingErrorRecordsLock;
+constinit CVOKRecursiveLock g_pendingErrorRecordsLock{kVOKLockLeaf, "g_pendingErrorRecordsLock"};
 
 namespace {
 
@@ -137,7 +138,7 @@ CVOKErrorScope* CVOKErrors::GetInnermostScope() const {
 
 void CVOKErrors::MakePendingRecords() const {
   if (m_pending.load(std::memory_order_acquire) == nullptr) return;
-  std::lock_guard<std::recursive_mutex> guard(g_pendingErrorRecordsLock);
+  const CVOKLockGuard guard(g_pendingErrorRecordsLock);
   PendingRecords* pending = m_pending.load(std::memory_order_relaxed);
   if (pending == nullptr) return;
   if (m_errorList == nullptr) m_errorList = new CVOKArrayObject;
@@ -156,7 +157,7 @@ void CVOKErrors::MakePendingRecords() const {
 
 INT CVOKErrors::GetErrorCount() const {
   if (m_pending.load(std::memory_order_acquire) == nullptr) return ListedRecordCount(m_errorList);
-  std::lock_guard<std::recursive_mutex> guard(g_pendingErrorRecordsLock);
+  const CVOKLockGuard guard(g_pendingErrorRecordsLock);
   const PendingRecords* pending = m_pending.load(std::memory_order_relaxed);
   return ListedRecordCount(m_errorList) + (pending != nullptr ? static_cast<INT>(pending->entries.size()) : 0);
 }
@@ -170,7 +171,7 @@ CZIBVOKError* CVOKErrors::GetLastErrorRecord() const { return GetError(GetErrorC
 
 BOOL CVOKErrors::IsLastError(DWORD code, DWORD codeType) const {
   if (m_pending.load(std::memory_order_acquire) != nullptr) {
-    std::lock_guard<std::recursive_mutex> guard(g_pendingErrorRecordsLock);
+    const CVOKLockGuard guard(g_pendingErrorRecordsLock);
     const PendingRecords* pending = m_pending.load(std::memory_order_relaxed);
     if (pending != nullptr && !pending->entries.empty()) {
       return (pending->entries.back().code == code && codeType == VOK_CODETYPE_FRAMEWORK) ? TRUE : FALSE;
@@ -182,9 +183,11 @@ BOOL CVOKErrors::IsLastError(DWORD code, DWORD codeType) const {
 }
 
 BOOL CVOKErrors::HasErrorCode(DWORD code) const {
-  std::unique_lock<std::recursive_mutex> guard(g_pendingErrorRecordsLock, std::defer_lock);
+  // With records pending, the lock is held for the list's records too (a
+  // thread that makes them changes the list).
+  std::optional<CVOKLockGuard<CVOKRecursiveLock>> guard;
   if (m_pending.load(std::memory_order_acquire) != nullptr) {
-    guard.lock();
+    guard.emplace(g_pendingErrorRecordsLock);
     if (const PendingRecords* pending = m_pending.load(std::memory_order_relaxed)) {
       for (const PendingRecords::Entry& entry : pending->entries) {
         if (entry.code == code) return TRUE;
@@ -201,14 +204,14 @@ BOOL CVOKErrors::HasErrorCode(DWORD code) const {
 void CVOKErrors::ClearErrors() {
   if (m_errorList != nullptr) m_errorList->DeleteAll();
   if (m_pending.load(std::memory_order_acquire) != nullptr) {
-    std::lock_guard<std::recursive_mutex> guard(g_pendingErrorRecordsLock);
+    const CVOKLockGuard guard(g_pendingErrorRecordsLock);
     delete m_pending.exchange(nullptr);
   }
 }
 
 void CVOKErrors::AppendErrorsFrom(const CVOKErrors* other) {
   if (other == nullptr || other == this || other->GetErrorCount() == 0) return;
-  std::lock_guard<std::recursive_mutex> guard(g_pendingErrorRecordsLock);
+  const CVOKLockGuard guard(g_pendingErrorRecordsLock);
   // The other's records, then its pending records, after all of this list's:
   // its own pending records become records first when records follow them.
   const INT records = ListedRecordCount(other->m_errorList);
@@ -343,7 +346,7 @@ void CVOKErrors::AddPendingCode(DWORD code) {
   // this holder as it is now.
   CVOKString text;
   if (LoadFrameworkText(code, SelfAsSource(), text) && text.IsEmpty()) text = FormatUnsignedDecimal(code, 0);
-  std::lock_guard<std::recursive_mutex> guard(g_pendingErrorRecordsLock);
+  const CVOKLockGuard guard(g_pendingErrorRecordsLock);
   PendingRecords* pending = m_pending.load(std::memory_order_relaxed);
   if (pending == nullptr) {
     pending = new PendingRecords;

@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "core/containers/array.h"
+#include "core/lock.h"
 #include "core/object.h"
 #include "platform/com/fault.h"
 
@@ -95,7 +96,7 @@ DWORD VOKResultCodeType(LONG result);
 // Re-entrant: making a record builds an info block whose own list may take
 // it again. Held only while records are counted, made or copied; no other
 // lock is taken under it, and it may be taken under any other.
-extern constinit std::recursive_mutex g_pendingErrorRecordsLock;
+extern constinit CVOKRecursiveLock g_pendingErrorRecordsLock;
 
 class CVOKErrors : public CVOKBase {
   DECLARE_DYNCREATE(CVOKErrors)

@@ -7,6 +7,7 @@
 #include <array>
 #include <mutex>
 
+#include "core/lock.h"
 #include "infoblock/lookup/lookup_value.h"
 
 // --- Where a lookup finds the application --------------------------------------
@@ -31,7 +32,7 @@ VOKLookupEnvironment& LookupEnvironment();
 // per group of memory slots, a slot by the block's address). Leaves: held
 // only while one slot is read or written; nothing else is locked or called
 // under them.
-extern constinit std::array<std::mutex, 64> g_lookupRecordMemoryLocks;
+extern constinit std::array<CVOKLock, 64> g_lookupRecordMemoryLocks;
 
 // --- Wrappers: resolve a copy of the lookup from the block --------------------
 // On failure the block takes over the copy's errors (ErrorFailFrom). A

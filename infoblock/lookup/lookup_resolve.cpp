@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "infoblock/lookup/lookup_resolution.h"
+#include "core/lock.h"
 #include "core/strings/no_case.h"
 #include "infoblock/lookup/lookup_subblocks.h"
 #include "core/containers/object_lock.h"
@@ -16,7 +17,8 @@
 #include "infoblock/storage/config_road.h"
 #include "platform/win32/ascii.h"
 
-constinit std::array<std::mutex, 64> g_lookupRecordMemoryLocks;
+constinit std::array<CVOKLock, 64> g_lookupRecordMemoryLocks =
+    VOKMakeLocks<64>(kVOKLockLeaf, "g_lookupRecordMemoryLocks");
 
 namespace {
 
@@ -72,7 +74,7 @@ size_t RecordMemorySlot(const void* block) {
                              (64 - kRecordMemoryBits));
 }
 
-std::mutex& RecordMemoryLock(size_t slot) { return g_lookupRecordMemoryLocks[slot % g_lookupRecordMemoryLocks.size()]; }
+CVOKLock& RecordMemoryLock(size_t slot) { return g_lookupRecordMemoryLocks[slot % g_lookupRecordMemoryLocks.size()]; }
 
 // A block's record in its parent.
 struct SubBlockRecordEntry {
@@ -89,12 +91,12 @@ CZZVOKInfoBlockSubBlockInfo* SubBlockRecord(const CVOKInfoBlock* parent, const C
   const size_t slot = RecordMemorySlot(block);
   const std::uint64_t stamp = parent->GetShapeStamp();
   {
-    std::lock_guard<std::mutex> guard(RecordMemoryLock(slot));
+    const CVOKLockGuard guard(RecordMemoryLock(slot));
     const SubBlockRecordEntry& entry = g_subBlockRecords[slot];
     if (entry.block == block && entry.parent == parent && entry.stamp == stamp) return entry.record;
   }
   CZZVOKInfoBlockSubBlockInfo* record = parent->FindSubBlockInfo(block);
-  std::lock_guard<std::mutex> guard(RecordMemoryLock(slot));
+  const CVOKLockGuard guard(RecordMemoryLock(slot));
   g_subBlockRecords[slot] = {block, parent, stamp, record};
   return record;
 }
@@ -159,6 +161,7 @@ CVOKObject* CVOKLookup::Resolve(CVOKObject* start, BOOL noAncestor) {
 }
 
 CVOKObject* CVOKLookup::ResolveSteps(CVOKObject* start, BOOL noAncestor, INT stepCount) {
+  VOKAssertNoTableLocksHeld("a lookup");
   const CVOKLookupDepth depth;
   if (!depth.Entered()) {
     ErrorFail();
@@ -393,6 +396,7 @@ CVOKInfoBlock* CVOKLookup::FindParent(CVOKInfoBlock* current, CVOKLookupItem* st
 }
 
 BOOL CVOKLookup::RunReadAction(CVOKInfoBlock* block) {
+  VOKAssertNoTableLocksHeld("a read action");
   if (block == nullptr) return TRUE;
   CVOKInfoBlock* parent = block->GetParent();
   // Only a record with a member class has a read action.

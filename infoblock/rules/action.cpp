@@ -1,5 +1,6 @@
 #include "infoblock/rules/action.h"
 
+#include "core/lock.h"
 #include "core/seams.h"
 #include "infoblock/block/names.h"
 #include "infoblock/lookup/lookup_resolution.h"
@@ -25,6 +26,7 @@ CVOKAction::CVOKAction(DWORD classId) : CVOKThread(classId), m_inputInfo(new CVO
 CVOKAction::~CVOKAction() { delete m_inputInfo; }
 
 BOOL CVOKAction::Run(CVOKObject* object, BOOL newThread) {
+  VOKAssertNoTableLocksHeld("an action");
   if (newThread) {
     // Binding a new object under a running thread would change its input.
     CZIBVOKThreadInfo* info = GetThreadInfo();

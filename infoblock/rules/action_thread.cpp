@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/containers/infoblock_lock.h"
+#include "core/lock.h"
 #include "core/numbers.h"
 #include "core/seams.h"
 #include "platform/afx/thread.h"
@@ -25,8 +26,9 @@ constexpr auto kStartWaitRealStep = std::chrono::milliseconds(20);
 // The application's thread map. Never destroyed: worker threads may still
 // unregister while the process exits.
 struct ThreadMap {
-  std::mutex mutex;
-  std::unordered_map<DWORD, CZIBVOKThreadInfo*> threads;
+  // Guards the map. Taken under the application's maps' lock.
+  CVOKLock mutex{kVOKLockInnermost, "ThreadMap::mutex"};
+  std::unordered_map<DWORD, CZIBVOKThreadInfo*> threads VOK_GUARDED_BY(mutex);
   DWORD mainThreadId = 0;
   CZIBVOKThreadInfo* mainInfo = nullptr;
 };
@@ -39,8 +41,10 @@ ThreadMap& Threads() {
 }  // namespace
 
 struct VOKThreadStartSignal {
-  std::mutex mutex;
-  std::condition_variable changed;
+  // The lock of the start and end waits (the flags they wait for are
+  // atomics). A leaf.
+  CVOKLock mutex{kVOKLockLeaf, "VOKThreadStartSignal::mutex"};
+  std::condition_variable_any changed;
 };
 
 // --- CZIBVOKThreadInfo -------------------------------------------------------
@@ -91,7 +95,7 @@ VOKMapiThreadEntryPoints& MapiThreadEntryPoints() {
 
 void VOKSetMainThreadInfo(DWORD mainThreadId, CZIBVOKThreadInfo* info) {
   ThreadMap& map = Threads();
-  std::lock_guard lock(map.mutex);
+  const CVOKLockGuard lock(map.mutex);
   map.mainThreadId = info != nullptr ? mainThreadId : 0;
   map.mainInfo = info;
 }
@@ -99,14 +103,14 @@ void VOKSetMainThreadInfo(DWORD mainThreadId, CZIBVOKThreadInfo* info) {
 BOOL VOKRegisterThreadInfo(DWORD threadId, CZIBVOKThreadInfo* info) {
   if (threadId == 0 || info == nullptr) return FALSE;
   ThreadMap& map = Threads();
-  std::lock_guard lock(map.mutex);
+  const CVOKLockGuard lock(map.mutex);
   map.threads[threadId] = info;
   return TRUE;
 }
 
 void VOKUnregisterThreadInfo(DWORD threadId) {
   ThreadMap& map = Threads();
-  std::lock_guard lock(map.mutex);
+  const CVOKLockGuard lock(map.mutex);
   map.threads.erase(threadId);
 }
 
@@ -114,7 +118,7 @@ CZIBVOKThreadInfo* GetCurrentThreadInfo() {
   if (!HasApp()) return nullptr;
   const DWORD id = GetCurrentThreadId();
   ThreadMap& map = Threads();
-  std::lock_guard lock(map.mutex);
+  const CVOKLockGuard lock(map.mutex);
   if (map.mainInfo != nullptr && id == map.mainThreadId) return map.mainInfo;
   auto found = map.threads.find(id);
   return found == map.threads.end() ? nullptr : found->second;
@@ -148,7 +152,7 @@ CVOKThread::~CVOKThread() {
 }
 
 BOOL CVOKThread::WaitForLetGo(DWORD milliseconds) {
-  std::unique_lock lock(m_startSignal->mutex);
+  CVOKLockGuard lock(m_startSignal->mutex);
   return platform::WaitOnClock(
              m_startSignal->changed, lock, milliseconds, [&] { return !m_threadOut.load(std::memory_order_acquire); },
              kStartWaitRealStep)
@@ -252,7 +256,7 @@ BOOL CVOKThread::WaitUntilEnded(HWND waiter) {
     if (m_threadOut.load(std::memory_order_acquire)) {
       // The own thread still runs: the poll ends early when it ends, and
       // under a test clock gives it real time for its work.
-      std::unique_lock signal(m_startSignal->mutex);
+      CVOKLockGuard signal(m_startSignal->mutex);
       platform::WaitOnClock(
           m_startSignal->changed, signal, kPollMs, [&] { return !m_threadOut.load(std::memory_order_acquire); },
           kStartWaitRealStep);
@@ -263,7 +267,7 @@ BOOL CVOKThread::WaitUntilEnded(HWND waiter) {
 }
 
 void CVOKThread::SignalStarter(std::atomic<bool>& flag) {
-  std::lock_guard lock(m_startSignal->mutex);
+  const CVOKLockGuard lock(m_startSignal->mutex);
   flag.store(true, std::memory_order_release);
   m_startSignal->changed.notify_all();
 }
@@ -304,7 +308,7 @@ CZIBVOKThreadInfo* CVOKThread::StartThread() {
   // published its information block, or has ended without doing so.
   bool published = false;
   {
-    std::unique_lock lock(m_startSignal->mutex);
+    CVOKLockGuard lock(m_startSignal->mutex);
     platform::WaitOnClock(
         m_startSignal->changed, lock, VOK_THREAD_START_WAIT_MS,
         [&] { return m_published.load(std::memory_order_acquire) || m_done.load(std::memory_order_acquire); },
@@ -332,7 +336,7 @@ UINT ActionThreadProc(LPVOID parameter) {
   self->RunBody(TRUE);
   self->SetWalkStop(0);
   // Last touch of the object: a waiter may delete it once it is let go.
-  std::lock_guard lock(signal->mutex);
+  const CVOKLockGuard lock(signal->mutex);
   self->m_done.store(true, std::memory_order_release);
   self->m_threadOut.store(false, std::memory_order_release);
   signal->changed.notify_all();

@@ -13,6 +13,7 @@
 
 #include "core/binary/binary.h"
 #include "core/containers/array_ptr.h"
+#include "core/lock.h"
 #include "core/numbers.h"
 #include "core/seams.h"
 #include "core/strings/array_string.h"
@@ -59,11 +60,12 @@ void ResetKeepingConfigID(CVOKInfoBlock& block) {
 // keeps the sub-blocks, which a service logs, once for each version of the
 // file: a refresh every cycle does not log it again until it changes.
 void NoteUnreadableFile(CVOKInfoBlock& block, CVOKInfoBlock& sub, const CString& path) {
-  static std::mutex mutex;
+  // Guards the versions reported. A leaf.
+  static CVOKLock mutex{kVOKLockLeaf, "NoteUnreadableFile::mutex"};
   static std::map<std::u16string, DWORD64> reported;
   const DWORD64 stamp = platform::FileContentStamp(path.GetString());
   {
-    const std::lock_guard lock(mutex);
+    const CVOKLockGuard lock(mutex);
     auto [entry, added] = reported.try_emplace(std::u16string(path.view()), stamp);
     if (!added && entry->second == stamp) return;
     entry->second = stamp;

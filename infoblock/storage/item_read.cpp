@@ -5,6 +5,7 @@
 
 #include "core/containers/map.h"
 #include "core/containers/ptr.h"
+#include "core/lock.h"
 #include "infoblock/block/names.h"
 #include "infoblock/rules/action.h"
 #include "infoblock/seams.h"
@@ -36,6 +37,7 @@ BOOL VOKGetDataItemObject(CVOKInfoBlock& block, const CString& name, CVOKObject*
 }
 
 BOOL VOKRunDataItemReadAction(CVOKInfoBlock& block, CZZVOKInfoBlockDataItemInfo* record) {
+  VOKAssertNoTableLocksHeld("a read action");
   if (record == nullptr) return block.ErrorFail();
   CVOKObject* value = record->GetValueObject();
   auto& beingRead = block.Rare().beingRead;

@@ -60,7 +60,7 @@ CVOKFileDllStubMAPI::CVOKFileDllStubMAPI(DWORD classId) : CVOKFileDllStub(classI
 CVOKFileDllStubMAPI::~CVOKFileDllStubMAPI() { Unload(); }
 
 BOOL CVOKFileDllStubMAPI::LoadOnce() {
-  std::lock_guard<std::mutex> hold(m_loadLock);
+  const CVOKLockGuard hold(m_loadLock);
   return Load();
 }
 

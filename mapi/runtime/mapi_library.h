@@ -7,6 +7,7 @@
 
 #include <mutex>
 
+#include "core/lock.h"
 #include "infoblock/rules/action.h"
 #include "platform/mapi/mapi.h"
 #include "system/access/dll_stub.h"
@@ -99,7 +100,8 @@ class CVOKFileDllStubMAPI : public CVOKFileDllStub {
   BOOL FindInFolderTree(const CString& folder, CString& path);
 
   bool m_initialized = false;
-  std::mutex m_loadLock;
+  // Held across the library's load, so that it is loaded once.
+  CVOKLock m_loadLock{kVOKLockComponent, "CVOKFileDllStubMAPI::m_loadLock"};
 };
 
 // The wrappers: each passes its arguments through unchanged, and answers

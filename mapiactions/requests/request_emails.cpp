@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/containers/infoblock_lock.h"
+#include "core/lock.h"
 #include "core/seams.h"
 #include "directory/objects/ad_object.h"
 #include "infoblock/lookup/lookup_resolution.h"
@@ -45,7 +46,7 @@
 #include "system/filesystem/file_system.h"
 #include "infoblock/block/block_values.h"
 
-constinit std::mutex g_requestInboxesLock;
+constinit CVOKLock g_requestInboxesLock{kVOKLockTable, "g_requestInboxesLock"};
 
 namespace request_email_detail {
 
@@ -163,7 +164,7 @@ struct InboxState {
 std::map<CZPVOKCommunicationsProcessorEmail*, std::shared_ptr<InboxState>> g_inboxes;
 
 std::shared_ptr<InboxState> InboxOf(CZPVOKCommunicationsProcessorEmail* processor) {
-  std::lock_guard lock(g_requestInboxesLock);
+  const CVOKLockGuard lock(g_requestInboxesLock);
   const auto found = g_inboxes.find(processor);
   return found != g_inboxes.end() ? found->second : nullptr;
 }
@@ -775,7 +776,7 @@ BOOL VOKRequestInboxOpen(CZPVOKCommunicationsProcessorEmail* processor) {
                          sink, &state->connection);
   sink->Release();
   if (FAILED(result)) return processor->ErrorFailMapi(result);
-  std::lock_guard lock(g_requestInboxesLock);
+  const CVOKLockGuard lock(g_requestInboxesLock);
   g_inboxes[processor] = std::move(state);
   return TRUE;
 }
@@ -840,7 +841,7 @@ BOOL VOKRequestInboxRun(CZPVOKCommunicationsProcessorEmail* processor) {
 void VOKRequestInboxClose(CZPVOKCommunicationsProcessorEmail* processor) {
   std::shared_ptr<InboxState> state;
   {
-    std::lock_guard lock(g_requestInboxesLock);
+    const CVOKLockGuard lock(g_requestInboxesLock);
     const auto found = g_inboxes.find(processor);
     if (found == g_inboxes.end()) return;
     state = std::move(found->second);

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "core/binary/binary.h"
+#include "core/lock.h"
 #include "infoblock/rules/action.h"
 #include "mapiactions/sessions/session_actions.h"
 
@@ -36,7 +37,7 @@ class CZPVOKCommunicationsProcessorEmail;
 // connection and the messages looked at) as the processors' table holds it:
 // taken only to find, add or take out a processor's state (which is then used
 // and released outside it). A leaf: nothing else is locked or called under it.
-extern constinit std::mutex g_requestInboxesLock;
+extern constinit CVOKLock g_requestInboxesLock;
 
 // Pair input: the record; a recipient (CZIBVOKMapiMailUserRecipient) whose
 // "SMTP:" address receives it. The record gets its "ConfigID" (when it has

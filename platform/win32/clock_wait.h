@@ -16,7 +16,10 @@ namespace platform {
 constexpr auto kClockWaitRealStep = std::chrono::milliseconds(1);
 constexpr DWORD kClockWaitStepMs = 100;
 
-// Waits on the condition variable (lock held by the caller) until `done`
+// Waits on the condition variable (lock held by the caller; a
+// std::condition_variable with a std::unique_lock, or a
+// std::condition_variable_any with any lock that can be given back and taken
+// again) until `done`
 // holds, at most timeout_ms (INFINITE: no limit) as the installed clock
 // counts. Under the real clock the condition is waited on for the time left;
 // under another clock (a test's virtual clock) the wait sleeps on that clock
@@ -24,8 +27,13 @@ constexpr DWORD kClockWaitStepMs = 100;
 // that its time moves and a time-out ends the wait. A wait for real work of
 // another thread gives that look a longer real step, so that a loaded
 // machine does not run out the virtual time. True when `done` holds.
-template <class Done>
-bool WaitOnClock(std::condition_variable& changed, std::unique_lock<std::mutex>& lock, DWORD timeout_ms, Done done,
+// (The lock is given back and taken again inside: clang's thread-safety
+// analysis, which sees the caller's guard held throughout, skips it.)
+template <class Condition, class Lock, class Done>
+#if defined(__clang__)
+__attribute__((no_thread_safety_analysis))
+#endif
+bool WaitOnClock(Condition& changed, Lock& lock, DWORD timeout_ms, Done done,
                  std::chrono::milliseconds real_step = kClockWaitRealStep) {
   Clock& clock = CurrentClock();
   const bool real = dynamic_cast<RealClock*>(&clock) != nullptr;
@@ -47,6 +55,17 @@ bool WaitOnClock(std::condition_variable& changed, std::unique_lock<std::mutex>&
     clock.SleepMs(static_cast<DWORD>(std::min<ULONGLONG>(left, kClockWaitStepMs)));
     lock.lock();
   }
+}
+
+// Polls `done` until it holds, at most timeout_ms on the clock, as
+// WaitOnClock does for a condition nobody signals (work of another thread
+// that is only polled). True when `done` holds.
+template <class Done>
+bool PollOnClock(DWORD timeout_ms, Done done, std::chrono::milliseconds real_step = kClockWaitRealStep) {
+  std::mutex mutex;
+  std::condition_variable never;
+  std::unique_lock lock(mutex);
+  return WaitOnClock(never, lock, timeout_ms, done, real_step);
 }
 
 }  // namespace platform

@@ -180,7 +180,7 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
   // The copy action of the key: the processor keeps one per key, used by
   // one store at a time.
   const std::shared_ptr<CZPQJSingleShareCommunicationsProcessor::CopyOfKey> copyOfKey = processor->GetCopyOfKey(key);
-  const std::lock_guard<std::mutex> copyLock(copyOfKey->mutex);
+  const CVOKLockGuard copyLock(copyOfKey->mutex);
   CZAVOKFileCopySingleShare& copy = copyOfKey->action;
   copy.ClearErrors();
   copy.SetParentLink(this);
@@ -343,7 +343,7 @@ CZPQJSingleShareCommunicationsProcessor::GetCopyOfKey(const CString& key) {
     return copy;
   };
   if (key.GetLength() > kKeyMaxLength) return make();
-  const std::lock_guard<std::mutex> lock(m_copiesMutex);
+  const CVOKLockGuard lock(m_copiesMutex);
   const std::u16string wanted(key.view());
   for (auto at = m_copies.begin(); at != m_copies.end(); ++at) {
     if (at->first != wanted) continue;
@@ -359,7 +359,7 @@ CZPQJSingleShareCommunicationsProcessor::GetCopyOfKey(const CString& key) {
 }
 
 size_t CZPQJSingleShareCommunicationsProcessor::GetCopiesKeptCount() {
-  const std::lock_guard<std::mutex> lock(m_copiesMutex);
+  const CVOKLockGuard lock(m_copiesMutex);
   return m_copies.size();
 }
 

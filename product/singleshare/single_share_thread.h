@@ -17,6 +17,7 @@
 
 #include "core/binary/binary.h"
 #include "core/binary/binary_set.h"
+#include "core/lock.h"
 #include "core/strings/literal.h"
 #include "service/communications/communications_info.h"
 #include "service/communications/communications_processor.h"
@@ -126,7 +127,8 @@ class CZPQJSingleShareCommunicationsProcessor : public CZPVOKCommunicationsProce
   static constexpr size_t kCopiesKept = 64;
   static constexpr int kKeyMaxLength = 32;
   struct CopyOfKey {
-    std::mutex mutex;
+    // Held while the copy action runs for one store.
+    CVOKLock mutex{kVOKLockComponent, "CopyOfKey::mutex"};
     CZAVOKFileCopySingleShare action;
   };
   std::shared_ptr<CopyOfKey> GetCopyOfKey(const CString& key);
@@ -134,7 +136,7 @@ class CZPQJSingleShareCommunicationsProcessor : public CZPVOKCommunicationsProce
 
  private:
   CZIBVOKFileFolder m_folderSingleShare;
-  std::mutex m_copiesMutex;
+  CVOKLock m_copiesMutex{kVOKLockTable, "CZPQJSingleShareCommunicationsProcessor::m_copiesMutex"};
   // The kept copy actions, the most recently used first.
-  std::list<std::pair<std::u16string, std::shared_ptr<CopyOfKey>>> m_copies;
+  std::list<std::pair<std::u16string, std::shared_ptr<CopyOfKey>>> m_copies VOK_GUARDED_BY(m_copiesMutex);
 };

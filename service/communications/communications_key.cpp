@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/lock.h"
 #include "platform/security/secrets.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
@@ -9,7 +10,7 @@
 #include "platform/winreg/winreg.h"
 #include "platform/win32/hex.h"
 
-constinit std::mutex g_installationKeyLock;
+constinit CVOKLock g_installationKeyLock{kVOKLockTable, "g_installationKeyLock"};
 
 namespace {
 
@@ -70,7 +71,7 @@ BOOL Fail(DWORD code) {
 // Reads the key of a machine (root empty: this machine); makes it when
 // missing and make is set.
 BOOL GetKeyOfRoot(const std::string& root, bool make, std::vector<BYTE>& key) {
-  std::lock_guard<std::mutex> lock(g_installationKeyLock);
+  const CVOKLockGuard lock(g_installationKeyLock);
   KeyCloser machine;
   LSTATUS status = platform::RegConnectMachineRoot(root, &machine.key);
   if (status != ERROR_SUCCESS) return Fail(static_cast<DWORD>(status));

@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "core/lock.h"
 #include "platform/win32/types.h"
 
 // Guards the read-or-make of a machine's installation key, so threads that
 // ask at once make one key. Held across the machine database and secret
 // store calls of the read or make (whose own locks are below it); no lock of
 // the system is taken under it.
-extern constinit std::mutex g_installationKeyLock;
+extern constinit CVOKLock g_installationKeyLock;
 
 // The registry value that keeps the key's reference.
 inline constexpr const char16_t* kVOKCommunicationsKeyValue = u"CommunicationsKey";

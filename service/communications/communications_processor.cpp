@@ -1,7 +1,6 @@
 #include "service/communications/communications_processor.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 
@@ -267,7 +266,7 @@ void CZPVOKCommunicationsProcessor::AddKnownSender(const CString& senderKey) {
 void CZPVOKCommunicationsProcessor::NoteAnswerFile(const CString& fileName) {
   const ULONGLONG expiry = platform::CurrentClock().UtcFileTime() +
                            (kVOKCommunicationsDefaultLifeSeconds + kVOKCommunicationsClockSkewSeconds) * 10000000ull;
-  std::lock_guard lock(m_answersMutex);
+  const CVOKLockGuard lock(m_answersMutex);
   m_answers.emplace_back(fileName, expiry);
 }
 
@@ -335,7 +334,7 @@ BOOL CZPVOKCommunicationsProcessor::RunProcess(CVOKObject* /*object*/) {
   if (CString master; VOKCommunicationsMasterGet(master)) AddKnownSender(master);
   m_taken.Clear();
   {
-    std::lock_guard lock(m_answersMutex);
+    const CVOKLockGuard lock(m_answersMutex);
     m_answers.clear();
   }
   m_refused = 0;
@@ -385,10 +384,7 @@ BOOL CZPVOKCommunicationsProcessor::RunProcess(CVOKObject* /*object*/) {
   };
   {
     // Each look gives the threads' real work real time under a test clock.
-    std::mutex mutex;
-    std::condition_variable never;
-    std::unique_lock lock(mutex);
-    platform::WaitOnClock(never, lock, kThreadEndWaitMs, allEnded, std::chrono::milliseconds(20));
+    platform::PollOnClock(kThreadEndWaitMs, allEnded, std::chrono::milliseconds(20));
   }
   RemoveEndedThreads();
   if (!ReportStatus(CZIBVOKCommunicationsInfoStatus::kStatusStopped)) LogErrorsOf(nullptr);
@@ -845,7 +841,7 @@ BOOL CZPVOKCommunicationsProcessor::ExpireRequestFiles() {
   // life is over.
   std::vector<CString> late;
   {
-    std::lock_guard lock(m_answersMutex);
+    const CVOKLockGuard lock(m_answersMutex);
     for (size_t i = m_answers.size(); i-- > 0;) {
       if (m_answers[i].second >= now) continue;
       late.push_back(m_answers[i].first);

@@ -37,6 +37,7 @@
 
 #include "core/binary/binary.h"
 #include "core/containers/array_ptr.h"
+#include "core/lock.h"
 #include "core/strings/array_string.h"
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/action_process.h"
@@ -248,7 +249,7 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
   std::atomic<DWORD> m_refused{0};
   // The answer files written, with the time (UTC file time) after which
   // they go; the threads add to it.
-  std::mutex m_answersMutex;
-  std::vector<std::pair<CString, ULONGLONG>> m_answers;
+  CVOKLock m_answersMutex{kVOKLockLeaf, "CZPVOKCommunicationsProcessor::m_answersMutex"};
+  std::vector<std::pair<CString, ULONGLONG>> m_answers VOK_GUARDED_BY(m_answersMutex);
   ULONGLONG m_lastReclaim = 0;  // monotonic ms of the last sweep of temporary files
 };

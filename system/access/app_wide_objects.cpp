@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/lock.h"
 #include "core/seams.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "system/access/dll_stub.h"
@@ -27,7 +28,7 @@ constexpr DWORD kDirectoryRootInitId = 11020000;
 
 }  // namespace
 
-constinit std::mutex g_appWideObjectsLock;
+constinit CVOKLock g_appWideObjectsLock{kVOKLockTable, "g_appWideObjectsLock"};
 
 IMPLEMENT_DYNCREATE(CZIBVOKAppWideObjects, CVOKInfoBlock)
 
@@ -60,7 +61,7 @@ CVOKInfoBlock* CZIBVOKAppWideObjects::FindSubBlockOfClass(const CRuntimeClass* r
   }
   // Threads that ask at once for an object not made yet share the one that
   // the first of them makes.
-  const std::lock_guard<std::mutex> making(g_appWideObjectsLock);
+  const CVOKLockGuard making(g_appWideObjectsLock);
   if (CVOKInfoBlock* found = CVOKInfoBlock::FindSubBlockOfClass(runtimeClass, TRUE, FALSE)) return found;
   CVOKInfoBlock* created = CreateSubBlock(runtimeClass, 0, CString(), -1);
   if (created == nullptr) ErrorFail();

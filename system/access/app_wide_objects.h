@@ -6,6 +6,7 @@
 
 #include <mutex>
 
+#include "core/lock.h"
 #include "infoblock/block/infoblock.h"
 
 // Guards the find-or-make of an application-wide object
@@ -13,7 +14,7 @@
 // block, so the lock is not a member). Held only while the objects are
 // searched and one object is constructed, never while an object's actions
 // run; nothing else is locked under it.
-extern constinit std::mutex g_appWideObjectsLock;
+extern constinit CVOKLock g_appWideObjectsLock;
 
 class CZIBVOKAppWideObjects : public CVOKInfoBlock {
   DECLARE_DYNCREATE(CZIBVOKAppWideObjects)

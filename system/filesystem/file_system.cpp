@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/containers/array.h"
+#include "core/lock.h"
 #include "platform/win32/ascii.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
@@ -48,8 +49,10 @@ namespace {
 constexpr std::size_t kWriteStripes = 64;
 
 struct WriteStripe {
-  std::recursive_mutex mutex;
-  int depth = 0;  // turns held by the owning thread; guarded by the mutex
+  // The turn of the stripe's writers, held across one file's write.
+  // Re-entrant: a write may write its file again (a trim deletes it).
+  CVOKRecursiveLock mutex{kVOKLockBlocks, "WriteStripe::mutex"};
+  int depth VOK_GUARDED_BY(mutex) = 0;  // turns held by the owning thread
 };
 
 WriteStripe& WriteStripeAt(std::size_t stripe) {

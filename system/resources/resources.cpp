@@ -243,7 +243,7 @@ void CZIBVOKResources::SetAppFolder(const CString& folder) {
 }
 
 void CZIBVOKResources::SetLocaleID(LCID locale) {
-  const std::lock_guard guard(m_formatLock);
+  const CVOKLockGuard guard(m_formatLock);
   m_lcid.SetValue(locale);
   m_numberFormat.ResetFormat();
 }
@@ -544,7 +544,7 @@ BOOL CZIBVOKResources::GetResourceTextLines(const CString& name, CVOKArrayString
 
 BOOL CZIBVOKResources::GetNumberFormat(NUMBERFMTW* format) {
   if (format == nullptr) return FALSE;
-  const std::lock_guard guard(m_formatLock);
+  const CVOKLockGuard guard(m_formatLock);
   m_numberFormat.ReadFrom(GetLocaleID());
   m_numberFormat.Fill(format);
   return TRUE;
@@ -552,7 +552,7 @@ BOOL CZIBVOKResources::GetNumberFormat(NUMBERFMTW* format) {
 
 BOOL CZIBVOKResources::GetCurrencyFormat(CURRENCYFMTW* format) {
   if (format == nullptr) return FALSE;
-  const std::lock_guard guard(m_formatLock);
+  const CVOKLockGuard guard(m_formatLock);
   m_numberFormat.ReadFrom(GetLocaleID());
   m_currencyFormat.ReadFrom(GetLocaleID(), m_numberFormat);
   m_currencyFormat.Fill(format);

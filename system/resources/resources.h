@@ -13,6 +13,7 @@
 #include <shared_mutex>
 
 #include "core/containers/map.h"
+#include "core/lock.h"
 #include "core/seams.h"
 #include "core/strings/array_string.h"
 #include "core/values.h"
@@ -167,7 +168,8 @@ class CZIBVOKResources : public CVOKInfoBlock {
   // The file cache (m_resourceFiles, m_resourceFilesMap); taken first where
   // both are (ClearResourceTexts).
   mutable std::shared_mutex m_lock;
-  std::mutex m_formatLock;  // the two format blocks
+  // The two format blocks.
+  CVOKLock m_formatLock{kVOKLockTable, "CZIBVOKResources::m_formatLock"};
 };
 
 // The resource part of the application seam answered from a resources block:

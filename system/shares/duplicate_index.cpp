@@ -3,11 +3,12 @@
 #include <map>
 #include <string>
 
+#include "core/lock.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
 #include "platform/win32/handles.h"
 
-constinit std::mutex g_duplicateIndexEntriesLock;
+constinit CVOKLock g_duplicateIndexEntriesLock{kVOKLockTable, "g_duplicateIndexEntriesLock"};
 
 namespace {
 
@@ -185,7 +186,7 @@ BOOL CVOKDuplicateIndexMap::RefreshOpen(HANDLE file, DWORD& error) {
 
 std::shared_ptr<VOKDuplicateIndexEntry> VOKDuplicateIndexEntryGet(const CString& path) {
   static std::map<std::u16string, std::shared_ptr<VOKDuplicateIndexEntry>> entries;
-  const std::lock_guard<std::mutex> lock(g_duplicateIndexEntriesLock);
+  const CVOKLockGuard lock(g_duplicateIndexEntriesLock);
   std::shared_ptr<VOKDuplicateIndexEntry>& entry = entries[path.str()];
   if (!entry) entry = std::make_shared<VOKDuplicateIndexEntry>();
   return entry;

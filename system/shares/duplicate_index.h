@@ -17,13 +17,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/lock.h"
 #include "core/values.h"
 #include "platform/win32/types.h"
 
 // Guards the process's table of duplicate-index entries by index path
 // (VOKDuplicateIndexEntryGet). A leaf: held only while an entry is found or
 // made; the entry's own lock is taken after it is given back.
-extern constinit std::mutex g_duplicateIndexEntriesLock;
+extern constinit CVOKLock g_duplicateIndexEntriesLock;
 
 struct VOKDuplicateIndexRecord {
   DWORD64 size = 0;
@@ -94,7 +95,9 @@ class CVOKDuplicateIndexMap {
 // The process's maps, one per index file (by its path), shared by every
 // action object and thread; each map is used while holding its mutex.
 struct VOKDuplicateIndexEntry {
-  std::mutex mutex;
-  CVOKDuplicateIndexMap map;
+  // Held while the map is refreshed, searched (files compared) or appended
+  // to, which may write the index file (taking its write turn).
+  CVOKLock mutex{kVOKLockBlocks, "VOKDuplicateIndexEntry::mutex"};
+  CVOKDuplicateIndexMap map VOK_GUARDED_BY(mutex);
 };
 std::shared_ptr<VOKDuplicateIndexEntry> VOKDuplicateIndexEntryGet(const CString& path);

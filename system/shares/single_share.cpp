@@ -318,7 +318,7 @@ BOOL CZAVOKFileCopySingleShare::DuplicateFind(CZIBVOKFileFolder* root, CZIBVOKFi
   if (!ReadPath(*this, root, rootPath) || !ReadPath(*this, indexFile, indexPath)) return FALSE;
 
   const std::shared_ptr<VOKDuplicateIndexEntry> entry = VOKDuplicateIndexEntryGet(indexPath);
-  std::unique_lock<std::mutex> lock(entry->mutex);
+  CVOKLockGuard lock(entry->mutex);
   DWORD error = ERROR_SUCCESS;
   BOOL exists = FALSE;
   if (!entry->map.Refresh(indexPath, error, exists)) return ErrorAddSystem(error, 0);
@@ -356,7 +356,7 @@ BOOL CZAVOKFileCopySingleShare::IndexAppend(CZIBVOKFile* indexFile, DWORD64 size
   std::vector<uint8_t> record;
   VOKDuplicateIndexAppendRecord(record, size, relativePath);
   const std::shared_ptr<VOKDuplicateIndexEntry> entry = VOKDuplicateIndexEntryGet(indexPath);
-  const std::lock_guard<std::mutex> lock(entry->mutex);
+  const CVOKLockGuard lock(entry->mutex);
   DWORD error = ERROR_SUCCESS;
   if (!entry->map.Refresh(indexPath, error)) return ErrorAddSystem(error, 0);
   if (entry->map.HasDamagedEnd()) {
@@ -538,7 +538,7 @@ BOOL CZAVOKFileCopySingleShare::Execute(CVOKObject* object) {
   }
   const std::shared_ptr<VOKDuplicateIndexEntry> entry = VOKDuplicateIndexEntryGet(indexPath);
   {
-    const std::lock_guard<std::mutex> mapLock(entry->mutex);
+    const CVOKLockGuard mapLock(entry->mutex);
     DWORD error = ERROR_SUCCESS;
     if (!entry->map.RefreshOpen(index->handle, error)) return ErrorAddSystem(error, 0);
     if (!FindStored(entry->map, rootPath, size, source, in ? in->handle : INVALID_HANDLE_VALUE)) return FALSE;
@@ -612,7 +612,7 @@ BOOL CZAVOKFileCopySingleShare::Execute(CVOKObject* object) {
     std::vector<uint8_t> record;
     VOKDuplicateIndexAppendRecord(record, size, relative);
     {
-      const std::lock_guard<std::mutex> mapLock(entry->mutex);
+      const CVOKLockGuard mapLock(entry->mutex);
       recorded = AppendToOpenIndex(index->handle, entry->map, record);
     }
     index.reset();

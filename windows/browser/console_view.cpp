@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "core/lock.h"
 #include "platform/ui/automation/automation.h"
 #include "platform/ui/controls/controls.h"
 #include "platform/ui/controls/listview.h"
@@ -442,14 +443,14 @@ const char16_t* ButtonsOf(const platform::PickerRequest& request) {
 }
 
 struct LoopContext {
-  std::mutex* mutex;
+  CVOKLock* mutex;
   const bool* answered;
   const bool* ending;
 };
 
 BOOL QuestionDone(void* context) {
   auto* loop = static_cast<LoopContext*>(context);
-  std::lock_guard<std::mutex> lock(*loop->mutex);
+  const CVOKLockGuard lock(*loop->mutex);
   return *loop->answered || *loop->ending ? TRUE : FALSE;
 }
 
@@ -471,7 +472,7 @@ ConsoleView::~ConsoleView() {
 
 void ConsoleView::CancelQuestions() {
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const CVOKLockGuard lock(m_mutex);
     m_ending = true;
   }
   m_answered.notify_all();
@@ -482,7 +483,7 @@ BOOL ConsoleView::Ask(const platform::PickerRequest& request, std::u16string& ch
   auto question = std::make_shared<Question>();
   question->request = request;
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const CVOKLockGuard lock(m_mutex);
     if (m_ending) return FALSE;
     question->id = m_nextQuestion++;
     m_questions.push_back(question);
@@ -495,10 +496,10 @@ BOOL ConsoleView::Ask(const platform::PickerRequest& request, std::u16string& ch
   } else {
     // A question no one answers is cancelled after a while, so the asking
     // thread does not wait for ever.
-    std::unique_lock<std::mutex> lock(m_mutex);
+    CVOKLockGuard lock(m_mutex);
     platform::WaitOnClock(m_answered, lock, kQuestionWaitMs, [&] { return question->answered || m_ending; });
   }
-  std::lock_guard<std::mutex> lock(m_mutex);
+  const CVOKLockGuard lock(m_mutex);
   std::erase(m_questions, question);
   if (!question->answered) return FALSE;
   chosen = question->chosen;
@@ -508,7 +509,7 @@ BOOL ConsoleView::Ask(const platform::PickerRequest& request, std::u16string& ch
 void ConsoleView::AppendQuestion(std::string& out) {
   std::shared_ptr<Question> question;
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const CVOKLockGuard lock(m_mutex);
     for (auto it = m_questions.rbegin(); it != m_questions.rend(); ++it) {
       if (!(*it)->answered) {
         question = *it;
@@ -536,7 +537,7 @@ InputAnswer ConsoleView::Answer(const FormFields& input) {
   if (!Number(input, "question", &id)) return Bad("no question");
   const std::string* path = FormValue(input, "path");
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const CVOKLockGuard lock(m_mutex);
     const auto at = std::find_if(m_questions.begin(), m_questions.end(),
                                  [id](const auto& question) { return question->id == id && !question->answered; });
     if (at == m_questions.end()) return Bad("no such question");
@@ -696,7 +697,7 @@ InputAnswer ConsoleView::Apply(const FormFields& input) {
   if (*action == "answer") return Answer(input);
   {
     // An open question stands in front of the console and every dialog.
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const CVOKLockGuard lock(m_mutex);
     for (const auto& question : m_questions) {
       if (!question->answered) return {409, "{\"ok\":false,\"error\":\"a question is open\"}"};
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lock.h"
 #include "platform/mmc/console_host.h"
 #include "platform/ui/pickers.h"
 #include "windows/browser/web_text.h"
@@ -114,8 +115,8 @@ class ConsoleView {
 
   // The open questions, the newest last (a question asked while another is
   // open stands in front of it).
-  std::mutex m_mutex;
-  std::condition_variable m_answered;
+  CVOKLock m_mutex{kVOKLockLeaf, "ConsoleView::m_mutex"};
+  std::condition_variable_any m_answered;
   std::vector<std::shared_ptr<Question>> m_questions;
   long long m_nextQuestion = 1;
   bool m_ending = false;

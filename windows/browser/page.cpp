@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "core/lock.h"
 #include "platform/ui/resources.h"
 #include "platform/win32/hex.h"
 
@@ -625,9 +626,10 @@ std::string_view PageStyle() { return kStyle; }
 std::string_view PageScript() {
   // Made once the programs' resources hold the strip of images (before
   // that, the page draws none).
-  static std::mutex made_lock;
+  // Guards the script made. Held while the strip of images is read.
+  static CVOKLock made_lock{kVOKLockTable, "PageScript::made_lock"};
   static std::string made;
-  std::lock_guard<std::mutex> lock(made_lock);
+  const CVOKLockGuard lock(made_lock);
   if (!made.empty()) return made;
   const std::string images = SmallImagesData();
   if (images.empty()) return kScript;

@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 
+#include "core/lock.h"
 #include "platform/ui/window.h"
 #include "platform/win32/clock_wait.h"
 #include "platform/win32/threads.h"
@@ -21,16 +22,18 @@ constexpr UINT kRunWork = WM_APP + 0x70;
 struct UiPump::Queue {
   struct Job {
     std::function<void()> work;
-    std::mutex mutex;
-    std::condition_variable ran;
+    // Guards done. A leaf.
+    CVOKLock mutex{kVOKLockLeaf, "UiPump::Queue::Job::mutex"};
+    std::condition_variable_any ran;
     bool done = false;
   };
 
-  std::mutex mutex;
-  std::deque<std::shared_ptr<Job>> jobs;
+  // Guards the jobs. A leaf.
+  CVOKLock mutex{kVOKLockLeaf, "UiPump::Queue::mutex"};
+  std::deque<std::shared_ptr<Job>> jobs VOK_GUARDED_BY(mutex);
 
   std::shared_ptr<Job> Take() {
-    std::lock_guard<std::mutex> lock(mutex);
+    const CVOKLockGuard lock(mutex);
     if (jobs.empty()) return nullptr;
     std::shared_ptr<Job> job = std::move(jobs.front());
     jobs.pop_front();
@@ -51,7 +54,7 @@ LRESULT PumpProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   job->work();
   job->work = nullptr;
   {
-    std::lock_guard<std::mutex> lock(job->mutex);
+    const CVOKLockGuard lock(job->mutex);
     job->done = true;
   }
   job->ran.notify_all();
@@ -69,7 +72,7 @@ UiPump::~UiPump() {
     SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
     DestroyWindow(m_window);
   }
-  std::lock_guard<std::mutex> lock(m_queue->mutex);
+  const CVOKLockGuard lock(m_queue->mutex);
   m_queue->jobs.clear();
 }
 
@@ -77,11 +80,11 @@ bool UiPump::Post(std::function<void()> work) {
   auto job = std::make_shared<Queue::Job>();
   job->work = std::move(work);
   {
-    std::lock_guard<std::mutex> lock(m_queue->mutex);
+    const CVOKLockGuard lock(m_queue->mutex);
     m_queue->jobs.push_back(job);
   }
   if (m_window != nullptr && PostMessageW(m_window, kRunWork, 0, 0) != FALSE) return true;
-  std::lock_guard<std::mutex> lock(m_queue->mutex);
+  const CVOKLockGuard lock(m_queue->mutex);
   std::erase(m_queue->jobs, job);
   return false;
 }
@@ -94,15 +97,15 @@ bool UiPump::Run(std::function<void()> work, DWORD wait_ms) {
   auto job = std::make_shared<Queue::Job>();
   job->work = std::move(work);
   {
-    std::lock_guard<std::mutex> lock(m_queue->mutex);
+    const CVOKLockGuard lock(m_queue->mutex);
     m_queue->jobs.push_back(job);
   }
   if (m_window == nullptr || PostMessageW(m_window, kRunWork, 0, 0) == FALSE) {
-    std::lock_guard<std::mutex> lock(m_queue->mutex);
+    const CVOKLockGuard lock(m_queue->mutex);
     std::erase(m_queue->jobs, job);
     return false;
   }
-  std::unique_lock<std::mutex> lock(job->mutex);
+  CVOKLockGuard lock(job->mutex);
   // The work is real work of another thread: a longer real look each step,
   // so a test's virtual clock does not run out while it runs.
   return platform::WaitOnClock(

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/lock.h"
 #include "platform/win32/ascii.h"
 #include "platform/win32/random.h"
 #include "windows/browser/page.h"
@@ -52,7 +53,7 @@ class HeadDeadlines {
   }
   void Stop() {
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      const CVOKLockGuard lock(m_mutex);
       m_stop = true;
     }
     m_wake.notify_all();
@@ -60,23 +61,23 @@ class HeadDeadlines {
   }
   // A connection began: its first head is awaited.
   void Opened(MHD_Connection* connection, int fd) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const CVOKLockGuard lock(m_mutex);
     m_known[connection] = fd;
     m_awaited[connection] = Entry{fd, Clock::now() + m_limit};
   }
   // A connection answered a request and waits for its next head.
   void Await(MHD_Connection* connection) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const CVOKLockGuard lock(m_mutex);
     const auto found = m_known.find(connection);
     if (found != m_known.end()) m_awaited[connection] = Entry{found->second, Clock::now() + m_limit};
   }
   // The head came.
   void Arrived(MHD_Connection* connection) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const CVOKLockGuard lock(m_mutex);
     m_awaited.erase(connection);
   }
   void Closed(MHD_Connection* connection) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const CVOKLockGuard lock(m_mutex);
     m_awaited.erase(connection);
     m_known.erase(connection);
   }
@@ -88,7 +89,7 @@ class HeadDeadlines {
   };
 
   void Watch() {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    CVOKLockGuard lock(m_mutex);
     while (!m_stop) {
       m_wake.wait_for(lock, std::chrono::milliseconds(100));
       const Clock::time_point now = Clock::now();
@@ -103,8 +104,9 @@ class HeadDeadlines {
     }
   }
 
-  std::mutex m_mutex;
-  std::condition_variable m_wake;
+  // Guards the connections awaited and known and the limit. A leaf.
+  CVOKLock m_mutex{kVOKLockLeaf, "HeadDeadlines::m_mutex"};
+  std::condition_variable_any m_wake;
   std::map<MHD_Connection*, Entry> m_awaited;
   std::map<MHD_Connection*, int> m_known;
   Clock::duration m_limit{};

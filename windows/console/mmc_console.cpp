@@ -156,7 +156,7 @@ HRESULT CVOKMMCConsoleInterface::Destroy() {
   if (CVOKApp* app = GetAppObject(); app != nullptr && app->GetConsole() == this) app->SetConsole(nullptr);
   std::unordered_map<IDataObject*, CVOKMMCDataObject*> objects;
   {
-    std::lock_guard<std::recursive_mutex> guard(m_mapsLock);
+    const CVOKLockGuard guard(m_mapsLock);
     objects.swap(m_dataObjects);
   }
   for (const auto& [unused, object] : objects) {
@@ -472,18 +472,18 @@ HRESULT CVOKMMCConsoleInterface::Command(LONG command_id, LPDATAOBJECT object) {
 
 CVOKMMCNode* CVOKMMCConsoleInterface::NodeOfCookie(MMC_COOKIE cookie) {
   if (cookie == 0) return this;
-  std::lock_guard<std::recursive_mutex> guard(m_mapsLock);
+  const CVOKLockGuard guard(m_mapsLock);
   return m_cookies.Lookup(cookie);
 }
 
 CVOKMMCNode* CVOKMMCConsoleInterface::NodeOfItem(LONG_PTR item) {
-  std::lock_guard<std::recursive_mutex> guard(m_mapsLock);
+  const CVOKLockGuard guard(m_mapsLock);
   return m_items.Lookup(item);
 }
 
 CVOKMMCNode* CVOKMMCConsoleInterface::NodeOfDataObject(IDataObject* object) {
   if (object == nullptr || IS_SPECIAL_DATAOBJECT(object)) return nullptr;
-  std::lock_guard<std::recursive_mutex> guard(m_mapsLock);
+  const CVOKLockGuard guard(m_mapsLock);
   const auto it = m_dataObjects.find(object);
   return it != m_dataObjects.end() ? it->second->GetNode() : nullptr;
 }
@@ -491,20 +491,20 @@ CVOKMMCNode* CVOKMMCConsoleInterface::NodeOfDataObject(IDataObject* object) {
 CVOKMMCDataObject* CVOKMMCConsoleInterface::CreateDataObject(CVOKMMCNode* node) {
   auto* object = new CVOKMMCDataObject();
   object->SetNode(node);
-  std::lock_guard<std::recursive_mutex> guard(m_mapsLock);
+  const CVOKLockGuard guard(m_mapsLock);
   m_dataObjects.emplace(static_cast<IDataObject*>(object), object);
   return object;
 }
 
 INT CVOKMMCConsoleInterface::GetDataObjectCount() const {
-  std::lock_guard<std::recursive_mutex> guard(m_mapsLock);
+  const CVOKLockGuard guard(m_mapsLock);
   return static_cast<INT>(m_dataObjects.size());
 }
 
 void CVOKMMCConsoleInterface::ForgetNode(CVOKMMCNode* node) {
   CVOKMMCDataObject* object = nullptr;
   {
-    std::lock_guard<std::recursive_mutex> guard(m_mapsLock);
+    const CVOKLockGuard guard(m_mapsLock);
     m_cookies.RemoveKey(node->GetCookie());
     CVOKMapPtrToMMCNode& items = node->IsResultNode() ? m_resultItems : m_items;
     if (items.Lookup(node->GetItemHandle()) == node) items.RemoveKey(node->GetItemHandle());
@@ -577,13 +577,13 @@ CVOKMMCNode* CVOKMMCConsoleInterface::InsertScopeNode(CVOKMMCNode* parent, DWORD
     item.lParam = node->GetCookie();
     item.relativeID = parent->GetItemHandle();
     {
-      std::lock_guard<std::recursive_mutex> guard(m_mapsLock);
+      const CVOKLockGuard guard(m_mapsLock);
       m_cookies.SetAt(node->GetCookie(), node);  // the console may ask for its text at once
     }
     result = nameSpace->InsertItem(&item);
     if (!ConsoleCallFailed(result)) {
       node->SetItemHandle(item.ID);
-      std::lock_guard<std::recursive_mutex> guard(m_mapsLock);
+      const CVOKLockGuard guard(m_mapsLock);
       m_items.SetAt(item.ID, node);
       return node;
     }
@@ -618,12 +618,12 @@ CVOKMMCNode* CVOKMMCConsoleInterface::InsertResultNode(CVOKMMCNode* parent, DWOR
       item.nImage = node->GetImageIndex(FALSE);
       item.lParam = node->GetCookie();
       {
-        std::lock_guard<std::recursive_mutex> guard(m_mapsLock);
+        const CVOKLockGuard guard(m_mapsLock);
         m_cookies.SetAt(node->GetCookie(), node);
       }
       if (!ConsoleCallFailed(results.GetInterface()->InsertItem(&item))) {
         node->SetItemHandle(item.itemID);
-        std::lock_guard<std::recursive_mutex> guard(m_mapsLock);
+        const CVOKLockGuard guard(m_mapsLock);
         m_resultItems.SetAt(item.itemID, node);
         return node;
       }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/containers/ptr_iunknown.h"
+#include "core/lock.h"
 #include "platform/ui/messages.h"
 #include "service/app.h"
 #include "windows/console/mmc_data_object.h"
@@ -174,7 +175,7 @@ class CVOKMMCConsoleInterface : public CVOKMMCNode,
   // threads hand their reads over through the merge window); the lock still
   // guards the maps and the data-object list for any caller, and is never
   // held while the console or a window is called.
-  mutable std::recursive_mutex m_mapsLock;
+  mutable CVOKLock m_mapsLock{kVOKLockLeaf, "CVOKMMCConsoleInterface::m_mapsLock"};
 };
 
 // The console's application: its folder is the one the machine registers

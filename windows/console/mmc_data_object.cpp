@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/lock.h"
 #include "infoblock/errors/error_list.h"
 #include "platform/com/global.h"
 #include "platform/ui/clipboard.h"
@@ -12,8 +13,9 @@ IMPLEMENT_DYNAMIC(CVOKMMCDataObject, CObject)
 
 namespace {
 
-std::mutex g_formatsLock;
-VOKMMCClipboardFormats g_formats;
+// Guards the formats registered. Held while they are registered.
+CVOKLock g_formatsLock{kVOKLockTable, "g_formatsLock"};
+VOKMMCClipboardFormats g_formats VOK_GUARDED_BY(g_formatsLock);
 
 // A framework code answered by a platform call counts as a failure.
 bool StreamCallFailed(HRESULT result) { return IsFailedResult(result) != FALSE; }
@@ -40,7 +42,7 @@ ULONG CVOKMMCObject::Release() {
 // --- Clipboard formats -------------------------------------------------------------------------
 
 VOKMMCClipboardFormats VOKMMCGetClipboardFormats() {
-  std::lock_guard<std::mutex> guard(g_formatsLock);
+  const CVOKLockGuard guard(g_formatsLock);
   return g_formats;
 }
 
@@ -54,7 +56,7 @@ void VOKMMCRegisterClipboardFormats(const CVOKGUID& snapinGuid) {
   CVOKString text;
   snapinGuid.GetText(text);
   formats.snapinGuid = static_cast<CLIPFORMAT>(RegisterClipboardFormatW(text.GetCString().GetString()));
-  std::lock_guard<std::mutex> guard(g_formatsLock);
+  const CVOKLockGuard guard(g_formatsLock);
   g_formats = formats;
 }
 

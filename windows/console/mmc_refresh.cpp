@@ -35,7 +35,7 @@ CZAVOKMMCNodeAutomaticRefreshConfigFile::CZAVOKMMCNodeAutomaticRefreshConfigFile
 BOOL CZAVOKMMCNodeAutomaticRefreshConfigFile::Prepare(CVOKMMCNode* node) {
   m_copy.reset();
   {
-    std::lock_guard<std::mutex> guard(m_readLock);
+    const CVOKLockGuard guard(m_readLock);
     m_read.reset();
   }
   if (node == nullptr) return ErrorFail();
@@ -86,7 +86,7 @@ BOOL CZAVOKMMCNodeAutomaticRefreshConfigFile::Execute(CVOKObject* object) {
       auto taken = std::make_unique<CVOKPtrAutoDeleteObjectInfoBlock>();
       if (taken->CreateAndLoad(copy, TRUE) && taken->GetPtr() != nullptr) {
         {
-          std::lock_guard<std::mutex> guard(m_readLock);
+          const CVOKLockGuard guard(m_readLock);
           m_read = std::move(taken);  // an older read not merged yet is replaced
         }
         PostMessageW(m_mergeWindow, CVOKMMCConsoleInterface::kMergeRefreshMessage, 0, m_cookie);
@@ -105,7 +105,7 @@ BOOL CZAVOKMMCNodeAutomaticRefreshConfigFile::Execute(CVOKObject* object) {
 BOOL CZAVOKMMCNodeAutomaticRefreshConfigFile::MergeRead(CVOKMMCNode* node) {
   std::unique_ptr<CVOKPtrAutoDeleteObjectInfoBlock> taken;
   {
-    std::lock_guard<std::mutex> guard(m_readLock);
+    const CVOKLockGuard guard(m_readLock);
     taken.swap(m_read);
   }
   if (taken == nullptr || taken->GetPtr() == nullptr || node == nullptr) return FALSE;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/lock.h"
 #include "core/values.h"
 #include "infoblock/block/block_pointers.h"
 #include "infoblock/rules/action.h"
@@ -69,7 +70,8 @@ class CZAVOKMMCNodeAutomaticRefreshConfigFile : public CZAVOKMMCNodeAutomaticRef
   std::unique_ptr<CVOKPtrAutoDeleteObjectInfoBlock> m_copy;
   LPARAM m_cookie = 0;
   HWND m_mergeWindow = nullptr;
-  // What the run read last and the console's thread has not merged yet.
-  std::mutex m_readLock;
-  std::unique_ptr<CVOKPtrAutoDeleteObjectInfoBlock> m_read;
+  // What the run read last and the console's thread has not merged yet (a
+  // read replaced is freed under the lock).
+  CVOKLock m_readLock{kVOKLockTable, "CZAVOKMMCNodeAutomaticRefresh::m_readLock"};
+  std::unique_ptr<CVOKPtrAutoDeleteObjectInfoBlock> m_read VOK_GUARDED_BY(m_readLock);
 };

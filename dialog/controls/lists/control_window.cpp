@@ -3,11 +3,14 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "core/lock.h"
+
 namespace {
 
 struct AttachedWindows {
-  std::mutex mutex;
-  std::unordered_map<HWND, CVOKDlgCtrlWindow*> byHandle;
+  // Guards the map. A leaf.
+  CVOKLock mutex{kVOKLockLeaf, "AttachedWindows::mutex"};
+  std::unordered_map<HWND, CVOKDlgCtrlWindow*> byHandle VOK_GUARDED_BY(mutex);
 };
 
 AttachedWindows& Attached() {
@@ -17,7 +20,7 @@ AttachedWindows& Attached() {
 
 CVOKDlgCtrlWindow* FindAttached(HWND window) {
   AttachedWindows& attached = Attached();
-  std::lock_guard lock(attached.mutex);
+  const CVOKLockGuard lock(attached.mutex);
   auto it = attached.byHandle.find(window);
   return it != attached.byHandle.end() ? it->second : nullptr;
 }
@@ -32,7 +35,7 @@ BOOL CVOKDlgCtrlWindow::Attach(HWND window) {
   if (window == nullptr || !IsWindow(window)) return FALSE;
   {
     AttachedWindows& attached = Attached();
-    std::lock_guard lock(attached.mutex);
+    const CVOKLockGuard lock(attached.mutex);
     if (!attached.byHandle.emplace(window, this).second) return FALSE;
   }
   m_hwnd = window;
@@ -50,7 +53,7 @@ void CVOKDlgCtrlWindow::Detach() {
   }
   m_previous = nullptr;
   AttachedWindows& attached = Attached();
-  std::lock_guard lock(attached.mutex);
+  const CVOKLockGuard lock(attached.mutex);
   attached.byHandle.erase(window);
 }
 

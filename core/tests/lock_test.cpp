@@ -1,0 +1,116 @@
+// The system's lock: it locks, waits with a condition, and in debug builds
+// stops a thread that takes locks out of their order, naming both.
+#include "core/lock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <thread>
+
+namespace {
+
+// Takes the lock twice on this thread (left out of the thread-safety
+// analysis, which does not follow re-entrant locks).
+template <class Lock>
+void TakeTwice(Lock& lock, CVOKLock* then) VOK_NO_THREAD_SAFETY_ANALYSIS {
+  CVOKLockGuard outer(lock);
+  CVOKLockGuard inner(lock);
+  if (then != nullptr) {
+    CVOKLockGuard last(*then);
+    EXPECT_TRUE(vok_lock_order::IsHeld(then) || !VOK_LOCK_ORDER_CHECKS);
+  }
+}
+
+TEST(LockTest, GuardsAcrossThreadsAndWaitsOnACondition) {
+  CVOKLock lock{kVOKLockLeaf, "test lock"};
+  std::condition_variable_any changed;
+  int count = 0;
+  std::thread other([&] {
+    for (int i = 0; i < 1000; ++i) {
+      CVOKLockGuard guard(lock);
+      ++count;
+    }
+    changed.notify_all();
+  });
+  {
+    CVOKLockGuard guard(lock);
+    changed.wait(guard, [&] { return count == 1000; });
+    EXPECT_EQ(count, 1000);
+  }
+  other.join();
+}
+
+TEST(LockTest, LocksTakenInOrderAndReentrantLockNest) {
+  CVOKLock component{kVOKLockComponent, "component"};
+  CVOKLock component2{kVOKLockComponent, "second component"};
+  CVOKRecursiveLock table{kVOKLockTable, "table"};
+  CVOKLock leaf{kVOKLockLeaf, "leaf"};
+  CVOKLockGuard first(component);
+  CVOKLockGuard second(component2);
+  TakeTwice(table, &leaf);
+}
+
+TEST(LockTest, GivenBackLocksNoLongerCount) {
+  CVOKLock leaf{kVOKLockLeaf, "leaf"};
+  CVOKLock table{kVOKLockTable, "table"};
+  { CVOKLockGuard guard(leaf); }
+  CVOKLockGuard guard(table);
+  EXPECT_FALSE(vok_lock_order::IsHeld(&leaf));
+}
+
+#if VOK_LOCK_ORDER_CHECKS
+
+class LockOrderDeathTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(LockOrderDeathTest, ALowerLevelUnderAHigherOneStops) {
+  CVOKLock table{kVOKLockTable, "g_someTableLock"};
+  CVOKLock leaf{kVOKLockLeaf, "g_someLeafLock"};
+  EXPECT_DEATH(
+      {
+        CVOKLockGuard first(leaf);
+        CVOKLockGuard second(table);
+      },
+      "taking \"g_someTableLock\" \\(level 3\\) while holding \"g_someLeafLock\" \\(level 4\\)");
+}
+
+TEST_F(LockOrderDeathTest, TwoTablesOrTwoLeavesDoNotNest) {
+  CVOKLock first{kVOKLockTable, "first table"};
+  CVOKLock second{kVOKLockTable, "second table"};
+  EXPECT_DEATH(
+      {
+        CVOKLockGuard a(first);
+        CVOKLockGuard b(second);
+      },
+      "taking \"second table\" \\(level 3\\) while holding \"first table\"");
+  CVOKLock leaf{kVOKLockLeaf, "one leaf"};
+  CVOKLock leaf2{kVOKLockLeaf, "other leaf"};
+  EXPECT_DEATH(
+      {
+        CVOKLockGuard a(leaf);
+        CVOKLockGuard b(leaf2);
+      },
+      "taking \"other leaf\" \\(level 4\\) while holding \"one leaf\"");
+}
+
+TEST_F(LockOrderDeathTest, ALockTakenAgainByItsHolderStops) {
+  CVOKLock lock{kVOKLockComponent, "own lock"};
+  EXPECT_DEATH(TakeTwice(lock, nullptr), "taking \"own lock\" \\(level 0\\) while holding \"own lock\"");
+}
+
+TEST_F(LockOrderDeathTest, AnActionUnderATableLockStops) {
+  CVOKLock table{kVOKLockTable, "g_tableLock"};
+  VOKAssertNoTableLocksHeld("an action");
+  EXPECT_DEATH(
+      {
+        CVOKLockGuard guard(table);
+        VOKAssertNoTableLocksHeld("an action");
+      },
+      "an action runs while \"g_tableLock\" \\(level 3\\) is held");
+}
+#endif
+
+}  // namespace
