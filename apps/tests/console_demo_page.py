@@ -206,9 +206,22 @@ class Page:
         return "//span[contains(@class,'label') and text()='%s']" % text
 
     def expand(self, text):
-        """Opens the tree's item by its toggle, once."""
-        self.click(self.label(text) + "/preceding-sibling::span[contains(@class,'toggle') and text()='\u25b8']")
-        self.xpath(self.label(text) + "/ancestor::li[1]/ul")
+        """Opens the tree's item by its toggle, once, unless it shows open
+        already (the console opens its root as it starts)."""
+        from selenium.webdriver.common.by import By
+        opened = self.label(text) + "/ancestor::li[1]/ul"
+        closed = self.label(text) + "/preceding-sibling::span[contains(@class,'toggle') and text()='\u25b8']"
+        clicked = []
+
+        def attempt(d):
+            if d.find_elements(By.XPATH, opened):
+                return True
+            toggles = d.find_elements(By.XPATH, closed)
+            if toggles and not clicked:
+                toggles[0].click()
+                clicked.append(True)
+            return False
+        self.wait.until(attempt)
 
     def command(self, item, name):
         """Runs the item's context-menu command."""
