@@ -154,19 +154,10 @@ TEST(LockTable, ListsEveryDeclaredLockWithItsLevel) {
   }
 }
 
-// The files of the real-time hand-over, being reworked, keep their mutexes
-// until it lands.
-const std::set<std::string> kNotConvertedYet = {
-    "product/assignments/assignments_realtime.h",
-    "product/assignments/assignments_realtime.cpp",
-    "mapi/notifications/mapi_notification.h",
-    "mapi/notifications/mapi_notification.cpp",
-};
-
 TEST(LockTable, SystemCodeTakesNoBareMutex) {
   static const std::regex bare("std::(recursive_)?mutex\\b");
   for (const fs::path& file : SystemSources()) {
-    if (file == "core/lock.h" || kNotConvertedYet.count(file.string()) > 0) continue;
+    if (file == "core/lock.h") continue;
     const std::string text = ReadText(fs::path(kRoot) / file);
     if (text.find("mutex") == std::string::npos) continue;
     EXPECT_FALSE(std::regex_search(text, bare)) << file << " declares or takes a std::mutex: use CVOKLock";

@@ -38,13 +38,13 @@ ULONG CVOKMapiAdviseSink::Release() {
 }
 
 ULONG CVOKMapiAdviseSink::OnNotify(ULONG count, LPNOTIFICATION notifications) {
-  std::lock_guard<std::mutex> hold(m_lock);
+  CVOKLockGuard hold(m_lock);
   if (m_block != nullptr) m_block->OnNotify(count, notifications);
   return 0;
 }
 
 void CVOKMapiAdviseSink::Detach() {
-  std::lock_guard<std::mutex> hold(m_lock);
+  CVOKLockGuard hold(m_lock);
   m_block = nullptr;
 }
 

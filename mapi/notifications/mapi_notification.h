@@ -5,10 +5,10 @@
 #pragma once
 
 #include <atomic>
-#include <mutex>
 #include <vector>
 
 #include "core/containers/array.h"
+#include "core/lock.h"
 #include "infoblock/rules/action_process.h"
 #include "platform/mapi/mapi_interfaces.h"
 
@@ -45,7 +45,7 @@ class CVOKMapiAdviseSink final : public IMAPIAdviseSink {
   std::atomic<ULONG> m_references{1};
   // Guards m_block: held while a notification is handed to the block (a
   // short hand-over, never a policy) and while Detach forgets it.
-  std::mutex m_lock;
+  CVOKLock m_lock{kVOKLockComponent, "CVOKMapiAdviseSink::m_lock"};
   CZIBVOKMapiNotificationMessage* m_block;  // not owned; null once detached
 };
 

@@ -61,10 +61,7 @@ CVOKProcess* RunnerOf(CZPVOKAssignment* copy) {
 // it real time.
 template <class Test>
 bool WaitForWorker(DWORD milliseconds, Test test) {
-  std::mutex mutex;
-  std::condition_variable never;
-  std::unique_lock lock(mutex);
-  return platform::WaitOnClock(never, lock, milliseconds, test, std::chrono::milliseconds(20));
+  return platform::PollOnClock(milliseconds, test, std::chrono::milliseconds(20));
 }
 
 CString DecimalText(ULONGLONG value) {
@@ -212,7 +209,7 @@ BOOL VOKReadRealTimeState(const char* data, size_t size, VOKRealTimeStoreState& 
 // --- The work lock ------------------------------------------------------------------------------
 
 void CQJRealTimeWorkLock::lock() {
-  std::unique_lock guard(m_mutex);
+  CVOKLockGuard guard(m_mutex);
   const std::thread::id self = std::this_thread::get_id();
   if (m_depth > 0 && m_owner == self) {
     ++m_depth;
@@ -224,7 +221,7 @@ void CQJRealTimeWorkLock::lock() {
 }
 
 void CQJRealTimeWorkLock::unlock() {
-  std::lock_guard guard(m_mutex);
+  CVOKLockGuard guard(m_mutex);
   if (m_depth == 0 || m_owner != std::this_thread::get_id()) return;
   if (--m_depth == 0) {
     m_owner = std::thread::id();
@@ -233,7 +230,7 @@ void CQJRealTimeWorkLock::unlock() {
 }
 
 BOOL CQJRealTimeWorkLock::TryLockFor(DWORD milliseconds) {
-  std::unique_lock guard(m_mutex);
+  CVOKLockGuard guard(m_mutex);
   const std::thread::id self = std::this_thread::get_id();
   if (m_depth > 0 && m_owner == self) {
     ++m_depth;
@@ -251,7 +248,7 @@ BOOL CQJRealTimeWorkLock::TryLockFor(DWORD milliseconds) {
 }
 
 int CQJRealTimeWorkLock::ReleaseHeld() {
-  std::lock_guard guard(m_mutex);
+  CVOKLockGuard guard(m_mutex);
   if (m_depth == 0 || m_owner != std::this_thread::get_id()) return 0;
   const int depth = m_depth;
   m_depth = 0;
@@ -262,7 +259,7 @@ int CQJRealTimeWorkLock::ReleaseHeld() {
 
 void CQJRealTimeWorkLock::Restore(int depth) {
   if (depth <= 0) return;
-  std::unique_lock guard(m_mutex);
+  CVOKLockGuard guard(m_mutex);
   m_free.wait(guard, [this] { return m_depth == 0; });
   m_owner = std::this_thread::get_id();
   m_depth = depth;
@@ -347,7 +344,7 @@ CZPQJAssignmentsProcessorThreadMailboxRealTime::~CZPQJAssignmentsProcessorThread
   m_inboxMessages.SetMessageProcess(nullptr, FALSE);
   // The mailboxes' stores and notifications go before the thread's members.
   std::lock_guard lock(m_work);
-  std::lock_guard list(m_mailboxLock);
+  CVOKLockGuard list(m_mailboxLock);
   m_index.clear();
   m_mailboxes.RemoveAllSubBlocks();
 }
@@ -369,7 +366,7 @@ CZIBQJExchangeMailboxRealTime* CZPQJAssignmentsProcessorThreadMailboxRealTime::F
 CZIBQJExchangeMailboxRealTime* CZPQJAssignmentsProcessorThreadMailboxRealTime::AddMailbox(
     CVOKInfoBlockAssociated* record) {
   if (record == nullptr) return nullptr;
-  std::lock_guard list(m_mailboxLock);
+  CVOKLockGuard list(m_mailboxLock);
   auto* mailbox =
       DYNAMIC_DOWNCAST(CZIBQJExchangeMailboxRealTime, m_mailboxes.CreateSubBlock(nullptr, 0, CString(), -1));
   if (mailbox == nullptr) return nullptr;
@@ -428,7 +425,7 @@ void CZPQJAssignmentsProcessorThreadMailboxRealTime::SaveState() {
   std::string bytes;
   CString path;
   {
-    std::lock_guard list(m_mailboxLock);
+    CVOKLockGuard list(m_mailboxLock);
     if (!m_stateRead) return;
     for (INT m = 0; m < m_mailboxes.GetSubBlockCountDirect(); ++m) {
       CZIBQJExchangeMailboxRealTime* mailbox = m_mailboxes.GetMailboxAt(m);
@@ -450,7 +447,7 @@ void CZPQJAssignmentsProcessorThreadMailboxRealTime::SaveState() {
                                  CString(u")")));
     return;
   }
-  std::lock_guard list(m_mailboxLock);
+  CVOKLockGuard list(m_mailboxLock);
   m_stateWritten = bytes;
 }
 
@@ -460,7 +457,7 @@ void CZPQJAssignmentsProcessorThreadMailboxRealTime::RemoveMailboxIfEmpty(CZIBQJ
   ReleaseMailbox(mailbox);
   ClearErrors();
   std::lock_guard lock(m_work);
-  std::lock_guard list(m_mailboxLock);
+  CVOKLockGuard list(m_mailboxLock);
   // A copy given to it meanwhile keeps it.
   if (mailbox->GetAssignmentCopies().GetSubBlockCountDirect() != 0) return;
   auto found = m_index.find(IndexKey(MailboxKey(mailbox)));
@@ -484,7 +481,7 @@ CString CZPQJAssignmentsProcessorThreadMailboxRealTime::GetStoreGuidText() const
 }
 
 BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::GetThreadObjects(CVOKArrayPtr& objects) {
-  std::lock_guard list(m_mailboxLock);
+  CVOKLockGuard list(m_mailboxLock);
   for (INT i = 0; i < m_mailboxes.GetSubBlockCountDirect(); ++i) {
     if (CZIBQJExchangeMailboxRealTime* mailbox = m_mailboxes.GetMailboxAt(i)) objects.AddPtr(mailbox);
   }
@@ -531,7 +528,7 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::WaitWithStopCheck(DWORD mil
   for (;;) {
     if (CheckPauseAndStop()) return TRUE;
     ProcessHandedMessages();
-    std::unique_lock lock(m_handOverLock);
+    CVOKLockGuard lock(m_handOverLock);
     if (m_wake) {
       m_wake = false;
       return FALSE;
@@ -547,7 +544,7 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::WaitWithStopCheck(DWORD mil
 }
 
 void CZPQJAssignmentsProcessorThreadMailboxRealTime::RequestWake() {
-  std::lock_guard lock(m_handOverLock);
+  CVOKLockGuard lock(m_handOverLock);
   m_wake = true;
   m_handOverArrived.notify_all();
 }
@@ -559,7 +556,7 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::HandOver(const std::u16stri
                                                static_cast<size_t>(entryId.GetSize()))};
   bool firstRefusal = false;
   {
-    std::lock_guard lock(m_handOverLock);
+    CVOKLockGuard lock(m_handOverLock);
     if (m_handedOver.size() < kHandOverLimit) {
       m_handedOver.push_back(std::move(handed));
       m_handOverArrived.notify_all();
@@ -581,7 +578,7 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::HandOver(const std::u16stri
 }
 
 size_t CZPQJAssignmentsProcessorThreadMailboxRealTime::GetHandOversWaiting() {
-  std::lock_guard lock(m_handOverLock);
+  CVOKLockGuard lock(m_handOverLock);
   return m_handedOver.size();
 }
 
@@ -591,7 +588,7 @@ void CZPQJAssignmentsProcessorThreadMailboxRealTime::ProcessHandedMessages() {
     if (CheckPauseAndStop()) break;
     HandedMessage handed;
     {
-      std::lock_guard lock(m_handOverLock);
+      CVOKLockGuard lock(m_handOverLock);
       if (m_handedOver.empty()) {
         m_handOverFull = false;
         break;
@@ -608,7 +605,7 @@ void CZPQJAssignmentsProcessorThreadMailboxRealTime::ProcessHandedMessages() {
   for (INT i = 0;; ++i) {
     CZIBQJExchangeMailboxRealTime* mailbox = nullptr;
     {
-      std::lock_guard list(m_mailboxLock);
+      CVOKLockGuard list(m_mailboxLock);
       mailbox = m_mailboxes.GetMailboxAt(i);
     }
     if (mailbox == nullptr) break;
@@ -620,7 +617,7 @@ void CZPQJAssignmentsProcessorThreadMailboxRealTime::ProcessHandedMessage(const 
   std::lock_guard lock(m_work);
   CZIBQJExchangeMailboxRealTime* mailbox = nullptr;
   {
-    std::lock_guard list(m_mailboxLock);
+    CVOKLockGuard list(m_mailboxLock);
     auto found = m_index.find(handed.mailbox);
     if (found != m_index.end()) mailbox = found->second;
   }
@@ -678,7 +675,7 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::RunProcess(CVOKObject* /*ob
   for (INT i = m_mailboxes.GetSubBlockCountDirect() - 1; i >= 0; --i) {
     CZIBQJExchangeMailboxRealTime* mailbox = nullptr;
     {
-      std::lock_guard list(m_mailboxLock);
+      CVOKLockGuard list(m_mailboxLock);
       mailbox = m_mailboxes.GetMailboxAt(i);
     }
     if (mailbox != nullptr && !ReleaseMailbox(mailbox)) {
@@ -689,7 +686,7 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::RunProcess(CVOKObject* /*ob
   // What is still handed over goes to the walk of the next start: none of
   // it is marked processed.
   {
-    std::lock_guard lock(m_handOverLock);
+    CVOKLockGuard lock(m_handOverLock);
     m_handedOver.clear();
     m_handOverFull = false;
   }
@@ -707,7 +704,7 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::RunPass() {
     if (StopRequestedOnThisThread()) return TRUE;
     CZIBQJExchangeMailboxRealTime* mailbox = nullptr;
     {
-      std::lock_guard list(m_mailboxLock);
+      CVOKLockGuard list(m_mailboxLock);
       mailbox = m_mailboxes.GetMailboxAt(i);
     }
     if (mailbox == nullptr || mailbox->GetAssignmentCopies().GetSubBlockCountDirect() != 0) continue;
@@ -717,7 +714,7 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::RunPass() {
     if (CheckPauseAndStop()) return TRUE;
     CZIBQJExchangeMailboxRealTime* mailbox = nullptr;
     {
-      std::lock_guard list(m_mailboxLock);
+      CVOKLockGuard list(m_mailboxLock);
       mailbox = m_mailboxes.GetMailboxAt(i);
     }
     if (mailbox == nullptr) break;
@@ -1020,7 +1017,7 @@ CZIBQJExchangeMailboxRealTime* CZPQJAssignmentsProcessorMailboxRealTime::FindRea
   for (INT t = 0; t < GetThreads().GetSubBlockCountDirect(); ++t) {
     CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = GetRealTimeThreadAt(t);
     if (thread == nullptr) continue;
-    std::lock_guard list(thread->GetMailboxLock());
+    CVOKLockGuard list(thread->GetMailboxLock());
     if (CZIBQJExchangeMailboxRealTime* mailbox = thread->FindMailboxLocked(key)) {
       if (owner != nullptr) *owner = thread;
       return mailbox;
@@ -1092,7 +1089,7 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::AddCopy(CZPVOKAssignment* running
   {
     CZIBQJExchangeMailboxRealTime* mailbox = nullptr;
     {
-      std::lock_guard list(thread->GetMailboxLock());
+      CVOKLockGuard list(thread->GetMailboxLock());
       mailbox = thread->FindMailboxLocked(KeyText(record->GetUniqueKey()));
     }
     if (mailbox == nullptr) mailbox = thread->AddMailbox(record);
@@ -1138,7 +1135,7 @@ void CZPQJAssignmentsProcessorMailboxRealTime::WithdrawCopy(CZPVOKAssignment* ru
   }
   CZIBQJExchangeMailboxRealTime* mailbox = nullptr;
   {
-    std::lock_guard list(thread->GetMailboxLock());
+    CVOKLockGuard list(thread->GetMailboxLock());
     mailbox = thread->FindMailboxLocked(key);
   }
   CZPQJAssignmentExchangeMailboxes* copy = mailbox != nullptr ? mailbox->FindCopy(running->GetConfigID()) : nullptr;
@@ -1173,7 +1170,7 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::SyncRealTimeMailboxes(BOOL& chang
       BOOL held = FALSE;
       if (FindRealTimeMailbox(record, &owner) != nullptr && owner != nullptr) {
         // A mailbox with a copy is never dropped by its thread.
-        std::lock_guard mailboxes(owner->GetMailboxLock());
+        CVOKLockGuard mailboxes(owner->GetMailboxLock());
         CZIBQJExchangeMailboxRealTime* mailbox = owner->FindMailboxLocked(key);
         held = mailbox != nullptr && mailbox->FindCopy(configId) != nullptr;
       }
@@ -1192,7 +1189,7 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::SyncRealTimeMailboxes(BOOL& chang
       if (thread == nullptr) continue;
       std::vector<CString> withdrawn;
       {
-        std::lock_guard mailboxes(thread->GetMailboxLock());
+        CVOKLockGuard mailboxes(thread->GetMailboxLock());
         for (INT m = 0; m < thread->GetMailboxes().GetSubBlockCountDirect(); ++m) {
           CZIBQJExchangeMailboxRealTime* mailbox = thread->GetMailboxes().GetMailboxAt(m);
           if (mailbox == nullptr || mailbox->FindCopy(configId) == nullptr) continue;
@@ -1309,7 +1306,7 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::IsLogInUse(const CZIBVOKAssignmen
   if (log == nullptr) return FALSE;
   if (CZPQJAssignmentsProcessorMailbox::IsLogInUse(log)) return TRUE;
   for (INT t = 0; CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = GetRealTimeThreadAt(t); ++t) {
-    std::lock_guard list(thread->GetMailboxLock());
+    CVOKLockGuard list(thread->GetMailboxLock());
     for (INT m = 0; m < thread->GetMailboxes().GetSubBlockCountDirect(); ++m) {
       CZIBQJExchangeMailboxRealTime* mailbox = thread->GetMailboxes().GetMailboxAt(m);
       if (mailbox == nullptr) continue;
@@ -1352,7 +1349,7 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::WriteThreadsRunningData() {
   for (INT t = 0; t < GetThreads().GetSubBlockCountDirect(); ++t) {
     CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = GetRealTimeThreadAt(t);
     if (thread == nullptr) continue;
-    std::lock_guard lock(thread->GetMailboxLock());
+    CVOKLockGuard lock(thread->GetMailboxLock());
     const CZIBVOKThreadInfo* info = thread->GetThreadInfo();
     for (INT m = 0; m < thread->GetMailboxes().GetSubBlockCountDirect(); ++m) {
       CZIBQJExchangeMailboxRealTime* mailbox = thread->GetMailboxes().GetMailboxAt(m);

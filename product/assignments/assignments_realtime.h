@@ -32,13 +32,13 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "core/lock.h"
 #include "core/time/time.h"
 #include "directory/exchange/exchange_blocks.h"
 #include "product/assignments/assignments.h"
@@ -82,8 +82,11 @@ class CQJRealTimeWorkLock {
   void Restore(int depth);
 
  private:
-  std::mutex m_mutex;
-  std::condition_variable m_free;
+  // Guards m_owner and m_depth, held only while they are read or changed;
+  // the work lock is taken under any other lock, so nothing is taken under
+  // this one.
+  CVOKLock m_mutex{kVOKLockInnermost, "CQJRealTimeWorkLock::m_mutex"};
+  std::condition_variable_any m_free;
   std::thread::id m_owner;
   int m_depth = 0;
 };
@@ -160,7 +163,7 @@ class CZPQJAssignmentsProcessorThreadMailboxRealTime : public CZPQJAssignmentsPr
   // while it changes the thread's mailboxes.
   CQJRealTimeWorkLock& GetWorkLock() { return m_work; }
   // Held while the mailbox list or its index is read or changed.
-  std::mutex& GetMailboxLock() { return m_mailboxLock; }
+  CVOKLock& GetMailboxLock() { return m_mailboxLock; }
 
   // The mailbox with the key (a DN, compared ignoring case as the
   // directory compares DNs); null for none. Call with the mailbox lock held.
@@ -265,14 +268,17 @@ class CZPQJAssignmentsProcessorThreadMailboxRealTime : public CZPQJAssignmentsPr
   // their mailbox over (not owned).
   std::set<const CZPVOKAssignment*> m_copiesToHandOver;
   CQJRealTimeWorkLock m_work;
-  std::mutex m_mailboxLock;
+  // Guards the mailbox list, its index and the store's state: taken under
+  // the work lock, with the mailboxes' blocks read and the state file
+  // written under it.
+  CVOKLock m_mailboxLock{kVOKLockComponent, "CZPQJAssignmentsProcessorThreadMailboxRealTime::m_mailboxLock"};
   std::unordered_map<std::u16string, CZIBQJExchangeMailboxRealTime*> m_index;
   std::atomic<ULONG> m_passesRun{0};
   // Guards m_handedOver, m_wake and m_handOverFull: taken by the watcher
   // thread to hand a message over and by the thread to take one; nothing
   // else is taken under it.
-  std::mutex m_handOverLock;
-  std::condition_variable m_handOverArrived;
+  CVOKLock m_handOverLock{kVOKLockLeaf, "CZPQJAssignmentsProcessorThreadMailboxRealTime::m_handOverLock"};
+  std::condition_variable_any m_handOverArrived;
   std::deque<HandedMessage> m_handedOver;
   bool m_wake = false;
   // The queue was found full since it was last empty (logged once).
