@@ -136,26 +136,6 @@ TEST_F(LookupTreeTest, NoAncestorFlagStopsTheWideSearch) {
   EXPECT_EQ(Resolve(u"E3", m_c2, FALSE), m_e[2]);
 }
 
-// The search around a block climbs no higher than the nearest block that
-// runs on a thread of its own: above and beside it lie other threads'
-// trees, which they change (and at a stop free) meanwhile. That block's own
-// tree and the ancestors themselves are still found, and once its run has
-// ended the wide search reaches as far as before.
-TEST_F(LookupTreeTest, TheWideSearchStaysBelowABlockThatRunsOnAThreadOfItsOwn) {
-  CVOKInfoBlock* beside = m_c1->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, u"Beside", -1);
-  ASSERT_NE(beside, nullptr);
-  m_c1->SetWalkStop(4242);
-  EXPECT_EQ(m_c2->GetWalkTop(), m_c1);
-  EXPECT_EQ(Resolve(u"E3", m_c2), nullptr);
-  EXPECT_FALSE(m_c2->MayHoldNamedBelow(CString(u"E3"), TRUE));
-  EXPECT_EQ(Resolve(u"Beside", m_c2), beside);
-  EXPECT_EQ(Resolve(u"Server1", m_c2), m_server);
-  EXPECT_EQ(Resolve(u"Parent!Class=Server", m_c2), m_server);
-  m_c1->SetWalkStop(0);
-  EXPECT_EQ(m_c2->GetWalkTop(), &m_root);
-  EXPECT_EQ(Resolve(u"E3", m_c2), m_e[2]);
-}
-
 // A search by name skips trees that cannot hold the name; each change of the
 // tree (a block added, renamed, linked or removed) must be seen by the next
 // search, however many searches ran before it.

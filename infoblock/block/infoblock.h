@@ -113,12 +113,6 @@ class CVOKInfoBlock : public CVOKErrors {
   // The thread of an action running on its own thread (0: none); walks skip it.
   DWORD GetWalkStop() const { return m_walkStop.load(); }
   void SetWalkStop(DWORD threadId) { m_walkStop.store(threadId); }
-  // The highest block of this block's parent chain (this block included)
-  // that the searches around it may walk below: the nearest one that runs
-  // on a thread of its own, else the top of the chain. Above and beside a
-  // running block lie the trees of the thread that started it and of its
-  // siblings' threads, which change, and at a stop free, them meanwhile.
-  const CVOKInfoBlock* GetWalkTop() const;
   // The busy flag that CVOKInfoBlockLock takes.
   std::atomic<LONG>* GetBusyFlag() { return &m_busy; }
   // FALSE only when no block of the name (ignoring case) can be met below this

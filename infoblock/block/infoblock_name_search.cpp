@@ -184,18 +184,10 @@ void CVOKInfoBlock::NoteShapeChanged() {
   }
 }
 
-const CVOKInfoBlock* CVOKInfoBlock::GetWalkTop() const {
-  const CVOKInfoBlock* top = this;
-  for (size_t length = 0; top->m_parent != nullptr && top->GetWalkStop() == 0 && length <= kMaxChainLength; ++length) {
-    top = top->m_parent;
-  }
-  return top;
-}
-
 // FALSE only when no block whose name equals the given one ignoring case
 // can be met below this block (the sub-blocks of every level, walk
 // exclusions left aside), nor, with aroundToo, below any block of its
-// parent chain up to its walk top; TRUE when one may be. Answered from an index of the names
+// parent chain; TRUE when one may be. Answered from an index of the names
 // of the top block's tree, kept per thread and made again after the tree's
 // names or sub-blocks change, so a search that cannot find anything is
 // skipped without a walk (infoblock/block/infoblock_name_search.cpp).
@@ -203,11 +195,10 @@ BOOL CVOKInfoBlock::MayHoldNamedBelow(const CString& name, BOOL aroundToo) const
   const std::u16string_view text = name.view();
   // Names are compared up to their first zero character: leave those to the walk.
   if (text.find(u'\0') != std::u16string_view::npos) return TRUE;
-  // The top of the walks around this block (GetWalkTop). Each link up to it
-  // must be a sub-block record, so that this block, and every block of its
-  // chain, lies in the top's tree.
+  // The top of the parent chain. Each link must be a sub-block record, so
+  // that this block, and every block of its chain, lies in the top's tree.
   const CVOKInfoBlock* top = this;
-  for (size_t length = 0; top->m_parent != nullptr && top->GetWalkStop() == 0; ++length) {
+  for (size_t length = 0; top->m_parent != nullptr; ++length) {
     if (length > kMaxChainLength || !top->IsLinkedFrom(top->m_parent)) return TRUE;
     top = top->m_parent;
   }

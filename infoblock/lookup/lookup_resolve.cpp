@@ -323,11 +323,7 @@ CVOKObject* CVOKLookup::LookupPathResolve(BOOL noAncestor, CVOKInfoBlock* curren
     if (candidates.empty() && !noAncestor) {
       if (CVOKInfoBlock* ancestor = FindInAncestors(current, step)) return ancestor;
       if (stepName == nullptr || current->MayHoldNamedBelow(stepName->GetCString(), TRUE)) {
-        // Up to the walk top only: the trees above a block that runs on a
-        // thread of its own are other threads', which change them meanwhile.
-        const CVOKInfoBlock* top = current->GetWalkTop();
-        for (CVOKInfoBlock* up = current; up != top && up->GetParent() != nullptr;) {
-          up = up->GetParent();
+        for (CVOKInfoBlock* up = current->GetParent(); up != nullptr; up = up->GetParent()) {
           CVOKLookupResolution::Descendants(up, candidates, seen);
         }
         CVOKLookupResolution::Reduce(candidates, step, m_exactClass);
