@@ -21,6 +21,7 @@
 #include <array>
 #include <cstddef>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 #include "core/thread_safety.h"
@@ -68,15 +69,23 @@ bool IsHeld(const void* lock);
 // action) may take any lock and run for long.
 void VOKAssertNoTableLocksHeld(const char* what);
 
-class VOK_CAPABILITY("mutex") CVOKLock {
+// A lock over a mutex of the standard library with its level and name:
+// CVOKLock over std::mutex, and the re-entrant variant CVOKRecursiveLock
+// over std::recursive_mutex, for a lock whose holder calls code that takes
+// it again (each declaration says why); its holder taking it again is not
+// an order check.
+template <class Mutex>
+class VOK_CAPABILITY("mutex") CVOKLevelledLock {
  public:
-  constexpr CVOKLock(VOKLockLevel level, const char* name) noexcept : m_level(level), m_name(name) {}
-  CVOKLock(const CVOKLock&) = delete;
-  CVOKLock& operator=(const CVOKLock&) = delete;
+  static constexpr bool kReentrant = std::is_same_v<Mutex, std::recursive_mutex>;
+
+  constexpr CVOKLevelledLock(VOKLockLevel level, const char* name) noexcept : m_level(level), m_name(name) {}
+  CVOKLevelledLock(const CVOKLevelledLock&) = delete;
+  CVOKLevelledLock& operator=(const CVOKLevelledLock&) = delete;
 
   void lock() VOK_ACQUIRE() {
 #if VOK_LOCK_ORDER_CHECKS
-    vok_lock_order::CheckTaking(this, m_level, m_name);
+    if (!kReentrant || !vok_lock_order::IsHeld(this)) vok_lock_order::CheckTaking(this, m_level, m_name);
 #endif
     m_mutex.lock();
 #if VOK_LOCK_ORDER_CHECKS
@@ -103,50 +112,13 @@ class VOK_CAPABILITY("mutex") CVOKLock {
   const char* GetName() const { return m_name; }
 
  private:
-  std::mutex m_mutex;
+  Mutex m_mutex;
   VOKLockLevel m_level;
   const char* m_name;
 };
 
-// The re-entrant variant, for a lock whose holder calls code that takes it
-// again (each declaration says why). Taking it again is not an order check.
-class VOK_CAPABILITY("mutex") CVOKRecursiveLock {
- public:
-  constexpr CVOKRecursiveLock(VOKLockLevel level, const char* name) noexcept : m_level(level), m_name(name) {}
-  CVOKRecursiveLock(const CVOKRecursiveLock&) = delete;
-  CVOKRecursiveLock& operator=(const CVOKRecursiveLock&) = delete;
-
-  void lock() VOK_ACQUIRE() {
-#if VOK_LOCK_ORDER_CHECKS
-    if (!vok_lock_order::IsHeld(this)) vok_lock_order::CheckTaking(this, m_level, m_name);
-#endif
-    m_mutex.lock();
-#if VOK_LOCK_ORDER_CHECKS
-    vok_lock_order::Taken(this, m_level, m_name);
-#endif
-  }
-  bool try_lock() VOK_TRY_ACQUIRE(true) {
-    if (!m_mutex.try_lock()) return false;
-#if VOK_LOCK_ORDER_CHECKS
-    vok_lock_order::Taken(this, m_level, m_name);
-#endif
-    return true;
-  }
-  void unlock() VOK_RELEASE() {
-#if VOK_LOCK_ORDER_CHECKS
-    vok_lock_order::Released(this);
-#endif
-    m_mutex.unlock();
-  }
-
-  VOKLockLevel GetLevel() const { return m_level; }
-  const char* GetName() const { return m_name; }
-
- private:
-  std::recursive_mutex m_mutex;
-  VOKLockLevel m_level;
-  const char* m_name;
-};
+using CVOKLock = CVOKLevelledLock<std::mutex>;
+using CVOKRecursiveLock = CVOKLevelledLock<std::recursive_mutex>;
 
 // Holds a lock for its scope. It can give the lock back and take it again
 // (unlock/lock), so std::condition_variable_any and platform::WaitOnClock
