@@ -197,9 +197,12 @@ CVOKApp::~CVOKApp() {
   if (m_mailModule != nullptr) FreeLibrary(m_mailModule);
   if (GetApp() == this) EndApplication();
   if (GetApplication() == m_seam.get()) SetApplication(nullptr);
+  // The prototypes go outside the lock: a block's destruction takes locks of
+  // its own.
+  std::map<const CRuntimeClass*, std::unique_ptr<CObject>> prototypes;
   {
     const CVOKLockGuard lock(m_mapsLock);
-    m_prototypes.clear();
+    prototypes.swap(m_prototypes);
   }
 }
 
@@ -270,10 +273,16 @@ void CVOKApp::EndApplication() {
     InfoBlockHooks().libraryStubMessage = nullptr;
     SystemHooks().resourceFilePath = nullptr;
   }
-  const CVOKLockGuard lock(m_mapsLock);
-  for (auto& [id, info] : m_threadInfoMap) VOKUnregisterThreadInfo(id);
-  m_threadInfoMap.clear();
-  m_threadInfos.clear();
+  // The records go outside the lock: a block's destruction takes locks of
+  // its own.
+  std::vector<std::unique_ptr<CZIBVOKThreadInfo>> infos;
+  std::map<DWORD, CZIBVOKThreadInfo*> infoMap;
+  {
+    const CVOKLockGuard lock(m_mapsLock);
+    infos.swap(m_threadInfos);
+    infoMap.swap(m_threadInfoMap);
+  }
+  for (auto& [id, info] : infoMap) VOKUnregisterThreadInfo(id);
 }
 
 void CVOKApp::SetAppPath(const CString& path) { m_appPath = VOKFolderWithBackslash(path); }
@@ -301,15 +310,24 @@ INT CVOKApp::GetKeyNumber(DWORD key) {
 
 CZIBVOKThreadInfo* CVOKApp::GetThreadInfoOf(DWORD threadId) {
   if (threadId == 0) return nullptr;
-  const CVOKLockGuard lock(m_mapsLock);
-  auto found = m_threadInfoMap.find(threadId);
-  if (found != m_threadInfoMap.end()) return found->second;
+  {
+    const CVOKLockGuard lock(m_mapsLock);
+    auto found = m_threadInfoMap.find(threadId);
+    if (found != m_threadInfoMap.end()) return found->second;
+  }
+  // Made outside the lock (making a block takes locks of its own); a record
+  // another thread stored meanwhile wins.
   auto info = std::make_unique<CZIBVOKThreadInfo>();
   info->SetThreadID(threadId);
-  CZIBVOKThreadInfo* stored = info.get();
-  m_threadInfos.push_back(std::move(info));
-  m_threadInfoMap[threadId] = stored;
-  return stored;
+  {
+    const CVOKLockGuard lock(m_mapsLock);
+    auto found = m_threadInfoMap.find(threadId);
+    if (found != m_threadInfoMap.end()) return found->second;
+    CZIBVOKThreadInfo* stored = info.get();
+    m_threadInfos.push_back(std::move(info));
+    m_threadInfoMap[threadId] = stored;
+    return stored;
+  }
 }
 
 void CVOKApp::SetNamedObject(const CString& name, CObject* object) {
@@ -331,17 +349,19 @@ CObject* CVOKApp::GetNamedObject(const CString& name) const {
 
 CVOKObject* CVOKApp::GetClassPrototype(const CRuntimeClass* runtimeClass) {
   if (runtimeClass == nullptr) return nullptr;
-  const CVOKLockGuard lock(m_mapsLock);
-  auto found = m_prototypes.find(runtimeClass);
-  if (found != m_prototypes.end()) return static_cast<CVOKObject*>(found->second.get());
-  CObject* created = runtimeClass->CreateObject();
-  if (created == nullptr) return nullptr;
-  if (!created->IsKindOf(RUNTIME_CLASS(CVOKObject))) {
-    delete created;
-    return nullptr;
+  {
+    const CVOKLockGuard lock(m_mapsLock);
+    auto found = m_prototypes.find(runtimeClass);
+    if (found != m_prototypes.end()) return static_cast<CVOKObject*>(found->second.get());
   }
-  m_prototypes[runtimeClass].reset(created);
-  return static_cast<CVOKObject*>(created);
+  // Made outside the lock (making a block takes locks of its own); a
+  // prototype another thread stored meanwhile wins.
+  std::unique_ptr<CObject> created(runtimeClass->CreateObject());
+  if (created == nullptr || !created->IsKindOf(RUNTIME_CLASS(CVOKObject))) return nullptr;
+  const CVOKLockGuard lock(m_mapsLock);
+  std::unique_ptr<CObject>& stored = m_prototypes[runtimeClass];
+  if (stored == nullptr) stored = std::move(created);
+  return static_cast<CVOKObject*>(stored.get());
 }
 
 BOOL CVOKApp::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
