@@ -343,12 +343,14 @@ TEST_F(TwoMachinesTest, KilledSingleShareServiceLosesNothing) {
     std::this_thread::sleep_for(250ms);
   }
   EXPECT_EQ(LargeLeft(m_two, kSecondAccounts), 0u) << Logs();
-  m_one.SignalService(SIGTERM);
+  // The mover stops first, so that no hand-over starts while the service
+  // stops (one caught by a stopping service is left to its next start).
   m_two.SignalService(SIGTERM);
   EXPECT_EQ(m_two.WaitForService(90s), 0) << Logs();
+  m_one.SignalService(SIGTERM);
   EXPECT_EQ(m_one.WaitForService(90s), 0) << Logs();
   EXPECT_GT(ExpectWholeOnSecond(), 5u);
-  EXPECT_EQ(LeftInServiceFolder(true), std::vector<std::string>());
+  EXPECT_EQ(LeftInServiceFolder(true), std::vector<std::string>()) << Logs();
 }
 
 }  // namespace

@@ -427,6 +427,9 @@ BOOL CZPQJSingleShareCommunicationsProcessor::RunProcess(CVOKObject* object) {
     RemoveOrphanAttachments(installed + CString(u"In\\"), FileTimeValue(now));
   }
   const BOOL ran = CZPVOKCommunicationsProcessor::RunProcess(object);
+  // The requests taken before the last run ended were answered as the run
+  // began, their claims gone: their attachment files go now.
+  if (!installed.IsEmpty()) RemoveOrphanAttachments(installed + CString(u"In\\"), FileTimeValue(now));
   // The counts recorded since the last save (at most one every two minutes)
   // are saved when the processor ends, so a stop loses none of them.
   CZIBQJSingleShareUsageData& usage = *server->GetUsageData();
