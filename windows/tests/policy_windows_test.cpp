@@ -315,10 +315,15 @@ TEST_F(RuleWizardTest, TheConditionsAskAboutANewRuleWithoutConditionAndTheAction
     Press(frame, CVOKWindowGuide::kNext);
     EXPECT_NE(Page(frame, CZWGQJRuleActions::kList), nullptr);
     EXPECT_TRUE(actionsStep->HasErrorCode(CZWGQJRuleActions::kNoActionCode)) << Codes(*actionsStep);
-    // Actions ticked but never set up.
+    // Actions ticked but never set up: an action whose window opens as it
+    // is ticked is closed unchanged.
     const int rows = static_cast<int>(SendMessageW(actions, LVM_GETITEMCOUNT, 0, 0));
     ASSERT_GT(rows, 0);
-    for (int row = 0; row < rows; ++row) EXPECT_TRUE(automation::CheckRow(actions, row, true));
+    {
+      automation::ReadyScript closing;
+      closing.OnAny([](HWND dialog) { automation::Close(dialog); });
+      for (int row = 0; row < rows; ++row) EXPECT_TRUE(automation::CheckRow(actions, row, true));
+    }
     Press(frame, CVOKWindowGuide::kNext);
     EXPECT_NE(Page(frame, CZWGQJRuleActions::kList), nullptr);
     EXPECT_TRUE(actionsStep->HasErrorCode(25000268)) << Codes(*actionsStep);
