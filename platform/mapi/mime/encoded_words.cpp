@@ -65,6 +65,19 @@ bool IsAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// Appends text GMime decoded. GMime passes through 8-bit bytes no charset
+// read (a lead byte past U+10FFFF); those become replacement characters and
+// count as damage, so the text handed on is always UTF-8.
+void AppendGText(char* decoded, std::string& out, bool& damaged) {
+  const std::string text = mime_model::TakeGText(decoded);
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+    out += text;
+    return;
+  }
+  damaged = true;
+  out += mime_model::TakeGText(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+}
+
 }  // namespace
 
 bool DecodeEncodedWordText(char encoding, std::string_view text, std::string& bytes) {
@@ -99,7 +112,6 @@ bool DecodeEncodedWordText(char encoding, std::string_view text, std::string& by
 
 DecodedHeaderText DecodeHeaderText(std::string_view raw) {
   mime_model::EnsureGMime();
-  using mime_model::TakeGText;
   std::string text;
   for (const char c : raw) {
     if (c != '\r' && c != '\n') text += c;
@@ -122,7 +134,7 @@ DecodedHeaderText DecodeHeaderText(std::string_view raw) {
       if (ascii && !IsAscii(run)) result.damaged = true;
     } else if (utf8 || !ConvertWhole(run, runCharset, out)) {
       result.damaged = true;
-      out += TakeGText(g_mime_utils_header_decode_text(nullptr, runWritten.c_str()));
+      AppendGText(g_mime_utils_header_decode_text(nullptr, runWritten.c_str()), out, result.damaged);
     }
     run.clear();
     runCharset.clear();
@@ -136,7 +148,7 @@ DecodedHeaderText DecodeHeaderText(std::string_view raw) {
           gap.find("\xEF\xBF\xBD") != std::string::npos) {
         result.damaged = true;
       }
-      out += TakeGText(g_mime_utils_header_decode_text(nullptr, gap.c_str()));
+      AppendGText(g_mime_utils_header_decode_text(nullptr, gap.c_str()), out, result.damaged);
     }
     gap.clear();
   };

@@ -73,6 +73,9 @@ TEST(EncodedWordsTest, HeaderTextsGiveTheirTextAndWhetherTheyWereDamaged) {
       {"=??Q?abc?=", "=??Q?abc?=", true},
       {"caf\xE9 =?utf-8?Q?ok?=", nullptr, true},
       {"caf\xEF\xBF\xBD", "caf\uFFFD", true},
+      // 8-bit bytes no charset reads (a lead byte past U+10FFFF) that GMime
+      // passes through: replaced, so the text stays UTF-8.
+      {"x \xF5\x9B\xAB\x86: y", nullptr, true},
       {"=?us-ascii?Q?caf=C3=A9?=", "caf\u00E9", true},
       // No words at all: text as it stands.
       {"=? not a word ?=", "=? not a word ?=", false},
