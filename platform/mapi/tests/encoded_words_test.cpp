@@ -83,7 +83,9 @@ TEST(EncodedWordsTest, HeaderTextsGiveTheirTextAndWhetherTheyWereDamaged) {
   for (const Case& c : cases) {
     const platform::DecodedHeaderText decoded = platform::DecodeHeaderText(c.raw);
     EXPECT_EQ(decoded.damaged, c.damaged) << c.raw;
-    if (c.text != nullptr) EXPECT_EQ(decoded.text, c.text) << c.raw;
+    if (c.text != nullptr) {
+      EXPECT_EQ(decoded.text, c.text) << c.raw;
+    }
     EXPECT_TRUE(g_utf8_validate(decoded.text.data(), static_cast<gssize>(decoded.text.size()), nullptr)) << c.raw;
   }
 }
