@@ -16,6 +16,92 @@ struct ListEntry {
   bool selected = false;
 };
 
+// A sequence kept in chunks of at most kChunk elements, so that an insertion
+// or deletion in the middle moves one chunk's elements and the chunks' start
+// indexes, not every element after it: a sorted fill of n entries costs
+// about n (log n + sqrt-sized shifts) rather than n squared moves.
+template <typename T>
+class ChunkedSequence {
+ public:
+  static constexpr std::size_t kChunk = 512;
+
+  std::size_t size() const { return size_; }
+  T& operator[](std::size_t index) {
+    const std::size_t chunk = ChunkOf(index);
+    return chunks_[chunk][index - starts_[chunk]];
+  }
+  const T& operator[](std::size_t index) const {
+    const std::size_t chunk = ChunkOf(index);
+    return chunks_[chunk][index - starts_[chunk]];
+  }
+
+  void insert(std::size_t index, T value) {
+    if (chunks_.empty()) {
+      chunks_.emplace_back();
+      starts_.push_back(0);
+    }
+    const std::size_t chunk = index == size_ ? chunks_.size() - 1 : ChunkOf(index);
+    std::vector<T>& elements = chunks_[chunk];
+    elements.insert(elements.begin() + static_cast<std::ptrdiff_t>(index - starts_[chunk]), std::move(value));
+    ++size_;
+    for (std::size_t next = chunk + 1; next < starts_.size(); ++next) ++starts_[next];
+    if (elements.size() > kChunk) Split(chunk);
+  }
+
+  void erase(std::size_t index) {
+    const std::size_t chunk = ChunkOf(index);
+    std::vector<T>& elements = chunks_[chunk];
+    elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(index - starts_[chunk]));
+    --size_;
+    for (std::size_t next = chunk + 1; next < starts_.size(); ++next) --starts_[next];
+    if (elements.empty()) {
+      chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk));
+      starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(chunk));
+    }
+  }
+
+  void clear() {
+    chunks_.clear();
+    starts_.clear();
+    size_ = 0;
+  }
+
+  // The index of the first element e with before(value, e) (the elements in
+  // order of `before`), as std::upper_bound answers.
+  template <typename V, typename Before>
+  std::size_t UpperBound(const V& value, Before before) const {
+    // The first chunk whose first element comes after the value; the place
+    // is in the chunk before it.
+    const auto after =
+        std::upper_bound(chunks_.begin(), chunks_.end(), value,
+                         [&](const V& v, const std::vector<T>& chunk) { return before(v, chunk.front()); });
+    if (after == chunks_.begin()) return 0;
+    const std::size_t chunk = static_cast<std::size_t>(after - chunks_.begin()) - 1;
+    const std::vector<T>& elements = chunks_[chunk];
+    return starts_[chunk] + static_cast<std::size_t>(std::upper_bound(elements.begin(), elements.end(), value, before) -
+                                                     elements.begin());
+  }
+
+ private:
+  std::size_t ChunkOf(std::size_t index) const {
+    return static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), index) - starts_.begin()) - 1;
+  }
+  void Split(std::size_t chunk) {
+    std::vector<T>& elements = chunks_[chunk];
+    const std::size_t half = elements.size() / 2;
+    std::vector<T> back(std::make_move_iterator(elements.begin() + static_cast<std::ptrdiff_t>(half)),
+                        std::make_move_iterator(elements.end()));
+    elements.resize(half);
+    const std::size_t start = starts_[chunk] + half;
+    chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk) + 1, std::move(back));
+    starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(chunk) + 1, start);
+  }
+
+  std::vector<std::vector<T>> chunks_;  // none empty
+  std::vector<std::size_t> starts_;     // the index of each chunk's first element
+  std::size_t size_ = 0;
+};
+
 class StringList {
  public:
   std::size_t size() const { return entries_.size(); }
@@ -28,10 +114,10 @@ class StringList {
   LONG_PTR Insert(LONG_PTR index, ListEntry entry, bool sorted) {
     if (sorted && in_order_) {
       // After the last entry not greater than the text, found by halving.
-      const auto after = std::upper_bound(
-          entries_.begin(), entries_.end(), entry.text,
-          [](const std::u16string& text, const ListEntry& other) { return CompareNoCase(other.text, text) > 0; });
-      index = static_cast<LONG_PTR>(after - entries_.begin());
+      index =
+          static_cast<LONG_PTR>(entries_.UpperBound(entry.text, [](const std::u16string& text, const ListEntry& other) {
+            return CompareNoCase(other.text, text) > 0;
+          }));
     } else if (sorted) {
       std::size_t at = 0;
       while (at < entries_.size() && CompareNoCase(entries_[at].text, entry.text) <= 0) ++at;
@@ -46,11 +132,11 @@ class StringList {
       in_order_ = (at == 0 || CompareNoCase(entries_[at - 1].text, entry.text) <= 0) &&
                   (at == entries_.size() || CompareNoCase(entry.text, entries_[at].text) <= 0);
     }
-    entries_.insert(entries_.begin() + index, std::move(entry));
+    entries_.insert(at, std::move(entry));
     return index;
   }
 
-  void Erase(std::size_t index) { entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index)); }
+  void Erase(std::size_t index) { entries_.erase(index); }
   void Clear() {
     entries_.clear();
     in_order_ = true;
@@ -73,7 +159,7 @@ class StringList {
   }
 
  private:
-  std::vector<ListEntry> entries_;
+  ChunkedSequence<ListEntry> entries_;
   // Whether the texts are in order ignoring case (an insertion at a given
   // index may break it), so that a sorted insertion can halve the search.
   bool in_order_ = true;

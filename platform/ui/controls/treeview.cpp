@@ -127,6 +127,22 @@ class TreeView : public Control {
     return at;
   }
 
+  // Whether the parent's children are known to be in order of their texts
+  // ignoring case, so that a sorted insertion can halve its search. Every
+  // sibling set starts in order; an insertion at a given place or a changed
+  // text may break it, and only a sort by text (or emptying it) mends it.
+  bool InOrder(ItemId parent) const { return out_of_order_.count(parent) == 0; }
+  // Notes whether text standing at `at` among the siblings (replacing the
+  // sibling there when `replacing`) keeps them in order.
+  void KeepOrderAt(ItemId parent, const std::vector<ItemId>& siblings, std::size_t at, const std::u16string& text,
+                   bool replacing) {
+    if (!InOrder(parent)) return;
+    const std::size_t next = replacing ? at + 1 : at;
+    const bool in_order = (at == 0 || CompareNoCase(nodes_.at(siblings[at - 1]).text, text) <= 0) &&
+                          (next >= siblings.size() || CompareNoCase(text, nodes_.at(siblings[next]).text) <= 0);
+    if (!in_order) out_of_order_.insert(parent);
+  }
+
   HTREEITEM Insert(const TVINSERTSTRUCTW* insert) {
     if (insert == nullptr) return nullptr;
     const ItemId parent = IsRoot(IdOf(insert->hParent)) ? 0 : IdOf(insert->hParent);
@@ -145,6 +161,12 @@ class TreeView : public Control {
     std::size_t at = siblings->size();
     if (insert->hInsertAfter == TVI_FIRST) {
       at = 0;
+    } else if (insert->hInsertAfter == TVI_SORT && InOrder(parent)) {
+      // After the last sibling not greater than the text, found by halving.
+      const auto after = std::upper_bound(
+          siblings->begin(), siblings->end(), node.text,
+          [this](const std::u16string& text, ItemId other) { return CompareNoCase(nodes_.at(other).text, text) > 0; });
+      at = static_cast<std::size_t>(after - siblings->begin());
     } else if (insert->hInsertAfter == TVI_SORT) {
       at = 0;
       while (at < siblings->size() && CompareNoCase(nodes_.at((*siblings)[at]).text, node.text) <= 0) ++at;
@@ -154,6 +176,7 @@ class TreeView : public Control {
       auto after = after_node == nullptr ? siblings->cend() : PositionIn(*siblings, after_id, *after_node);
       if (after != siblings->cend()) at = static_cast<std::size_t>(after - siblings->begin()) + 1;
     }
+    if (insert->hInsertAfter != TVI_SORT) KeepOrderAt(parent, *siblings, at, node.text, false);
     const ItemId id = next_id_++;
     node.slot = at;
     nodes_.emplace(id, std::move(node));
@@ -217,7 +240,9 @@ class TreeView : public Control {
     if (siblings != nullptr) {
       const auto at = PositionIn(*siblings, id, *node);
       if (at != siblings->end()) siblings->erase(at);
+      if (siblings->empty()) out_of_order_.erase(node->parent);
     }
+    out_of_order_.erase(id);
     nodes_.erase(id);
     if (caret_ == id) caret_ = 0;
     if (top_ == id) top_ = 0;
@@ -314,7 +339,16 @@ class TreeView : public Control {
     const ItemId id = IdOf(item->hItem);
     Node* node = Find(id);
     if (node == nullptr) return false;
-    if ((item->mask & TVIF_TEXT) != 0) node->text = item->pszText == nullptr ? u"" : item->pszText;
+    if ((item->mask & TVIF_TEXT) != 0) {
+      node->text = item->pszText == nullptr ? u"" : item->pszText;
+      if (InOrder(node->parent)) {
+        const std::vector<ItemId>& siblings = Siblings(*node);
+        const auto at = PositionIn(siblings, id, *node);
+        if (at != siblings.end()) {
+          KeepOrderAt(node->parent, siblings, static_cast<std::size_t>(at - siblings.begin()), node->text, true);
+        }
+      }
+    }
     if ((item->mask & TVIF_IMAGE) != 0) node->image = item->iImage;
     if ((item->mask & TVIF_SELECTEDIMAGE) != 0) node->selected_image = item->iSelectedImage;
     if ((item->mask & TVIF_PARAM) != 0) node->param = item->lParam;
@@ -587,6 +621,12 @@ class TreeView : public Control {
     for (std::size_t i = 0; i < children->size(); ++i) {
       if (const Node* child = Find((*children)[i])) child->slot = i;
     }
+    const ItemId key = IsRoot(parent) ? 0 : parent;
+    if (compare == nullptr || children->size() < 2) {
+      out_of_order_.erase(key);
+    } else {
+      out_of_order_.insert(key);
+    }
     return true;
   }
 
@@ -669,6 +709,8 @@ class TreeView : public Control {
 
   std::unordered_map<ItemId, Node> nodes_;
   std::vector<ItemId> roots_;
+  // The parents (0: the roots) whose children may be out of order.
+  std::unordered_set<ItemId> out_of_order_;
   ItemId next_id_ = 0x1000;
   ItemId caret_ = 0;
   ItemId top_ = 0;

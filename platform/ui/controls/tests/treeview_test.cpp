@@ -285,6 +285,45 @@ TEST(TreeViewTest, ChildrenSortByTextOrByTheCallersComparison) {
   EXPECT_EQ(children(), u"aB2Cb");
 }
 
+// A sorted insertion goes after the last leading sibling not greater than its
+// text, whether the siblings are in order (as sorted insertions leave them)
+// or were put out of order by an insertion at a place or a changed text.
+TEST(TreeViewTest, SortedInsertionsFindTheirPlaceInOrderOrNot) {
+  Parent parent;
+  HWND tree = parent.Create(kTreeViewClassName, 0);
+  const HTREEITEM root = Insert(tree, TVI_ROOT, u"root", 0);
+  auto children = [&] {
+    std::u16string order;
+    for (HTREEITEM child = Next(tree, TVGN_CHILD, root); child != nullptr; child = Next(tree, TVGN_NEXT, child)) {
+      order += TextOf(tree, child);
+    }
+    return order;
+  };
+  HTREEITEM d = nullptr;
+  for (const char16_t* text : {u"m", u"c", u"x", u"A", u"d", u"c"}) {
+    const HTREEITEM item = Insert(tree, root, text, 0, TVI_SORT);
+    if (text == std::u16string_view(u"d")) d = item;
+  }
+  EXPECT_EQ(children(), u"Accdmx");
+  // d renamed a: out of order, so the walk stops at the first c (halving
+  // would have gone past the a in the middle).
+  TVITEMW rename{};
+  rename.mask = TVIF_TEXT;
+  rename.hItem = d;
+  rename.pszText = const_cast<LPWSTR>(u"a");
+  ASSERT_TRUE(SendMessageW(tree, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&rename)));
+  Insert(tree, root, u"b", 0, TVI_SORT);
+  EXPECT_EQ(children(), u"Abccamx");
+  // Sorted by text, in order again.
+  SendMessageW(tree, TVM_SORTCHILDREN, FALSE, reinterpret_cast<LPARAM>(root));
+  Insert(tree, root, u"n", 0, TVI_SORT);
+  EXPECT_EQ(children(), u"Aabccmnx");
+  // An insertion at the front that breaks the order, then sorted ones.
+  Insert(tree, root, u"y", 0, TVI_FIRST);
+  Insert(tree, root, u"e", 0, TVI_SORT);
+  EXPECT_EQ(children(), u"eyAabccmnx");
+}
+
 }  // namespace
 
 namespace {
