@@ -7,6 +7,7 @@
 #include "windows/console/exchange_nodes.h"
 #include "windows/console/mmc_node_window.h"
 #include "windows/console/service_nodes.h"
+#include "windows/window_class.h"
 
 class CZAVOKFileFoldersSyncConsoleWithServer;
 
@@ -262,22 +263,48 @@ class CZWMMCQJServiceStatusRealTime : public CZWMMCVOKServiceStatus {
 // --- Tools and about ----------------------------------------------------------------------------
 
 // A tool: an empty leaf with its caption.
-#define VOK_DECLARE_PRODUCT_TOOL(name, id, caption)                    \
-  class name : public CVOKWindowMMCNode {                              \
-    DECLARE_DYNCREATE(name)                                            \
-                                                                       \
-   public:                                                             \
-    static constexpr DWORD kClassID = id;                              \
-    name() : CVOKWindowMMCNode(kClassID, nullptr, nullptr, caption) {} \
-  };
+class CZWMMCQJToolReportQueries : public CVOKWindowClass<CVOKWindowMMCNode, 27000097> {
+  DECLARE_DYNCREATE(CZWMMCQJToolReportQueries)
 
-VOK_DECLARE_PRODUCT_TOOL(CZWMMCQJToolReportQueries, 27000097, 25000278)
-VOK_DECLARE_PRODUCT_TOOL(CZWMMCQJToolReattachAttachments, 27000098, 25000279)
-VOK_DECLARE_PRODUCT_TOOL(CZWMMCQJToolOrphanedAttachmentManagement, 27000099, 25000280)
-VOK_DECLARE_PRODUCT_TOOL(CZWMMCQJToolMailboxFolderOptions, 27000100, 25000281)
-VOK_DECLARE_PRODUCT_TOOL(CZWMMCQJToolMailboxMaintenance, 27000101, 25000282)
-VOK_DECLARE_PRODUCT_TOOL(CZWMMCQJToolMailboxMonitor, 27000102, 25000283)
-VOK_DECLARE_PRODUCT_TOOL(CZWMMCQJToolLinkRedirector, 27000103, 25000284)
+ public:
+  CZWMMCQJToolReportQueries() : CVOKWindowClass(kClassID, nullptr, nullptr, 25000278) {}
+};
+class CZWMMCQJToolReattachAttachments : public CVOKWindowClass<CVOKWindowMMCNode, 27000098> {
+  DECLARE_DYNCREATE(CZWMMCQJToolReattachAttachments)
+
+ public:
+  CZWMMCQJToolReattachAttachments() : CVOKWindowClass(kClassID, nullptr, nullptr, 25000279) {}
+};
+class CZWMMCQJToolOrphanedAttachmentManagement : public CVOKWindowClass<CVOKWindowMMCNode, 27000099> {
+  DECLARE_DYNCREATE(CZWMMCQJToolOrphanedAttachmentManagement)
+
+ public:
+  CZWMMCQJToolOrphanedAttachmentManagement() : CVOKWindowClass(kClassID, nullptr, nullptr, 25000280) {}
+};
+class CZWMMCQJToolMailboxFolderOptions : public CVOKWindowClass<CVOKWindowMMCNode, 27000100> {
+  DECLARE_DYNCREATE(CZWMMCQJToolMailboxFolderOptions)
+
+ public:
+  CZWMMCQJToolMailboxFolderOptions() : CVOKWindowClass(kClassID, nullptr, nullptr, 25000281) {}
+};
+class CZWMMCQJToolMailboxMaintenance : public CVOKWindowClass<CVOKWindowMMCNode, 27000101> {
+  DECLARE_DYNCREATE(CZWMMCQJToolMailboxMaintenance)
+
+ public:
+  CZWMMCQJToolMailboxMaintenance() : CVOKWindowClass(kClassID, nullptr, nullptr, 25000282) {}
+};
+class CZWMMCQJToolMailboxMonitor : public CVOKWindowClass<CVOKWindowMMCNode, 27000102> {
+  DECLARE_DYNCREATE(CZWMMCQJToolMailboxMonitor)
+
+ public:
+  CZWMMCQJToolMailboxMonitor() : CVOKWindowClass(kClassID, nullptr, nullptr, 25000283) {}
+};
+class CZWMMCQJToolLinkRedirector : public CVOKWindowClass<CVOKWindowMMCNode, 27000103> {
+  DECLARE_DYNCREATE(CZWMMCQJToolLinkRedirector)
+
+ public:
+  CZWMMCQJToolLinkRedirector() : CVOKWindowClass(kClassID, nullptr, nullptr, 25000284) {}
+};
 
 class CZWMMCQJTools : public CVOKWindowMMCNode {
   DECLARE_DYNCREATE(CZWMMCQJTools)
