@@ -263,47 +263,32 @@ class CZWMMCQJServiceStatusRealTime : public CZWMMCVOKServiceStatus {
 // --- Tools and about ----------------------------------------------------------------------------
 
 // A tool: an empty leaf with its caption.
-class CZWMMCQJToolReportQueries : public CVOKWindowClass<CVOKWindowMMCNode, 27000097> {
+template <DWORD ClassID, DWORD CaptionTextID>
+class CVOKProductTool : public CVOKWindowClass<CVOKWindowMMCNode, ClassID> {
+ public:
+  CVOKProductTool() : CVOKWindowClass<CVOKWindowMMCNode, ClassID>(ClassID, nullptr, nullptr, CaptionTextID) {}
+};
+
+class CZWMMCQJToolReportQueries : public CVOKProductTool<27000097, 25000278> {
   DECLARE_DYNCREATE(CZWMMCQJToolReportQueries)
-
- public:
-  CZWMMCQJToolReportQueries() : CVOKWindowClass(kClassID, nullptr, nullptr, 25000278) {}
 };
-class CZWMMCQJToolReattachAttachments : public CVOKWindowClass<CVOKWindowMMCNode, 27000098> {
+class CZWMMCQJToolReattachAttachments : public CVOKProductTool<27000098, 25000279> {
   DECLARE_DYNCREATE(CZWMMCQJToolReattachAttachments)
-
- public:
-  CZWMMCQJToolReattachAttachments() : CVOKWindowClass(kClassID, nullptr, nullptr, 25000279) {}
 };
-class CZWMMCQJToolOrphanedAttachmentManagement : public CVOKWindowClass<CVOKWindowMMCNode, 27000099> {
+class CZWMMCQJToolOrphanedAttachmentManagement : public CVOKProductTool<27000099, 25000280> {
   DECLARE_DYNCREATE(CZWMMCQJToolOrphanedAttachmentManagement)
-
- public:
-  CZWMMCQJToolOrphanedAttachmentManagement() : CVOKWindowClass(kClassID, nullptr, nullptr, 25000280) {}
 };
-class CZWMMCQJToolMailboxFolderOptions : public CVOKWindowClass<CVOKWindowMMCNode, 27000100> {
+class CZWMMCQJToolMailboxFolderOptions : public CVOKProductTool<27000100, 25000281> {
   DECLARE_DYNCREATE(CZWMMCQJToolMailboxFolderOptions)
-
- public:
-  CZWMMCQJToolMailboxFolderOptions() : CVOKWindowClass(kClassID, nullptr, nullptr, 25000281) {}
 };
-class CZWMMCQJToolMailboxMaintenance : public CVOKWindowClass<CVOKWindowMMCNode, 27000101> {
+class CZWMMCQJToolMailboxMaintenance : public CVOKProductTool<27000101, 25000282> {
   DECLARE_DYNCREATE(CZWMMCQJToolMailboxMaintenance)
-
- public:
-  CZWMMCQJToolMailboxMaintenance() : CVOKWindowClass(kClassID, nullptr, nullptr, 25000282) {}
 };
-class CZWMMCQJToolMailboxMonitor : public CVOKWindowClass<CVOKWindowMMCNode, 27000102> {
+class CZWMMCQJToolMailboxMonitor : public CVOKProductTool<27000102, 25000283> {
   DECLARE_DYNCREATE(CZWMMCQJToolMailboxMonitor)
-
- public:
-  CZWMMCQJToolMailboxMonitor() : CVOKWindowClass(kClassID, nullptr, nullptr, 25000283) {}
 };
-class CZWMMCQJToolLinkRedirector : public CVOKWindowClass<CVOKWindowMMCNode, 27000103> {
+class CZWMMCQJToolLinkRedirector : public CVOKProductTool<27000103, 25000284> {
   DECLARE_DYNCREATE(CZWMMCQJToolLinkRedirector)
-
- public:
-  CZWMMCQJToolLinkRedirector() : CVOKWindowClass(kClassID, nullptr, nullptr, 25000284) {}
 };
 
 class CZWMMCQJTools : public CVOKWindowMMCNode {
