@@ -7,6 +7,7 @@
 #include "windows/console/exchange_nodes.h"
 #include "windows/console/mmc_node_window.h"
 #include "windows/console/service_nodes.h"
+#include "windows/window_class.h"
 
 class CZAVOKFileFoldersSyncConsoleWithServer;
 
@@ -262,22 +263,33 @@ class CZWMMCQJServiceStatusRealTime : public CZWMMCVOKServiceStatus {
 // --- Tools and about ----------------------------------------------------------------------------
 
 // A tool: an empty leaf with its caption.
-#define VOK_DECLARE_PRODUCT_TOOL(name, id, caption)                    \
-  class name : public CVOKWindowMMCNode {                              \
-    DECLARE_DYNCREATE(name)                                            \
-                                                                       \
-   public:                                                             \
-    static constexpr DWORD kClassID = id;                              \
-    name() : CVOKWindowMMCNode(kClassID, nullptr, nullptr, caption) {} \
-  };
+template <DWORD ClassID, DWORD CaptionTextID>
+class CVOKProductTool : public CVOKWindowClass<CVOKWindowMMCNode, ClassID> {
+ public:
+  CVOKProductTool() : CVOKWindowClass<CVOKWindowMMCNode, ClassID>(ClassID, nullptr, nullptr, CaptionTextID) {}
+};
 
-VOK_DECLARE_PRODUCT_TOOL(CZWMMCQJToolReportQueries, 27000097, 25000278)
-VOK_DECLARE_PRODUCT_TOOL(CZWMMCQJToolReattachAttachments, 27000098, 25000279)
-VOK_DECLARE_PRODUCT_TOOL(CZWMMCQJToolOrphanedAttachmentManagement, 27000099, 25000280)
-VOK_DECLARE_PRODUCT_TOOL(CZWMMCQJToolMailboxFolderOptions, 27000100, 25000281)
-VOK_DECLARE_PRODUCT_TOOL(CZWMMCQJToolMailboxMaintenance, 27000101, 25000282)
-VOK_DECLARE_PRODUCT_TOOL(CZWMMCQJToolMailboxMonitor, 27000102, 25000283)
-VOK_DECLARE_PRODUCT_TOOL(CZWMMCQJToolLinkRedirector, 27000103, 25000284)
+class CZWMMCQJToolReportQueries : public CVOKProductTool<27000097, 25000278> {
+  DECLARE_DYNCREATE(CZWMMCQJToolReportQueries)
+};
+class CZWMMCQJToolReattachAttachments : public CVOKProductTool<27000098, 25000279> {
+  DECLARE_DYNCREATE(CZWMMCQJToolReattachAttachments)
+};
+class CZWMMCQJToolOrphanedAttachmentManagement : public CVOKProductTool<27000099, 25000280> {
+  DECLARE_DYNCREATE(CZWMMCQJToolOrphanedAttachmentManagement)
+};
+class CZWMMCQJToolMailboxFolderOptions : public CVOKProductTool<27000100, 25000281> {
+  DECLARE_DYNCREATE(CZWMMCQJToolMailboxFolderOptions)
+};
+class CZWMMCQJToolMailboxMaintenance : public CVOKProductTool<27000101, 25000282> {
+  DECLARE_DYNCREATE(CZWMMCQJToolMailboxMaintenance)
+};
+class CZWMMCQJToolMailboxMonitor : public CVOKProductTool<27000102, 25000283> {
+  DECLARE_DYNCREATE(CZWMMCQJToolMailboxMonitor)
+};
+class CZWMMCQJToolLinkRedirector : public CVOKProductTool<27000103, 25000284> {
+  DECLARE_DYNCREATE(CZWMMCQJToolLinkRedirector)
+};
 
 class CZWMMCQJTools : public CVOKWindowMMCNode {
   DECLARE_DYNCREATE(CZWMMCQJTools)

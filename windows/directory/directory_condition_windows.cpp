@@ -5,27 +5,35 @@
 #include "engine/condition_types.h"
 #include "windows/window_lookups.h"
 
-#define VOK_IMPLEMENT_DIRECTORY_WORDS_WINDOW(ClassName, Id, Edited, Caption, Exception)                        \
-  IMPLEMENT_DYNCREATE(ClassName, CZWCVOKTypeWords)                                                             \
-  const DWORD ClassName::kClassID = Id;                                                                        \
-  ClassName::ClassName() : CZWCVOKTypeWords(Id, RUNTIME_CLASS(Edited), CZWCVOKTypeWords::kTemplate, Caption) { \
-    if (Exception) SetLookup(VOKEditedPath(u"ExceptionCondition"));                                            \
-  }
+IMPLEMENT_DYNCREATE(CZWCVOKADObjectWordsDisplayName, CZWCVOKTypeWords)
+CZWCVOKADObjectWordsDisplayName::CZWCVOKADObjectWordsDisplayName()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZCVOKADObjectWordsDisplayName), kTemplate, 15001294) {}
 
-VOK_IMPLEMENT_DIRECTORY_WORDS_WINDOW(CZWCVOKADObjectWordsDisplayName, 17000245, CZCVOKADObjectWordsDisplayName,
-                                     15001294, false)
-VOK_IMPLEMENT_DIRECTORY_WORDS_WINDOW(CZWEVOKADObjectWordsDisplayName, 17000246, CZEVOKADObjectWordsDisplayName,
-                                     15001295, true)
-VOK_IMPLEMENT_DIRECTORY_WORDS_WINDOW(CZWCVOKADUserWordsDisplayName, 17000221, CZCVOKADUserWordsDisplayName, 15000821,
-                                     false)
-VOK_IMPLEMENT_DIRECTORY_WORDS_WINDOW(CZWEVOKADUserWordsDisplayName, 17000222, CZEVOKADUserWordsDisplayName, 15000822,
-                                     true)
-VOK_IMPLEMENT_DIRECTORY_WORDS_WINDOW(CZWCVOKADUserWordsEmailAddress, 17000223, CZCVOKADUserWordsEmailAddress, 15000821,
-                                     false)
-VOK_IMPLEMENT_DIRECTORY_WORDS_WINDOW(CZWEVOKADUserWordsEmailAddress, 17000224, CZEVOKADUserWordsEmailAddress, 15000824,
-                                     true)
+IMPLEMENT_DYNCREATE(CZWEVOKADObjectWordsDisplayName, CZWCVOKTypeWords)
+CZWEVOKADObjectWordsDisplayName::CZWEVOKADObjectWordsDisplayName()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZEVOKADObjectWordsDisplayName), kTemplate, 15001295) {
+  SetLookup(VOKEditedPath(u"ExceptionCondition"));
+}
 
-#undef VOK_IMPLEMENT_DIRECTORY_WORDS_WINDOW
+IMPLEMENT_DYNCREATE(CZWCVOKADUserWordsDisplayName, CZWCVOKTypeWords)
+CZWCVOKADUserWordsDisplayName::CZWCVOKADUserWordsDisplayName()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZCVOKADUserWordsDisplayName), kTemplate, 15000821) {}
+
+IMPLEMENT_DYNCREATE(CZWEVOKADUserWordsDisplayName, CZWCVOKTypeWords)
+CZWEVOKADUserWordsDisplayName::CZWEVOKADUserWordsDisplayName()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZEVOKADUserWordsDisplayName), kTemplate, 15000822) {
+  SetLookup(VOKEditedPath(u"ExceptionCondition"));
+}
+
+IMPLEMENT_DYNCREATE(CZWCVOKADUserWordsEmailAddress, CZWCVOKTypeWords)
+CZWCVOKADUserWordsEmailAddress::CZWCVOKADUserWordsEmailAddress()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZCVOKADUserWordsEmailAddress), kTemplate, 15000821) {}
+
+IMPLEMENT_DYNCREATE(CZWEVOKADUserWordsEmailAddress, CZWCVOKTypeWords)
+CZWEVOKADUserWordsEmailAddress::CZWEVOKADUserWordsEmailAddress()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZEVOKADUserWordsEmailAddress), kTemplate, 15000824) {
+  SetLookup(VOKEditedPath(u"ExceptionCondition"));
+}
 
 IMPLEMENT_DYNCREATE(CZWCVOKADObjectPropValue, CVOKWindow)
 IMPLEMENT_DYNCREATE(CZWTVOKADOptionsGlobal, CVOKWindowStep)

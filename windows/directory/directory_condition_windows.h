@@ -5,27 +5,47 @@
 
 #include "dialog/wizard/window_step.h"
 #include "windows/engine/condition_type_windows.h"
+#include "windows/window_class.h"
 
 // The word editors of the directory: the template and items of the words
 // editor with their own class, edited class and caption; the exceptions edit
 // the condition they wrap.
-#define VOK_DECLARE_DIRECTORY_WORDS_WINDOW(ClassName) \
-  class ClassName : public CZWCVOKTypeWords {         \
-    DECLARE_DYNCREATE(ClassName)                      \
-                                                      \
-   public:                                            \
-    static const DWORD kClassID;                      \
-    ClassName();                                      \
-  };
+class CZWCVOKADObjectWordsDisplayName : public CVOKWindowClass<CZWCVOKTypeWords, 17000245> {
+  DECLARE_DYNCREATE(CZWCVOKADObjectWordsDisplayName)
 
-VOK_DECLARE_DIRECTORY_WORDS_WINDOW(CZWCVOKADObjectWordsDisplayName)
-VOK_DECLARE_DIRECTORY_WORDS_WINDOW(CZWEVOKADObjectWordsDisplayName)
-VOK_DECLARE_DIRECTORY_WORDS_WINDOW(CZWCVOKADUserWordsDisplayName)
-VOK_DECLARE_DIRECTORY_WORDS_WINDOW(CZWEVOKADUserWordsDisplayName)
-VOK_DECLARE_DIRECTORY_WORDS_WINDOW(CZWCVOKADUserWordsEmailAddress)
-VOK_DECLARE_DIRECTORY_WORDS_WINDOW(CZWEVOKADUserWordsEmailAddress)
+ public:
+  CZWCVOKADObjectWordsDisplayName();
+};
+class CZWEVOKADObjectWordsDisplayName : public CVOKWindowClass<CZWCVOKTypeWords, 17000246> {
+  DECLARE_DYNCREATE(CZWEVOKADObjectWordsDisplayName)
 
-#undef VOK_DECLARE_DIRECTORY_WORDS_WINDOW
+ public:
+  CZWEVOKADObjectWordsDisplayName();
+};
+class CZWCVOKADUserWordsDisplayName : public CVOKWindowClass<CZWCVOKTypeWords, 17000221> {
+  DECLARE_DYNCREATE(CZWCVOKADUserWordsDisplayName)
+
+ public:
+  CZWCVOKADUserWordsDisplayName();
+};
+class CZWEVOKADUserWordsDisplayName : public CVOKWindowClass<CZWCVOKTypeWords, 17000222> {
+  DECLARE_DYNCREATE(CZWEVOKADUserWordsDisplayName)
+
+ public:
+  CZWEVOKADUserWordsDisplayName();
+};
+class CZWCVOKADUserWordsEmailAddress : public CVOKWindowClass<CZWCVOKTypeWords, 17000223> {
+  DECLARE_DYNCREATE(CZWCVOKADUserWordsEmailAddress)
+
+ public:
+  CZWCVOKADUserWordsEmailAddress();
+};
+class CZWEVOKADUserWordsEmailAddress : public CVOKWindowClass<CZWCVOKTypeWords, 17000224> {
+  DECLARE_DYNCREATE(CZWEVOKADUserWordsEmailAddress)
+
+ public:
+  CZWEVOKADUserWordsEmailAddress();
+};
 
 // The attribute tested and, in a placeholder, the words editor of its
 // values.

@@ -132,7 +132,7 @@ std::vector<std::pair<const CRuntimeClass*, CVOKLookup>> ServerNodes() {
 
 // The containers step carries its title text as its ID number.
 CZWGVOKSelectObjectADContainersInclude::CZWGVOKSelectObjectADContainersInclude(DWORD)
-    : CVOKWindowStep(15000683, nullptr, Controls::kTreeChecksTemplate, 15000683) {
+    : CVOKWindowClass(15000683, nullptr, Controls::kTreeChecksTemplate, 15000683) {
   AddTree(*this, {RUNTIME_CLASS(CZIBVOKADRoot),
                   GuideBlock(RUNTIME_CLASS(CZIBVOKADRoot)),
                   {SubBlocksOf(RUNTIME_CLASS(CZIBVOKADContainers))},
@@ -146,7 +146,7 @@ CZWGVOKSelectObjectADContainersInclude::CZWGVOKSelectObjectADContainersInclude(D
 }
 
 CZWGVOKSelectObjectADContainersExclude::CZWGVOKSelectObjectADContainersExclude(DWORD)
-    : CVOKWindowStep(kClassID, nullptr, Controls::kTreeTemplate, 15000686) {
+    : CVOKWindowClass(kClassID, nullptr, Controls::kTreeTemplate, 15000686) {
   AddTree(*this,
           {RUNTIME_CLASS(CZIBVOKADContainer),
            Guide(u"SelectedObjectsInclude"),
@@ -161,7 +161,7 @@ CZWGVOKSelectObjectADContainersExclude::CZWGVOKSelectObjectADContainersExclude(D
 }
 
 CZWGVOKSelectObjectADGroupsInclude::CZWGVOKSelectObjectADGroupsInclude(DWORD)
-    : CVOKWindowStep(kClassID, nullptr, Controls::kTreeChecksTemplate, 15000687) {
+    : CVOKWindowClass(kClassID, nullptr, Controls::kTreeChecksTemplate, 15000687) {
   AddTree(*this, {RUNTIME_CLASS(CZIBVOKADRoot),
                   GuideBlock(RUNTIME_CLASS(CZIBVOKADRoot)),
                   {SubBlocksOf(RUNTIME_CLASS(CZIBVOKADContainers))},
@@ -176,7 +176,7 @@ CZWGVOKSelectObjectADGroupsInclude::CZWGVOKSelectObjectADGroupsInclude(DWORD)
 }
 
 CZWGVOKSelectObjectADGroupsExclude::CZWGVOKSelectObjectADGroupsExclude(DWORD)
-    : CVOKWindowStep(kClassID, nullptr, Controls::kTreeTemplate, 15000690) {
+    : CVOKWindowClass(kClassID, nullptr, Controls::kTreeTemplate, 15000690) {
   AddTree(*this, {RUNTIME_CLASS(CZIBVOKADGroup),
                   Guide(u"SelectedObjectsInclude"),
                   {SubBlocksOf(RUNTIME_CLASS(CZIBVOKADGroupsAssociated)),
@@ -190,7 +190,7 @@ CZWGVOKSelectObjectADGroupsExclude::CZWGVOKSelectObjectADGroupsExclude(DWORD)
 }
 
 CZWGVOKSelectObjectADUsersInclude::CZWGVOKSelectObjectADUsersInclude(DWORD)
-    : CVOKWindowStep(kClassID, nullptr, Controls::kTreeTemplate, 15000691) {
+    : CVOKWindowClass(kClassID, nullptr, Controls::kTreeTemplate, 15000691) {
   AddTree(*this, {RUNTIME_CLASS(CZIBVOKADRoot),
                   GuideBlock(RUNTIME_CLASS(CZIBVOKADRoot)),
                   {SubBlocksOf(RUNTIME_CLASS(CZIBVOKADContainers))},
@@ -206,7 +206,7 @@ CZWGVOKSelectObjectADUsersInclude::CZWGVOKSelectObjectADUsersInclude(DWORD)
 // --- The Exchange server's objects -----------------------------------------------------------
 
 CZWGVOKSelectObjectExchangeServerExclude::CZWGVOKSelectObjectExchangeServerExclude(DWORD)
-    : CVOKWindowStep(kClassID, nullptr, Controls::kTreeTemplate, 15000692) {
+    : CVOKWindowClass(kClassID, nullptr, Controls::kTreeTemplate, 15000692) {
   AddTree(*this, {RUNTIME_CLASS(CZIBVOKExchangeStorageGroup),
                   Guide(kStorageGroups),
                   {},
@@ -219,12 +219,12 @@ CZWGVOKSelectObjectExchangeServerExclude::CZWGVOKSelectObjectExchangeServerExclu
 }
 
 CZWGVOKSelectObjectExchangeStorageGroupsInclude::CZWGVOKSelectObjectExchangeStorageGroupsInclude(DWORD)
-    : CVOKWindowStep(kClassID, nullptr, Controls::kListTemplate, 15000693) {
+    : CVOKWindowClass(kClassID, nullptr, Controls::kListTemplate, 15000693) {
   AddServerList(*this, kStorageGroups, FALSE, 15000694);
 }
 
 CZWGVOKSelectObjectExchangeStorageGroupsExclude::CZWGVOKSelectObjectExchangeStorageGroupsExclude(DWORD)
-    : CVOKWindowStep(kClassID, nullptr, Controls::kTreeTemplate, 15000695) {
+    : CVOKWindowClass(kClassID, nullptr, Controls::kTreeTemplate, 15000695) {
   AddTree(*this, {RUNTIME_CLASS(CZIBVOKExchangeStorageGroup),
                   Guide(u"SelectedObjectsInclude"),
                   {},
@@ -237,12 +237,12 @@ CZWGVOKSelectObjectExchangeStorageGroupsExclude::CZWGVOKSelectObjectExchangeStor
 }
 
 CZWGVOKSelectObjectExchangeMailboxStoresInclude::CZWGVOKSelectObjectExchangeMailboxStoresInclude(DWORD)
-    : CVOKWindowStep(kClassID, nullptr, Controls::kListTemplate, 15000696) {
+    : CVOKWindowClass(kClassID, nullptr, Controls::kListTemplate, 15000696) {
   AddServerList(*this, kStores, TRUE, 15000697);
 }
 
 CZWGVOKSelectObjectExchangeMailboxStoresExclude::CZWGVOKSelectObjectExchangeMailboxStoresExclude(DWORD)
-    : CVOKWindowStep(kClassID, nullptr, Controls::kTreeTemplate, 15000698) {
+    : CVOKWindowClass(kClassID, nullptr, Controls::kTreeTemplate, 15000698) {
   // The roots are the included stores, which take the stores' node
   // definition.
   AddTree(
@@ -259,7 +259,7 @@ CZWGVOKSelectObjectExchangeMailboxStoresExclude::CZWGVOKSelectObjectExchangeMail
 }
 
 CZWGVOKSelectObjectExchangeMailboxesInclude::CZWGVOKSelectObjectExchangeMailboxesInclude(DWORD)
-    : CVOKWindowStep(kClassID, nullptr, Controls::kTreeTemplate, 15000699) {
+    : CVOKWindowClass(kClassID, nullptr, Controls::kTreeTemplate, 15000699) {
   TreeStep definition{RUNTIME_CLASS(CZIBVOKExchangeStorageGroup),
                       Guide(kStorageGroups),
                       {},

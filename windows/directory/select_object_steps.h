@@ -7,29 +7,74 @@
 #pragma once
 
 #include "dialog/wizard/window_step.h"
+#include "windows/window_class.h"
 
-#define VOK_SELECT_OBJECT_STEP(name, classId)  \
-  class name : public CVOKWindowStep {         \
-    DECLARE_DYNCREATE(name)                    \
-                                               \
-   public:                                     \
-    static constexpr DWORD kClassID = classId; \
-    explicit name(DWORD unused = 0);           \
-  };
+class CZWGVOKSelectObjectADContainersInclude : public CVOKWindowClass<CVOKWindowStep, 17000181> {
+  DECLARE_DYNCREATE(CZWGVOKSelectObjectADContainersInclude)
 
-VOK_SELECT_OBJECT_STEP(CZWGVOKSelectObjectADContainersInclude, 17000181)
-VOK_SELECT_OBJECT_STEP(CZWGVOKSelectObjectADContainersExclude, 17000182)
-VOK_SELECT_OBJECT_STEP(CZWGVOKSelectObjectADGroupsInclude, 17000183)
-VOK_SELECT_OBJECT_STEP(CZWGVOKSelectObjectADGroupsExclude, 17000184)
-VOK_SELECT_OBJECT_STEP(CZWGVOKSelectObjectADUsersInclude, 17000185)
-VOK_SELECT_OBJECT_STEP(CZWGVOKSelectObjectExchangeServerExclude, 17000186)
-VOK_SELECT_OBJECT_STEP(CZWGVOKSelectObjectExchangeStorageGroupsInclude, 17000187)
-VOK_SELECT_OBJECT_STEP(CZWGVOKSelectObjectExchangeStorageGroupsExclude, 17000188)
-VOK_SELECT_OBJECT_STEP(CZWGVOKSelectObjectExchangeMailboxStoresInclude, 17000189)
-VOK_SELECT_OBJECT_STEP(CZWGVOKSelectObjectExchangeMailboxStoresExclude, 17000190)
-VOK_SELECT_OBJECT_STEP(CZWGVOKSelectObjectExchangeMailboxesInclude, 17000191)
+ public:
+  explicit CZWGVOKSelectObjectADContainersInclude(DWORD unused = 0);
+};
+class CZWGVOKSelectObjectADContainersExclude : public CVOKWindowClass<CVOKWindowStep, 17000182> {
+  DECLARE_DYNCREATE(CZWGVOKSelectObjectADContainersExclude)
 
-#undef VOK_SELECT_OBJECT_STEP
+ public:
+  explicit CZWGVOKSelectObjectADContainersExclude(DWORD unused = 0);
+};
+class CZWGVOKSelectObjectADGroupsInclude : public CVOKWindowClass<CVOKWindowStep, 17000183> {
+  DECLARE_DYNCREATE(CZWGVOKSelectObjectADGroupsInclude)
+
+ public:
+  explicit CZWGVOKSelectObjectADGroupsInclude(DWORD unused = 0);
+};
+class CZWGVOKSelectObjectADGroupsExclude : public CVOKWindowClass<CVOKWindowStep, 17000184> {
+  DECLARE_DYNCREATE(CZWGVOKSelectObjectADGroupsExclude)
+
+ public:
+  explicit CZWGVOKSelectObjectADGroupsExclude(DWORD unused = 0);
+};
+class CZWGVOKSelectObjectADUsersInclude : public CVOKWindowClass<CVOKWindowStep, 17000185> {
+  DECLARE_DYNCREATE(CZWGVOKSelectObjectADUsersInclude)
+
+ public:
+  explicit CZWGVOKSelectObjectADUsersInclude(DWORD unused = 0);
+};
+class CZWGVOKSelectObjectExchangeServerExclude : public CVOKWindowClass<CVOKWindowStep, 17000186> {
+  DECLARE_DYNCREATE(CZWGVOKSelectObjectExchangeServerExclude)
+
+ public:
+  explicit CZWGVOKSelectObjectExchangeServerExclude(DWORD unused = 0);
+};
+class CZWGVOKSelectObjectExchangeStorageGroupsInclude : public CVOKWindowClass<CVOKWindowStep, 17000187> {
+  DECLARE_DYNCREATE(CZWGVOKSelectObjectExchangeStorageGroupsInclude)
+
+ public:
+  explicit CZWGVOKSelectObjectExchangeStorageGroupsInclude(DWORD unused = 0);
+};
+class CZWGVOKSelectObjectExchangeStorageGroupsExclude : public CVOKWindowClass<CVOKWindowStep, 17000188> {
+  DECLARE_DYNCREATE(CZWGVOKSelectObjectExchangeStorageGroupsExclude)
+
+ public:
+  explicit CZWGVOKSelectObjectExchangeStorageGroupsExclude(DWORD unused = 0);
+};
+class CZWGVOKSelectObjectExchangeMailboxStoresInclude : public CVOKWindowClass<CVOKWindowStep, 17000189> {
+  DECLARE_DYNCREATE(CZWGVOKSelectObjectExchangeMailboxStoresInclude)
+
+ public:
+  explicit CZWGVOKSelectObjectExchangeMailboxStoresInclude(DWORD unused = 0);
+};
+class CZWGVOKSelectObjectExchangeMailboxStoresExclude : public CVOKWindowClass<CVOKWindowStep, 17000190> {
+  DECLARE_DYNCREATE(CZWGVOKSelectObjectExchangeMailboxStoresExclude)
+
+ public:
+  explicit CZWGVOKSelectObjectExchangeMailboxStoresExclude(DWORD unused = 0);
+};
+class CZWGVOKSelectObjectExchangeMailboxesInclude : public CVOKWindowClass<CVOKWindowStep, 17000191> {
+  DECLARE_DYNCREATE(CZWGVOKSelectObjectExchangeMailboxesInclude)
+
+ public:
+  explicit CZWGVOKSelectObjectExchangeMailboxesInclude(DWORD unused = 0);
+};
 
 // The controls the selection steps bind.
 struct VOKSelectObjectControls {

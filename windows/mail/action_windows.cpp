@@ -11,38 +11,39 @@
 #include "windows/window_lookups.h"
 #include "infoblock/block/block_display.h"
 
-#define VOK_IMPLEMENT_ACTION_WINDOW(ClassName, Base, Id, Template, Edited, Caption) \
-  IMPLEMENT_DYNCREATE(ClassName, Base)                                              \
-  const DWORD ClassName::kClassID = Id;                                             \
-  const DWORD ClassName::kTemplate = Template;                                      \
-  ClassName::ClassName() : CVOKWindow(Id, RUNTIME_CLASS(Edited), Template, Caption)
-
-VOK_IMPLEMENT_ACTION_WINDOW(CZWAVOKMapiMessageDelete, CVOKWindow, 17000049, 18108, CZAVOKMapiMessageDelete, 15000247) {
+IMPLEMENT_DYNCREATE(CZWAVOKMapiMessageDelete, CVOKWindow)
+CZWAVOKMapiMessageDelete::CZWAVOKMapiMessageDelete()
+    : CVOKWindowClassOnTemplate(kClassID, RUNTIME_CLASS(CZAVOKMapiMessageDelete), kTemplate, 15000247) {
   AddItem(23121, VOKEditedPath(u"Type"), 0);
   AddItem(23122, VOKEditedPath(u"Type"), 1);
 }
 
-VOK_IMPLEMENT_ACTION_WINDOW(CZWAVOKMapiAttachmentDelete, CVOKWindow, 17000059, 18128, CZAVOKMapiAttachmentDelete,
-                            15000262) {
+IMPLEMENT_DYNCREATE(CZWAVOKMapiAttachmentDelete, CVOKWindow)
+CZWAVOKMapiAttachmentDelete::CZWAVOKMapiAttachmentDelete()
+    : CVOKWindowClassOnTemplate(kClassID, RUNTIME_CLASS(CZAVOKMapiAttachmentDelete), kTemplate, 15000262) {
   AddItem(23158, VOKEditedPath(u"Type"), 0);
   AddItem(23159, VOKEditedPath(u"Type"), 1);
 }
 
-VOK_IMPLEMENT_ACTION_WINDOW(CZWAVOKMapiMessageAssignToCategory, CVOKWindow, 17000050, 18109,
-                            CZAVOKMapiMessageCategoryAssign, 15000248) {
+IMPLEMENT_DYNCREATE(CZWAVOKMapiMessageAssignToCategory, CVOKWindow)
+CZWAVOKMapiMessageAssignToCategory::CZWAVOKMapiMessageAssignToCategory()
+    : CVOKWindowClassOnTemplate(kClassID, RUNTIME_CLASS(CZAVOKMapiMessageCategoryAssign), kTemplate, 15000248) {
   AddItem(18110, VOKEditedPath(u"Category"), kVOKNoSelectionIndex);
   GetDependsOn().Add(IDOK, 18110, 0);
 }
 
-VOK_IMPLEMENT_ACTION_WINDOW(CZWAVOKMapiMessageSubjectModify, CVOKWindow, 17000147, 18317,
-                            CZAVOKMapiMessageSubjectModify, 15000587) {
+IMPLEMENT_DYNCREATE(CZWAVOKMapiMessageSubjectModify, CVOKWindow)
+CZWAVOKMapiMessageSubjectModify::CZWAVOKMapiMessageSubjectModify()
+    : CVOKWindowClassOnTemplate(kClassID, RUNTIME_CLASS(CZAVOKMapiMessageSubjectModify), kTemplate, 15000587) {
   AddItem(18318, VOKEditedPath(u"Text"), kVOKNoSelectionIndex);
   AddItem(23371, VOKEditedPath(u"Type"), 0);
   AddItem(23370, VOKEditedPath(u"Type"), 1);
   AddItem(23372, VOKEditedPath(u"Type"), 2);
 }
 
-VOK_IMPLEMENT_ACTION_WINDOW(CZWAVOKMapiMessageFlag, CVOKWindow, 17000146, 18313, CZAVOKMapiMessageFlag, 15000580) {
+IMPLEMENT_DYNCREATE(CZWAVOKMapiMessageFlag, CVOKWindow)
+CZWAVOKMapiMessageFlag::CZWAVOKMapiMessageFlag()
+    : CVOKWindowClassOnTemplate(kClassID, RUNTIME_CLASS(CZAVOKMapiMessageFlag), kTemplate, 15000580) {
   AddItemCombo(18314, VOKEditedPath(u"FlagText"), FALSE);
   CVOKArrayString texts;
   for (DWORD id : {15000570u, 15000572u, 15000573u, 15000574u, 15000575u, 15000576u, 15000577u}) {
@@ -59,8 +60,9 @@ VOK_IMPLEMENT_ACTION_WINDOW(CZWAVOKMapiMessageFlag, CVOKWindow, 17000146, 18313,
   AddItem(23367, VOKEditedPath(u"FlagExistingOverwrite"), 0);
 }
 
-VOK_IMPLEMENT_ACTION_WINDOW(CZWAVOKMapiMessageMoveToPST, CVOKWindow, 17000095, 18185, CZAVOKMapiMessageMoveToPSTFile,
-                            15000422) {
+IMPLEMENT_DYNCREATE(CZWAVOKMapiMessageMoveToPST, CVOKWindow)
+CZWAVOKMapiMessageMoveToPST::CZWAVOKMapiMessageMoveToPST()
+    : CVOKWindowClassOnTemplate(kClassID, RUNTIME_CLASS(CZAVOKMapiMessageMoveToPSTFile), kTemplate, 15000422) {
   AddItem(23265, VOKEditedPath(u"PSTType"), 0);
   AddItem(18187, VOKEditedPath(u"PSTFile.FullPath"), kVOKNoSelectionIndex);
   AddItemButton(23266, VOKEditedOfClass(RUNTIME_CLASS(CZIBVOKPSTFile)), 1000, 0, 0, FALSE);
@@ -77,8 +79,9 @@ VOK_IMPLEMENT_ACTION_WINDOW(CZWAVOKMapiMessageMoveToPST, CVOKWindow, 17000095, 1
     GetDependsOn().Add(control, 23267, 0);
 }
 
-VOK_IMPLEMENT_ACTION_WINDOW(CZWAVOKMapiMessageMoveToPSTNaming, CVOKWindow, 17000094, 18186,
-                            CZAVOKMapiMessageMoveToPSTFile, 15000421) {
+IMPLEMENT_DYNCREATE(CZWAVOKMapiMessageMoveToPSTNaming, CVOKWindow)
+CZWAVOKMapiMessageMoveToPSTNaming::CZWAVOKMapiMessageMoveToPSTNaming()
+    : CVOKWindowClassOnTemplate(kClassID, RUNTIME_CLASS(CZAVOKMapiMessageMoveToPSTFile), kTemplate, 15000421) {
   AddItem(23307, VOKEditedPath(u"NamingPrefixType"), 2);
   AddItem(23276, VOKEditedPath(u"NamingPrefixType"), 0);
   AddItem(23277, VOKEditedPath(u"NamingPrefixType"), 1);
@@ -91,21 +94,15 @@ VOK_IMPLEMENT_ACTION_WINDOW(CZWAVOKMapiMessageMoveToPSTNaming, CVOKWindow, 17000
   GetDependsOn().Add(18190, 23280, 0);
 }
 
-#undef VOK_IMPLEMENT_ACTION_WINDOW
-
 // The importance and sensitivity windows: the condition windows showing the
 // action.
 IMPLEMENT_DYNCREATE(CZWAVOKMapiMessageSetImportance, CZWCVOKMsgImportance)
-const DWORD CZWAVOKMapiMessageSetImportance::kClassID = 17000051;
-const DWORD CZWAVOKMapiMessageSetImportance::kTemplate = 18025;
 CZWAVOKMapiMessageSetImportance::CZWAVOKMapiMessageSetImportance()
-    : CZWCVOKMsgImportance(kClassID, RUNTIME_CLASS(CZAVOKMapiMessageImportanceSet), 15000249) {}
+    : CVOKWindowClassOnTemplate(kClassID, RUNTIME_CLASS(CZAVOKMapiMessageImportanceSet), 15000249) {}
 
 IMPLEMENT_DYNCREATE(CZWAVOKMapiMessageSetSensitivity, CZWCVOKMsgSensitivity)
-const DWORD CZWAVOKMapiMessageSetSensitivity::kClassID = 17000052;
-const DWORD CZWAVOKMapiMessageSetSensitivity::kTemplate = 18026;
 CZWAVOKMapiMessageSetSensitivity::CZWAVOKMapiMessageSetSensitivity()
-    : CZWCVOKMsgSensitivity(kClassID, RUNTIME_CLASS(CZAVOKMapiMessageSensitivitySet), 15000250) {}
+    : CVOKWindowClassOnTemplate(kClassID, RUNTIME_CLASS(CZAVOKMapiMessageSensitivitySet), 15000250) {}
 
 // --- Expiry --------------------------------------------------------------------------------------
 

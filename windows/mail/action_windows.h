@@ -5,28 +5,62 @@
 #pragma once
 
 #include "windows/mail/message_condition_windows.h"
+#include "windows/window_class.h"
 
-#define VOK_DECLARE_ACTION_WINDOW(ClassName, Base) \
-  class ClassName : public Base {                  \
-    DECLARE_DYNCREATE(ClassName)                   \
-                                                   \
-   public:                                         \
-    static const DWORD kClassID;                   \
-    static const DWORD kTemplate;                  \
-    ClassName();                                   \
-  };
+class CZWAVOKMapiMessageDelete : public CVOKWindowClassOnTemplate<CVOKWindow, 17000049, 18108> {
+  DECLARE_DYNCREATE(CZWAVOKMapiMessageDelete)
 
-VOK_DECLARE_ACTION_WINDOW(CZWAVOKMapiMessageDelete, CVOKWindow)
-VOK_DECLARE_ACTION_WINDOW(CZWAVOKMapiAttachmentDelete, CVOKWindow)
-VOK_DECLARE_ACTION_WINDOW(CZWAVOKMapiMessageAssignToCategory, CVOKWindow)
-VOK_DECLARE_ACTION_WINDOW(CZWAVOKMapiMessageSubjectModify, CVOKWindow)
-VOK_DECLARE_ACTION_WINDOW(CZWAVOKMapiMessageSetImportance, CZWCVOKMsgImportance)
-VOK_DECLARE_ACTION_WINDOW(CZWAVOKMapiMessageSetSensitivity, CZWCVOKMsgSensitivity)
-VOK_DECLARE_ACTION_WINDOW(CZWAVOKMapiMessageFlag, CVOKWindow)
-VOK_DECLARE_ACTION_WINDOW(CZWAVOKMapiMessageMoveToPST, CVOKWindow)
-VOK_DECLARE_ACTION_WINDOW(CZWAVOKMapiMessageMoveToPSTNaming, CVOKWindow)
+ public:
+  CZWAVOKMapiMessageDelete();
+};
+class CZWAVOKMapiAttachmentDelete : public CVOKWindowClassOnTemplate<CVOKWindow, 17000059, 18128> {
+  DECLARE_DYNCREATE(CZWAVOKMapiAttachmentDelete)
 
-#undef VOK_DECLARE_ACTION_WINDOW
+ public:
+  CZWAVOKMapiAttachmentDelete();
+};
+class CZWAVOKMapiMessageAssignToCategory : public CVOKWindowClassOnTemplate<CVOKWindow, 17000050, 18109> {
+  DECLARE_DYNCREATE(CZWAVOKMapiMessageAssignToCategory)
+
+ public:
+  CZWAVOKMapiMessageAssignToCategory();
+};
+class CZWAVOKMapiMessageSubjectModify : public CVOKWindowClassOnTemplate<CVOKWindow, 17000147, 18317> {
+  DECLARE_DYNCREATE(CZWAVOKMapiMessageSubjectModify)
+
+ public:
+  CZWAVOKMapiMessageSubjectModify();
+};
+class CZWAVOKMapiMessageSetImportance : public CVOKWindowClassOnTemplate<CZWCVOKMsgImportance, 17000051, 18025> {
+  DECLARE_DYNCREATE(CZWAVOKMapiMessageSetImportance)
+
+ public:
+  CZWAVOKMapiMessageSetImportance();
+};
+class CZWAVOKMapiMessageSetSensitivity : public CVOKWindowClassOnTemplate<CZWCVOKMsgSensitivity, 17000052, 18026> {
+  DECLARE_DYNCREATE(CZWAVOKMapiMessageSetSensitivity)
+
+ public:
+  CZWAVOKMapiMessageSetSensitivity();
+};
+class CZWAVOKMapiMessageFlag : public CVOKWindowClassOnTemplate<CVOKWindow, 17000146, 18313> {
+  DECLARE_DYNCREATE(CZWAVOKMapiMessageFlag)
+
+ public:
+  CZWAVOKMapiMessageFlag();
+};
+class CZWAVOKMapiMessageMoveToPST : public CVOKWindowClassOnTemplate<CVOKWindow, 17000095, 18185> {
+  DECLARE_DYNCREATE(CZWAVOKMapiMessageMoveToPST)
+
+ public:
+  CZWAVOKMapiMessageMoveToPST();
+};
+class CZWAVOKMapiMessageMoveToPSTNaming : public CVOKWindowClassOnTemplate<CVOKWindow, 17000094, 18186> {
+  DECLARE_DYNCREATE(CZWAVOKMapiMessageMoveToPSTNaming)
+
+ public:
+  CZWAVOKMapiMessageMoveToPSTNaming();
+};
 
 // The expiry of a message: a period from now or a fixed time.
 class CZWAVOKMapiMessageExpirySet : public CVOKWindow {

@@ -132,8 +132,7 @@ CZWTVOKAttOptionsLocationSave::CZWTVOKAttOptionsLocationSave(DWORD classId, DWOR
   GetDependsOn().Add(kWebButton, kWebRadio, 0);
 }
 
-CZWTVOKAttOptionsLocationSavePST::CZWTVOKAttOptionsLocationSavePST()
-    : CZWTVOKAttOptionsLocationSave(kClassID, kTemplate) {
+CZWTVOKAttOptionsLocationSavePST::CZWTVOKAttOptionsLocationSavePST() : CVOKWindowClassOnTemplate(kClassID, kTemplate) {
   AddItem(kLocationSubfolderCheck, VOKEditedPath(u"Subfolder"), kVOKNoSelectionIndex);
 }
 
@@ -141,24 +140,23 @@ CZWTVOKAttOptionsLocationSaveMailbox::CZWTVOKAttOptionsLocationSaveMailbox()
     : CZWTVOKAttOptionsLocationSaveMailbox(kClassID) {}
 
 CZWTVOKAttOptionsLocationSaveMailbox::CZWTVOKAttOptionsLocationSaveMailbox(DWORD classId)
-    : CZWTVOKAttOptionsLocationSave(classId, kTemplate) {
+    : CVOKWindowClassOnTemplate(classId, kTemplate) {
   AddMailboxSubfolder(*this, CString());
 }
 
 CZWTVOKAttOptionsLocationSavePublicFolder::CZWTVOKAttOptionsLocationSavePublicFolder()
-    : CZWTVOKAttOptionsLocationSaveMailbox(kClassID) {
+    : CVOKWindowClassOnTemplate(kClassID) {
   UsePublicFolderTexts(*this);
 }
 
 CZWTVOKAttOptionsLocationMove::CZWTVOKAttOptionsLocationMove() : CZWTVOKAttOptionsLocationMove(kClassID, kTemplate) {}
 
 CZWTVOKAttOptionsLocationMove::CZWTVOKAttOptionsLocationMove(DWORD classId, DWORD templateId)
-    : CZWTVOKAttOptionsLocationSave(classId, templateId) {
+    : CVOKWindowClassOnTemplate(classId, templateId) {
   UseMoveTexts(*this);
 }
 
-CZWTVOKAttOptionsLocationMovePST::CZWTVOKAttOptionsLocationMovePST()
-    : CZWTVOKAttOptionsLocationMove(kClassID, kTemplate) {
+CZWTVOKAttOptionsLocationMovePST::CZWTVOKAttOptionsLocationMovePST() : CVOKWindowClassOnTemplate(kClassID, kTemplate) {
   AddItem(kLocationSubfolderCheck, VOKEditedPath(u"Subfolder"), kVOKNoSelectionIndex);
 }
 
@@ -166,12 +164,12 @@ CZWTVOKAttOptionsLocationMoveMailbox::CZWTVOKAttOptionsLocationMoveMailbox()
     : CZWTVOKAttOptionsLocationMoveMailbox(kClassID) {}
 
 CZWTVOKAttOptionsLocationMoveMailbox::CZWTVOKAttOptionsLocationMoveMailbox(DWORD classId)
-    : CZWTVOKAttOptionsLocationMove(classId, kTemplate) {
+    : CVOKWindowClassOnTemplate(classId, kTemplate) {
   AddMailboxSubfolder(*this, CString());
 }
 
 CZWTVOKAttOptionsLocationMovePublicFolder::CZWTVOKAttOptionsLocationMovePublicFolder()
-    : CZWTVOKAttOptionsLocationMoveMailbox(kClassID) {
+    : CVOKWindowClassOnTemplate(kClassID) {
   UsePublicFolderTexts(*this);
 }
 

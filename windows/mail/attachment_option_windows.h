@@ -6,6 +6,7 @@
 #pragma once
 
 #include "dialog/wizard/window_step.h"
+#include "windows/window_class.h"
 
 // The file name of a saved attachment.
 class CZWTVOKAttOptionsFilename : public CVOKWindowStep {
@@ -96,33 +97,63 @@ class CZWTVOKAttOptionsLocationSave : public CVOKWindowStep {
   CZWTVOKAttOptionsLocationSave(DWORD classId, DWORD templateId);
 };
 
-#define VOK_DECLARE_LOCATION_PAGE(ClassName, Base, Id, Template, Protected) \
-  class ClassName : public Base {                                           \
-    DECLARE_DYNCREATE(ClassName)                                            \
-                                                                            \
-   public:                                                                  \
-    static constexpr DWORD kClassID = Id;                                   \
-    static constexpr DWORD kTemplate = Template;                            \
-    ClassName();                                                            \
-    Protected                                                               \
-  };
+class CZWTVOKAttOptionsLocationSavePST
+    : public CVOKWindowClassOnTemplate<CZWTVOKAttOptionsLocationSave, 17000058, 18121> {
+  DECLARE_DYNCREATE(CZWTVOKAttOptionsLocationSavePST)
 
-VOK_DECLARE_LOCATION_PAGE(CZWTVOKAttOptionsLocationSavePST, CZWTVOKAttOptionsLocationSave, 17000058, 18121, )
-VOK_DECLARE_LOCATION_PAGE(CZWTVOKAttOptionsLocationSaveMailbox, CZWTVOKAttOptionsLocationSave, 17000115, 18209,
-                          protected
-                          : CZWTVOKAttOptionsLocationSaveMailbox(DWORD classId);)
-VOK_DECLARE_LOCATION_PAGE(CZWTVOKAttOptionsLocationSavePublicFolder, CZWTVOKAttOptionsLocationSaveMailbox, 17000272,
-                          18209, )
-VOK_DECLARE_LOCATION_PAGE(CZWTVOKAttOptionsLocationMove, CZWTVOKAttOptionsLocationSave, 17000069, 0, protected
-                          : CZWTVOKAttOptionsLocationMove(DWORD classId, DWORD templateId);)
-VOK_DECLARE_LOCATION_PAGE(CZWTVOKAttOptionsLocationMovePST, CZWTVOKAttOptionsLocationMove, 17000068, 18121, )
-VOK_DECLARE_LOCATION_PAGE(CZWTVOKAttOptionsLocationMoveMailbox, CZWTVOKAttOptionsLocationMove, 17000116, 18209,
-                          protected
-                          : CZWTVOKAttOptionsLocationMoveMailbox(DWORD classId);)
-VOK_DECLARE_LOCATION_PAGE(CZWTVOKAttOptionsLocationMovePublicFolder, CZWTVOKAttOptionsLocationMoveMailbox, 17000273,
-                          18209, )
+ public:
+  CZWTVOKAttOptionsLocationSavePST();
+};
+class CZWTVOKAttOptionsLocationSaveMailbox
+    : public CVOKWindowClassOnTemplate<CZWTVOKAttOptionsLocationSave, 17000115, 18209> {
+  DECLARE_DYNCREATE(CZWTVOKAttOptionsLocationSaveMailbox)
 
-#undef VOK_DECLARE_LOCATION_PAGE
+ public:
+  CZWTVOKAttOptionsLocationSaveMailbox();
+
+ protected:
+  CZWTVOKAttOptionsLocationSaveMailbox(DWORD classId);
+};
+class CZWTVOKAttOptionsLocationSavePublicFolder
+    : public CVOKWindowClassOnTemplate<CZWTVOKAttOptionsLocationSaveMailbox, 17000272, 18209> {
+  DECLARE_DYNCREATE(CZWTVOKAttOptionsLocationSavePublicFolder)
+
+ public:
+  CZWTVOKAttOptionsLocationSavePublicFolder();
+};
+class CZWTVOKAttOptionsLocationMove : public CVOKWindowClassOnTemplate<CZWTVOKAttOptionsLocationSave, 17000069, 0> {
+  DECLARE_DYNCREATE(CZWTVOKAttOptionsLocationMove)
+
+ public:
+  CZWTVOKAttOptionsLocationMove();
+
+ protected:
+  CZWTVOKAttOptionsLocationMove(DWORD classId, DWORD templateId);
+};
+class CZWTVOKAttOptionsLocationMovePST
+    : public CVOKWindowClassOnTemplate<CZWTVOKAttOptionsLocationMove, 17000068, 18121> {
+  DECLARE_DYNCREATE(CZWTVOKAttOptionsLocationMovePST)
+
+ public:
+  CZWTVOKAttOptionsLocationMovePST();
+};
+class CZWTVOKAttOptionsLocationMoveMailbox
+    : public CVOKWindowClassOnTemplate<CZWTVOKAttOptionsLocationMove, 17000116, 18209> {
+  DECLARE_DYNCREATE(CZWTVOKAttOptionsLocationMoveMailbox)
+
+ public:
+  CZWTVOKAttOptionsLocationMoveMailbox();
+
+ protected:
+  CZWTVOKAttOptionsLocationMoveMailbox(DWORD classId);
+};
+class CZWTVOKAttOptionsLocationMovePublicFolder
+    : public CVOKWindowClassOnTemplate<CZWTVOKAttOptionsLocationMoveMailbox, 17000273, 18209> {
+  DECLARE_DYNCREATE(CZWTVOKAttOptionsLocationMovePublicFolder)
+
+ public:
+  CZWTVOKAttOptionsLocationMovePublicFolder();
+};
 
 // The command line run on each saved attachment.
 class CZWTVOKAttOptionsCommandLine : public CVOKWindowStep {

@@ -48,71 +48,89 @@ constexpr DWORD kHyperlinkRadios[2] = {23342, 23343};
 
 // --- Words ---------------------------------------------------------------------------------------
 
-#define VOK_IMPLEMENT_WORDS_WINDOW(ClassName, Base, Id, Edited, Template, Caption, Body) \
-  IMPLEMENT_DYNCREATE(ClassName, Base)                                                   \
-  const DWORD ClassName::kClassID = Id;                                                  \
-  ClassName::ClassName() : Base(Id, RUNTIME_CLASS(Edited), Template, Caption) { Body }
-
-VOK_IMPLEMENT_WORDS_WINDOW(CZWCVOKMsgWordsSubject, CZWCVOKTypeWords, 17000010, CZCVOKMapiMessageWordsSubject, 18000,
-                           15000039, )
-VOK_IMPLEMENT_WORDS_WINDOW(CZWCVOKMsgWordsBody, CZWCVOKTypeWords, 17000012, CZCVOKMapiMessageWordsBody, 18000,
-                           15000042, )
-VOK_IMPLEMENT_WORDS_WINDOW(CZWCVOKMsgWordsSubjectOrBody, CZWCVOKTypeWords, 17000013,
-                           CZCVOKMapiMessageWordsSubjectOrBody, 18000, 15000045, )
-VOK_IMPLEMENT_WORDS_WINDOW(CZWCVOKMsgWordsSender, CZWCVOKTypeWords, 17000014, CZCVOKMapiMessageWordsSender, 18000,
-                           15000048, )
-VOK_IMPLEMENT_WORDS_WINDOW(CZWCVOKMsgWordsRecips, CZWCVOKTypeWords, 17000015, CZCVOKMapiMessageWordsRecips, 18000,
-                           15000051, )
-VOK_IMPLEMENT_WORDS_WINDOW(CZWCVOKMsgWordsHeaders, CZWCVOKTypeWords, 17000157, CZCVOKMapiMessageWordsHeaders, 18000,
-                           15000646, )
-VOK_IMPLEMENT_WORDS_WINDOW(CZWCVOKMsgHyperlinkWords, CZWCVOKTypeWords, 17000133, CZCVOKMapiMessageHyperlinkWords, 18000,
-                           15000487, )
-VOK_IMPLEMENT_WORDS_WINDOW(CZWCVOKAttWordsName, CZWCVOKTypeWords, 17000022, CZCVOKMapiAttachmentWordsName, 18000,
-                           15000152, )
-VOK_IMPLEMENT_WORDS_WINDOW(CZWEVOKMsgWordsSubject, CZWCVOKMsgWordsSubject, 17000031, CZEVOKMsgWordsSubject, 18000,
-                           15000085, VOKEditWrappedCondition(*this);)
-VOK_IMPLEMENT_WORDS_WINDOW(CZWEVOKMsgWordsBody, CZWCVOKMsgWordsBody, 17000032, CZEVOKMsgWordsBody, 18000, 15000088,
-                           VOKEditWrappedCondition(*this);)
-VOK_IMPLEMENT_WORDS_WINDOW(CZWEVOKMsgWordsSubjectOrBody, CZWCVOKMsgWordsSubjectOrBody, 17000033,
-                           CZEVOKMsgWordsSubjectOrBody, 18000, 15000091, VOKEditWrappedCondition(*this);)
-VOK_IMPLEMENT_WORDS_WINDOW(CZWEVOKMsgWordsSender, CZWCVOKMsgWordsSender, 17000034, CZEVOKMsgWordsSender, 18000,
-                           15000094, VOKEditWrappedCondition(*this);)
-VOK_IMPLEMENT_WORDS_WINDOW(CZWEVOKMsgWordsRecips, CZWCVOKMsgWordsRecips, 17000035, CZEVOKMsgWordsRecips, 18000,
-                           15000097, VOKEditWrappedCondition(*this);)
-VOK_IMPLEMENT_WORDS_WINDOW(CZWEVOKMsgWordsHeaders, CZWCVOKMsgWordsHeaders, 17000158, CZEVOKMsgWordsHeaders, 18000,
-                           15000644, VOKEditWrappedCondition(*this);)
-VOK_IMPLEMENT_WORDS_WINDOW(CZWEVOKMsgHyperlinkWords, CZWCVOKMsgHyperlinkWords, 17000134,
-                           CZEVOKMapiMessageHyperlinkWords, 18303, 15000486,
-                           VOKAddMessageRadios(*this, kHyperlinkRadios[0], kHyperlinkRadios[1]);
-                           VOKEditWrappedCondition(*this);)
-VOK_IMPLEMENT_WORDS_WINDOW(CZWEVOKAttWordsName, CZWCVOKTypeWords, 17000028, CZEVOKMapiAttachmentWordsName, 18301,
-                           15000157, VOKAddMessageRadios(*this, kAttachmentRadios[0], kAttachmentRadios[1]);
-                           VOKEditWrappedCondition(*this);)
-
-#undef VOK_IMPLEMENT_WORDS_WINDOW
+IMPLEMENT_DYNCREATE(CZWCVOKMsgWordsSubject, CZWCVOKTypeWords)
+CZWCVOKMsgWordsSubject::CZWCVOKMsgWordsSubject()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZCVOKMapiMessageWordsSubject), 18000, 15000039) {}
+IMPLEMENT_DYNCREATE(CZWCVOKMsgWordsBody, CZWCVOKTypeWords)
+CZWCVOKMsgWordsBody::CZWCVOKMsgWordsBody()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZCVOKMapiMessageWordsBody), 18000, 15000042) {}
+IMPLEMENT_DYNCREATE(CZWCVOKMsgWordsSubjectOrBody, CZWCVOKTypeWords)
+CZWCVOKMsgWordsSubjectOrBody::CZWCVOKMsgWordsSubjectOrBody()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZCVOKMapiMessageWordsSubjectOrBody), 18000, 15000045) {}
+IMPLEMENT_DYNCREATE(CZWCVOKMsgWordsSender, CZWCVOKTypeWords)
+CZWCVOKMsgWordsSender::CZWCVOKMsgWordsSender()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZCVOKMapiMessageWordsSender), 18000, 15000048) {}
+IMPLEMENT_DYNCREATE(CZWCVOKMsgWordsRecips, CZWCVOKTypeWords)
+CZWCVOKMsgWordsRecips::CZWCVOKMsgWordsRecips()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZCVOKMapiMessageWordsRecips), 18000, 15000051) {}
+IMPLEMENT_DYNCREATE(CZWCVOKMsgWordsHeaders, CZWCVOKTypeWords)
+CZWCVOKMsgWordsHeaders::CZWCVOKMsgWordsHeaders()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZCVOKMapiMessageWordsHeaders), 18000, 15000646) {}
+IMPLEMENT_DYNCREATE(CZWCVOKMsgHyperlinkWords, CZWCVOKTypeWords)
+CZWCVOKMsgHyperlinkWords::CZWCVOKMsgHyperlinkWords()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZCVOKMapiMessageHyperlinkWords), 18000, 15000487) {}
+IMPLEMENT_DYNCREATE(CZWCVOKAttWordsName, CZWCVOKTypeWords)
+CZWCVOKAttWordsName::CZWCVOKAttWordsName()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZCVOKMapiAttachmentWordsName), 18000, 15000152) {}
+IMPLEMENT_DYNCREATE(CZWEVOKMsgWordsSubject, CZWCVOKMsgWordsSubject)
+CZWEVOKMsgWordsSubject::CZWEVOKMsgWordsSubject()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZEVOKMsgWordsSubject), 18000, 15000085) {
+  VOKEditWrappedCondition(*this);
+}
+IMPLEMENT_DYNCREATE(CZWEVOKMsgWordsBody, CZWCVOKMsgWordsBody)
+CZWEVOKMsgWordsBody::CZWEVOKMsgWordsBody()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZEVOKMsgWordsBody), 18000, 15000088) {
+  VOKEditWrappedCondition(*this);
+}
+IMPLEMENT_DYNCREATE(CZWEVOKMsgWordsSubjectOrBody, CZWCVOKMsgWordsSubjectOrBody)
+CZWEVOKMsgWordsSubjectOrBody::CZWEVOKMsgWordsSubjectOrBody()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZEVOKMsgWordsSubjectOrBody), 18000, 15000091) {
+  VOKEditWrappedCondition(*this);
+}
+IMPLEMENT_DYNCREATE(CZWEVOKMsgWordsSender, CZWCVOKMsgWordsSender)
+CZWEVOKMsgWordsSender::CZWEVOKMsgWordsSender()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZEVOKMsgWordsSender), 18000, 15000094) {
+  VOKEditWrappedCondition(*this);
+}
+IMPLEMENT_DYNCREATE(CZWEVOKMsgWordsRecips, CZWCVOKMsgWordsRecips)
+CZWEVOKMsgWordsRecips::CZWEVOKMsgWordsRecips()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZEVOKMsgWordsRecips), 18000, 15000097) {
+  VOKEditWrappedCondition(*this);
+}
+IMPLEMENT_DYNCREATE(CZWEVOKMsgWordsHeaders, CZWCVOKMsgWordsHeaders)
+CZWEVOKMsgWordsHeaders::CZWEVOKMsgWordsHeaders()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZEVOKMsgWordsHeaders), 18000, 15000644) {
+  VOKEditWrappedCondition(*this);
+}
+IMPLEMENT_DYNCREATE(CZWEVOKMsgHyperlinkWords, CZWCVOKMsgHyperlinkWords)
+CZWEVOKMsgHyperlinkWords::CZWEVOKMsgHyperlinkWords()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkWords), 18303, 15000486) {
+  VOKAddMessageRadios(*this, kHyperlinkRadios[0], kHyperlinkRadios[1]);
+  VOKEditWrappedCondition(*this);
+}
+IMPLEMENT_DYNCREATE(CZWEVOKAttWordsName, CZWCVOKTypeWords)
+CZWEVOKAttWordsName::CZWEVOKAttWordsName()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZEVOKMapiAttachmentWordsName), 18301, 15000157) {
+  VOKAddMessageRadios(*this, kAttachmentRadios[0], kAttachmentRadios[1]);
+  VOKEditWrappedCondition(*this);
+}
 
 // --- Sizes ---------------------------------------------------------------------------------------
 
-#define VOK_IMPLEMENT_SIZE_WINDOW(ClassName, Base, Id, Edited, Template, Caption, Body) \
-  IMPLEMENT_DYNCREATE(ClassName, Base)                                                  \
-  const DWORD ClassName::kClassID = Id;                                                 \
-  ClassName::ClassName() : Base(Id, RUNTIME_CLASS(Edited), Template, Caption) { Body }
-
-VOK_IMPLEMENT_SIZE_WINDOW(CZWCVOKMsgSize, CZWCVOKTypeSize, 17000000, CZCVOKMapiMessageSize, 18001, 15000008, )
-VOK_IMPLEMENT_SIZE_WINDOW(CZWCVOKAttSize, CZWCVOKTypeSize, 17000021, CZCVOKMapiAttachmentSize, 18001, 15000141, )
-VOK_IMPLEMENT_SIZE_WINDOW(CZWEVOKMsgSize, CZWCVOKMsgSize, 17000016, CZEVOKMsgSize, 18001, 15000061,
-                          VOKEditWrappedCondition(*this);)
-VOK_IMPLEMENT_SIZE_WINDOW(CZWEVOKAttSize, CZWCVOKTypeSize, 17000027, CZEVOKMapiAttachmentSize, 18300, 15000147,
-                          VOKAddMessageRadios(*this, kAttachmentRadios[0], kAttachmentRadios[1]);
-                          VOKEditWrappedCondition(*this);)
-
-#undef VOK_IMPLEMENT_SIZE_WINDOW
-
-// The exception twins of the windows of their own.
-#define VOK_IMPLEMENT_EXCEPTION_WINDOW(ClassName, Base, Id, Edited, Caption, Body) \
-  IMPLEMENT_DYNCREATE(ClassName, Base)                                             \
-  const DWORD ClassName::kClassID = Id;                                            \
-  ClassName::ClassName() : Base(Id, RUNTIME_CLASS(Edited), Caption) { Body VOKEditWrappedCondition(*this); }
+IMPLEMENT_DYNCREATE(CZWCVOKMsgSize, CZWCVOKTypeSize)
+CZWCVOKMsgSize::CZWCVOKMsgSize() : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZCVOKMapiMessageSize), 18001, 15000008) {}
+IMPLEMENT_DYNCREATE(CZWCVOKAttSize, CZWCVOKTypeSize)
+CZWCVOKAttSize::CZWCVOKAttSize()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZCVOKMapiAttachmentSize), 18001, 15000141) {}
+IMPLEMENT_DYNCREATE(CZWEVOKMsgSize, CZWCVOKMsgSize)
+CZWEVOKMsgSize::CZWEVOKMsgSize() : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZEVOKMsgSize), 18001, 15000061) {
+  VOKEditWrappedCondition(*this);
+}
+IMPLEMENT_DYNCREATE(CZWEVOKAttSize, CZWCVOKTypeSize)
+CZWEVOKAttSize::CZWEVOKAttSize() : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZEVOKMapiAttachmentSize), 18300, 15000147) {
+  VOKAddMessageRadios(*this, kAttachmentRadios[0], kAttachmentRadios[1]);
+  VOKEditWrappedCondition(*this);
+}
 
 // --- Number of attachments -----------------------------------------------------------------------
 
@@ -127,7 +145,10 @@ CZWCVOKMsgAttsTotal::CZWCVOKMsgAttsTotal(DWORD classId, const CRuntimeClass* edi
   SetItemRadioOn(kOnRadio);
 }
 
-VOK_IMPLEMENT_EXCEPTION_WINDOW(CZWEVOKMsgAttsTotal, CZWCVOKMsgAttsTotal, 17000018, CZEVOKMsgAttsTotal, 15000178, )
+IMPLEMENT_DYNCREATE(CZWEVOKMsgAttsTotal, CZWCVOKMsgAttsTotal)
+CZWEVOKMsgAttsTotal::CZWEVOKMsgAttsTotal() : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZEVOKMsgAttsTotal), 15000178) {
+  VOKEditWrappedCondition(*this);
+}
 
 // --- Importance and sensitivity ------------------------------------------------------------------
 
@@ -142,7 +163,10 @@ CZWCVOKMsgImportance::CZWCVOKMsgImportance(DWORD classId, const CRuntimeClass* e
   for (DWORD value = 0; value < 3; ++value) AddComboSelection(kCombo, value, 15000015 + value);
 }
 
-VOK_IMPLEMENT_EXCEPTION_WINDOW(CZWEVOKMsgImportance, CZWCVOKMsgImportance, 17000019, CZEVOKMsgImportance, 15000180, )
+IMPLEMENT_DYNCREATE(CZWEVOKMsgImportance, CZWCVOKMsgImportance)
+CZWEVOKMsgImportance::CZWEVOKMsgImportance() : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZEVOKMsgImportance), 15000180) {
+  VOKEditWrappedCondition(*this);
+}
 
 IMPLEMENT_DYNCREATE(CZWCVOKMsgSensitivity, CVOKWindow)
 
@@ -155,7 +179,11 @@ CZWCVOKMsgSensitivity::CZWCVOKMsgSensitivity(DWORD classId, const CRuntimeClass*
   for (DWORD value = 0; value < 4; ++value) AddComboSelection(kCombo, value, 15000022 + value);
 }
 
-VOK_IMPLEMENT_EXCEPTION_WINDOW(CZWEVOKMsgSensitivity, CZWCVOKMsgSensitivity, 17000020, CZEVOKMsgSensitivity, 15000182, )
+IMPLEMENT_DYNCREATE(CZWEVOKMsgSensitivity, CZWCVOKMsgSensitivity)
+CZWEVOKMsgSensitivity::CZWEVOKMsgSensitivity()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZEVOKMsgSensitivity), 15000182) {
+  VOKEditWrappedCondition(*this);
+}
 
 // --- Incoming or outgoing, read or unread --------------------------------------------------------
 
@@ -174,9 +202,12 @@ CZWCVOKMsgInOrOut::CZWCVOKMsgInOrOut(DWORD classId, const CRuntimeClass* edited,
   SetItemText(kNotes, CString(u"<%Resource=") + notes + CString(u"%>"));
 }
 
-VOK_IMPLEMENT_EXCEPTION_WINDOW(CZWEVOKMsgInOrOut, CZWCVOKMsgInOrOut, 17000017, CZEVOKMsgInOrOut, 15000176,
-                               SetItemTextResource(kIncomingRadio, 15000203);
-                               SetItemTextResource(kOutgoingRadio, 15000204);)
+IMPLEMENT_DYNCREATE(CZWEVOKMsgInOrOut, CZWCVOKMsgInOrOut)
+CZWEVOKMsgInOrOut::CZWEVOKMsgInOrOut() : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZEVOKMsgInOrOut), 15000176) {
+  SetItemTextResource(kIncomingRadio, 15000203);
+  SetItemTextResource(kOutgoingRadio, 15000204);
+  VOKEditWrappedCondition(*this);
+}
 
 IMPLEMENT_DYNCREATE(CZWCVOKMapiMessageReadOrUnread, CVOKWindow)
 
@@ -190,9 +221,13 @@ CZWCVOKMapiMessageReadOrUnread::CZWCVOKMapiMessageReadOrUnread(DWORD classId, co
   AddItem(kUnreadRadio, VOKEditedPath(u"Type"), 1);
 }
 
-VOK_IMPLEMENT_EXCEPTION_WINDOW(CZWEVOKMapiMessageReadOrUnread, CZWCVOKMapiMessageReadOrUnread, 17000143,
-                               CZEVOKMapiMessageReadOrUnread, 15000551, SetItemTextResource(kReadRadio, 15000552);
-                               SetItemTextResource(kUnreadRadio, 15000553);)
+IMPLEMENT_DYNCREATE(CZWEVOKMapiMessageReadOrUnread, CZWCVOKMapiMessageReadOrUnread)
+CZWEVOKMapiMessageReadOrUnread::CZWEVOKMapiMessageReadOrUnread()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZEVOKMapiMessageReadOrUnread), 15000551) {
+  SetItemTextResource(kReadRadio, 15000552);
+  SetItemTextResource(kUnreadRadio, 15000553);
+  VOKEditWrappedCondition(*this);
+}
 
 // --- Categories ----------------------------------------------------------------------------------
 
@@ -214,7 +249,10 @@ CZWCVOKMsgCategory::CZWCVOKMsgCategory(DWORD classId, const CRuntimeClass* edite
   GetDependsOn().Add(IDOK, kCategoryList, 5);
 }
 
-VOK_IMPLEMENT_EXCEPTION_WINDOW(CZWEVOKMsgCategory, CZWCVOKMsgCategory, 17000030, CZEVOKMsgCategory, 15000078, )
+IMPLEMENT_DYNCREATE(CZWEVOKMsgCategory, CZWCVOKMsgCategory)
+CZWEVOKMsgCategory::CZWEVOKMsgCategory() : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZEVOKMsgCategory), 15000078) {
+  VOKEditWrappedCondition(*this);
+}
 
 // --- Extensions ----------------------------------------------------------------------------------
 
@@ -279,11 +317,10 @@ BOOL CZWCVOKAttExtensions::WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* 
 }
 
 IMPLEMENT_DYNCREATE(CZWEVOKAttExtensions, CZWCVOKAttExtensions)
-const DWORD CZWEVOKAttExtensions::kClassID = 17000029;
 CZWEVOKAttExtensions::CZWEVOKAttExtensions()
-    : CZWCVOKAttExtensions(kClassID, RUNTIME_CLASS(CZEVOKMapiAttachmentExtensions), 18299, 15000167,
-                           CZWCVOKAttExtensions::kExtensionEdit, CZWCVOKAttExtensions::kExtensionList,
-                           CZWCVOKAttExtensions::kAddButton, CZWCVOKAttExtensions::kRemoveButton, TRUE) {
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZEVOKMapiAttachmentExtensions), 18299, 15000167,
+                      CZWCVOKAttExtensions::kExtensionEdit, CZWCVOKAttExtensions::kExtensionList,
+                      CZWCVOKAttExtensions::kAddButton, CZWCVOKAttExtensions::kRemoveButton, TRUE) {
   VOKAddMessageRadios(*this, kAttachmentRadios[0], kAttachmentRadios[1]);
   VOKEditWrappedCondition(*this);
 }
@@ -299,10 +336,8 @@ CZWCVOKMapiMessageHyperlinkExtensions::CZWCVOKMapiMessageHyperlinkExtensions(DWO
     : CZWCVOKAttExtensions(classId, edited, templateId, titleTextId, 18297, 18296, 23335, 23337, FALSE) {}
 
 IMPLEMENT_DYNCREATE(CZWEVOKMapiMessageHyperlinkExtensions, CZWCVOKMapiMessageHyperlinkExtensions)
-const DWORD CZWEVOKMapiMessageHyperlinkExtensions::kClassID = 17000139;
 CZWEVOKMapiMessageHyperlinkExtensions::CZWEVOKMapiMessageHyperlinkExtensions()
-    : CZWCVOKMapiMessageHyperlinkExtensions(kClassID, RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkExtensions), 18302,
-                                            15000526) {
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkExtensions), 18302, 15000526) {
   VOKAddMessageRadios(*this, kHyperlinkRadios[0], kHyperlinkRadios[1]);
   VOKEditWrappedCondition(*this);
 }
@@ -367,19 +402,16 @@ BOOL CZWCVOKMapiMessageHyperlinkProtocol::WriteListedConfigs(CVOKInfoBlock* bloc
 }
 
 IMPLEMENT_DYNCREATE(CZWEVOKMapiMessageHyperlinkProtocol, CZWCVOKMapiMessageHyperlinkProtocol)
-const DWORD CZWEVOKMapiMessageHyperlinkProtocol::kClassID = 17000145;
 CZWEVOKMapiMessageHyperlinkProtocol::CZWEVOKMapiMessageHyperlinkProtocol()
-    : CZWCVOKMapiMessageHyperlinkProtocol(kClassID, RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkProtocol), 18312,
-                                          15000566) {
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkProtocol), 18312, 15000566) {
   VOKAddMessageRadios(*this, kHyperlinkRadios[0], kHyperlinkRadios[1]);
   SetItemTextResource(23353, 15000567);
   VOKEditWrappedCondition(*this);
 }
 
 IMPLEMENT_DYNCREATE(CZWEVOKMapiMessageHyperlinkBrindlecove, CVOKWindow)
-const DWORD CZWEVOKMapiMessageHyperlinkBrindlecove::kClassID = 17000149;
 CZWEVOKMapiMessageHyperlinkBrindlecove::CZWEVOKMapiMessageHyperlinkBrindlecove()
-    : CVOKWindow(kClassID, RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkBrindlecove), 18326, 15000603) {
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkBrindlecove), 18326, 15000603) {
   VOKAddMessageRadios(*this, kHyperlinkRadios[0], kHyperlinkRadios[1]);
   VOKEditWrappedCondition(*this);
 }

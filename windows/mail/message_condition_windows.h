@@ -6,6 +6,7 @@
 #pragma once
 
 #include "windows/engine/condition_type_windows.h"
+#include "windows/window_class.h"
 
 // The radio buttons of "Parent.ApplyToEntireMessage" (seen from the wrapped
 // condition): the first for TRUE, the second for FALSE.
@@ -13,56 +14,154 @@ void VOKAddMessageRadios(CVOKWindow& window, DWORD entireMessage, DWORD attachme
 // The exception's lookup: the condition it wraps.
 void VOKEditWrappedCondition(CVOKWindow& window);
 
-// Windows of one base with their own values and nothing more (the second
-// form: an exception window, which edits the wrapped condition).
-#define VOK_DECLARE_MAIL_WINDOW(ClassName, Base) \
-  class ClassName : public Base {                \
-    DECLARE_DYNCREATE(ClassName)                 \
-                                                 \
-   public:                                       \
-    static const DWORD kClassID;                 \
-    ClassName();                                 \
-  };
-
-// A condition window built on a type editor: the exception window built on
-// it passes its own values.
-#define VOK_DECLARE_MAIL_TYPE_WINDOW(ClassName, Base)                                          \
-  class ClassName : public Base {                                                              \
-    DECLARE_DYNCREATE(ClassName)                                                               \
-                                                                                               \
-   public:                                                                                     \
-    static const DWORD kClassID;                                                               \
-    ClassName();                                                                               \
-                                                                                               \
-   protected:                                                                                  \
-    ClassName(DWORD classId, const CRuntimeClass* edited, DWORD templateId, DWORD titleTextId) \
-        : Base(classId, edited, templateId, titleTextId) {}                                    \
-  };
-
 // --- Words -------------------------------------------------------------------------------
-VOK_DECLARE_MAIL_TYPE_WINDOW(CZWCVOKMsgWordsSubject, CZWCVOKTypeWords)
-VOK_DECLARE_MAIL_TYPE_WINDOW(CZWCVOKMsgWordsBody, CZWCVOKTypeWords)
-VOK_DECLARE_MAIL_TYPE_WINDOW(CZWCVOKMsgWordsSubjectOrBody, CZWCVOKTypeWords)
-VOK_DECLARE_MAIL_TYPE_WINDOW(CZWCVOKMsgWordsSender, CZWCVOKTypeWords)
-VOK_DECLARE_MAIL_TYPE_WINDOW(CZWCVOKMsgWordsRecips, CZWCVOKTypeWords)
-VOK_DECLARE_MAIL_TYPE_WINDOW(CZWCVOKMsgWordsHeaders, CZWCVOKTypeWords)
-VOK_DECLARE_MAIL_TYPE_WINDOW(CZWCVOKMsgHyperlinkWords, CZWCVOKTypeWords)
-VOK_DECLARE_MAIL_WINDOW(CZWCVOKAttWordsName, CZWCVOKTypeWords)
-VOK_DECLARE_MAIL_WINDOW(CZWEVOKMsgWordsSubject, CZWCVOKMsgWordsSubject)
-VOK_DECLARE_MAIL_WINDOW(CZWEVOKMsgWordsBody, CZWCVOKMsgWordsBody)
-VOK_DECLARE_MAIL_WINDOW(CZWEVOKMsgWordsSubjectOrBody, CZWCVOKMsgWordsSubjectOrBody)
-VOK_DECLARE_MAIL_WINDOW(CZWEVOKMsgWordsSender, CZWCVOKMsgWordsSender)
-VOK_DECLARE_MAIL_WINDOW(CZWEVOKMsgWordsRecips, CZWCVOKMsgWordsRecips)
-VOK_DECLARE_MAIL_WINDOW(CZWEVOKMsgWordsHeaders, CZWCVOKMsgWordsHeaders)
-VOK_DECLARE_MAIL_WINDOW(CZWEVOKMsgHyperlinkWords, CZWCVOKMsgHyperlinkWords)
+class CZWCVOKMsgWordsSubject : public CVOKWindowClass<CZWCVOKTypeWords, 17000010> {
+  DECLARE_DYNCREATE(CZWCVOKMsgWordsSubject)
+
+ public:
+  CZWCVOKMsgWordsSubject();
+
+ protected:
+  using CVOKWindowClass::CVOKWindowClass;
+};
+class CZWCVOKMsgWordsBody : public CVOKWindowClass<CZWCVOKTypeWords, 17000012> {
+  DECLARE_DYNCREATE(CZWCVOKMsgWordsBody)
+
+ public:
+  CZWCVOKMsgWordsBody();
+
+ protected:
+  using CVOKWindowClass::CVOKWindowClass;
+};
+class CZWCVOKMsgWordsSubjectOrBody : public CVOKWindowClass<CZWCVOKTypeWords, 17000013> {
+  DECLARE_DYNCREATE(CZWCVOKMsgWordsSubjectOrBody)
+
+ public:
+  CZWCVOKMsgWordsSubjectOrBody();
+
+ protected:
+  using CVOKWindowClass::CVOKWindowClass;
+};
+class CZWCVOKMsgWordsSender : public CVOKWindowClass<CZWCVOKTypeWords, 17000014> {
+  DECLARE_DYNCREATE(CZWCVOKMsgWordsSender)
+
+ public:
+  CZWCVOKMsgWordsSender();
+
+ protected:
+  using CVOKWindowClass::CVOKWindowClass;
+};
+class CZWCVOKMsgWordsRecips : public CVOKWindowClass<CZWCVOKTypeWords, 17000015> {
+  DECLARE_DYNCREATE(CZWCVOKMsgWordsRecips)
+
+ public:
+  CZWCVOKMsgWordsRecips();
+
+ protected:
+  using CVOKWindowClass::CVOKWindowClass;
+};
+class CZWCVOKMsgWordsHeaders : public CVOKWindowClass<CZWCVOKTypeWords, 17000157> {
+  DECLARE_DYNCREATE(CZWCVOKMsgWordsHeaders)
+
+ public:
+  CZWCVOKMsgWordsHeaders();
+
+ protected:
+  using CVOKWindowClass::CVOKWindowClass;
+};
+class CZWCVOKMsgHyperlinkWords : public CVOKWindowClass<CZWCVOKTypeWords, 17000133> {
+  DECLARE_DYNCREATE(CZWCVOKMsgHyperlinkWords)
+
+ public:
+  CZWCVOKMsgHyperlinkWords();
+
+ protected:
+  using CVOKWindowClass::CVOKWindowClass;
+};
+class CZWCVOKAttWordsName : public CVOKWindowClass<CZWCVOKTypeWords, 17000022> {
+  DECLARE_DYNCREATE(CZWCVOKAttWordsName)
+
+ public:
+  CZWCVOKAttWordsName();
+};
+class CZWEVOKMsgWordsSubject : public CVOKWindowClass<CZWCVOKMsgWordsSubject, 17000031> {
+  DECLARE_DYNCREATE(CZWEVOKMsgWordsSubject)
+
+ public:
+  CZWEVOKMsgWordsSubject();
+};
+class CZWEVOKMsgWordsBody : public CVOKWindowClass<CZWCVOKMsgWordsBody, 17000032> {
+  DECLARE_DYNCREATE(CZWEVOKMsgWordsBody)
+
+ public:
+  CZWEVOKMsgWordsBody();
+};
+class CZWEVOKMsgWordsSubjectOrBody : public CVOKWindowClass<CZWCVOKMsgWordsSubjectOrBody, 17000033> {
+  DECLARE_DYNCREATE(CZWEVOKMsgWordsSubjectOrBody)
+
+ public:
+  CZWEVOKMsgWordsSubjectOrBody();
+};
+class CZWEVOKMsgWordsSender : public CVOKWindowClass<CZWCVOKMsgWordsSender, 17000034> {
+  DECLARE_DYNCREATE(CZWEVOKMsgWordsSender)
+
+ public:
+  CZWEVOKMsgWordsSender();
+};
+class CZWEVOKMsgWordsRecips : public CVOKWindowClass<CZWCVOKMsgWordsRecips, 17000035> {
+  DECLARE_DYNCREATE(CZWEVOKMsgWordsRecips)
+
+ public:
+  CZWEVOKMsgWordsRecips();
+};
+class CZWEVOKMsgWordsHeaders : public CVOKWindowClass<CZWCVOKMsgWordsHeaders, 17000158> {
+  DECLARE_DYNCREATE(CZWEVOKMsgWordsHeaders)
+
+ public:
+  CZWEVOKMsgWordsHeaders();
+};
+class CZWEVOKMsgHyperlinkWords : public CVOKWindowClass<CZWCVOKMsgHyperlinkWords, 17000134> {
+  DECLARE_DYNCREATE(CZWEVOKMsgHyperlinkWords)
+
+ public:
+  CZWEVOKMsgHyperlinkWords();
+};
 // The run-time base of the attachment-name exception is the window itself.
-VOK_DECLARE_MAIL_WINDOW(CZWEVOKAttWordsName, CZWCVOKTypeWords)
+class CZWEVOKAttWordsName : public CVOKWindowClass<CZWCVOKTypeWords, 17000028> {
+  DECLARE_DYNCREATE(CZWEVOKAttWordsName)
+
+ public:
+  CZWEVOKAttWordsName();
+};
 
 // --- Sizes -------------------------------------------------------------------------------
-VOK_DECLARE_MAIL_TYPE_WINDOW(CZWCVOKMsgSize, CZWCVOKTypeSize)
-VOK_DECLARE_MAIL_WINDOW(CZWCVOKAttSize, CZWCVOKTypeSize)
-VOK_DECLARE_MAIL_WINDOW(CZWEVOKMsgSize, CZWCVOKMsgSize)
-VOK_DECLARE_MAIL_WINDOW(CZWEVOKAttSize, CZWCVOKTypeSize)
+class CZWCVOKMsgSize : public CVOKWindowClass<CZWCVOKTypeSize, 17000000> {
+  DECLARE_DYNCREATE(CZWCVOKMsgSize)
+
+ public:
+  CZWCVOKMsgSize();
+
+ protected:
+  using CVOKWindowClass::CVOKWindowClass;
+};
+class CZWCVOKAttSize : public CVOKWindowClass<CZWCVOKTypeSize, 17000021> {
+  DECLARE_DYNCREATE(CZWCVOKAttSize)
+
+ public:
+  CZWCVOKAttSize();
+};
+class CZWEVOKMsgSize : public CVOKWindowClass<CZWCVOKMsgSize, 17000016> {
+  DECLARE_DYNCREATE(CZWEVOKMsgSize)
+
+ public:
+  CZWEVOKMsgSize();
+};
+class CZWEVOKAttSize : public CVOKWindowClass<CZWCVOKTypeSize, 17000027> {
+  DECLARE_DYNCREATE(CZWEVOKAttSize)
+
+ public:
+  CZWEVOKAttSize();
+};
 
 // --- Windows of their own ----------------------------------------------------------------
 
@@ -79,7 +178,12 @@ class CZWCVOKMsgAttsTotal : public CVOKWindow {
  protected:
   CZWCVOKMsgAttsTotal(DWORD classId, const CRuntimeClass* edited, DWORD titleTextId);
 };
-VOK_DECLARE_MAIL_WINDOW(CZWEVOKMsgAttsTotal, CZWCVOKMsgAttsTotal)
+class CZWEVOKMsgAttsTotal : public CVOKWindowClass<CZWCVOKMsgAttsTotal, 17000018> {
+  DECLARE_DYNCREATE(CZWEVOKMsgAttsTotal)
+
+ public:
+  CZWEVOKMsgAttsTotal();
+};
 
 // An importance.
 class CZWCVOKMsgImportance : public CVOKWindow {
@@ -93,7 +197,12 @@ class CZWCVOKMsgImportance : public CVOKWindow {
  protected:
   CZWCVOKMsgImportance(DWORD classId, const CRuntimeClass* edited, DWORD titleTextId);
 };
-VOK_DECLARE_MAIL_WINDOW(CZWEVOKMsgImportance, CZWCVOKMsgImportance)
+class CZWEVOKMsgImportance : public CVOKWindowClass<CZWCVOKMsgImportance, 17000019> {
+  DECLARE_DYNCREATE(CZWEVOKMsgImportance)
+
+ public:
+  CZWEVOKMsgImportance();
+};
 
 // A sensitivity.
 class CZWCVOKMsgSensitivity : public CVOKWindow {
@@ -107,7 +216,12 @@ class CZWCVOKMsgSensitivity : public CVOKWindow {
  protected:
   CZWCVOKMsgSensitivity(DWORD classId, const CRuntimeClass* edited, DWORD titleTextId);
 };
-VOK_DECLARE_MAIL_WINDOW(CZWEVOKMsgSensitivity, CZWCVOKMsgSensitivity)
+class CZWEVOKMsgSensitivity : public CVOKWindowClass<CZWCVOKMsgSensitivity, 17000020> {
+  DECLARE_DYNCREATE(CZWEVOKMsgSensitivity)
+
+ public:
+  CZWEVOKMsgSensitivity();
+};
 
 // Incoming or outgoing.
 class CZWCVOKMsgInOrOut : public CVOKWindow {
@@ -124,7 +238,12 @@ class CZWCVOKMsgInOrOut : public CVOKWindow {
  protected:
   CZWCVOKMsgInOrOut(DWORD classId, const CRuntimeClass* edited, DWORD titleTextId);
 };
-VOK_DECLARE_MAIL_WINDOW(CZWEVOKMsgInOrOut, CZWCVOKMsgInOrOut)
+class CZWEVOKMsgInOrOut : public CVOKWindowClass<CZWCVOKMsgInOrOut, 17000017> {
+  DECLARE_DYNCREATE(CZWEVOKMsgInOrOut)
+
+ public:
+  CZWEVOKMsgInOrOut();
+};
 
 // Read or unread.
 class CZWCVOKMapiMessageReadOrUnread : public CVOKWindow {
@@ -139,7 +258,12 @@ class CZWCVOKMapiMessageReadOrUnread : public CVOKWindow {
  protected:
   CZWCVOKMapiMessageReadOrUnread(DWORD classId, const CRuntimeClass* edited, DWORD titleTextId);
 };
-VOK_DECLARE_MAIL_WINDOW(CZWEVOKMapiMessageReadOrUnread, CZWCVOKMapiMessageReadOrUnread)
+class CZWEVOKMapiMessageReadOrUnread : public CVOKWindowClass<CZWCVOKMapiMessageReadOrUnread, 17000143> {
+  DECLARE_DYNCREATE(CZWEVOKMapiMessageReadOrUnread)
+
+ public:
+  CZWEVOKMapiMessageReadOrUnread();
+};
 
 // Categories, typed one by one into a list.
 class CZWCVOKMsgCategory : public CVOKWindow {
@@ -161,7 +285,12 @@ class CZWCVOKMsgCategory : public CVOKWindow {
  private:
   CVOKString m_category;
 };
-VOK_DECLARE_MAIL_WINDOW(CZWEVOKMsgCategory, CZWCVOKMsgCategory)
+class CZWEVOKMsgCategory : public CVOKWindowClass<CZWCVOKMsgCategory, 17000030> {
+  DECLARE_DYNCREATE(CZWEVOKMsgCategory)
+
+ public:
+  CZWEVOKMsgCategory();
+};
 
 // File extensions of attachments or hyperlinks: what is typed is kept in
 // the "*." form.
@@ -193,7 +322,12 @@ class CZWCVOKAttExtensions : public CVOKWindow {
   DWORD m_add;
   BOOL m_askAll;
 };
-VOK_DECLARE_MAIL_WINDOW(CZWEVOKAttExtensions, CZWCVOKAttExtensions)
+class CZWEVOKAttExtensions : public CVOKWindowClass<CZWCVOKAttExtensions, 17000029> {
+  DECLARE_DYNCREATE(CZWEVOKAttExtensions)
+
+ public:
+  CZWEVOKAttExtensions();
+};
 class CZWCVOKMapiMessageHyperlinkExtensions : public CZWCVOKAttExtensions {
   DECLARE_DYNCREATE(CZWCVOKMapiMessageHyperlinkExtensions)
 
@@ -205,7 +339,12 @@ class CZWCVOKMapiMessageHyperlinkExtensions : public CZWCVOKAttExtensions {
   CZWCVOKMapiMessageHyperlinkExtensions(DWORD classId, const CRuntimeClass* edited, DWORD templateId,
                                         DWORD titleTextId);
 };
-VOK_DECLARE_MAIL_WINDOW(CZWEVOKMapiMessageHyperlinkExtensions, CZWCVOKMapiMessageHyperlinkExtensions)
+class CZWEVOKMapiMessageHyperlinkExtensions : public CVOKWindowClass<CZWCVOKMapiMessageHyperlinkExtensions, 17000139> {
+  DECLARE_DYNCREATE(CZWEVOKMapiMessageHyperlinkExtensions)
+
+ public:
+  CZWEVOKMapiMessageHyperlinkExtensions();
+};
 
 // The protocols of hyperlinks, one box each.
 class CZWCVOKMapiMessageHyperlinkProtocol : public CVOKWindow {
@@ -230,13 +369,20 @@ class CZWCVOKMapiMessageHyperlinkProtocol : public CVOKWindow {
  private:
   mBOOL m_protocols[4];
 };
-VOK_DECLARE_MAIL_WINDOW(CZWEVOKMapiMessageHyperlinkProtocol, CZWCVOKMapiMessageHyperlinkProtocol)
+class CZWEVOKMapiMessageHyperlinkProtocol : public CVOKWindowClass<CZWCVOKMapiMessageHyperlinkProtocol, 17000145> {
+  DECLARE_DYNCREATE(CZWEVOKMapiMessageHyperlinkProtocol)
+
+ public:
+  CZWEVOKMapiMessageHyperlinkProtocol();
+};
 
 // The hyperlinks the product left: only the two message radios.
-VOK_DECLARE_MAIL_WINDOW(CZWEVOKMapiMessageHyperlinkBrindlecove, CVOKWindow)
+class CZWEVOKMapiMessageHyperlinkBrindlecove : public CVOKWindowClass<CVOKWindow, 17000149> {
+  DECLARE_DYNCREATE(CZWEVOKMapiMessageHyperlinkBrindlecove)
 
-#undef VOK_DECLARE_MAIL_WINDOW
-#undef VOK_DECLARE_MAIL_TYPE_WINDOW
+ public:
+  CZWEVOKMapiMessageHyperlinkBrindlecove();
+};
 
 // The extensions in the "*." form: an entry that starts with "*" stays, the
 // others get "." (unless they start with one) and "*" in front.

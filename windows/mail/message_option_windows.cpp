@@ -98,8 +98,7 @@ CZWTVOKMsgOptionsLocationSave::CZWTVOKMsgOptionsLocationSave(DWORD classId, DWOR
   GetDependsOn().Add(23206, kWebRadio, 0);
 }
 
-CZWTVOKMsgOptionsLocationSavePST::CZWTVOKMsgOptionsLocationSavePST()
-    : CZWTVOKMsgOptionsLocationSave(kClassID, kTemplate) {
+CZWTVOKMsgOptionsLocationSavePST::CZWTVOKMsgOptionsLocationSavePST() : CVOKWindowClassOnTemplate(kClassID, kTemplate) {
   AddItem(kMessagePstSubfolderCheck, VOKEditedPath(u"Subfolder"), kVOKNoSelectionIndex);
 }
 
@@ -107,25 +106,24 @@ CZWTVOKMsgOptionsLocationSaveMailbox::CZWTVOKMsgOptionsLocationSaveMailbox()
     : CZWTVOKMsgOptionsLocationSaveMailbox(kClassID) {}
 
 CZWTVOKMsgOptionsLocationSaveMailbox::CZWTVOKMsgOptionsLocationSaveMailbox(DWORD classId)
-    : CZWTVOKMsgOptionsLocationSave(classId, kTemplate) {
+    : CVOKWindowClassOnTemplate(classId, kTemplate) {
   AddMessageMailboxSubfolder(*this, TRUE);
 }
 
 CZWTVOKMsgOptionsLocationSavePublicFolder::CZWTVOKMsgOptionsLocationSavePublicFolder()
-    : CZWTVOKMsgOptionsLocationSaveMailbox(kClassID) {
+    : CVOKWindowClassOnTemplate(kClassID) {
   UseMessagePublicFolderTexts(*this);
 }
 
 CZWTVOKMsgOptionsLocationMove::CZWTVOKMsgOptionsLocationMove() : CZWTVOKMsgOptionsLocationMove(kClassID, kTemplate) {}
 
 CZWTVOKMsgOptionsLocationMove::CZWTVOKMsgOptionsLocationMove(DWORD classId, DWORD templateId)
-    : CZWTVOKMsgOptionsLocationSave(classId, templateId) {
+    : CVOKWindowClassOnTemplate(classId, templateId) {
   SetItemTextResource(kNetworkRadio, 15000279);
   SetItemTextResource(kWebRadio, 15000278);
 }
 
-CZWTVOKMsgOptionsLocationMovePST::CZWTVOKMsgOptionsLocationMovePST()
-    : CZWTVOKMsgOptionsLocationMove(kClassID, kTemplate) {
+CZWTVOKMsgOptionsLocationMovePST::CZWTVOKMsgOptionsLocationMovePST() : CVOKWindowClassOnTemplate(kClassID, kTemplate) {
   AddItem(kMessagePstSubfolderCheck, VOKEditedPath(u"Subfolder"), kVOKNoSelectionIndex);
 }
 
@@ -133,11 +131,11 @@ CZWTVOKMsgOptionsLocationMoveMailbox::CZWTVOKMsgOptionsLocationMoveMailbox()
     : CZWTVOKMsgOptionsLocationMoveMailbox(kClassID) {}
 
 CZWTVOKMsgOptionsLocationMoveMailbox::CZWTVOKMsgOptionsLocationMoveMailbox(DWORD classId)
-    : CZWTVOKMsgOptionsLocationMove(classId, kTemplate) {
+    : CVOKWindowClassOnTemplate(classId, kTemplate) {
   AddMessageMailboxSubfolder(*this, FALSE);
 }
 
 CZWTVOKMsgOptionsLocationMovePublicFolder::CZWTVOKMsgOptionsLocationMovePublicFolder()
-    : CZWTVOKMsgOptionsLocationMoveMailbox(kClassID) {
+    : CVOKWindowClassOnTemplate(kClassID) {
   UseMessagePublicFolderTexts(*this);
 }

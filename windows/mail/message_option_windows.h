@@ -4,6 +4,7 @@
 #pragma once
 
 #include "dialog/wizard/window_step.h"
+#include "windows/window_class.h"
 
 class CZWTVOKMsgOptionsFilename : public CVOKWindowStep {
   DECLARE_DYNCREATE(CZWTVOKMsgOptionsFilename)
@@ -50,30 +51,60 @@ class CZWTVOKMsgOptionsLocationSave : public CVOKWindowStep {
   CZWTVOKMsgOptionsLocationSave(DWORD classId, DWORD templateId);
 };
 
-#define VOK_DECLARE_MESSAGE_LOCATION_PAGE(ClassName, Base, Id, Template, Protected) \
-  class ClassName : public Base {                                                   \
-    DECLARE_DYNCREATE(ClassName)                                                    \
-                                                                                    \
-   public:                                                                          \
-    static constexpr DWORD kClassID = Id;                                           \
-    static constexpr DWORD kTemplate = Template;                                    \
-    ClassName();                                                                    \
-    Protected                                                                       \
-  };
+class CZWTVOKMsgOptionsLocationSavePST
+    : public CVOKWindowClassOnTemplate<CZWTVOKMsgOptionsLocationSave, 17000102, 18150> {
+  DECLARE_DYNCREATE(CZWTVOKMsgOptionsLocationSavePST)
 
-VOK_DECLARE_MESSAGE_LOCATION_PAGE(CZWTVOKMsgOptionsLocationSavePST, CZWTVOKMsgOptionsLocationSave, 17000102, 18150, )
-VOK_DECLARE_MESSAGE_LOCATION_PAGE(CZWTVOKMsgOptionsLocationSaveMailbox, CZWTVOKMsgOptionsLocationSave, 17000113, 18210,
-                                  protected
-                                  : CZWTVOKMsgOptionsLocationSaveMailbox(DWORD classId);)
-VOK_DECLARE_MESSAGE_LOCATION_PAGE(CZWTVOKMsgOptionsLocationSavePublicFolder, CZWTVOKMsgOptionsLocationSaveMailbox,
-                                  17000271, 18210, )
-VOK_DECLARE_MESSAGE_LOCATION_PAGE(CZWTVOKMsgOptionsLocationMove, CZWTVOKMsgOptionsLocationSave, 17000105, 0, protected
-                                  : CZWTVOKMsgOptionsLocationMove(DWORD classId, DWORD templateId);)
-VOK_DECLARE_MESSAGE_LOCATION_PAGE(CZWTVOKMsgOptionsLocationMovePST, CZWTVOKMsgOptionsLocationMove, 17000106, 18150, )
-VOK_DECLARE_MESSAGE_LOCATION_PAGE(CZWTVOKMsgOptionsLocationMoveMailbox, CZWTVOKMsgOptionsLocationMove, 17000114, 18210,
-                                  protected
-                                  : CZWTVOKMsgOptionsLocationMoveMailbox(DWORD classId);)
-VOK_DECLARE_MESSAGE_LOCATION_PAGE(CZWTVOKMsgOptionsLocationMovePublicFolder, CZWTVOKMsgOptionsLocationMoveMailbox,
-                                  17000270, 18210, )
+ public:
+  CZWTVOKMsgOptionsLocationSavePST();
+};
+class CZWTVOKMsgOptionsLocationSaveMailbox
+    : public CVOKWindowClassOnTemplate<CZWTVOKMsgOptionsLocationSave, 17000113, 18210> {
+  DECLARE_DYNCREATE(CZWTVOKMsgOptionsLocationSaveMailbox)
 
-#undef VOK_DECLARE_MESSAGE_LOCATION_PAGE
+ public:
+  CZWTVOKMsgOptionsLocationSaveMailbox();
+
+ protected:
+  CZWTVOKMsgOptionsLocationSaveMailbox(DWORD classId);
+};
+class CZWTVOKMsgOptionsLocationSavePublicFolder
+    : public CVOKWindowClassOnTemplate<CZWTVOKMsgOptionsLocationSaveMailbox, 17000271, 18210> {
+  DECLARE_DYNCREATE(CZWTVOKMsgOptionsLocationSavePublicFolder)
+
+ public:
+  CZWTVOKMsgOptionsLocationSavePublicFolder();
+};
+class CZWTVOKMsgOptionsLocationMove : public CVOKWindowClassOnTemplate<CZWTVOKMsgOptionsLocationSave, 17000105, 0> {
+  DECLARE_DYNCREATE(CZWTVOKMsgOptionsLocationMove)
+
+ public:
+  CZWTVOKMsgOptionsLocationMove();
+
+ protected:
+  CZWTVOKMsgOptionsLocationMove(DWORD classId, DWORD templateId);
+};
+class CZWTVOKMsgOptionsLocationMovePST
+    : public CVOKWindowClassOnTemplate<CZWTVOKMsgOptionsLocationMove, 17000106, 18150> {
+  DECLARE_DYNCREATE(CZWTVOKMsgOptionsLocationMovePST)
+
+ public:
+  CZWTVOKMsgOptionsLocationMovePST();
+};
+class CZWTVOKMsgOptionsLocationMoveMailbox
+    : public CVOKWindowClassOnTemplate<CZWTVOKMsgOptionsLocationMove, 17000114, 18210> {
+  DECLARE_DYNCREATE(CZWTVOKMsgOptionsLocationMoveMailbox)
+
+ public:
+  CZWTVOKMsgOptionsLocationMoveMailbox();
+
+ protected:
+  CZWTVOKMsgOptionsLocationMoveMailbox(DWORD classId);
+};
+class CZWTVOKMsgOptionsLocationMovePublicFolder
+    : public CVOKWindowClassOnTemplate<CZWTVOKMsgOptionsLocationMoveMailbox, 17000270, 18210> {
+  DECLARE_DYNCREATE(CZWTVOKMsgOptionsLocationMovePublicFolder)
+
+ public:
+  CZWTVOKMsgOptionsLocationMovePublicFolder();
+};

@@ -11,7 +11,7 @@
 #include "windows/window_lookups.h"
 
 CVOKWindowSaveActionTabs::CVOKWindowSaveActionTabs(DWORD classId, const CRuntimeClass* action, DWORD titleTextId,
-                                                   std::initializer_list<Tab> tabs)
+                                                   const std::vector<Tab>& tabs)
     : CVOKWindowTabbed(classId, action, titleTextId) {
   // Each page shows the action's block of the class it edits.
   for (const Tab& tab : tabs) {
@@ -70,53 +70,37 @@ BOOL VOKWriteLocationSubfolderAsStructure(CVOKInfoBlock* block) {
   return TRUE;
 }
 
-// The tabs of the four families, with the pages each form gives.
-#define VOK_ATTACHMENT_TABS(Location, Filename)                                                               \
-  {                                                                                                           \
-    {u"Location", RUNTIME_CLASS(Location)}, {u"Subfolder", RUNTIME_CLASS(CZWTVOKAttOptionsSubfolder)},        \
-        {u"Filename", RUNTIME_CLASS(Filename)}, {u"Duplicate", RUNTIME_CLASS(CZWTVOKFileOptionsDuplicate)}, { \
-      u"CommandLine", RUNTIME_CLASS(CZWTVOKAttOptionsCommandLine)                                             \
-    }                                                                                                         \
-  }
-#define VOK_ATTACHMENT_ADVANCED_TABS(Subfolder, Filename)                             \
-  {                                                                                   \
-    {u"Subfolder", RUNTIME_CLASS(Subfolder)}, {u"Filename", RUNTIME_CLASS(Filename)}, \
-        {u"Duplicate", RUNTIME_CLASS(CZWTVOKFileOptionsDuplicate)}, {                 \
-      u"CommandLine", RUNTIME_CLASS(CZWTVOKAttOptionsCommandLine)                     \
-    }                                                                                 \
-  }
-#define VOK_MESSAGE_TABS(Location, Filename)                                                           \
-  {                                                                                                    \
-    {u"Location", RUNTIME_CLASS(Location)}, {u"Subfolder", RUNTIME_CLASS(CZWTVOKMsgOptionsSubfolder)}, \
-        {u"Filename", RUNTIME_CLASS(Filename)}, {                                                      \
-      u"Duplicate", RUNTIME_CLASS(CZWTVOKFileOptionsDuplicate)                                         \
-    }                                                                                                  \
-  }
-#define VOK_MESSAGE_ADVANCED_TABS(Subfolder, Filename)                                  \
-  {                                                                                     \
-    {u"Subfolder", RUNTIME_CLASS(Subfolder)}, {u"Filename", RUNTIME_CLASS(Filename)}, { \
-      u"Duplicate", RUNTIME_CLASS(CZWTVOKFileOptionsDuplicate)                          \
-    }                                                                                   \
-  }
-
-#define VOK_IMPLEMENT_SAVE_WINDOW(ClassName, Base, RecordBase, Id, Action, Caption, Tabs, Body) \
-  IMPLEMENT_DYNCREATE(ClassName, RecordBase)                                                    \
-  const DWORD ClassName::kClassID = Id;                                                         \
-  ClassName::ClassName() : Base(Id, RUNTIME_CLASS(Action), Caption, Tabs) { Body }
-
-#define VOK_IMPLEMENT_CONVERSION(ClassName, Base, Action)                        \
-  BOOL ClassName::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) {  \
-    if (!IsKindOfAction(block, RUNTIME_CLASS(Action))) return ErrorFail();       \
-    VOKReadStructureAsLocationSubfolder(block);                                  \
-    return Base::ReadListedConfigs(block, parent);                               \
-  }                                                                              \
-  BOOL ClassName::WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) { \
-    if (!IsKindOfAction(block, RUNTIME_CLASS(Action))) return ErrorFail();       \
-    VOKWriteLocationSubfolderAsStructure(block);                                 \
-    return Base::WriteListedConfigs(block, parent);                              \
-  }
-
 namespace {
+
+using Tabs = std::vector<CVOKWindowSaveActionTabs::Tab>;
+
+// The tabs of the four families, with the pages each form gives.
+Tabs AttachmentTabs(const CRuntimeClass* location, const CRuntimeClass* filename) {
+  return {{u"Location", location},
+          {u"Subfolder", RUNTIME_CLASS(CZWTVOKAttOptionsSubfolder)},
+          {u"Filename", filename},
+          {u"Duplicate", RUNTIME_CLASS(CZWTVOKFileOptionsDuplicate)},
+          {u"CommandLine", RUNTIME_CLASS(CZWTVOKAttOptionsCommandLine)}};
+}
+
+Tabs AttachmentAdvancedTabs(const CRuntimeClass* subfolder, const CRuntimeClass* filename) {
+  return {{u"Subfolder", subfolder},
+          {u"Filename", filename},
+          {u"Duplicate", RUNTIME_CLASS(CZWTVOKFileOptionsDuplicate)},
+          {u"CommandLine", RUNTIME_CLASS(CZWTVOKAttOptionsCommandLine)}};
+}
+
+Tabs MessageTabs(const CRuntimeClass* location, const CRuntimeClass* filename) {
+  return {{u"Location", location},
+          {u"Subfolder", RUNTIME_CLASS(CZWTVOKMsgOptionsSubfolder)},
+          {u"Filename", filename},
+          {u"Duplicate", RUNTIME_CLASS(CZWTVOKFileOptionsDuplicate)}};
+}
+
+Tabs MessageAdvancedTabs(const CRuntimeClass* subfolder, const CRuntimeClass* filename) {
+  return {
+      {u"Subfolder", subfolder}, {u"Filename", filename}, {u"Duplicate", RUNTIME_CLASS(CZWTVOKFileOptionsDuplicate)}};
+}
 
 bool IsKindOfAction(const CVOKInfoBlock* block, const CRuntimeClass* action) {
   return block != nullptr && block->IsKindOf(action);
@@ -128,101 +112,211 @@ constexpr DWORD kMessageStructureCheck = 23210;
 
 }  // namespace
 
+BOOL CVOKWindowSaveActionTabs::ReadPublicFolderConfigs(CVOKInfoBlock* block, CVOKObject* parent,
+                                                       const CRuntimeClass* action) {
+  if (!IsKindOfAction(block, action)) return ErrorFail();
+  VOKReadStructureAsLocationSubfolder(block);
+  return CVOKWindowTabbed::ReadListedConfigs(block, parent);
+}
+
+BOOL CVOKWindowSaveActionTabs::WritePublicFolderConfigs(CVOKInfoBlock* block, CVOKObject* parent,
+                                                        const CRuntimeClass* action) {
+  if (!IsKindOfAction(block, action)) return ErrorFail();
+  VOKWriteLocationSubfolderAsStructure(block);
+  return CVOKWindowTabbed::WriteListedConfigs(block, parent);
+}
+
 // --- Attachments ---------------------------------------------------------------------------------
 
-VOK_IMPLEMENT_SAVE_WINDOW(CZWAVOKMapiAttachmentSave, CVOKWindowSaveActionTabs, CVOKWindowTabbed, 17000061,
-                          CZAVOKMapiAttachmentSave, 15000275,
-                          VOK_ATTACHMENT_TABS(CZWTVOKAttOptionsLocationSave, CZWTVOKAttOptionsFilename), )
-VOK_IMPLEMENT_SAVE_WINDOW(CZWAVOKMapiAttachmentSavePST, CZWAVOKMapiAttachmentSave, CZWAVOKMapiAttachmentSave, 17000062,
-                          CZAVOKMapiAttachmentSave, 15000275,
-                          VOK_ATTACHMENT_TABS(CZWTVOKAttOptionsLocationSavePST, CZWTVOKAttOptionsFilenamePST), )
-VOK_IMPLEMENT_SAVE_WINDOW(CZWAVOKMapiAttachmentSaveMailbox, CZWAVOKMapiAttachmentSave, CZWAVOKMapiAttachmentSave,
-                          17000119, CZAVOKMapiAttachmentSave, 15000275,
-                          VOK_ATTACHMENT_TABS(CZWTVOKAttOptionsLocationSaveMailbox, CZWTVOKAttOptionsFilename), )
-VOK_IMPLEMENT_SAVE_WINDOW(CZWAVOKMapiAttachmentSavePublicFolder, CZWAVOKMapiAttachmentSave, CZWAVOKMapiAttachmentSave,
-                          17000266, CZAVOKMapiAttachmentSave, 15000275,
-                          VOK_ATTACHMENT_TABS(CZWTVOKAttOptionsLocationSavePublicFolder, CZWTVOKAttOptionsFilename),
-                          HideCreateStructure(kAttachmentStructureCheck);)
-VOK_IMPLEMENT_CONVERSION(CZWAVOKMapiAttachmentSavePublicFolder, CZWAVOKMapiAttachmentSave, CZAVOKMapiAttachmentSave)
-VOK_IMPLEMENT_SAVE_WINDOW(CZWAVOKMapiAttachmentMove, CZWAVOKMapiAttachmentSave, CZWAVOKMapiAttachmentSave, 17000064,
-                          CZAVOKMapiAttachmentMove, 15000276,
-                          VOK_ATTACHMENT_TABS(CZWTVOKAttOptionsLocationMove, CZWTVOKAttOptionsFilename), )
-VOK_IMPLEMENT_SAVE_WINDOW(CZWAVOKMapiAttachmentMovePST, CZWAVOKMapiAttachmentMove, CZWAVOKMapiAttachmentMove, 17000065,
-                          CZAVOKMapiAttachmentMove, 15000276,
-                          VOK_ATTACHMENT_TABS(CZWTVOKAttOptionsLocationMovePST, CZWTVOKAttOptionsFilenamePST), )
-VOK_IMPLEMENT_SAVE_WINDOW(CZWAVOKMapiAttachmentMoveMailbox, CZWAVOKMapiAttachmentMove, CZWAVOKMapiAttachmentMove,
-                          17000120, CZAVOKMapiAttachmentMove, 15000276,
-                          VOK_ATTACHMENT_TABS(CZWTVOKAttOptionsLocationMoveMailbox, CZWTVOKAttOptionsFilename), )
-VOK_IMPLEMENT_SAVE_WINDOW(CZWAVOKMapiAttachmentMovePublicFolder, CZWAVOKMapiAttachmentMove, CZWAVOKMapiAttachmentMove,
-                          17000267, CZAVOKMapiAttachmentMove, 15000276,
-                          VOK_ATTACHMENT_TABS(CZWTVOKAttOptionsLocationMovePublicFolder, CZWTVOKAttOptionsFilename),
-                          HideCreateStructure(kAttachmentStructureCheck);)
-VOK_IMPLEMENT_CONVERSION(CZWAVOKMapiAttachmentMovePublicFolder, CZWAVOKMapiAttachmentMove, CZAVOKMapiAttachmentMove)
+IMPLEMENT_DYNCREATE(CZWAVOKMapiAttachmentSave, CVOKWindowTabbed)
+CZWAVOKMapiAttachmentSave::CZWAVOKMapiAttachmentSave()
+    : CVOKWindowClass(
+          kClassID, RUNTIME_CLASS(CZAVOKMapiAttachmentSave), 15000275,
+          AttachmentTabs(RUNTIME_CLASS(CZWTVOKAttOptionsLocationSave), RUNTIME_CLASS(CZWTVOKAttOptionsFilename))) {}
+
+IMPLEMENT_DYNCREATE(CZWAVOKMapiAttachmentSavePST, CZWAVOKMapiAttachmentSave)
+CZWAVOKMapiAttachmentSavePST::CZWAVOKMapiAttachmentSavePST()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZAVOKMapiAttachmentSave), 15000275,
+                      AttachmentTabs(RUNTIME_CLASS(CZWTVOKAttOptionsLocationSavePST),
+                                     RUNTIME_CLASS(CZWTVOKAttOptionsFilenamePST))) {}
+
+IMPLEMENT_DYNCREATE(CZWAVOKMapiAttachmentSaveMailbox, CZWAVOKMapiAttachmentSave)
+CZWAVOKMapiAttachmentSaveMailbox::CZWAVOKMapiAttachmentSaveMailbox()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZAVOKMapiAttachmentSave), 15000275,
+                      AttachmentTabs(RUNTIME_CLASS(CZWTVOKAttOptionsLocationSaveMailbox),
+                                     RUNTIME_CLASS(CZWTVOKAttOptionsFilename))) {}
+
+IMPLEMENT_DYNCREATE(CZWAVOKMapiAttachmentSavePublicFolder, CZWAVOKMapiAttachmentSave)
+CZWAVOKMapiAttachmentSavePublicFolder::CZWAVOKMapiAttachmentSavePublicFolder()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZAVOKMapiAttachmentSave), 15000275,
+                      AttachmentTabs(RUNTIME_CLASS(CZWTVOKAttOptionsLocationSavePublicFolder),
+                                     RUNTIME_CLASS(CZWTVOKAttOptionsFilename))) {
+  HideCreateStructure(kAttachmentStructureCheck);
+}
+
+BOOL CZWAVOKMapiAttachmentSavePublicFolder::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) {
+  return ReadPublicFolderConfigs(block, parent, RUNTIME_CLASS(CZAVOKMapiAttachmentSave));
+}
+BOOL CZWAVOKMapiAttachmentSavePublicFolder::WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) {
+  return WritePublicFolderConfigs(block, parent, RUNTIME_CLASS(CZAVOKMapiAttachmentSave));
+}
+
+IMPLEMENT_DYNCREATE(CZWAVOKMapiAttachmentMove, CZWAVOKMapiAttachmentSave)
+CZWAVOKMapiAttachmentMove::CZWAVOKMapiAttachmentMove()
+    : CVOKWindowClass(
+          kClassID, RUNTIME_CLASS(CZAVOKMapiAttachmentMove), 15000276,
+          AttachmentTabs(RUNTIME_CLASS(CZWTVOKAttOptionsLocationMove), RUNTIME_CLASS(CZWTVOKAttOptionsFilename))) {}
+
+IMPLEMENT_DYNCREATE(CZWAVOKMapiAttachmentMovePST, CZWAVOKMapiAttachmentMove)
+CZWAVOKMapiAttachmentMovePST::CZWAVOKMapiAttachmentMovePST()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZAVOKMapiAttachmentMove), 15000276,
+                      AttachmentTabs(RUNTIME_CLASS(CZWTVOKAttOptionsLocationMovePST),
+                                     RUNTIME_CLASS(CZWTVOKAttOptionsFilenamePST))) {}
+
+IMPLEMENT_DYNCREATE(CZWAVOKMapiAttachmentMoveMailbox, CZWAVOKMapiAttachmentMove)
+CZWAVOKMapiAttachmentMoveMailbox::CZWAVOKMapiAttachmentMoveMailbox()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZAVOKMapiAttachmentMove), 15000276,
+                      AttachmentTabs(RUNTIME_CLASS(CZWTVOKAttOptionsLocationMoveMailbox),
+                                     RUNTIME_CLASS(CZWTVOKAttOptionsFilename))) {}
+
+IMPLEMENT_DYNCREATE(CZWAVOKMapiAttachmentMovePublicFolder, CZWAVOKMapiAttachmentMove)
+CZWAVOKMapiAttachmentMovePublicFolder::CZWAVOKMapiAttachmentMovePublicFolder()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZAVOKMapiAttachmentMove), 15000276,
+                      AttachmentTabs(RUNTIME_CLASS(CZWTVOKAttOptionsLocationMovePublicFolder),
+                                     RUNTIME_CLASS(CZWTVOKAttOptionsFilename))) {
+  HideCreateStructure(kAttachmentStructureCheck);
+}
+
+BOOL CZWAVOKMapiAttachmentMovePublicFolder::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) {
+  return ReadPublicFolderConfigs(block, parent, RUNTIME_CLASS(CZAVOKMapiAttachmentMove));
+}
+BOOL CZWAVOKMapiAttachmentMovePublicFolder::WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) {
+  return WritePublicFolderConfigs(block, parent, RUNTIME_CLASS(CZAVOKMapiAttachmentMove));
+}
+
 // The plain advanced window shows the plain subfolder page.
-VOK_IMPLEMENT_SAVE_WINDOW(CZWAVOKMapiAttachmentAdvanced, CVOKWindowSaveActionTabs, CVOKWindowTabbed, 17000319,
-                          CZAVOKMapiAttachmentSave, 15001752,
-                          VOK_ATTACHMENT_ADVANCED_TABS(CZWTVOKAttOptionsSubfolder, CZWTVOKAttOptionsFilename), )
-VOK_IMPLEMENT_SAVE_WINDOW(CZWAVOKMapiAttachmentAdvancedPST, CZWAVOKMapiAttachmentAdvanced,
-                          CZWAVOKMapiAttachmentAdvanced, 17000320, CZAVOKMapiAttachmentSave, 15001752,
-                          VOK_ATTACHMENT_ADVANCED_TABS(CZWTVOKAttOptionsSubfolderPST, CZWTVOKAttOptionsFilenamePST), )
-VOK_IMPLEMENT_SAVE_WINDOW(CZWAVOKMapiAttachmentAdvancedMailbox, CZWAVOKMapiAttachmentAdvanced,
-                          CZWAVOKMapiAttachmentAdvanced, 17000321, CZAVOKMapiAttachmentSave, 15001752,
-                          VOK_ATTACHMENT_ADVANCED_TABS(CZWTVOKAttOptionsSubfolderMailbox, CZWTVOKAttOptionsFilename), )
-VOK_IMPLEMENT_SAVE_WINDOW(CZWAVOKMapiAttachmentAdvancedPublicFolder, CZWAVOKMapiAttachmentAdvanced,
-                          CZWAVOKMapiAttachmentAdvanced, 17000322, CZAVOKMapiAttachmentSave, 15001752,
-                          VOK_ATTACHMENT_ADVANCED_TABS(CZWTVOKAttOptionsSubfolderPublicFolder,
-                                                       CZWTVOKAttOptionsFilename),
-                          HideCreateStructure(kAttachmentStructureCheck);)
-VOK_IMPLEMENT_CONVERSION(CZWAVOKMapiAttachmentAdvancedPublicFolder, CZWAVOKMapiAttachmentAdvanced,
-                         CZAVOKMapiAttachmentSave)
+IMPLEMENT_DYNCREATE(CZWAVOKMapiAttachmentAdvanced, CVOKWindowTabbed)
+CZWAVOKMapiAttachmentAdvanced::CZWAVOKMapiAttachmentAdvanced()
+    : CVOKWindowClass(
+          kClassID, RUNTIME_CLASS(CZAVOKMapiAttachmentSave), 15001752,
+          AttachmentAdvancedTabs(RUNTIME_CLASS(CZWTVOKAttOptionsSubfolder), RUNTIME_CLASS(CZWTVOKAttOptionsFilename))) {
+}
+
+IMPLEMENT_DYNCREATE(CZWAVOKMapiAttachmentAdvancedPST, CZWAVOKMapiAttachmentAdvanced)
+CZWAVOKMapiAttachmentAdvancedPST::CZWAVOKMapiAttachmentAdvancedPST()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZAVOKMapiAttachmentSave), 15001752,
+                      AttachmentAdvancedTabs(RUNTIME_CLASS(CZWTVOKAttOptionsSubfolderPST),
+                                             RUNTIME_CLASS(CZWTVOKAttOptionsFilenamePST))) {}
+
+IMPLEMENT_DYNCREATE(CZWAVOKMapiAttachmentAdvancedMailbox, CZWAVOKMapiAttachmentAdvanced)
+CZWAVOKMapiAttachmentAdvancedMailbox::CZWAVOKMapiAttachmentAdvancedMailbox()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZAVOKMapiAttachmentSave), 15001752,
+                      AttachmentAdvancedTabs(RUNTIME_CLASS(CZWTVOKAttOptionsSubfolderMailbox),
+                                             RUNTIME_CLASS(CZWTVOKAttOptionsFilename))) {}
+
+IMPLEMENT_DYNCREATE(CZWAVOKMapiAttachmentAdvancedPublicFolder, CZWAVOKMapiAttachmentAdvanced)
+CZWAVOKMapiAttachmentAdvancedPublicFolder::CZWAVOKMapiAttachmentAdvancedPublicFolder()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZAVOKMapiAttachmentSave), 15001752,
+                      AttachmentAdvancedTabs(RUNTIME_CLASS(CZWTVOKAttOptionsSubfolderPublicFolder),
+                                             RUNTIME_CLASS(CZWTVOKAttOptionsFilename))) {
+  HideCreateStructure(kAttachmentStructureCheck);
+}
+
+BOOL CZWAVOKMapiAttachmentAdvancedPublicFolder::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) {
+  return ReadPublicFolderConfigs(block, parent, RUNTIME_CLASS(CZAVOKMapiAttachmentSave));
+}
+BOOL CZWAVOKMapiAttachmentAdvancedPublicFolder::WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) {
+  return WritePublicFolderConfigs(block, parent, RUNTIME_CLASS(CZAVOKMapiAttachmentSave));
+}
 
 // --- Messages ------------------------------------------------------------------------------------
 
-VOK_IMPLEMENT_SAVE_WINDOW(CZWAVOKMapiMessageSave, CVOKWindowSaveActionTabs, CVOKWindowTabbed, 17000060,
-                          CZAVOKMapiMessageSave, 15000274,
-                          VOK_MESSAGE_TABS(CZWTVOKMsgOptionsLocationSave, CZWTVOKMsgOptionsFilename), )
-VOK_IMPLEMENT_SAVE_WINDOW(CZWAVOKMapiMessageSavePST, CZWAVOKMapiMessageSave, CZWAVOKMapiMessageSave, 17000103,
-                          CZAVOKMapiMessageSave, 15000274,
-                          VOK_MESSAGE_TABS(CZWTVOKMsgOptionsLocationSavePST, CZWTVOKMsgOptionsFilenamePST), )
-VOK_IMPLEMENT_SAVE_WINDOW(CZWAVOKMapiMessageSaveMailbox, CZWAVOKMapiMessageSave, CZWAVOKMapiMessageSave, 17000117,
-                          CZAVOKMapiMessageSave, 15000274,
-                          VOK_MESSAGE_TABS(CZWTVOKMsgOptionsLocationSaveMailbox, CZWTVOKMsgOptionsFilename), )
-VOK_IMPLEMENT_SAVE_WINDOW(CZWAVOKMapiMessageSavePublicFolder, CZWAVOKMapiMessageSave, CZWAVOKMapiMessageSave, 17000269,
-                          CZAVOKMapiMessageSave, 15000274,
-                          VOK_MESSAGE_TABS(CZWTVOKMsgOptionsLocationSavePublicFolder, CZWTVOKMsgOptionsFilename),
-                          HideCreateStructure(kMessageStructureCheck);)
-VOK_IMPLEMENT_CONVERSION(CZWAVOKMapiMessageSavePublicFolder, CZWAVOKMapiMessageSave, CZAVOKMapiMessageSave)
-VOK_IMPLEMENT_SAVE_WINDOW(CZWAVOKMapiMessageMove, CZWAVOKMapiMessageSave, CZWAVOKMapiMessageSave, 17000107,
-                          CZAVOKMapiMessageMoveToFile, 15000433,
-                          VOK_MESSAGE_TABS(CZWTVOKMsgOptionsLocationMove, CZWTVOKMsgOptionsFilename), )
-VOK_IMPLEMENT_SAVE_WINDOW(CZWAVOKMapiMessageMovePST, CZWAVOKMapiMessageMove, CZWAVOKMapiMessageMove, 17000108,
-                          CZAVOKMapiMessageMoveToFile, 15000433,
-                          VOK_MESSAGE_TABS(CZWTVOKMsgOptionsLocationMovePST, CZWTVOKMsgOptionsFilenamePST), )
-VOK_IMPLEMENT_SAVE_WINDOW(CZWAVOKMapiMessageMoveMailbox, CZWAVOKMapiMessageMove, CZWAVOKMapiMessageMove, 17000118,
-                          CZAVOKMapiMessageMoveToFile, 15000433,
-                          VOK_MESSAGE_TABS(CZWTVOKMsgOptionsLocationMoveMailbox, CZWTVOKMsgOptionsFilename), )
-VOK_IMPLEMENT_SAVE_WINDOW(CZWAVOKMapiMessageMovePublicFolder, CZWAVOKMapiMessageMove, CZWAVOKMapiMessageMove, 17000268,
-                          CZAVOKMapiMessageMoveToFile, 15000433,
-                          VOK_MESSAGE_TABS(CZWTVOKMsgOptionsLocationMovePublicFolder, CZWTVOKMsgOptionsFilename),
-                          HideCreateStructure(kMessageStructureCheck);)
-VOK_IMPLEMENT_CONVERSION(CZWAVOKMapiMessageMovePublicFolder, CZWAVOKMapiMessageMove, CZAVOKMapiMessageMoveToFile)
-VOK_IMPLEMENT_SAVE_WINDOW(CZWAVOKMapiMessageAdvanced, CVOKWindowSaveActionTabs, CVOKWindowTabbed, 17000327,
-                          CZAVOKMapiMessageSave, 15001753,
-                          VOK_MESSAGE_ADVANCED_TABS(CZWTVOKAttOptionsSubfolder, CZWTVOKMsgOptionsFilename), )
-VOK_IMPLEMENT_SAVE_WINDOW(CZWAVOKMapiMessageAdvancedPST, CZWAVOKMapiMessageAdvanced, CZWAVOKMapiMessageAdvanced,
-                          17000328, CZAVOKMapiMessageSave, 15001753,
-                          VOK_MESSAGE_ADVANCED_TABS(CZWTVOKAttOptionsSubfolderPST, CZWTVOKMsgOptionsFilenamePST), )
-VOK_IMPLEMENT_SAVE_WINDOW(CZWAVOKMapiMessageAdvancedMailbox, CZWAVOKMapiMessageAdvanced, CZWAVOKMapiMessageAdvanced,
-                          17000329, CZAVOKMapiMessageSave, 15001753,
-                          VOK_MESSAGE_ADVANCED_TABS(CZWTVOKAttOptionsSubfolderMailbox, CZWTVOKMsgOptionsFilename), )
-VOK_IMPLEMENT_SAVE_WINDOW(CZWAVOKMapiMessageAdvancedPublicFolder, CZWAVOKMapiMessageAdvanced,
-                          CZWAVOKMapiMessageAdvanced, 17000330, CZAVOKMapiMessageSave, 15001753,
-                          VOK_MESSAGE_ADVANCED_TABS(CZWTVOKAttOptionsSubfolderPublicFolder,
-                                                    CZWTVOKMsgOptionsFilename), )
+IMPLEMENT_DYNCREATE(CZWAVOKMapiMessageSave, CVOKWindowTabbed)
+CZWAVOKMapiMessageSave::CZWAVOKMapiMessageSave()
+    : CVOKWindowClass(
+          kClassID, RUNTIME_CLASS(CZAVOKMapiMessageSave), 15000274,
+          MessageTabs(RUNTIME_CLASS(CZWTVOKMsgOptionsLocationSave), RUNTIME_CLASS(CZWTVOKMsgOptionsFilename))) {}
 
-#undef VOK_IMPLEMENT_SAVE_WINDOW
-#undef VOK_IMPLEMENT_CONVERSION
-#undef VOK_ATTACHMENT_TABS
-#undef VOK_ATTACHMENT_ADVANCED_TABS
-#undef VOK_MESSAGE_TABS
-#undef VOK_MESSAGE_ADVANCED_TABS
+IMPLEMENT_DYNCREATE(CZWAVOKMapiMessageSavePST, CZWAVOKMapiMessageSave)
+CZWAVOKMapiMessageSavePST::CZWAVOKMapiMessageSavePST()
+    : CVOKWindowClass(
+          kClassID, RUNTIME_CLASS(CZAVOKMapiMessageSave), 15000274,
+          MessageTabs(RUNTIME_CLASS(CZWTVOKMsgOptionsLocationSavePST), RUNTIME_CLASS(CZWTVOKMsgOptionsFilenamePST))) {}
+
+IMPLEMENT_DYNCREATE(CZWAVOKMapiMessageSaveMailbox, CZWAVOKMapiMessageSave)
+CZWAVOKMapiMessageSaveMailbox::CZWAVOKMapiMessageSaveMailbox()
+    : CVOKWindowClass(
+          kClassID, RUNTIME_CLASS(CZAVOKMapiMessageSave), 15000274,
+          MessageTabs(RUNTIME_CLASS(CZWTVOKMsgOptionsLocationSaveMailbox), RUNTIME_CLASS(CZWTVOKMsgOptionsFilename))) {}
+
+IMPLEMENT_DYNCREATE(CZWAVOKMapiMessageSavePublicFolder, CZWAVOKMapiMessageSave)
+CZWAVOKMapiMessageSavePublicFolder::CZWAVOKMapiMessageSavePublicFolder()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZAVOKMapiMessageSave), 15000274,
+                      MessageTabs(RUNTIME_CLASS(CZWTVOKMsgOptionsLocationSavePublicFolder),
+                                  RUNTIME_CLASS(CZWTVOKMsgOptionsFilename))) {
+  HideCreateStructure(kMessageStructureCheck);
+}
+
+BOOL CZWAVOKMapiMessageSavePublicFolder::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) {
+  return ReadPublicFolderConfigs(block, parent, RUNTIME_CLASS(CZAVOKMapiMessageSave));
+}
+BOOL CZWAVOKMapiMessageSavePublicFolder::WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) {
+  return WritePublicFolderConfigs(block, parent, RUNTIME_CLASS(CZAVOKMapiMessageSave));
+}
+
+IMPLEMENT_DYNCREATE(CZWAVOKMapiMessageMove, CZWAVOKMapiMessageSave)
+CZWAVOKMapiMessageMove::CZWAVOKMapiMessageMove()
+    : CVOKWindowClass(
+          kClassID, RUNTIME_CLASS(CZAVOKMapiMessageMoveToFile), 15000433,
+          MessageTabs(RUNTIME_CLASS(CZWTVOKMsgOptionsLocationMove), RUNTIME_CLASS(CZWTVOKMsgOptionsFilename))) {}
+
+IMPLEMENT_DYNCREATE(CZWAVOKMapiMessageMovePST, CZWAVOKMapiMessageMove)
+CZWAVOKMapiMessageMovePST::CZWAVOKMapiMessageMovePST()
+    : CVOKWindowClass(
+          kClassID, RUNTIME_CLASS(CZAVOKMapiMessageMoveToFile), 15000433,
+          MessageTabs(RUNTIME_CLASS(CZWTVOKMsgOptionsLocationMovePST), RUNTIME_CLASS(CZWTVOKMsgOptionsFilenamePST))) {}
+
+IMPLEMENT_DYNCREATE(CZWAVOKMapiMessageMoveMailbox, CZWAVOKMapiMessageMove)
+CZWAVOKMapiMessageMoveMailbox::CZWAVOKMapiMessageMoveMailbox()
+    : CVOKWindowClass(
+          kClassID, RUNTIME_CLASS(CZAVOKMapiMessageMoveToFile), 15000433,
+          MessageTabs(RUNTIME_CLASS(CZWTVOKMsgOptionsLocationMoveMailbox), RUNTIME_CLASS(CZWTVOKMsgOptionsFilename))) {}
+
+IMPLEMENT_DYNCREATE(CZWAVOKMapiMessageMovePublicFolder, CZWAVOKMapiMessageMove)
+CZWAVOKMapiMessageMovePublicFolder::CZWAVOKMapiMessageMovePublicFolder()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZAVOKMapiMessageMoveToFile), 15000433,
+                      MessageTabs(RUNTIME_CLASS(CZWTVOKMsgOptionsLocationMovePublicFolder),
+                                  RUNTIME_CLASS(CZWTVOKMsgOptionsFilename))) {
+  HideCreateStructure(kMessageStructureCheck);
+}
+
+BOOL CZWAVOKMapiMessageMovePublicFolder::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) {
+  return ReadPublicFolderConfigs(block, parent, RUNTIME_CLASS(CZAVOKMapiMessageMoveToFile));
+}
+BOOL CZWAVOKMapiMessageMovePublicFolder::WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) {
+  return WritePublicFolderConfigs(block, parent, RUNTIME_CLASS(CZAVOKMapiMessageMoveToFile));
+}
+
+IMPLEMENT_DYNCREATE(CZWAVOKMapiMessageAdvanced, CVOKWindowTabbed)
+CZWAVOKMapiMessageAdvanced::CZWAVOKMapiMessageAdvanced()
+    : CVOKWindowClass(
+          kClassID, RUNTIME_CLASS(CZAVOKMapiMessageSave), 15001753,
+          MessageAdvancedTabs(RUNTIME_CLASS(CZWTVOKAttOptionsSubfolder), RUNTIME_CLASS(CZWTVOKMsgOptionsFilename))) {}
+
+IMPLEMENT_DYNCREATE(CZWAVOKMapiMessageAdvancedPST, CZWAVOKMapiMessageAdvanced)
+CZWAVOKMapiMessageAdvancedPST::CZWAVOKMapiMessageAdvancedPST()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZAVOKMapiMessageSave), 15001753,
+                      MessageAdvancedTabs(RUNTIME_CLASS(CZWTVOKAttOptionsSubfolderPST),
+                                          RUNTIME_CLASS(CZWTVOKMsgOptionsFilenamePST))) {}
+
+IMPLEMENT_DYNCREATE(CZWAVOKMapiMessageAdvancedMailbox, CZWAVOKMapiMessageAdvanced)
+CZWAVOKMapiMessageAdvancedMailbox::CZWAVOKMapiMessageAdvancedMailbox()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZAVOKMapiMessageSave), 15001753,
+                      MessageAdvancedTabs(RUNTIME_CLASS(CZWTVOKAttOptionsSubfolderMailbox),
+                                          RUNTIME_CLASS(CZWTVOKMsgOptionsFilename))) {}
+
+IMPLEMENT_DYNCREATE(CZWAVOKMapiMessageAdvancedPublicFolder, CZWAVOKMapiMessageAdvanced)
+CZWAVOKMapiMessageAdvancedPublicFolder::CZWAVOKMapiMessageAdvancedPublicFolder()
+    : CVOKWindowClass(kClassID, RUNTIME_CLASS(CZAVOKMapiMessageSave), 15001753,
+                      MessageAdvancedTabs(RUNTIME_CLASS(CZWTVOKAttOptionsSubfolderPublicFolder),
+                                          RUNTIME_CLASS(CZWTVOKMsgOptionsFilename))) {}

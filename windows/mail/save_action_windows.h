@@ -4,7 +4,10 @@
 // which differ in the option pages they put on their tabs.
 #pragma once
 
+#include <vector>
+
 #include "dialog/wizard/guide.h"
+#include "windows/window_class.h"
 
 // The tabbed window of a save action: its tabs, in order, each with the
 // page class named (null: a plain step page).
@@ -14,12 +17,16 @@ class CVOKWindowSaveActionTabs : public CVOKWindowTabbed {
     const char16_t* name;
     const CRuntimeClass* page;
   };
-  CVOKWindowSaveActionTabs(DWORD classId, const CRuntimeClass* action, DWORD titleTextId,
-                           std::initializer_list<Tab> tabs);
+  CVOKWindowSaveActionTabs(DWORD classId, const CRuntimeClass* action, DWORD titleTextId, const std::vector<Tab>& tabs);
 
  protected:
   // The "CreateStructure" box of the "Subfolder" tab is not offered.
   void HideCreateStructure(DWORD controlId);
+  // The public-folder forms: the block must be of the action's class; its
+  // subfolder block's "CreateStructure" is shown as subfolder type 2 of the
+  // location and stored back.
+  BOOL ReadPublicFolderConfigs(CVOKInfoBlock* block, CVOKObject* parent, const CRuntimeClass* action);
+  BOOL WritePublicFolderConfigs(CVOKInfoBlock* block, CVOKObject* parent, const CRuntimeClass* action);
 };
 
 // The public-folder forms show the subfolder block's "CreateStructure" as
@@ -27,49 +34,175 @@ class CVOKWindowSaveActionTabs : public CVOKWindowTabbed {
 BOOL VOKReadStructureAsLocationSubfolder(CVOKInfoBlock* block);
 BOOL VOKWriteLocationSubfolderAsStructure(CVOKInfoBlock* block);
 
-#define VOK_DECLARE_SAVE_WINDOW(ClassName, Base, PublicFolder)                               \
-  class ClassName : public Base {                                                            \
-    DECLARE_DYNCREATE(ClassName)                                                             \
-                                                                                             \
-   public:                                                                                   \
-    static const DWORD kClassID;                                                             \
-    ClassName();                                                                             \
-    PublicFolder                                                                             \
-                                                                                             \
-        protected : ClassName(DWORD classId, const CRuntimeClass* action, DWORD titleTextId, \
-                              std::initializer_list<CVOKWindowSaveActionTabs::Tab> tabs)     \
-        : Base(classId, action, titleTextId, tabs) {}                                        \
-  };
+class CZWAVOKMapiAttachmentSave : public CVOKWindowClass<CVOKWindowSaveActionTabs, 17000061> {
+  DECLARE_DYNCREATE(CZWAVOKMapiAttachmentSave)
 
-#define VOK_PUBLIC_FOLDER_CONVERSION                                         \
-  BOOL ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) override; \
+ public:
+  CZWAVOKMapiAttachmentSave();
+
+ protected:
+  using CVOKWindowClass::CVOKWindowClass;
+};
+class CZWAVOKMapiAttachmentSavePST : public CVOKWindowClass<CZWAVOKMapiAttachmentSave, 17000062> {
+  DECLARE_DYNCREATE(CZWAVOKMapiAttachmentSavePST)
+
+ public:
+  CZWAVOKMapiAttachmentSavePST();
+};
+class CZWAVOKMapiAttachmentSaveMailbox : public CVOKWindowClass<CZWAVOKMapiAttachmentSave, 17000119> {
+  DECLARE_DYNCREATE(CZWAVOKMapiAttachmentSaveMailbox)
+
+ public:
+  CZWAVOKMapiAttachmentSaveMailbox();
+};
+class CZWAVOKMapiAttachmentSavePublicFolder : public CVOKWindowClass<CZWAVOKMapiAttachmentSave, 17000266> {
+  DECLARE_DYNCREATE(CZWAVOKMapiAttachmentSavePublicFolder)
+
+ public:
+  CZWAVOKMapiAttachmentSavePublicFolder();
+  BOOL ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) override;
   BOOL WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) override;
+};
+class CZWAVOKMapiAttachmentMove : public CVOKWindowClass<CZWAVOKMapiAttachmentSave, 17000064> {
+  DECLARE_DYNCREATE(CZWAVOKMapiAttachmentMove)
 
-VOK_DECLARE_SAVE_WINDOW(CZWAVOKMapiAttachmentSave, CVOKWindowSaveActionTabs, )
-VOK_DECLARE_SAVE_WINDOW(CZWAVOKMapiAttachmentSavePST, CZWAVOKMapiAttachmentSave, )
-VOK_DECLARE_SAVE_WINDOW(CZWAVOKMapiAttachmentSaveMailbox, CZWAVOKMapiAttachmentSave, )
-VOK_DECLARE_SAVE_WINDOW(CZWAVOKMapiAttachmentSavePublicFolder, CZWAVOKMapiAttachmentSave, VOK_PUBLIC_FOLDER_CONVERSION)
-VOK_DECLARE_SAVE_WINDOW(CZWAVOKMapiAttachmentMove, CZWAVOKMapiAttachmentSave, )
-VOK_DECLARE_SAVE_WINDOW(CZWAVOKMapiAttachmentMovePST, CZWAVOKMapiAttachmentMove, )
-VOK_DECLARE_SAVE_WINDOW(CZWAVOKMapiAttachmentMoveMailbox, CZWAVOKMapiAttachmentMove, )
-VOK_DECLARE_SAVE_WINDOW(CZWAVOKMapiAttachmentMovePublicFolder, CZWAVOKMapiAttachmentMove, VOK_PUBLIC_FOLDER_CONVERSION)
-VOK_DECLARE_SAVE_WINDOW(CZWAVOKMapiAttachmentAdvanced, CVOKWindowSaveActionTabs, )
-VOK_DECLARE_SAVE_WINDOW(CZWAVOKMapiAttachmentAdvancedPST, CZWAVOKMapiAttachmentAdvanced, )
-VOK_DECLARE_SAVE_WINDOW(CZWAVOKMapiAttachmentAdvancedMailbox, CZWAVOKMapiAttachmentAdvanced, )
-VOK_DECLARE_SAVE_WINDOW(CZWAVOKMapiAttachmentAdvancedPublicFolder, CZWAVOKMapiAttachmentAdvanced,
-                        VOK_PUBLIC_FOLDER_CONVERSION)
-VOK_DECLARE_SAVE_WINDOW(CZWAVOKMapiMessageSave, CVOKWindowSaveActionTabs, )
-VOK_DECLARE_SAVE_WINDOW(CZWAVOKMapiMessageSavePST, CZWAVOKMapiMessageSave, )
-VOK_DECLARE_SAVE_WINDOW(CZWAVOKMapiMessageSaveMailbox, CZWAVOKMapiMessageSave, )
-VOK_DECLARE_SAVE_WINDOW(CZWAVOKMapiMessageSavePublicFolder, CZWAVOKMapiMessageSave, VOK_PUBLIC_FOLDER_CONVERSION)
-VOK_DECLARE_SAVE_WINDOW(CZWAVOKMapiMessageMove, CZWAVOKMapiMessageSave, )
-VOK_DECLARE_SAVE_WINDOW(CZWAVOKMapiMessageMovePST, CZWAVOKMapiMessageMove, )
-VOK_DECLARE_SAVE_WINDOW(CZWAVOKMapiMessageMoveMailbox, CZWAVOKMapiMessageMove, )
-VOK_DECLARE_SAVE_WINDOW(CZWAVOKMapiMessageMovePublicFolder, CZWAVOKMapiMessageMove, VOK_PUBLIC_FOLDER_CONVERSION)
-VOK_DECLARE_SAVE_WINDOW(CZWAVOKMapiMessageAdvanced, CVOKWindowSaveActionTabs, )
-VOK_DECLARE_SAVE_WINDOW(CZWAVOKMapiMessageAdvancedPST, CZWAVOKMapiMessageAdvanced, )
-VOK_DECLARE_SAVE_WINDOW(CZWAVOKMapiMessageAdvancedMailbox, CZWAVOKMapiMessageAdvanced, )
-VOK_DECLARE_SAVE_WINDOW(CZWAVOKMapiMessageAdvancedPublicFolder, CZWAVOKMapiMessageAdvanced, )
+ public:
+  CZWAVOKMapiAttachmentMove();
 
-#undef VOK_DECLARE_SAVE_WINDOW
-#undef VOK_PUBLIC_FOLDER_CONVERSION
+ protected:
+  using CVOKWindowClass::CVOKWindowClass;
+};
+class CZWAVOKMapiAttachmentMovePST : public CVOKWindowClass<CZWAVOKMapiAttachmentMove, 17000065> {
+  DECLARE_DYNCREATE(CZWAVOKMapiAttachmentMovePST)
+
+ public:
+  CZWAVOKMapiAttachmentMovePST();
+};
+class CZWAVOKMapiAttachmentMoveMailbox : public CVOKWindowClass<CZWAVOKMapiAttachmentMove, 17000120> {
+  DECLARE_DYNCREATE(CZWAVOKMapiAttachmentMoveMailbox)
+
+ public:
+  CZWAVOKMapiAttachmentMoveMailbox();
+};
+class CZWAVOKMapiAttachmentMovePublicFolder : public CVOKWindowClass<CZWAVOKMapiAttachmentMove, 17000267> {
+  DECLARE_DYNCREATE(CZWAVOKMapiAttachmentMovePublicFolder)
+
+ public:
+  CZWAVOKMapiAttachmentMovePublicFolder();
+  BOOL ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) override;
+  BOOL WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) override;
+};
+class CZWAVOKMapiAttachmentAdvanced : public CVOKWindowClass<CVOKWindowSaveActionTabs, 17000319> {
+  DECLARE_DYNCREATE(CZWAVOKMapiAttachmentAdvanced)
+
+ public:
+  CZWAVOKMapiAttachmentAdvanced();
+
+ protected:
+  using CVOKWindowClass::CVOKWindowClass;
+};
+class CZWAVOKMapiAttachmentAdvancedPST : public CVOKWindowClass<CZWAVOKMapiAttachmentAdvanced, 17000320> {
+  DECLARE_DYNCREATE(CZWAVOKMapiAttachmentAdvancedPST)
+
+ public:
+  CZWAVOKMapiAttachmentAdvancedPST();
+};
+class CZWAVOKMapiAttachmentAdvancedMailbox : public CVOKWindowClass<CZWAVOKMapiAttachmentAdvanced, 17000321> {
+  DECLARE_DYNCREATE(CZWAVOKMapiAttachmentAdvancedMailbox)
+
+ public:
+  CZWAVOKMapiAttachmentAdvancedMailbox();
+};
+class CZWAVOKMapiAttachmentAdvancedPublicFolder : public CVOKWindowClass<CZWAVOKMapiAttachmentAdvanced, 17000322> {
+  DECLARE_DYNCREATE(CZWAVOKMapiAttachmentAdvancedPublicFolder)
+
+ public:
+  CZWAVOKMapiAttachmentAdvancedPublicFolder();
+  BOOL ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) override;
+  BOOL WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) override;
+};
+class CZWAVOKMapiMessageSave : public CVOKWindowClass<CVOKWindowSaveActionTabs, 17000060> {
+  DECLARE_DYNCREATE(CZWAVOKMapiMessageSave)
+
+ public:
+  CZWAVOKMapiMessageSave();
+
+ protected:
+  using CVOKWindowClass::CVOKWindowClass;
+};
+class CZWAVOKMapiMessageSavePST : public CVOKWindowClass<CZWAVOKMapiMessageSave, 17000103> {
+  DECLARE_DYNCREATE(CZWAVOKMapiMessageSavePST)
+
+ public:
+  CZWAVOKMapiMessageSavePST();
+};
+class CZWAVOKMapiMessageSaveMailbox : public CVOKWindowClass<CZWAVOKMapiMessageSave, 17000117> {
+  DECLARE_DYNCREATE(CZWAVOKMapiMessageSaveMailbox)
+
+ public:
+  CZWAVOKMapiMessageSaveMailbox();
+};
+class CZWAVOKMapiMessageSavePublicFolder : public CVOKWindowClass<CZWAVOKMapiMessageSave, 17000269> {
+  DECLARE_DYNCREATE(CZWAVOKMapiMessageSavePublicFolder)
+
+ public:
+  CZWAVOKMapiMessageSavePublicFolder();
+  BOOL ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) override;
+  BOOL WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) override;
+};
+class CZWAVOKMapiMessageMove : public CVOKWindowClass<CZWAVOKMapiMessageSave, 17000107> {
+  DECLARE_DYNCREATE(CZWAVOKMapiMessageMove)
+
+ public:
+  CZWAVOKMapiMessageMove();
+
+ protected:
+  using CVOKWindowClass::CVOKWindowClass;
+};
+class CZWAVOKMapiMessageMovePST : public CVOKWindowClass<CZWAVOKMapiMessageMove, 17000108> {
+  DECLARE_DYNCREATE(CZWAVOKMapiMessageMovePST)
+
+ public:
+  CZWAVOKMapiMessageMovePST();
+};
+class CZWAVOKMapiMessageMoveMailbox : public CVOKWindowClass<CZWAVOKMapiMessageMove, 17000118> {
+  DECLARE_DYNCREATE(CZWAVOKMapiMessageMoveMailbox)
+
+ public:
+  CZWAVOKMapiMessageMoveMailbox();
+};
+class CZWAVOKMapiMessageMovePublicFolder : public CVOKWindowClass<CZWAVOKMapiMessageMove, 17000268> {
+  DECLARE_DYNCREATE(CZWAVOKMapiMessageMovePublicFolder)
+
+ public:
+  CZWAVOKMapiMessageMovePublicFolder();
+  BOOL ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) override;
+  BOOL WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) override;
+};
+class CZWAVOKMapiMessageAdvanced : public CVOKWindowClass<CVOKWindowSaveActionTabs, 17000327> {
+  DECLARE_DYNCREATE(CZWAVOKMapiMessageAdvanced)
+
+ public:
+  CZWAVOKMapiMessageAdvanced();
+
+ protected:
+  using CVOKWindowClass::CVOKWindowClass;
+};
+class CZWAVOKMapiMessageAdvancedPST : public CVOKWindowClass<CZWAVOKMapiMessageAdvanced, 17000328> {
+  DECLARE_DYNCREATE(CZWAVOKMapiMessageAdvancedPST)
+
+ public:
+  CZWAVOKMapiMessageAdvancedPST();
+};
+class CZWAVOKMapiMessageAdvancedMailbox : public CVOKWindowClass<CZWAVOKMapiMessageAdvanced, 17000329> {
+  DECLARE_DYNCREATE(CZWAVOKMapiMessageAdvancedMailbox)
+
+ public:
+  CZWAVOKMapiMessageAdvancedMailbox();
+};
+class CZWAVOKMapiMessageAdvancedPublicFolder : public CVOKWindowClass<CZWAVOKMapiMessageAdvanced, 17000330> {
+  DECLARE_DYNCREATE(CZWAVOKMapiMessageAdvancedPublicFolder)
+
+ public:
+  CZWAVOKMapiMessageAdvancedPublicFolder();
+};

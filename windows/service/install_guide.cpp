@@ -280,13 +280,13 @@ void CZIGVOKServiceInstall::ProposeMasterAddress(CZIBVOKServiceMaster& master,
 // --- Server and share ------------------------------------------------------------------------
 
 CZWGVOKServiceInstallServer::CZWGVOKServiceInstallServer()
-    : CVOKWindowStep(kClassID, RUNTIME_CLASS(CZIBVOKService), kTemplate, kTitleTextID) {
+    : CVOKWindowClassTitled(kClassID, RUNTIME_CLASS(CZIBVOKService), kTemplate, kTitleTextID) {
   AddItem(18162, InstallPath(u"ServerService.DisplayName"), kVOKNoSelectionIndex);
   GetDependsOn().Add(CVOKWindowGuide::kNext, 18162, 0);
 }
 
 CZWGVOKServiceInstallServerShare::CZWGVOKServiceInstallServerShare()
-    : CVOKWindowStep(kClassID, RUNTIME_CLASS(CZIBVOKService), kTemplate, kTitleTextID) {
+    : CVOKWindowClassTitled(kClassID, RUNTIME_CLASS(CZIBVOKService), kTemplate, kTitleTextID) {
   AddItem(23460, InstallPath(u"ServiceInstallSettings.ShareCreate"), 1);
   AddItem(23461, InstallPath(u"ServiceInstallSettings.ShareCreate"), 0);
   AddItemButton(23462, InstallPath(u"ServerService.ShareService"), 1000, 0, kShareCreateWindow, FALSE);
@@ -332,7 +332,7 @@ BOOL CZWGVOKServiceInstallAccountChoice::WriteListedConfigs(CVOKInfoBlock* block
 }
 
 CZWGVOKServiceInstallAccountCreateContainer::CZWGVOKServiceInstallAccountCreateContainer()
-    : CVOKWindowStep(kClassID, RUNTIME_CLASS(CZIBVOKService), kTemplate, kTitleTextID) {
+    : CVOKWindowClassTitled(kClassID, RUNTIME_CLASS(CZIBVOKService), kTemplate, kTitleTextID) {
   CZZVOKWindowTree tree;
   AddItemTree(18178, tree);
   if (auto* item = DYNAMIC_DOWNCAST(CZZVOKWindowTree, GetItem(18178))) {
@@ -419,7 +419,7 @@ BOOL CZWGVOKServiceInstallAccountCreateDetails::WriteListedConfigs(CVOKInfoBlock
 // --- The mailbox -----------------------------------------------------------------------------
 
 CZWGVOKServiceInstallMailboxChoice::CZWGVOKServiceInstallMailboxChoice()
-    : CVOKWindowStep(kClassID, RUNTIME_CLASS(CZIBVOKMapiSessionLogonSettings), kTemplate, kTitleTextID) {
+    : CVOKWindowClassTitled(kClassID, RUNTIME_CLASS(CZIBVOKMapiSessionLogonSettings), kTemplate, kTitleTextID) {
   AddItem(23238, InstallPath(u"LogonType"), 2);
   AddItem(23240, InstallPath(u"LogonType"), 1);
   AddItem(23241, InstallPath(u"LogonType"), 0);
@@ -507,7 +507,7 @@ CZWGVOKServiceInstallPermissionsMailboxes::CZWGVOKServiceInstallPermissionsMailb
 // --- Master registration ---------------------------------------------------------------------
 
 CZWGVOKServiceInstallEnterpriseMasterRegister::CZWGVOKServiceInstallEnterpriseMasterRegister()
-    : CVOKWindowStep(kClassID, RUNTIME_CLASS(CZIBVOKServiceMasterRegistration), kTemplate, kTitleTextID) {
+    : CVOKWindowClassTitled(kClassID, RUNTIME_CLASS(CZIBVOKServiceMasterRegistration), kTemplate, kTitleTextID) {
   AddItem(23743, InstallPath(u"Enabled"), 1);
   AddItem(23744, InstallPath(u"Enabled"), 0);
   AddItem(18608, InstallPath(u"MasterServiceEmailAddress.EmailAddress"), kVOKNoSelectionIndex);
@@ -516,7 +516,7 @@ CZWGVOKServiceInstallEnterpriseMasterRegister::CZWGVOKServiceInstallEnterpriseMa
 }
 
 CZWGVOKServiceInstallAdminMasterRegister::CZWGVOKServiceInstallAdminMasterRegister()
-    : CVOKWindowStep(kClassID, RUNTIME_CLASS(CZIBVOKServiceMasterRegistration), kTemplate, kTitleTextID) {
+    : CVOKWindowClassTitled(kClassID, RUNTIME_CLASS(CZIBVOKServiceMasterRegistration), kTemplate, kTitleTextID) {
   AddItem(23732, InstallPath(u"Enabled"), 1);
   AddItem(23733, InstallPath(u"Enabled"), 0);
   AddItem(18604, InstallPath(u"MasterServiceEmailAddress.EmailAddress"), kVOKNoSelectionIndex);
@@ -543,7 +543,7 @@ BOOL CZWGVOKServiceInstallAdminMasterRegisterRequired::WriteListedConfigs(CVOKIn
 }
 
 CZWGVOKServiceInstallAdminMasterNotify::CZWGVOKServiceInstallAdminMasterNotify()
-    : CVOKWindowStep(kClassID, RUNTIME_CLASS(CZIBVOKServiceNotifications), kTemplate, kTitleTextID) {
+    : CVOKWindowClassTitled(kClassID, RUNTIME_CLASS(CZIBVOKServiceNotifications), kTemplate, kTitleTextID) {
   AddItem(23747, InstallPath(u"ServiceNotifications.Enabled"), 1);
   AddItem(23748, InstallPath(u"ServiceNotifications.Enabled"), 0);
   CZZVOKWindowList list;

@@ -10,6 +10,7 @@
 #include "directory/exchange/exchange_blocks.h"
 #include "directory/objects/ad_root.h"
 #include "service/install/service_install.h"
+#include "windows/window_class.h"
 
 class CZIBVOKService;
 class CZIBVOKServiceMaster;
@@ -53,33 +54,64 @@ class CZIGVOKServiceInstall : public CVOKWindowGuide {
 
 // --- The steps -------------------------------------------------------------------------------
 
-#define VOK_SERVICE_INSTALL_STEP(name, classId, templateId, titleTextId) \
-  class name : public CVOKWindowStep {                                   \
-    DECLARE_DYNCREATE(name)                                              \
-                                                                         \
-   public:                                                               \
-    static constexpr DWORD kClassID = classId;                           \
-    static constexpr DWORD kTemplate = templateId;                       \
-    static constexpr DWORD kTitleTextID = titleTextId;                   \
-    name();                                                              \
-  };
-
 // The server's computer name.
-VOK_SERVICE_INSTALL_STEP(CZWGVOKServiceInstallServer, 17000171, 18161, 15000660)
-// A new share or an existing one on the server.
-VOK_SERVICE_INSTALL_STEP(CZWGVOKServiceInstallServerShare, 17000278, 18509, 15001520)
-// The directory container of a new user.
-VOK_SERVICE_INSTALL_STEP(CZWGVOKServiceInstallAccountCreateContainer, 17000097, 18177, 15000426)
-// The service's mail logon: its mailbox, a profile or none.
-VOK_SERVICE_INSTALL_STEP(CZWGVOKServiceInstallMailboxChoice, 17000168, 18170, 15000658)
-// The registration with an enterprise master.
-VOK_SERVICE_INSTALL_STEP(CZWGVOKServiceInstallEnterpriseMasterRegister, 17000310, 18607, 15001746)
-// The registration with an administration master.
-VOK_SERVICE_INSTALL_STEP(CZWGVOKServiceInstallAdminMasterRegister, 17000309, 18603, 15001745)
-// Who the master notifies.
-VOK_SERVICE_INSTALL_STEP(CZWGVOKServiceInstallAdminMasterNotify, 17000312, 18609, 15001748)
+class CZWGVOKServiceInstallServer : public CVOKWindowClassTitled<CVOKWindowStep, 17000171, 18161, 15000660> {
+  DECLARE_DYNCREATE(CZWGVOKServiceInstallServer)
 
-#undef VOK_SERVICE_INSTALL_STEP
+ public:
+  CZWGVOKServiceInstallServer();
+};
+
+// A new share or an existing one on the server.
+class CZWGVOKServiceInstallServerShare : public CVOKWindowClassTitled<CVOKWindowStep, 17000278, 18509, 15001520> {
+  DECLARE_DYNCREATE(CZWGVOKServiceInstallServerShare)
+
+ public:
+  CZWGVOKServiceInstallServerShare();
+};
+
+// The directory container of a new user.
+class CZWGVOKServiceInstallAccountCreateContainer
+    : public CVOKWindowClassTitled<CVOKWindowStep, 17000097, 18177, 15000426> {
+  DECLARE_DYNCREATE(CZWGVOKServiceInstallAccountCreateContainer)
+
+ public:
+  CZWGVOKServiceInstallAccountCreateContainer();
+};
+
+// The service's mail logon: its mailbox, a profile or none.
+class CZWGVOKServiceInstallMailboxChoice : public CVOKWindowClassTitled<CVOKWindowStep, 17000168, 18170, 15000658> {
+  DECLARE_DYNCREATE(CZWGVOKServiceInstallMailboxChoice)
+
+ public:
+  CZWGVOKServiceInstallMailboxChoice();
+};
+
+// The registration with an enterprise master.
+class CZWGVOKServiceInstallEnterpriseMasterRegister
+    : public CVOKWindowClassTitled<CVOKWindowStep, 17000310, 18607, 15001746> {
+  DECLARE_DYNCREATE(CZWGVOKServiceInstallEnterpriseMasterRegister)
+
+ public:
+  CZWGVOKServiceInstallEnterpriseMasterRegister();
+};
+
+// The registration with an administration master.
+class CZWGVOKServiceInstallAdminMasterRegister
+    : public CVOKWindowClassTitled<CVOKWindowStep, 17000309, 18603, 15001745> {
+  DECLARE_DYNCREATE(CZWGVOKServiceInstallAdminMasterRegister)
+
+ public:
+  CZWGVOKServiceInstallAdminMasterRegister();
+};
+
+// Who the master notifies.
+class CZWGVOKServiceInstallAdminMasterNotify : public CVOKWindowClassTitled<CVOKWindowStep, 17000312, 18609, 15001748> {
+  DECLARE_DYNCREATE(CZWGVOKServiceInstallAdminMasterNotify)
+
+ public:
+  CZWGVOKServiceInstallAdminMasterNotify();
+};
 
 // A new directory user or an existing account.
 class CZWGVOKServiceInstallAccountChoice : public CVOKWindowStep {
