@@ -1,6 +1,7 @@
 #include "product/assignments/assignments_realtime.h"
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -99,12 +100,20 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::ServiceThreads(BOOL& changed) {
       stores[std::u16string(guid.GetCString().view())] = store;
     }
   }
+  // The lanes of each store still without their thread.
+  using Lane = std::pair<std::u16string, DWORD>;
+  std::map<Lane, CZIBVOKExchangeMailboxStore*> lanes;
+  for (auto& [guid, store] : stores) {
+    for (DWORD lane = 0; lane < CZPQJAssignmentsProcessorThreadMailboxRealTime::kLanesPerStore; ++lane) {
+      lanes[Lane(guid, lane)] = store;
+    }
+  }
   for (INT i = GetThreads().GetSubBlockCountDirect() - 1; i >= 0; --i) {
     CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = GetRealTimeThreadAt(i);
     if (thread == nullptr) continue;
-    auto found = stores.find(std::u16string(thread->GetStoreGuidText().view()));
-    if (found != stores.end()) {
-      stores.erase(found);
+    auto found = lanes.find(Lane(std::u16string(thread->GetStoreGuidText().view()), thread->GetLane()));
+    if (found != lanes.end()) {
+      lanes.erase(found);
       RestartThreadOfStore(thread);
       continue;
     }
@@ -116,9 +125,10 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::ServiceThreads(BOOL& changed) {
     RemoveThreadBlock(thread);
     changed = TRUE;
   }
-  for (auto& [guid, store] : stores) {
+  for (auto& [lane, store] : lanes) {
     auto* thread = DYNAMIC_DOWNCAST(CZPQJAssignmentsProcessorThreadMailboxRealTime, AddThreadBlock());
     if (thread == nullptr) continue;
+    thread->SetLane(lane.second);
     DWORD configId = 1;
     for (INT i = 0; i < GetThreads().GetSubBlockCountDirect(); ++i) {
       if (CZPVOKAssignmentsProcessorThread* other = GetThreads().GetThreadAt(i))
@@ -179,6 +189,8 @@ CZPQJAssignmentsProcessorThreadMailboxRealTime* CZPQJAssignmentsProcessorMailbox
   CVOKString home;
   const BOOL applied = source->SetFromInfoBlockGuarded(&mailbox);
   const BOOL read = applied && mailbox.ReadNamedValue(CString(u"LDAP=homeMDB"), &home);
+  const DWORD lane = CZPQJAssignmentsProcessorThreadMailboxRealTime::LaneOf(
+      CZPQJAssignmentsProcessorThreadMailboxRealTime::IndexKey(MailboxKey(&mailbox)));
   if (!read) {
     if (mailbox.GetErrorCount() > 0) {
       ErrorFailFrom(&mailbox);
@@ -195,7 +207,8 @@ CZPQJAssignmentsProcessorThreadMailboxRealTime* CZPQJAssignmentsProcessorMailbox
   }
   for (INT t = 0; t < GetThreads().GetSubBlockCountDirect(); ++t) {
     CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = GetRealTimeThreadAt(t);
-    if (thread != nullptr && thread->GetStore().GetDN().GetCString().CompareNoCase(home.GetCString().GetString()) == 0)
+    if (thread != nullptr && thread->GetLane() == lane &&
+        thread->GetStore().GetDN().GetCString().CompareNoCase(home.GetCString().GetString()) == 0)
       return thread;
   }
   ErrorFail();

@@ -2,6 +2,7 @@
 // over to it and its work lock.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,16 @@ std::u16string CZPQJAssignmentsProcessorThreadMailboxRealTime::IndexKey(const CS
   return std::u16string(folded.view());
 }
 
+DWORD CZPQJAssignmentsProcessorThreadMailboxRealTime::LaneOf(const std::u16string& indexKey) {
+  // FNV-1a over the key's UTF-16 code units.
+  uint32_t hash = 2166136261u;
+  for (char16_t unit : indexKey) {
+    hash = (hash ^ static_cast<uint32_t>(unit & 0xff)) * 16777619u;
+    hash = (hash ^ static_cast<uint32_t>(unit >> 8)) * 16777619u;
+  }
+  return hash % kLanesPerStore;
+}
+
 CZIBQJExchangeMailboxRealTime* CZPQJAssignmentsProcessorThreadMailboxRealTime::FindMailboxLocked(
     const CString& key) const {
   if (key.IsEmpty()) return nullptr;
@@ -170,6 +181,18 @@ CZIBQJExchangeMailboxRealTime* CZPQJAssignmentsProcessorThreadMailboxRealTime::A
         ::WriteLogMessage(CVOKString(CString(u"Real-time processing: the state file ") + m_statePath +
                                      CString(u" could not be read (error ") + DecimalText(error) +
                                      CString(u"); the mailboxes are walked from their start")));
+      } else if (m_lane != 0) {
+        // No file of the lane yet: its mailboxes stand where the store's
+        // first lane (or the store's only thread of before) left them.
+        VOKRealTimeStoreState base;
+        const CString basePath = StateFilePath(TRUE);
+        if (!basePath.IsEmpty() && platform::ReadWholeFileBounded(basePath.GetString(), kStateFileMaxBytes, bytes,
+                                                                  FILE_SHARE_READ | FILE_SHARE_WRITE)) {
+          VOKReadRealTimeState(bytes.data(), bytes.size(), base);
+          for (auto& [mailboxKey, state] : base) {
+            if (LaneOf(mailboxKey) == m_lane) m_state[mailboxKey] = std::move(state);
+          }
+        }
       }
     }
   }
@@ -178,7 +201,7 @@ CZIBQJExchangeMailboxRealTime* CZPQJAssignmentsProcessorThreadMailboxRealTime::A
   return mailbox;
 }
 
-CString CZPQJAssignmentsProcessorThreadMailboxRealTime::StateFilePath() {
+CString CZPQJAssignmentsProcessorThreadMailboxRealTime::StateFilePath(BOOL base) {
   // Named after the store's GUID, of which only the hexadecimal digits and
   // the dashes are kept.
   std::u16string guid;
@@ -195,8 +218,10 @@ CString CZPQJAssignmentsProcessorThreadMailboxRealTime::StateFilePath() {
     if (service != nullptr) service->ClearErrors();
     return CString();
   }
+  // The first lane keeps the name the store's file had before the lanes.
+  const CString lane = base || m_lane == 0 ? CString() : CString(u" ") + DecimalText(m_lane);
   return VOKWithTrailingBackslash(folder.GetCString()) + CString(u"Processing\\Assignments\\RealTime ") +
-         CString(guid) + CString(u".dat");
+         CString(guid) + lane + CString(u".dat");
 }
 
 void CZPQJAssignmentsProcessorThreadMailboxRealTime::SaveState() {
