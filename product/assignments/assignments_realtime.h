@@ -9,7 +9,7 @@
 //
 // New mail: the store layer's one watcher thread serves every store of the
 // process, so a notification runs no policy there. It hands the message's
-// entry ID over to the thread of the mailbox's store (a bounded queue, with
+// entry ID over to the thread of the mailbox's lane (a bounded queue, with
 // a wake) and returns; the thread runs the copies on it between two
 // mailboxes of a walk or while it waits for the next. A message whose
 // hand-over finds the queue full is left to a walk, which is asked for at
