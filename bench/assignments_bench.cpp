@@ -26,8 +26,9 @@
 // carries the notice of its moved attachment: the store's new-mail watch
 // noticing the rename, the notification handing the message over on the
 // store layer's one notification thread, the message waiting in the queue
-// of its store's real-time thread behind those before it (one thread per
-// mailbox store: the fixture's mailboxes share one), the policy opening the
+// of its real-time thread behind those before it (eight threads per
+// mailbox store, a mailbox always on the same one: the fixture's mailboxes
+// share one store), the policy opening the
 // message, writing the attachment's file and saving the message with the
 // notice, and this program's own inotify
 // watch on cur/ reading the event of the saved message (its file is read

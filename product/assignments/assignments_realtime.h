@@ -1,6 +1,7 @@
-// Real-time mailbox processing: one long-lived thread per mailbox store of
-// the processor's server. A thread holds the mailboxes of its store that a
-// running real-time assignment covers, each with its own copies of those
+// Real-time mailbox processing: long-lived threads per mailbox store of the
+// processor's server, kLanesPerStore of them, each holding the mailboxes of
+// its store whose key falls in its lane (LaneOf) and that a running
+// real-time assignment covers, each with its own copies of those
 // assignments; every five minutes it walks each mailbox's inbox and applies
 // the copies' policies to the messages received since the mailbox's last
 // pass, and a new-mail notification on an inbox hands the new message to
@@ -8,7 +9,7 @@
 //
 // New mail: the store layer's one watcher thread serves every store of the
 // process, so a notification runs no policy there. It hands the message's
-// entry ID over to the thread of the mailbox's store (a bounded queue, with
+// entry ID over to the thread of the mailbox's lane (a bounded queue, with
 // a wake) and returns; the thread runs the copies on it between two
 // mailboxes of a walk or while it waits for the next. A message whose
 // hand-over finds the queue full is left to a walk, which is asked for at
@@ -173,6 +174,18 @@ class CZPQJAssignmentsProcessorThreadMailboxRealTime : public CZPQJAssignmentsPr
   CZIBQJExchangeMailboxRealTime* AddMailbox(CVOKInfoBlockAssociated* record);
   // The mailbox's index key.
   static std::u16string IndexKey(const CString& dn);
+  // The lane of the threads of a store that serves the mailbox with the
+  // index key: the same in every run of every build.
+  static DWORD LaneOf(const std::u16string& indexKey);
+  // The thread's lane among the threads of its store (0 to
+  // kLanesPerStore - 1); set before the thread first runs.
+  DWORD GetLane() const { return m_lane; }
+  void SetLane(DWORD lane) { m_lane = lane; }
+  // The threads of each mailbox store: a policy's work is mostly waits for
+  // the disk (each message's file, the attachment's file and the store's
+  // records made durable), so a store's mailboxes are spread over threads
+  // that wait side by side, each mailbox always on the same one.
+  static constexpr DWORD kLanesPerStore = 8;
   // Writes where the walks of the thread's mailboxes stand into the store's
   // state file (when it changed since the last write); errors are logged.
   void SaveState();
@@ -289,7 +302,12 @@ class CZPQJAssignmentsProcessorThreadMailboxRealTime : public CZPQJAssignmentsPr
   BOOL m_stateRead = FALSE;
   std::string m_stateWritten;
   CString m_statePath;
-  CString StateFilePath();
+  // The state file of the thread's lane; with base, the one the store's
+  // first lane writes (the file of the store's only thread before the
+  // lanes), from which another lane takes its mailboxes while it has no
+  // file of its own yet.
+  CString StateFilePath(BOOL base = FALSE);
+  DWORD m_lane = 0;
   DWORD m_restartsInRow = 0;
 };
 
@@ -306,8 +324,8 @@ class CZPQJAssignmentsProcessorMailboxRealTime : public CZPQJAssignmentsProcesso
   // The real-time thread at the index, or null.
   CZPQJAssignmentsProcessorThreadMailboxRealTime* GetRealTimeThreadAt(INT index) const;
 
-  // Keeps one thread per mailbox store of the server, then synchronises
-  // the mailboxes with the running assignments.
+  // Keeps the threads of each mailbox store of the server (one per lane),
+  // then synchronises the mailboxes with the running assignments.
   BOOL ServiceThreads(BOOL& changed) override;
   // Withdraws the running assignment from every mailbox: every thread is
   // stopped, the copies end their mailboxes and go, the assignment
@@ -335,7 +353,8 @@ class CZPQJAssignmentsProcessorMailboxRealTime : public CZPQJAssignmentsProcesso
   CZIBQJExchangeMailboxRealTime* FindRealTimeMailbox(const CVOKInfoBlockAssociated* record,
                                                      CZPQJAssignmentsProcessorThreadMailboxRealTime** thread = nullptr);
   // The thread that serves, or must serve, the record's mailbox: the one
-  // that holds it, else the one of its home store; null with errors.
+  // that holds it, else the one of its home store and its lane; null with
+  // errors.
   CZPQJAssignmentsProcessorThreadMailboxRealTime* FindThreadForMailbox(const CVOKInfoBlockAssociated* record);
   void StopAllThreads();
   void RestartEndedThreads();
