@@ -20,10 +20,9 @@ directory server stopped (by its script, on its folder) the wizard
 refuses a name it cannot look up. A refused
 page stays with its error shown and writes no configuration file.
 
-With --main-job, on the machine whose services run and whose scheduled run
-is over, the page lowers the rule's size limit to 1 KB (the policy's file
-holds it), runs the daily assignment now from its row's menu through its
-guide, reads on the guide's run page that every mailbox was counted, and
+With --main-job, on the demonstration's machine, the page lowers the rule's
+size limit to 1 KB (the policy's file holds it), runs the daily assignment
+now from its row's menu through its guide, reads on the guide's run page that every mailbox was counted, and
 opens the assignment's text logs folder in a window of the page.
 
 The screenshots go into ARTEFACT_FOLDER."""
@@ -523,9 +522,8 @@ def open_text_logs(page):
 
 
 def main_job(program, artefacts):
-    """The main job in the page, on the demonstration's machine whose
-    scheduled run is over: the rule's limit lowered to 1 KB, the daily
-    assignment run now, its outcome read."""
+    """The main job in the page, on the demonstration's machine: the rule's
+    limit lowered to 1 KB, the daily assignment run now, its outcome read."""
     os.makedirs(artefacts, exist_ok=True)
     settings = os.path.join(os.environ["VOK_MACHINE_ROOT"], "drive_c", "Steward", "Settings")
     work = tempfile.mkdtemp(prefix="console_main_job_")
