@@ -20,10 +20,10 @@ directory server stopped (by its script, on its folder) the wizard
 refuses a name it cannot look up. A refused
 page stays with its error shown and writes no configuration file.
 
-With --main-job, on the machine whose services run and whose scheduled run
-is over, the page lowers the rule's size limit to 1 KB (the policy's file
-holds it), runs the daily assignment now from its row's menu through its
-guide, and reads on the guide's run page that every mailbox was counted.
+With --main-job, on the demonstration's machine, the page lowers the rule's
+size limit to 1 KB (the policy's file holds it), runs the daily assignment
+now from its row's menu through its guide, reads on the guide's run page that every mailbox was counted, and
+opens the assignment's text logs folder in a window of the page.
 
 The screenshots go into ARTEFACT_FOLDER."""
 import glob
@@ -480,10 +480,50 @@ def run_now(page):
     return int(match.group(2))
 
 
+FILE_WINDOW = "//div[contains(@class,'dialog') and contains(@class,'file')]"
+
+
+def file_window(page, ending):
+    """The page's window of the document or folder whose path ends so."""
+    return FILE_WINDOW + "[.//div[@class='title']/span[substring(text(), string-length(text()) - %d) = '%s']]" % (
+        len(ending) - 1, ending)
+
+
+def close_file(page, window):
+    page.click(window + "//button[contains(@class,'close')]")
+    page.gone(window)
+
+
+def open_text_logs(page):
+    """The daily assignment's "Open the text logs folder" in the page: the
+    folder's files in a read-only window of the page (each opens in one of
+    its own), or, where the console's logs folder holds none yet, the
+    reason in the page's message box. The names it showed."""
+    from selenium.webdriver.common.by import By
+    page.click(page.label("Assignments"))
+    page.command_on("//section[@id='results']//tr[td[1][text()='Large attachments every day']]",
+                    "Open the text logs folder")
+    folder = file_window(page, "Assignments Mailbox")
+    question = "//div[contains(@class,'question')]"
+    page.wait.until(lambda d: d.find_elements(By.XPATH, folder) or d.find_elements(By.XPATH, question))
+    page.shot("text_logs_folder")
+    if not page.driver.find_elements(By.XPATH, folder):
+        page.refused(None, "text_logs_folder_missing")
+        return []
+    names = [e.text for e in page.driver.find_elements(By.XPATH, folder + "//div[@class='names']/button")]
+    if names:
+        page.click(folder + "//div[@class='names']/button[1]")
+        log = file_window(page, names[0])
+        assert page.xpath(log + "//pre").text.strip(), "the log %s shows nothing" % names[0]
+        page.shot("text_log")
+        close_file(page, log)
+    close_file(page, folder)
+    return names
+
+
 def main_job(program, artefacts):
-    """The main job in the page, on the demonstration's machine whose
-    scheduled run is over: the rule's limit lowered to 1 KB, the daily
-    assignment run now, its outcome read."""
+    """The main job in the page, on the demonstration's machine: the rule's
+    limit lowered to 1 KB, the daily assignment run now, its outcome read."""
     os.makedirs(artefacts, exist_ok=True)
     settings = os.path.join(os.environ["VOK_MACHINE_ROOT"], "drive_c", "Steward", "Settings")
     work = tempfile.mkdtemp(prefix="console_main_job_")
@@ -495,6 +535,7 @@ def main_job(program, artefacts):
         page.expand("Exchange servers")
         change_the_limit(page, settings, "1")
         mailboxes = run_now(page)
+        logs = open_text_logs(page)
     except BaseException:
         page.shot("failed")
         raise
@@ -504,7 +545,8 @@ def main_job(program, artefacts):
         finally:
             page.quit()
             shutil.rmtree(work, ignore_errors=True)
-    print("the page ran the assignment now over %d mailboxes; screenshots in %s" % (mailboxes, artefacts))
+    print("the page ran the assignment now over %d mailboxes and showed %d text logs; screenshots in %s" %
+          (mailboxes, len(logs), artefacts))
 
 
 def main():

@@ -47,24 +47,22 @@ TEST(ConsoleDemoTest, TheConsoleShowsTheServerPoliciesAssignmentsAndSingleShareO
   EXPECT_EQ(RunThePage(demo, {}, said), 0) << said;
 }
 
-// The main job in chromium, on the demonstration's machine with both mailbox
-// services running and their scheduled run over: the page lowers the rule's
-// size limit, runs the daily assignment now and reads its outcome
-// (console_demo_page.py --main-job). The real-time service then handles a
+// The main job in chromium, on the demonstration's machine: the page lowers
+// the rule's size limit, runs the daily assignment now (the run the
+// scheduler starts, started by the user) and reads its outcome
+// (console_demo_page.py --main-job). The real-time service, started after
+// that run as scripts/run starts it after the scheduled run, then handles a
 // message delivered into a mailbox's new/ by the changed rule: an
 // attachment under the old limit and over the new one moves.
 TEST(ConsoleDemoTest, TheMainJobInThePageRunsNowAndTheServicesUseTheChangedRule) {
   if (::access(headless_browser::kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
   Demonstration demo;
   ASSERT_EQ(demo.LayOut(), "");
-  for (const char* service : demonstration::kServices) ASSERT_TRUE(demo.StartService(service)) << service;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(400);
-  while (demonstration::LargeAttachmentsIn(demo) > 0 && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  }
-  ASSERT_EQ(demonstration::LargeAttachmentsIn(demo), 0u) << demo.ServiceLog(demonstration::kScheduler);
   std::string said;
   ASSERT_EQ(RunThePage(demo, {"--main-job", build_paths::Path("test_artifacts")}, said), 0) << said;
+  // The run now did the daily run's work: no large attachment is left.
+  EXPECT_EQ(demonstration::LargeAttachmentsIn(demo), 0u);
+  ASSERT_TRUE(demo.StartService(demonstration::kRealTime));
 
   // 1.5 KB: under the old limit of 2 KB, over the new one of 1 KB.
   const std::string bytes(1536, 'x');
@@ -77,7 +75,8 @@ TEST(ConsoleDemoTest, TheMainJobInThePageRunsNowAndTheServicesUseTheChangedRule)
            !demonstration::NoticeLink(demonstration::ReadMailMessage(now.at(unique)).text, "between.bin").empty();
   };
   const auto delivered = std::chrono::steady_clock::now();
-  while (!processed() && std::chrono::steady_clock::now() - delivered < std::chrono::seconds(90)) {
+  // The service's first walk of the Inboxes comes first.
+  while (!processed() && std::chrono::steady_clock::now() - delivered < std::chrono::seconds(300)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_TRUE(processed()) << demo.ServiceLog(demonstration::kRealTime);

@@ -2,6 +2,7 @@
 // argument vector, never through a shell.
 #include <algorithm>
 
+#include "platform/ui/shell_open.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/process.h"
@@ -44,6 +45,31 @@ CString ClassesRootDefault(const CString& path) {
   return value.GetCString();
 }
 
+// The folder of a command line that starts the file browser: everything
+// after the program, without the quotes around it; empty for any other
+// program.
+CString FileBrowserFolder(const CString& commandLine) {
+  const std::u16string_view line = commandLine.view();
+  const std::vector<std::u16string> args = platform::SplitCommandLine(line);
+  if (args.empty()) return CString();
+  CString program(args[0]);
+  program = program.Mid(std::max(program.ReverseFind(u'\\'), program.ReverseFind(u'/')) + 1);
+  if (program.CompareNoCase(u"explorer.exe") != 0 && program.CompareNoCase(u"explorer") != 0) return CString();
+  std::size_t at = 0;
+  while (at < line.size() && (line[at] == u' ' || line[at] == u'\t')) ++at;
+  if (at < line.size() && line[at] == u'"') {
+    const std::size_t end = line.find(u'"', at + 1);
+    at = end == std::u16string_view::npos ? line.size() : end + 1;
+  } else {
+    while (at < line.size() && line[at] != u' ' && line[at] != u'\t') ++at;
+  }
+  std::u16string_view rest = line.substr(at);
+  while (!rest.empty() && (rest.front() == u' ' || rest.front() == u'\t')) rest.remove_prefix(1);
+  while (!rest.empty() && (rest.back() == u' ' || rest.back() == u'\t')) rest.remove_suffix(1);
+  if (rest.size() >= 2 && rest.front() == u'"' && rest.back() == u'"') rest = rest.substr(1, rest.size() - 2);
+  return CString(std::u16string(rest));
+}
+
 }  // namespace
 
 BOOL CVOKFileSystem::FileRun(CZIBVOKFile* file, const CString& parameters, DWORD flags, BOOL newConsole,
@@ -78,6 +104,14 @@ BOOL CVOKFileSystem::FileRun(CZIBVOKFile* file, const CString& parameters, DWORD
 }
 
 BOOL CVOKFileSystem::FileRunPath(const CString& commandLine, DWORD flags, BOOL newConsole, DWORD* processId) {
+  // The file browser on a folder: the rest of the line is the folder, as
+  // the browser reads it (blanks and all). A program that shows the shell's
+  // windows itself opens it there.
+  const CString folder = FileBrowserFolder(commandLine);
+  BOOL opened = FALSE;
+  if (!folder.IsEmpty() && platform::OpenInProgram(platform::ShellOpenKind::Folder, folder.str(), &opened)) {
+    return opened ? TRUE : ErrorAddSystem(ERROR_PATH_NOT_FOUND, 0);
+  }
   CZIBVOKFile file;
   return FileRun(&file, commandLine, flags, newConsole, processId);
 }
@@ -111,6 +145,10 @@ BOOL CVOKFileSystem::FileOpenShell(CZIBVOKFile* file, DWORD* processId) {
 BOOL CVOKFileSystem::FileOpenHTML(CZIBVOKFile* file, DWORD* processId) {
   CString path;
   if (!ReadRequiredPath(file, path)) return FALSE;
+  BOOL opened = FALSE;
+  if (platform::OpenInProgram(platform::ShellOpenKind::Document, path.str(), &opened)) {
+    return opened ? TRUE : ErrorAddSystem(ERROR_FILE_NOT_FOUND, 0);
+  }
   const CString command = ClassesRootDefault(CString(u"htmlfile\\shell\\open\\command"));
   if (command.IsEmpty()) return FALSE;
   return FileRunPath(CommandLineWithValue(command, CString(u"%1"), path, TRUE), NORMAL_PRIORITY_CLASS, TRUE, processId);

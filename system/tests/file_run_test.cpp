@@ -18,6 +18,7 @@
 #include "infoblock/errors/error_record.h"
 #include "infoblock/rules/input.h"
 #include "platform/afx/file.h"
+#include "platform/ui/shell_open.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
@@ -414,6 +415,68 @@ TEST_F(FileRunTest, AReportLineOfAnEventLogOpensItsPage) {
   EXPECT_EQ(fields[0], "C:\\reports\\run 1.htm");
   line.m_type.SetValue(1);
   EXPECT_EQ(line.OpenItem(nullptr), 0);
+}
+
+// A program that shows the shell's windows itself (the console's page) is
+// handed the HTML documents and the file browser's folders: nothing starts,
+// and the opener's refusal is the call's failure. Other programs start as
+// before.
+TEST_F(FileRunTest, AProgramThatShowsTheShellsWindowsIsHandedDocumentsAndFolders) {
+  const std::u16string program = InstallRecorder("apps", "browser.exe");
+  CVOKRegistryKey key;
+  ASSERT_TRUE(key.CreateKey(HKEY_CLASSES_ROOT, u"htmlfile\\shell\\open\\command"));
+  const CVOKString command{CString(u"\"" + program + u"\" \"%1\"")};
+  ASSERT_TRUE(key.SetValue(CString(), &command));
+  std::vector<std::pair<platform::ShellOpenKind, std::u16string>> opened;
+  BOOL answer = TRUE;
+  platform::ShellOpener previous =
+      platform::SetShellOpener([&](platform::ShellOpenKind kind, const std::u16string& path) {
+        opened.emplace_back(kind, path);
+        return answer;
+      });
+
+  CZIBVOKFile page;
+  page.SetFullPath(u"C:\\reports\\run 1.htm");
+  ASSERT_TRUE(m_files.FileOpenHTML(&page, nullptr));
+  struct Case {
+    const char16_t* line;
+    const char16_t* folder;  // null: not the file browser
+  };
+  const Case cases[] = {
+      {u"explorer.exe C:\\Logs\\Assignments Mailbox", u"C:\\Logs\\Assignments Mailbox"},  // blanks unquoted
+      {u"EXPLORER.EXE \"C:\\Logs\\a b\"", u"C:\\Logs\\a b"},
+      {u"\"C:\\Windows\\explorer.exe\"   C:\\x  ", u"C:\\x"},
+      {u"explorer C:\\y", u"C:\\y"},
+  };
+  for (const Case& c : cases) {
+    CVOKFileSystem files;
+    EXPECT_TRUE(files.RunCommandLine(CString(c.line), nullptr)) << CString(c.line).ToUtf8();
+  }
+  ASSERT_EQ(opened.size(), 1u + std::size(cases));
+  EXPECT_EQ(opened[0], std::make_pair(platform::ShellOpenKind::Document, std::u16string(u"C:\\reports\\run 1.htm")));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(opened[i + 1], std::make_pair(platform::ShellOpenKind::Folder, std::u16string(cases[i].folder)));
+  }
+
+  // Refused by the opener: the call fails with the reason.
+  answer = FALSE;
+  CVOKFileSystem refusing;
+  EXPECT_FALSE(refusing.FileOpenHTML(&page, nullptr));
+  EXPECT_TRUE(refusing.HasErrorCode(ERROR_FILE_NOT_FOUND));
+  CVOKFileSystem folder;
+  EXPECT_FALSE(folder.RunCommandLine(CString(u"explorer.exe C:\\gone"), nullptr));
+  EXPECT_TRUE(folder.HasErrorCode(ERROR_PATH_NOT_FOUND));
+
+  // Another program, or a program named like the browser's folder, starts.
+  answer = TRUE;
+  opened.clear();
+  CVOKFileSystem other;
+  EXPECT_TRUE(other.RunCommandLine(CString(u"\"" + program + u"\" explorer.exe"), nullptr));
+  EXPECT_TRUE(opened.empty());
+  const std::vector<std::string> fields = Record();
+  ASSERT_FALSE(fields.empty());
+  EXPECT_EQ(fields[0], "explorer.exe");
+  platform::SetShellOpener(std::move(previous));
 }
 
 // The files-delete action deletes what each entry names (a name or a

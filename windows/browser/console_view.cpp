@@ -19,6 +19,9 @@
 #include "platform/win32/ascii.h"
 #include "platform/win32/clock_wait.h"
 #include "platform/win32/errors.h"
+#include "platform/win32/files.h"
+#include "platform/win32/find.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/threads.h"
 #include "platform/win32/utf8.h"
 #include "windows/browser/page.h"
@@ -463,11 +466,154 @@ ConsoleView::ConsoleView(platform::mmc::ConsoleHost& host, ViewTexts texts)
   PageScript();
   m_previousAnswerer = platform::SetPickerAnswerer(
       [this](const platform::PickerRequest& request, std::u16string& chosen) { return Ask(request, chosen); });
+  m_previousOpener = platform::SetShellOpener(
+      [this](platform::ShellOpenKind kind, const std::u16string& path) { return OpenFile(kind, path); });
 }
 
 ConsoleView::~ConsoleView() {
   CancelQuestions();
+  platform::SetShellOpener(std::move(m_previousOpener));
   platform::SetPickerAnswerer(std::move(m_previousAnswerer));
+}
+
+namespace {
+
+// A document's bytes as text: UTF-16 after its byte-order mark (as the
+// system writes HTML and text reports), else UTF-8 (with or without one).
+std::u16string DocumentText(const std::string& bytes) {
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+      static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    std::u16string text;
+    text.reserve(bytes.size() / 2);
+    for (std::size_t at = 2; at + 1 < bytes.size(); at += 2) {
+      text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[at]) |
+                                           (static_cast<unsigned char>(bytes[at + 1]) << 8)));
+    }
+    return text;
+  }
+  std::string_view utf8(bytes);
+  if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
+  return platform::DecodeUtf8(utf8);
+}
+
+// Up to `limit` bytes of the file; false when it cannot be opened or read.
+bool ReadDocument(const std::u16string& path, std::size_t limit, std::string* bytes, bool* more) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bytes->clear();
+  char buffer[65536];
+  bool ok = true;
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(file, buffer, sizeof buffer, &read, nullptr)) {
+      ok = false;
+      break;
+    }
+    if (read == 0) break;
+    bytes->append(buffer, read);
+    if (bytes->size() > limit) {
+      bytes->resize(limit);
+      *more = true;
+      break;
+    }
+  }
+  CloseHandle(file);
+  return ok;
+}
+
+// The files of the folder by name (no folders), kMaxEntries at most; false
+// when the folder cannot be listed.
+bool ListFolder(const std::u16string& folder, std::vector<std::u16string>* names, bool* more) {
+  std::u16string pattern = folder;
+  if (!pattern.empty() && pattern.back() != u'\\') pattern.push_back(u'\\');
+  pattern += u"*";
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    names->push_back(std::u16string(found.cFileName));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  std::sort(names->begin(), names->end());
+  if (names->size() > static_cast<std::size_t>(ConsoleView::kMaxEntries)) {
+    names->resize(ConsoleView::kMaxEntries);
+    *more = true;
+  }
+  return true;
+}
+
+}  // namespace
+
+BOOL ConsoleView::OpenFile(platform::ShellOpenKind kind, const std::u16string& path) {
+  ShownFile shown;
+  shown.folder = kind == platform::ShellOpenKind::Folder;
+  shown.path = path;
+  if (shown.folder) {
+    if (!ListFolder(path, &shown.names, &shown.more)) return FALSE;
+  } else {
+    std::string bytes;
+    if (!ReadDocument(path, kMaxFileBytes, &bytes, &shown.more)) return FALSE;
+    shown.text = DocumentText(bytes);
+  }
+  const CVOKLockGuard lock(m_mutex);
+  shown.id = m_nextFile++;
+  m_files.push_back(std::move(shown));
+  if (m_files.size() > kMaxFiles) m_files.erase(m_files.begin());
+  return TRUE;
+}
+
+void ConsoleView::AppendFiles(std::string& out) {
+  const CVOKLockGuard lock(m_mutex);
+  out += ",\"files\":[";
+  bool any = false;
+  for (const ShownFile& file : m_files) {
+    if (any) out.push_back(',');
+    any = true;
+    out.push_back('{');
+    Field(out, "id", file.id);
+    Field(out, "path", file.path);
+    FieldBool(out, "folder", file.folder);
+    FieldBool(out, "more", file.more);
+    if (file.folder) {
+      AppendField(out, "names");
+      out.push_back('[');
+      for (std::size_t i = 0; i < file.names.size(); ++i) {
+        if (i > 0) out.push_back(',');
+        AppendJsonString(out, file.names[i]);
+      }
+      out.push_back(']');
+    } else {
+      Field(out, "text", file.text);
+    }
+    out.push_back('}');
+  }
+  out += "]";
+}
+
+InputAnswer ConsoleView::ApplyFile(const std::string& action, const FormFields& input) {
+  long long id = 0;
+  if (!Number(input, "file", &id)) return Bad("no file");
+  std::u16string document;
+  {
+    const CVOKLockGuard lock(m_mutex);
+    const auto shown = std::find_if(m_files.begin(), m_files.end(), [id](const ShownFile& f) { return f.id == id; });
+    if (shown == m_files.end()) return Bad("unknown file");
+    if (action == "file-close") {
+      m_files.erase(shown);
+      return Done(true);
+    }
+    // Only a file the folder's window lists opens, by its name there.
+    const std::string* name = FormValue(input, "name");
+    if (!shown->folder || name == nullptr) return Bad("no file of a folder");
+    const std::u16string wanted = platform::DecodeUtf8(*name);
+    if (std::find(shown->names.begin(), shown->names.end(), wanted) == shown->names.end()) return Bad("unknown name");
+    document = shown->path;
+    if (!document.empty() && document.back() != u'\\') document.push_back(u'\\');
+    document += wanted;
+  }
+  return Done(OpenFile(platform::ShellOpenKind::Document, document) != FALSE);
 }
 
 void ConsoleView::CancelQuestions() {
@@ -646,6 +792,7 @@ std::string ConsoleView::State() {
   out += "]}";
   AppendQuestion(out);
   AppendDialogs(out, 0);
+  AppendFiles(out);
   out += "}";
   return out;
 }
@@ -666,6 +813,7 @@ bool ConsoleView::BusyState(std::string* json) {
   t_otherThreadTimedOut = false;
   std::string out = "{\"console\":{\"busy\":true},\"question\":null";
   AppendDialogs(out, m_thread);
+  AppendFiles(out);
   out += "}";
   if (t_otherThreadTimedOut) return false;
   *json = std::move(out);
@@ -695,6 +843,7 @@ InputAnswer ConsoleView::Apply(const FormFields& input) {
   const std::string* action = FormValue(input, "do");
   if (action == nullptr) return Bad("no action");
   if (*action == "answer") return Answer(input);
+  if (*action == "file-open" || *action == "file-close") return ApplyFile(*action, input);
   {
     // An open question stands in front of the console and every dialog.
     const CVOKLockGuard lock(m_mutex);

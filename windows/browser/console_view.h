@@ -16,6 +16,7 @@
 #include "core/lock.h"
 #include "platform/mmc/console_host.h"
 #include "platform/ui/pickers.h"
+#include "platform/ui/shell_open.h"
 #include "windows/browser/web_text.h"
 
 namespace browser {
@@ -92,6 +93,17 @@ class ConsoleView {
   // Ends every open question with cancel (before the view goes).
   void CancelQuestions();
 
+  // The documents and folders the system opens for the user (a report in
+  // the HTML program, a folder in the file browser), shown by the page as
+  // read-only windows of their own; the newest last, kMaxFiles at most.
+  static constexpr std::size_t kMaxFiles = 8;
+  // The bytes of a document shown at most; the page says when more were
+  // left out.
+  static constexpr std::size_t kMaxFileBytes = 1 << 20;
+  // On any thread: reads the document or lists the folder now; FALSE when
+  // it cannot be read.
+  BOOL OpenFile(platform::ShellOpenKind kind, const std::u16string& path);
+
  private:
   struct Question {
     long long id = 0;
@@ -101,7 +113,18 @@ class ConsoleView {
     std::u16string chosen;
   };
 
+  struct ShownFile {
+    long long id = 0;
+    bool folder = false;
+    std::u16string path;
+    std::u16string text;                // a document's text
+    std::vector<std::u16string> names;  // a folder's files
+    bool more = false;                  // more bytes or files than shown
+  };
+
   void AppendQuestion(std::string& out);
+  void AppendFiles(std::string& out);
+  InputAnswer ApplyFile(const std::string& action, const FormFields& input);
   static void AppendDialogs(std::string& out, DWORD except_thread);
   InputAnswer Answer(const FormFields& input);
   void AppendScopeItem(std::string& out, HSCOPEITEM item, int depth);
@@ -121,6 +144,9 @@ class ConsoleView {
   long long m_nextQuestion = 1;
   bool m_ending = false;
   platform::PickerAnswerer m_previousAnswerer;
+  std::vector<ShownFile> m_files;
+  long long m_nextFile = 1;
+  platform::ShellOpener m_previousOpener;
 };
 
 }  // namespace browser

@@ -72,6 +72,12 @@ table.rows tr.selected td { background: #2b6cb0; color: #fff; }
 .dialog .title { display: flex; justify-content: space-between; background: #2b4a6f; color: #fff; padding: 4px 8px; }
 .dialog .title button { background: none; border: none; color: #fff; cursor: pointer; font-size: 14px; }
 .dialog .client { position: relative; }
+.dialog.file { max-width: 85vw; }
+.dialog.file .body { max-height: 70vh; overflow: auto; background: #fff; margin: 0; padding: 8px; }
+.dialog.file pre { margin: 0; font-size: 12px; white-space: pre-wrap; }
+.dialog.file .names button { display: block; width: 100%; text-align: left; background: none; border: none;
+                             padding: 3px 6px; cursor: pointer; }
+.dialog.file .names button:hover { background: #2b6cb0; color: #fff; }
 .ctl { position: absolute; font-size: 12px; }
 .ctl.static { white-space: pre-wrap; overflow: hidden; }
 .ctl.group { border: 1px solid #b8c0cc; border-radius: 3px; pointer-events: none; }
@@ -514,6 +520,40 @@ constexpr std::string_view kScript = R"PAGE('use strict';
     }
   }
 
+  // --- Documents and folders the console opened, read-only --------------------------
+  function renderFiles() {
+    const layer = document.getElementById('dialogs');
+    (state.files || []).forEach(function (file, index) {
+      const frame = el('div', 'dialog file');
+      frame.dataset.file = file.id;
+      frame.style.marginTop = (index * 24) + 'px';
+      frame.style.marginLeft = (index * 24) + 'px';
+      const title = el('div', 'title');
+      title.appendChild(el('span', '', file.path));
+      const close = el('button', 'close', '\u2715');
+      close.title = 'Close';
+      close.addEventListener('click', function () { send({ do: 'file-close', file: String(file.id) }); });
+      title.appendChild(close);
+      const body = el('div', 'body');
+      if (file.folder) {
+        const names = el('div', 'names');
+        file.names.forEach(function (name) {
+          const open = el('button', '', name);
+          open.addEventListener('click', function () {
+            send({ do: 'file-open', file: String(file.id), name: name });
+          });
+          names.appendChild(open);
+        });
+        body.appendChild(names);
+      } else {
+        body.appendChild(el('pre', '', file.text));
+      }
+      if (file.more && state.console.moreRowsText) body.appendChild(el('p', 'more', state.console.moreRowsText));
+      frame.append(title, body);
+      layer.appendChild(frame);
+    });
+  }
+
   // --- Questions: message boxes, the folder browser and the file dialogs -------------
   function renderQuestion() {
     const q = state.question;
@@ -560,6 +600,7 @@ constexpr std::string_view kScript = R"PAGE('use strict';
       renderConsole();
     }
     renderDialogs();
+    renderFiles();
     renderQuestion();
   }
 

@@ -111,8 +111,11 @@ TEST_F(BlockWindowsTest, ACopyTakesTheNameTyped) {
   }
 }
 
-TEST_F(BlockWindowsTest, ACopyWithoutAProposalTextIsProposedTheOriginalName) {
-  m_app.SetText(CZWIBVOKCopy::kNameProposalText, u"");
+// Resources that lack the proposal's text: the windows' fixture alone, which
+// loads no texts.
+class BlockWindowsWithoutTextsTest : public WindowsTest {};
+
+TEST_F(BlockWindowsWithoutTextsTest, ACopyWithoutAProposalTextIsProposedTheOriginalName) {
   CZIBVOKADServer server;
   server.GetDisplayNameItem() = CString(u"MAIL01");
   CZWIBVOKCopy window;

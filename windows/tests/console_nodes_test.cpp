@@ -41,20 +41,23 @@ constexpr DWORD kServicesRootNode = 27990005;
 constexpr DWORD kDiskFolderNode = 27990006;
 constexpr DWORD kDiskFolderClass = 27990103;
 constexpr DWORD kRowWindow = 27990007;
-constexpr DWORD kEditText = 25990025;
-constexpr DWORD kRowWindowTitle = 25990026;
 // The template and check box the row's window borrows from the files windows.
 constexpr DWORD kRowTemplate = 18650;
 constexpr DWORD kRowEnabledCheck = 23816;
-constexpr DWORD kFolderCaption = 25990001;
-constexpr DWORD kNameHeading = 25990010;
-constexpr DWORD kStateHeading = 25990011;
-constexpr DWORD kHiddenHeading = 25990012;
-constexpr DWORD kDisableText = 25990020;
-constexpr DWORD kEnableText = 25990021;
-constexpr DWORD kDeleteText = 25990022;
-constexpr DWORD kGreyText = 25990023;
-constexpr DWORD kHiddenText = 25990024;
+// The test's kinds speak with texts the product ships (the test sets none):
+// the folder's caption is its block's name, the rows' menu the console's own
+// entries.
+constexpr DWORD kFolderCaption = 15000461;   // "<%DisplayName%>"
+constexpr DWORD kNameHeading = 15001220;     // "Name"
+constexpr DWORD kStateHeading = 15001223;    // "Status"
+constexpr DWORD kHiddenHeading = 15000444;   // "Name"
+constexpr DWORD kDisableText = 25000084;     // "Disable"
+constexpr DWORD kEnableText = 25000083;      // "Enable"
+constexpr DWORD kDeleteText = 25000082;      // "Delete"
+constexpr DWORD kGreyText = 15000294;        // "Start"
+constexpr DWORD kHiddenText = 15000295;      // "Stop"
+constexpr DWORD kEditText = 25000080;        // "Edit..."
+constexpr DWORD kRowWindowTitle = 25000522;  // "Properties..."
 
 // A row: a name (also its key), a state and the enabled flag.
 class CTestRowBlock : public CVOKInfoBlock {
@@ -296,20 +299,8 @@ class ConsoleNodesTest : public WindowsTest {
   void SetUp() override {
     WindowsTest::SetUp();
     m_registry = std::make_unique<CTestRegistry>();
-    // The console's own words as the product ships them; the words of this
-    // test's own node classes, which no program has.
+    // The console's own words as the product ships them.
     ASSERT_TRUE(shipped_texts::Load(m_app));
-    m_app.SetText(kFolderCaption, u"Servers of <%DisplayName%>");
-    m_app.SetText(kNameHeading, u"Name");
-    m_app.SetText(kStateHeading, u"State");
-    m_app.SetText(kHiddenHeading, u"Hidden");
-    m_app.SetText(kDisableText, u"Disable");
-    m_app.SetText(kEnableText, u"Enable");
-    m_app.SetText(kDeleteText, u"Delete");
-    m_app.SetText(kGreyText, u"Greyed");
-    m_app.SetText(kHiddenText, u"Hidden item");
-    m_app.SetText(kEditText, u"Edit");
-    m_app.SetText(kRowWindowTitle, u"Row");
     m_west.m_name = CString(u"West");
     m_west.AddRow(u"Alpha", u"Stopped");
     m_west.AddRow(u"Beta", u"Running")->m_enabled.SetValue(FALSE);
@@ -352,7 +343,7 @@ TEST_F(ConsoleNodesTest, TheTreeShowsTheDeclaredChildrenOnceAndTheRowsInTheirCol
   ASSERT_TRUE(m_host.Expand(m_host.Root()));
   ASSERT_EQ(m_host.Children(m_host.Root()).size(), 1u);
   const HSCOPEITEM west = m_host.Children(m_host.Root())[0];
-  EXPECT_EQ(m_host.Text(west), u"Servers of West");  // the caption resolved on the block
+  EXPECT_EQ(m_host.Text(west), u"West");  // the caption resolved on the block
 
   // The same block under the same parent with the same kind: one node.
   CVOKMMCNode* root = m_console;
@@ -361,7 +352,7 @@ TEST_F(ConsoleNodesTest, TheTreeShowsTheDeclaredChildrenOnceAndTheRowsInTheirCol
 
   ASSERT_TRUE(m_host.Select(west));
   EXPECT_EQ(m_host.ViewType(), u"");  // the list view
-  EXPECT_EQ(m_host.Columns(), (std::vector<std::u16string>{u"Name", u"State"}));
+  EXPECT_EQ(m_host.Columns(), (std::vector<std::u16string>{u"Name", u"Status"}));
   EXPECT_EQ(m_host.ResultRows(), (Rows{{u"Alpha", u"Stopped"}, {u"Beta", u"Running"}}));
   // The hidden column is not numbered; the rest are numbered as inserted.
   CVOKWindowColumns& columns = NodeOf(ConsoleItem::Scope(west))->GetWindow()->GetColumns();
@@ -387,9 +378,10 @@ TEST_F(ConsoleNodesTest, EdgesOfTheTree) {
   mDWORD notABlock(1);
   EXPECT_EQ(m_console->InsertResultNode(root, kRowNode, &notABlock), nullptr);
 
-  // A node whose caption is empty answers two zero bytes as its name.
+  // A node whose caption is empty (its block has no name) answers two zero
+  // bytes as its name.
   ASSERT_TRUE(m_host.Expand(m_host.Root()));
-  m_app.SetText(kFolderCaption, u"");
+  m_west.m_name = CString();
   IDataObject* object = nullptr;
   const HSCOPEITEM west = m_host.Children(m_host.Root())[0];
   ASSERT_EQ(m_console->QueryDataObject(m_host.Cookie(ConsoleItem::Scope(west)), CCT_SCOPE, &object), S_OK);
@@ -459,7 +451,7 @@ TEST_F(ConsoleNodesTest, DataObjectsAnswerTheConsoleFormats) {
   ASSERT_EQ(m_console->QueryDataObject(m_host.Cookie(ConsoleItem::Scope(west)), CCT_SCOPE, &object), S_OK);
   ASSERT_TRUE(platform::mmc::DataObjectNodeType(object, &type));
   EXPECT_EQ(type.Data1, kSnapin.Data1 + 1);
-  EXPECT_EQ(platform::mmc::DataObjectDisplayName(object), u"Servers of West");
+  EXPECT_EQ(platform::mmc::DataObjectDisplayName(object), u"West");
   format.cfFormat = formats.snapinPreloads;
   EXPECT_EQ(object->GetDataHere(&format, &medium), E_NOTIMPL);
   object->Release();
@@ -489,7 +481,7 @@ TEST_F(ConsoleNodesTest, ResultNodesAreFoundByKeyIgnoringCaseAndEachOnce) {
 
 TEST_F(ConsoleNodesTest, TheHelpFolderIsTheTextOfEachKindDownTheChain) {
   Load();
-  const HSCOPEITEM west = m_host.Find({u"Servers of West"});
+  const HSCOPEITEM west = m_host.Find({u"West"});
   ASSERT_TRUE(m_host.Select(west));
   CVOKMMCNode* folder = NodeOf(ConsoleItem::Scope(west));
   CVOKMMCNode* row = NodeOf(ConsoleItem::Result(m_host.FindResult(u"Alpha")));
@@ -510,7 +502,7 @@ TEST_F(ConsoleNodesTest, TheHelpFolderIsTheTextOfEachKindDownTheChain) {
 
 TEST_F(ConsoleNodesTest, ANodeThatGoesLetsGoOfItsDataObject) {
   Load();
-  ASSERT_TRUE(m_host.Select(m_host.Find({u"Servers of West"})));
+  ASSERT_TRUE(m_host.Select(m_host.Find({u"West"})));
   const HRESULTITEM alpha = m_host.FindResult(u"Alpha");
   CVOKMMCNode* node = NodeOf(ConsoleItem::Result(alpha));
   ASSERT_NE(node, nullptr);
@@ -558,7 +550,7 @@ TEST_F(ConsoleNodesTest, TheSnapinObjectAnswersItsInterfacesAndRefusesTheRest) {
 
 TEST_F(ConsoleNodesTest, MenusFollowThePositionsTheGatesAndTheEnabledState) {
   Load();
-  const HSCOPEITEM west = m_host.Find({u"Servers of West"});
+  const HSCOPEITEM west = m_host.Find({u"West"});
   ASSERT_TRUE(m_host.Select(west));
   const HRESULTITEM alpha = m_host.FindResult(u"Alpha");
   const HRESULTITEM beta = m_host.FindResult(u"Beta");
@@ -570,9 +562,9 @@ TEST_F(ConsoleNodesTest, MenusFollowThePositionsTheGatesAndTheEnabledState) {
       m_host.ContextMenu(ConsoleItem::Result(alpha), CCM_INSERTIONALLOWED_TOP | CCM_INSERTIONALLOWED_TASK);
   ASSERT_NE(Entry(menu, u"Disable"), nullptr);  // Alpha is enabled
   EXPECT_EQ(Entry(menu, u"Enable"), nullptr);
-  EXPECT_EQ(Entry(menu, u"Hidden item"), nullptr);
-  ASSERT_NE(Entry(menu, u"Greyed"), nullptr);
-  EXPECT_NE(Entry(menu, u"Greyed")->flags & MF_GRAYED, 0);
+  EXPECT_EQ(Entry(menu, u"Stop"), nullptr);
+  ASSERT_NE(Entry(menu, u"Start"), nullptr);
+  EXPECT_NE(Entry(menu, u"Start")->flags & MF_GRAYED, 0);
   EXPECT_EQ(Entry(menu, u"Disable")->insertion_point, CCM_INSERTIONPOINTID_PRIMARY_TOP);
   constexpr LONG kTopAndTask = CCM_INSERTIONALLOWED_TOP | CCM_INSERTIONALLOWED_TASK;
   const std::vector<MenuEntry> betaMenu = m_host.ContextMenu(ConsoleItem::Result(beta), kTopAndTask);
@@ -596,7 +588,7 @@ TEST_F(ConsoleNodesTest, MenusFollowThePositionsTheGatesAndTheEnabledState) {
 
 TEST_F(ConsoleNodesTest, TheEditCommandOpensTheRowsWindowAndKeepsOnlyWhatWasConfirmed) {
   Load();
-  ASSERT_TRUE(m_host.Select(m_host.Find({u"Servers of West"})));
+  ASSERT_TRUE(m_host.Select(m_host.Find({u"West"})));
   const HRESULTITEM alpha = m_host.FindResult(u"Alpha");
   CTestRowBlock* row = m_west.GetSubBlockOfClassAt<CTestRowBlock>(0);
   constexpr LONG kTopAndTask = CCM_INSERTIONALLOWED_TOP | CCM_INSERTIONALLOWED_TASK;
@@ -609,7 +601,7 @@ TEST_F(ConsoleNodesTest, TheEditCommandOpensTheRowsWindowAndKeepsOnlyWhatWasConf
     platform::automation::Click(platform::automation::FindControl(dialog, kRowEnabledCheck));
     platform::automation::Click(platform::automation::FindControl(dialog, IDCANCEL));
   });
-  ASSERT_TRUE(m_host.RunCommand(ConsoleItem::Result(alpha), u"Edit", kTopAndTask));
+  ASSERT_TRUE(m_host.RunCommand(ConsoleItem::Result(alpha), u"Edit...", kTopAndTask));
   EXPECT_EQ(ready.Runs(), 1);
   EXPECT_TRUE(row->m_enabled.GetValue());
   EXPECT_EQ(m_host.UpdateCount(alpha), 0);
@@ -620,7 +612,7 @@ TEST_F(ConsoleNodesTest, TheEditCommandOpensTheRowsWindowAndKeepsOnlyWhatWasConf
     platform::automation::Click(check);
     platform::automation::Click(platform::automation::FindControl(dialog, IDOK));
   });
-  ASSERT_TRUE(m_host.RunCommand(ConsoleItem::Result(alpha), u"Edit", kTopAndTask));
+  ASSERT_TRUE(m_host.RunCommand(ConsoleItem::Result(alpha), u"Edit...", kTopAndTask));
   EXPECT_EQ(ready.Runs(), 2);
   EXPECT_FALSE(row->m_enabled.GetValue());
   EXPECT_GE(m_host.UpdateCount(alpha), 1);
@@ -647,7 +639,7 @@ TEST_F(ConsoleNodesTest, CommandsOnRowsKeptOnDiskChangeTheFile) {
     return ascii;
   };
   Load();
-  ASSERT_TRUE(m_host.Select(m_host.Find({u"Servers of Disk"})));
+  ASSERT_TRUE(m_host.Select(m_host.Find({u"Disk"})));
   constexpr LONG kTopAndTask = CCM_INSERTIONALLOWED_TOP | CCM_INSERTIONALLOWED_TASK;
 
   ASSERT_TRUE(m_host.RunCommand(ConsoleItem::Result(m_host.FindResult(u"Beta")), u"Disable", kTopAndTask));
@@ -672,7 +664,7 @@ TEST_F(ConsoleNodesTest, CommandsOnRowsKeptOnDiskChangeTheFile) {
 
 TEST_F(ConsoleNodesTest, DeleteAsksFirstAndRemovesTheRowAndTheBlock) {
   Load();
-  ASSERT_TRUE(m_host.Select(m_host.Find({u"Servers of West"})));
+  ASSERT_TRUE(m_host.Select(m_host.Find({u"West"})));
   HRESULTITEM alpha = m_host.FindResult(u"Alpha");
   // Without an answer the question is cancelled: nothing changes.
   ASSERT_TRUE(
@@ -688,7 +680,7 @@ TEST_F(ConsoleNodesTest, DeleteAsksFirstAndRemovesTheRowAndTheBlock) {
 
 TEST_F(ConsoleNodesTest, RefreshReadsTheRowsAgainAndARefreshActionOfTheWrongShapeFailsAtOnce) {
   Load();
-  const HSCOPEITEM west = m_host.Find({u"Servers of West"});
+  const HSCOPEITEM west = m_host.Find({u"West"});
   ASSERT_TRUE(m_host.Select(west));
   m_west.AddRow(u"Gamma", u"Paused");
   ASSERT_TRUE(m_host.RunCommand(ConsoleItem::Scope(west), u"Refresh", CCM_INSERTIONALLOWED_VIEW));

@@ -20,6 +20,7 @@
 #include "windows/engine/assignment_guide.h"
 #include "infoblock/block/block_display.h"
 #include "windows/service/install_guide.h"
+#include "testsupport/shipped_texts.h"
 #include "windows/tests/windows_fixture.h"
 #include "infoblock/block/subblock_lists.h"
 
@@ -311,11 +312,12 @@ class InstallGuideDirectoryTest : public InstallGuideTest {
 };
 
 TEST_F(InstallGuideDirectoryTest, TheRegistrationPageProposesTheMastersServiceAccountAddress) {
-  // The texts and folders are the test's; the directory is the server's.
+  // The texts are the product's, the folders the test's; the directory is
+  // the server's.
   SetApplication(&m_app);
+  ASSERT_TRUE(shipped_texts::Load(m_app));
   m_app.SetFolderPath(CString(u"FolderPathExternal"), CString(u"C:\\External"));
-  m_app.SetText(CZIBVOKServiceMaster::kTextOtherMasterFolder, u"Enterprise");
-  std::filesystem::create_directories(m_root.Path() + "/drive_c/External/Enterprise");
+  std::filesystem::create_directories(m_root.Path() + "/drive_c/External");
   const CString userDn = CString::FromUtf8(testing_directory::SharedDirectoryServer().Expect("USER42_DN"));
   CZIBVOKADUser account;
   account.SetDN(userDn);
@@ -351,6 +353,10 @@ TEST_F(InstallGuideDirectoryTest, TheRegistrationPageProposesTheMastersServiceAc
   CVOKString accountName;
   ASSERT_TRUE(account.ReadNamedValue(CString(u"LDAP=sAMAccountName"), &accountName)) << Codes(account);
   master->GetInstallSettings()->GetAccount()->GetAccountName() = CString(u"EXAMPLE\\") + accountName.GetCString();
+  // The master's folder below the external one, named by the shipped text.
+  CVOKString folder;
+  ASSERT_TRUE(master->GetConfigFolderPath(folder)) << Codes(*master);
+  ASSERT_TRUE(CreateDirectoryW(folder.GetCString().GetString(), nullptr)) << folder.GetCString().ToUtf8();
   ASSERT_TRUE(master->SaveConfig(FALSE)) << Codes(*master);
   EXPECT_EQ(proposed(), expected.GetCString().ToUtf8());
 

@@ -4,6 +4,7 @@
 #include "engine/assignment_interval_logs.h"
 #include "platform/ui/controls/listview.h"
 #include "system/files/file_blocks.h"
+#include "testsupport/shipped_texts.h"
 #include "windows/engine/interval_log_windows.h"
 #include "windows/tests/windows_fixture.h"
 
@@ -84,6 +85,63 @@ TEST_F(IntervalLogWindowsTest, EachKindCountsItsObjectsUnderItsOwnHeading) {
     ASSERT_EQ(columns.GetColumnCount(), 4);
     EXPECT_EQ(columns.GetColumnAt(3)->GetHeadingID(), c.heading);
     EXPECT_EQ(columns.GetColumnAt(3)->GetType(), 2u);
+  }
+}
+
+// The headings of a list control as it shows them.
+std::vector<std::u16string> Headings(HWND list) {
+  std::vector<std::u16string> headings;
+  for (int column = 0;; ++column) {
+    char16_t text[128] = {};
+    LVCOLUMNW data{};
+    data.mask = LVCF_TEXT;
+    data.pszText = text;
+    data.cchTextMax = 128;
+    if (!SendMessageW(list, LVM_GETCOLUMNW, column, reinterpret_cast<LPARAM>(&data))) break;
+    headings.push_back(text);
+  }
+  return headings;
+}
+
+// Each kind's window of one log, in the words the product ships: its
+// heading and list label name the kind, and the list's columns are the
+// object, its state, start and end.
+TEST_F(IntervalLogWindowsTest, EachKindOfLogShowsItsObjectsInTheShippedWords) {
+  ASSERT_TRUE(shipped_texts::Load(m_app));
+  CZIBVOKAssignmentIntervalLogPSTFiles pst;
+  CZIBVOKAssignmentIntervalLogExchangeMailboxes mailboxes;
+  CZIBVOKAssignmentIntervalLogMapiPublicFolders folders;
+  CZWIBVOKAssignmentIntervalLogPSTFiles pstWindow;
+  CZWIBVOKAssignmentIntervalLogExchangeMailboxes mailboxesWindow;
+  CZWIBVOKAssignmentIntervalLogExchangePublicFolders foldersWindow;
+  struct Case {
+    CZIBVOKAssignmentIntervalLog* log;
+    CZWIBVOKAssignmentIntervalLog* window;
+    std::u16string heading;
+    std::u16string label;
+  };
+  const Case cases[] = {
+      {&pst, &pstWindow, u"Interval log of PST files", u"PST file"},
+      {&mailboxes, &mailboxesWindow, u"Interval log of mailboxes", u"Mailbox"},
+      {&folders, &foldersWindow, u"Interval log of public folders", u"Public folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(CString(c.heading).ToUtf8());
+    CZIBVOKFile file;
+    file.SetFullPath(CString(u"C:\\Mail\\a.pst"));
+    CVOKInfoBlockAssociated* record = c.log->GetObjects().AddAssociatedFrom(&file);
+    ASSERT_NE(record, nullptr) << ErrorsOf(c.log->GetObjects());
+    record->m_displayName = CString(u"First object");
+    c.window->SetNoRead(TRUE);
+    const BOOL shown = ShowDriven(*c.window, c.log, CZWIBVOKAssignmentIntervalLog::kTemplate, [&](HWND dialog) {
+      EXPECT_EQ(automation::TextOf(Control(dialog, CZWIBVOKAssignmentIntervalLog::kHeadingLabel)), c.heading);
+      EXPECT_EQ(automation::TextOf(Control(dialog, CZWIBVOKAssignmentIntervalLog::kListLabel)), c.label);
+      HWND list = Control(dialog, CZWIBVOKAssignmentIntervalLog::kObjectList);
+      EXPECT_EQ(Headings(list), (std::vector<std::u16string>{u"Name", u"Status", u"Started", u"Ended"}));
+      EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 1);
+      automation::Click(Control(dialog, IDOK));
+    });
+    EXPECT_TRUE(shown) << ErrorsOf(*c.window);
   }
 }
 

@@ -123,8 +123,6 @@ class WindowsTest : public ::testing::Test {
     const VOKClassRecordList* libraries = WindowsProgramLibraries(&count);
     RegisterAllClasses(std::span<const VOKClassRecordList>(libraries, count));
     platform::automation::Start();
-    m_app.SetText(IDOK, u"OK");
-    m_app.SetText(IDCANCEL, u"Cancel");
   }
 
   // The script, then the close box when the dialog is still open, so that a

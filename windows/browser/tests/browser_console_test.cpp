@@ -27,7 +27,9 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/listbox.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/shell_open.h"
 #include "platform/win32/clock.h"
+#include "platform/win32/paths.h"
 #include "service_snapin.h"
 #include "windows/browser/tests/browser_client.h"
 
@@ -507,6 +509,61 @@ TEST_F(BrowserConsoleTest, AQuestionWaitsForThePagesAnswer) {
     state = State();
     EXPECT_EQ(state.find("Journal service"), std::string::npos) << "yes removes the row: " << state;
     EXPECT_NE(state.find("Archive service"), std::string::npos);
+  });
+}
+
+// What the system opens for the user (a report in the HTML program, a folder
+// in the file browser) shows in the page as a read-only window of its own;
+// the page opens a folder's files only by the names its window lists.
+TEST_F(BrowserConsoleTest, DocumentsAndFoldersTheSystemOpensShowReadOnly) {
+  platform::ScopedMachineRoot root;
+  const std::filesystem::path reports = std::filesystem::path(root.Path()) / "drive_c" / "Reports";
+  std::filesystem::create_directories(reports / "older");
+  // As the system writes them: HTML as UTF-16, CSV as UTF-8, each with its
+  // byte-order mark.
+  std::ofstream(reports / "run 1.htm", std::ios::binary) << std::string("\xFF\xFE<\0p\0>\0\xE9\0", 10);
+  std::ofstream(reports / "run 1.csv", std::ios::binary) << "\xEF\xBB\xBF\"Name\"\r\n\"a\xC3\xA9\"";
+  std::ofstream(std::filesystem::path(root.Path()) / "drive_c" / "secret.txt") << "not in the folder";
+  Drive([&] {
+    BOOL opened = FALSE;
+    ASSERT_TRUE(platform::OpenInProgram(platform::ShellOpenKind::Document, u"C:\\Reports\\run 1.htm", &opened));
+    EXPECT_TRUE(opened);
+    std::string state = State();
+    const long long document = Find(state, "\"files\":\\[\\{\"id\":(\\d+),");
+    ASSERT_GT(document, 0) << state;
+    EXPECT_NE(state.find("\"path\":\"C:\\\\Reports\\\\run 1.htm\",\"folder\":false,\"more\":false,"
+                         "\"text\":\"\\u003Cp\\u003E\u00e9\"}"),
+              std::string::npos)
+        << state;
+    // Not there: the opener refuses, nothing is shown.
+    ASSERT_TRUE(platform::OpenInProgram(platform::ShellOpenKind::Document, u"C:\\Reports\\gone.htm", &opened));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(State().find("gone.htm"), std::string::npos);
+
+    ASSERT_TRUE(platform::OpenInProgram(platform::ShellOpenKind::Folder, u"C:\\Reports", &opened));
+    EXPECT_TRUE(opened);
+    state = State();
+    const long long folder = Find(state, "\"id\":(\\d+),\"path\":\"C:\\\\\\\\Reports\",\"folder\":true");
+    ASSERT_GT(folder, document) << state;
+    EXPECT_NE(state.find("\"names\":[\"run 1.csv\",\"run 1.htm\"]"), std::string::npos) << "files only: " << state;
+
+    const std::string open = "do=file-open&file=" + std::to_string(folder) + "&name=";
+    for (const char* refused : {"older", "..%5Csecret.txt", "%5C..%5Csecret.txt", "gone.htm", ""}) {
+      EXPECT_EQ(Post(open + refused).status, 400) << refused;
+    }
+    EXPECT_EQ(Post("do=file-open&file=" + std::to_string(document) + "&name=run%201.csv").status, 400)
+        << "a document lists no files";
+    EXPECT_EQ(Post(open + "run%201.csv").body, "{\"ok\":true}");
+    state = State();
+    EXPECT_NE(state.find("\"path\":\"C:\\\\Reports\\\\run 1.csv\",\"folder\":false,\"more\":false,"
+                         "\"text\":\"\\\"Name\\\"\\r\\n\\\"a\u00e9\\\"\"}"),
+              std::string::npos)
+        << state;
+    EXPECT_EQ(state.find("not in the folder"), std::string::npos);
+
+    EXPECT_EQ(Post("do=file-close&file=" + std::to_string(document)).body, "{\"ok\":true}");
+    EXPECT_EQ(State().find("run 1.htm\",\"folder\":false"), std::string::npos) << "closed";
+    EXPECT_EQ(Post("do=file-close&file=" + std::to_string(document)).status, 400) << "closed already";
   });
 }
 

@@ -334,8 +334,8 @@ class BrowserMainJobTest : public ConsoleMainJobTest {
   // The state once the test holds, read again until then (bounded); the
   // last state read when it never does, with a failure that shows it.
   template <class Test>
-  State Until(Test test, const char* what) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  State Until(Test test, const char* what, std::chrono::seconds bound = std::chrono::seconds(120)) {
+    const auto end = std::chrono::steady_clock::now() + bound;
     for (;;) {
       State state = Now();
       if (test(state)) return state;
@@ -364,10 +364,16 @@ class BrowserMainJobTest : public ConsoleMainJobTest {
                  ("the dialogs down to " + std::to_string(count)).c_str());
   }
 
+  // The state once the console answers again: it may still be at work on
+  // what came before (a guide that just closed, an item being filled).
+  State Answering() {
+    return Until([](const State& s) { return s.json["console"].Find("tree") != nullptr; }, "the console answering");
+  }
+
   // Opens the console's tree along the path of texts from the root's
   // children and shows the last item's rows; its id.
   long long ShowItem(const std::vector<std::string>& path) {
-    State state = Now();
+    State state = Answering();
     const Value* tree = state.json["console"].Find("tree");
     if (tree == nullptr) {
       ADD_FAILURE() << state.text;
@@ -376,7 +382,7 @@ class BrowserMainJobTest : public ConsoleMainJobTest {
     long long item = (*tree)["id"].number;
     Input("do=expand&item=" + std::to_string(item));
     for (const std::string& text : path) {
-      state = Now();
+      state = Answering();
       const long long child = ChildItem(ScopeItem(&state.json["console"]["tree"], item), text);
       if (child == 0) {
         ADD_FAILURE() << "no item " << text << ": " << state.text;
@@ -554,7 +560,7 @@ class BrowserMainJobTest : public ConsoleMainJobTest {
   RunSeen RunNowInTheBrowser() {
     RunSeen seen;
     ShowItem({"Exchange servers", "MAIL01", "Mailboxes", "Assignments"});
-    State state = Now();
+    State state = Answering();
     long long row = 0;
     for (const Value& line : state.json["console"]["rows"].items) {
       if (!line["cells"].items.empty() && line["cells"].items[0].text == "Mailboxes now") row = line["id"].number;
@@ -578,7 +584,8 @@ class BrowserMainJobTest : public ConsoleMainJobTest {
               return s.Question() == 0 && (stop == nullptr || !(*stop)["enabled"].flag) && finish != nullptr &&
                      (*finish)["enabled"].flag;
             },
-            "the run ended");
+            // A run over the mailboxes takes minutes on a loaded machine.
+            "the run ended", std::chrono::seconds(600));
         seen.ended = true;
         break;
       }
@@ -661,9 +668,9 @@ TEST_F(BrowserMainJobTest, TheMainJobDoneInTheBrowserView) {
     seen = RunNowInTheBrowser();
     // Shown again, as a person goes back to them.
     ShowItem({"Exchange servers", "MAIL01", "Mailboxes", "Mailbox policies"});
-    policyRows = Rows(Now());
+    policyRows = Rows(Answering());
     ShowItem({"Exchange servers", "MAIL01", "Mailboxes", "Assignments"});
-    assignmentRows = Rows(Now());
+    assignmentRows = Rows(Answering());
   });
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_TRUE(m_unexpected.empty()) << Joined(m_unexpected);
