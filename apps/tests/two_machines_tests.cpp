@@ -22,6 +22,7 @@
 #include "apps/tests/demonstration.h"
 #include "apps/tests/service_log_text.h"
 #include "service/install/master_name.h"
+#include "testsupport/build_paths.h"
 #include "testsupport/private_web_server.h"
 #include "testsupport/test_files.h"
 
@@ -281,6 +282,18 @@ TEST_F(TwoMachinesTest, MailOfBothServersGoesIntoTheOneSingleShare) {
   }
   EXPECT_EQ(m_one.ServiceLog(demonstration::kSingleShare).find("A request was refused"), std::string::npos) << Logs();
   EXPECT_EQ(LeftInServiceFolder(true), std::vector<std::string>());
+}
+
+// The console started as the README says on MAIL01's machine administers
+// both servers: MAIL02 under "Exchange servers" beside MAIL01, each with
+// its policy, its assignments and its services, read through MAIL02's share
+// as MAIL01's database lists MAIL02 (console_demo_page.py --servers).
+TEST_F(TwoMachinesTest, TheConsoleOfTheSingleShareServerShowsBothServers) {
+  const std::string errors = (m_one.Folder() / "console_page.err").string();
+  const int code = m_one.Run({"/usr/bin/python3", build_paths::Path("console_demo_page"),
+                              build_paths::Path("console_program"), "--servers", "MAIL01", "MAIL02"},
+                             errors, 400s);
+  EXPECT_EQ(code, 0) << platform_test::ReadAll(errors);
 }
 
 // MAIL01's single-share service stopped before MAIL02 runs: MAIL02's
