@@ -312,7 +312,9 @@ TEST_P(TwoMachinesClockTest, SealedRequestsAreAnsweredWithinTheClockDifferenceAl
   if (apart.answered) {
     const std::string found = demonstration::DeliverAndWaitForLink(maildir, unique, "user010", name, bytes, 90s);
     ASSERT_EQ(found.rfind(Address() + "bin/", 0), 0u) << found << "\n" << Logs();
-    EXPECT_EQ(platform_test::ReadAll(SingleShare() / found.substr(Address().size())), bytes) << found;
+    long status = 0;
+    EXPECT_EQ(private_web_server::Fetch(found, &status), bytes) << found;
+    EXPECT_EQ(status, 200);
   } else {
     demonstration::DeliverWhileRunning(maildir, unique, "user010", name, bytes);
     EXPECT_TRUE(m_one.WaitForLog("it has expired", kRun, demonstration::kSingleShare)) << Logs();
@@ -336,8 +338,10 @@ TEST_P(TwoMachinesClockTest, SealedRequestsAreAnsweredWithinTheClockDifferenceAl
     EXPECT_EQ(demonstration::NoticeLink(message.text, name), "");
     EXPECT_TRUE(Stored().empty());
   }
-  // The mail that was there stays as it was.
-  EXPECT_EQ(ExpectWholeOnSecond(), 0u);
+  // The mail that was there (which the real-time service goes through at
+  // its start) is whole: moved with its links, or as it was when refused.
+  const size_t replaced = ExpectWholeOnSecond();
+  if (!apart.answered) EXPECT_EQ(replaced, 0u);
   EXPECT_EQ(LeftInServiceFolder(true), std::vector<std::string>()) << Logs();
 }
 
