@@ -104,7 +104,7 @@ struct Services {
     app.SetText(CZIBVOKCommunicationsInfo::kTextAcknowledged, u"The request was received.");
     // B's folder lies on the computer HOSTB, a machine root of its own,
     // whose share ServiceB names it; this machine lists HOSTB.
-    const fs::path otherRoot = fs::path(platform::MachineRoot()) / "computers" / "HOSTB";
+    const fs::path otherRoot = fs::path(platform_test::ProcessDriveC()).parent_path() / "computers" / "HOSTB";
     folder = otherRoot / "drive_c" / "serviceB";
     fs::create_directories(folder);
     platform::AddKnownComputer(u"HOSTB", otherRoot.string());
