@@ -9,6 +9,11 @@
 // plain loop. The requester watches its answer folder (a poll every 100 ms
 // stays as the fall-back), and the benchmark waits for the end of the
 // requester's thread; the floor has no thread at all.
+// Each request benchmark runs twice: with argument "other_machine" 0 service
+// A reaches B's folder on its own machine; with 1, B is another computer
+// (a machine root of its own, listed in A's machine database) whose folder A
+// reaches through B's share \\HOSTB\ServiceB\, as the services of two
+// servers do: the ratio of the two is the cost of reaching another machine.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -34,6 +39,7 @@
 #include "infoblock/rules/input.h"
 #include "platform/afx/thread.h"
 #include "platform/win32/paths.h"
+#include "platform/winreg/machine_db.h"
 #include "registry/binding.h"
 #include "service/classes.h"
 #include "service/communications/communications_info.h"
@@ -46,6 +52,7 @@
 #include "testsupport/fake_application.h"
 #include "testsupport/file_object_kind.h"
 #include "testsupport/process_machine.h"
+#include "testsupport/share_add.h"
 
 namespace {
 
@@ -95,13 +102,23 @@ struct Services {
     InitServiceLibrary();
     app.SetText(CZIBVOKCommunicationsInfo::kTextHandled, u"The request was handled.");
     app.SetText(CZIBVOKCommunicationsInfo::kTextAcknowledged, u"The request was received.");
-    folder = fs::path(platform_test::ProcessDriveC()) / "serviceB";
+    // B's folder lies on the computer HOSTB, a machine root of its own,
+    // whose share ServiceB names it; this machine lists HOSTB.
+    const fs::path otherRoot = fs::path(platform_test::ProcessDriveC()).parent_path() / "computers" / "HOSTB";
+    folder = otherRoot / "drive_c" / "serviceB";
     fs::create_directories(folder);
+    platform::AddKnownComputer(u"HOSTB", otherRoot.string());
+    shared = platform_test::AddShare(u"\\\\HOSTB", u"ServiceB", u"C:\\serviceB") == NERR_Success;
     serviceB.AddSubBlock(&processor, 0, CString(u"Processor"));
     processor.GetFolderMain().SetFullPath(FolderB());
     processor.AddKnownSender(CString(u"13000059HOSTAsvc"));
   }
+  // B's folder as B has it, and as A reaches it: on A's machine, or as
+  // another computer's share.
   CString FolderB() const { return CString(platform_test::WindowsPathOf(folder) + u"\\"); }
+  CString FolderSeenFromA(bool otherMachine) const {
+    return otherMachine ? CString(u"\\\\HOSTB\\ServiceB\\") : FolderB();
+  }
   void Start() {
     processor.Run(&processor, TRUE);
     while (!fs::exists(folder / "Out")) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -118,6 +135,7 @@ struct Services {
   CZIBVOKService serviceA{CZIBVOKService::kClassID, nullptr};
   CZIBVOKService serviceB{CZIBVOKService::kClassID, nullptr};
   CZPVOKCommunicationsProcessor processor;
+  bool shared = false;
 };
 
 Services& Both() {
@@ -125,9 +143,16 @@ Services& Both() {
   return *services;
 }
 
+// Whether A reaches B's folder as the benchmark asks; an error when not.
+bool Reachable(const Services& services, bool otherMachine, benchmark::State& state) {
+  if (!otherMachine || services.shared) return true;
+  state.SkipWithError("HOSTB's share could not be made");
+  return false;
+}
+
 // One ping of service A, run on a thread of its own.
 struct Ping {
-  explicit Ping(Services& services) {
+  Ping(Services& services, bool otherMachine) {
     services.serviceA.AddSubBlock(&holder, 0, CString());
     action = static_cast<CZAVOKCommunicationsRequestFile*>(
         holder.CreateSubBlock(RUNTIME_CLASS(CZAVOKCommunicationsRequestFile), 0, CString(u"Request"), -1));
@@ -135,7 +160,7 @@ struct Ping {
         holder.CreateSubBlock(RUNTIME_CLASS(CZIBVOKCommunicationsInfoPing), 0, CString(), -1));
     folder = static_cast<CZIBVOKFileFolder*>(
         holder.CreateSubBlock(RUNTIME_CLASS(CZIBVOKFileFolder), 0, CString(u"Folder"), -1));
-    folder->SetFullPath(services.FolderB());
+    folder->SetFullPath(services.FolderSeenFromA(otherMachine));
     pair = static_cast<CZIBVOKSourceAndDestination*>(
         holder.CreateSubBlock(RUNTIME_CLASS(CZIBVOKSourceAndDestination), 0, CString(u"Pair"), -1));
     pair->SetSource(folder);
@@ -163,10 +188,12 @@ struct Ping {
 // (the thread has the thread information a service's threads have).
 void BM_FileRequestRoundTrip(benchmark::State& state) {
   Services& services = Both();
+  const bool otherMachine = state.range(0) != 0;
+  if (!Reachable(services, otherMachine, state)) return;
   services.Start();
   const CVOKThreadInfoScope scope;
   for (auto _ : state) {
-    Ping ping(services);
+    Ping ping(services, otherMachine);
     if (!ping.action->Run(ping.pair, FALSE) || ping.action->GetLastRunResult() != 1) {
       state.SkipWithError("the ping failed");
     }
@@ -174,22 +201,34 @@ void BM_FileRequestRoundTrip(benchmark::State& state) {
   services.Stop();
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_FileRequestRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FileRequestRoundTrip)
+    ->ArgName("other_machine")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same request started on a thread of its own, the start of that
 // thread included.
 void BM_FileRequestRoundTripOnItsOwnThread(benchmark::State& state) {
   Services& services = Both();
+  const bool otherMachine = state.range(0) != 0;
+  if (!Reachable(services, otherMachine, state)) return;
   services.Start();
   for (auto _ : state) {
-    Ping ping(services);
+    Ping ping(services, otherMachine);
     ping.Start();
     if (!ping.Finish()) state.SkipWithError("the ping failed");
   }
   services.Stop();
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_FileRequestRoundTripOnItsOwnThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FileRequestRoundTripOnItsOwnThread)
+    ->ArgName("other_machine")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Callers of their own, one per request, each with the thread information
 // a service's thread has: they run the requests they are given at once, on
@@ -255,29 +294,38 @@ class Callers {
 
 void BM_FileRequestsAtOnce(benchmark::State& state) {
   Services& services = Both();
+  const bool otherMachine = state.range(1) != 0;
+  if (!Reachable(services, otherMachine, state)) return;
   services.Start();
   const int count = static_cast<int>(state.range(0));
   {
     Callers callers(static_cast<size_t>(count));
     for (auto _ : state) {
       std::vector<std::unique_ptr<Ping>> pings;
-      for (int i = 0; i < count; ++i) pings.push_back(std::make_unique<Ping>(services));
+      for (int i = 0; i < count; ++i) pings.push_back(std::make_unique<Ping>(services, otherMachine));
       if (!callers.RunAll(pings)) state.SkipWithError("a ping failed");
     }
   }
   services.Stop();
   state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_FileRequestsAtOnce)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FileRequestsAtOnce)
+    ->ArgNames({"requests", "other_machine"})
+    ->Args({8, 0})
+    ->Args({8, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same requests, each started on a thread of its own.
 void BM_FileRequestsAtOnceOnThreadsOfTheirOwn(benchmark::State& state) {
   Services& services = Both();
+  const bool otherMachine = state.range(1) != 0;
+  if (!Reachable(services, otherMachine, state)) return;
   services.Start();
   const int count = static_cast<int>(state.range(0));
   for (auto _ : state) {
     std::vector<std::unique_ptr<Ping>> pings;
-    for (int i = 0; i < count; ++i) pings.push_back(std::make_unique<Ping>(services));
+    for (int i = 0; i < count; ++i) pings.push_back(std::make_unique<Ping>(services, otherMachine));
     for (auto& ping : pings) ping->Start();
     for (auto& ping : pings) {
       if (!ping->Finish()) state.SkipWithError("a ping failed");
@@ -286,7 +334,12 @@ void BM_FileRequestsAtOnceOnThreadsOfTheirOwn(benchmark::State& state) {
   services.Stop();
   state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_FileRequestsAtOnceOnThreadsOfTheirOwn)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FileRequestsAtOnceOnThreadsOfTheirOwn)
+    ->ArgNames({"requests", "other_machine"})
+    ->Args({8, 0})
+    ->Args({8, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The floor: the request's bytes written, renamed into the watched folder,
 // noticed and read back.

@@ -46,7 +46,8 @@
 // the other as a known computer, this machine's installation names the same
 // master and holds the same key, and the single-share server's configuration
 // is copied into this server's settings, as the console leaves it on every
-// server of the routing group.
+// server of the routing group; the console of that server lists this one
+// among its Exchange servers.
 //
 // A machine root that holds a configuration already is left as it is: the
 // run fails before it changes anything.
@@ -327,10 +328,26 @@ int LayOutSingleShare(CZIBQJExchangeServer& exchange, const std::string& program
   return 0;
 }
 
+// Runs the work with the machine root given as this program's machine
+// root; its answer.
+template <typename Work>
+bool OnMachine(const std::string& machineRoot, Work work) {
+  const char* before = std::getenv("VOK_MACHINE_ROOT");
+  const std::string saved = before != nullptr ? before : "";
+  ::setenv("VOK_MACHINE_ROOT", machineRoot.c_str(), 1);
+  const bool done = work();
+  if (before != nullptr) {
+    ::setenv("VOK_MACHINE_ROOT", saved.c_str(), 1);
+  } else {
+    ::unsetenv("VOK_MACHINE_ROOT");
+  }
+  return done;
+}
+
 // This machine as another server of the routing group whose single share
 // lies on the server named, whose machine root is given (see the head of
-// this file).
-int JoinSingleShareServer(const CString& other, const std::string& otherRoot) {
+// this file); DN is this server's distinguished name.
+int JoinSingleShareServer(const CString& other, const std::string& otherRoot, const std::string& dn) {
   namespace fs = std::filesystem;
   const fs::path otherSettings = fs::path(otherRoot) / "drive_c" / "Steward" / "Settings";
   std::error_code error;
@@ -351,16 +368,19 @@ int JoinSingleShareServer(const CString& other, const std::string& otherRoot) {
     return Fail("the machine root " + otherRoot + " names no master");
   }
   if (!VOKCommunicationsMasterSetOnMachine(root, master)) return Fail("naming the demonstration's master");
-  const char* before = std::getenv("VOK_MACHINE_ROOT");
-  const std::string saved = before != nullptr ? before : "";
-  ::setenv("VOK_MACHINE_ROOT", otherRoot.c_str(), 1);
-  const BOOL installed = VOKCommunicationsKeyInstall(root);
-  if (before != nullptr) {
-    ::setenv("VOK_MACHINE_ROOT", saved.c_str(), 1);
-  } else {
-    ::unsetenv("VOK_MACHINE_ROOT");
+  if (!OnMachine(otherRoot, [&] { return VOKCommunicationsKeyInstall(root) != FALSE; })) {
+    return Fail("copying the installation's key from " + otherRoot);
   }
-  if (!installed) return Fail("copying the installation's key from " + otherRoot);
+  // The single-share server's console administers this server too, as its
+  // add-server wizard leaves it: a file of its own in that console's
+  // settings, reached through this machine's share as that machine's
+  // database lists this one.
+  if (!OnMachine(otherRoot, [&] {
+        CZIBQJMMCConsole console;
+        return VOKConsoleAddExchangeServer(console, Wide(dn), g_server, CString(kVOKDemoShareName)) != nullptr;
+      })) {
+    return Fail("adding " + g_server.ToUtf8() + " to the console of " + other.ToUtf8());
+  }
   // The single-share server's configuration lies in the folders of the
   // routing groups of its settings, its service's and its location's in
   // files of their own beside them.
@@ -553,7 +573,7 @@ int main(int argc, char** argv) {
   }
   if (const int failed = AddToConsole(options["--server-dn"])) return failed;
   if (!otherRoot.empty()) {
-    if (const int failed = JoinSingleShareServer(otherServer, otherRoot)) return failed;
+    if (const int failed = JoinSingleShareServer(otherServer, otherRoot, options["--server-dn"])) return failed;
   }
   if (singleShare) {
     // The directory's objects, as a service has them from its start.

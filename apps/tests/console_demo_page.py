@@ -8,6 +8,11 @@ a console started again finds the same.
     console_demo_page.py QKCONSOLE_PROGRAM
     console_demo_page.py QKCONSOLE_PROGRAM --add-server ARTEFACT_FOLDER DIRECTORY_SCRIPT DIRECTORY_FOLDER
     console_demo_page.py QKCONSOLE_PROGRAM --main-job ARTEFACT_FOLDER
+    console_demo_page.py QKCONSOLE_PROGRAM --servers SERVER...
+
+With --servers the console lists exactly those Exchange servers, each with
+its mailbox policy, its two assignments and its services (the servers of
+machines the console's machine reaches as its database lists them).
 
 With --add-server the machine root holds no Exchange server yet and no share
 for one: in Debian's headless chromium, through the page alone, the
@@ -117,22 +122,32 @@ class Console:
         assert code == 0, "the console ended with %s" % code
 
 
-def check_machine(console):
-    columns, rows = console.pane("Exchange servers", "MAIL01", "Mailboxes", "Mailbox policies")
+def check_server(console, server):
+    columns, rows = console.pane("Exchange servers", server, "Mailboxes", "Mailbox policies")
     assert columns and columns[0], columns
-    assert [row[0] for row in rows] == ["Large attachments"], rows
+    assert [row[0] for row in rows] == ["Large attachments"], (server, rows)
     assert "Enabled" in rows[0], rows
 
-    columns, rows = console.pane("Exchange servers", "MAIL01", "Mailboxes", "Assignments")
+    columns, rows = console.pane("Exchange servers", server, "Mailboxes", "Assignments")
     assert len(columns) >= 2, columns
     by_name = {row[0]: row for row in rows}
-    assert set(by_name) == {"Large attachments every day", "Large attachments as they arrive"}, rows
+    assert set(by_name) == {"Large attachments every day", "Large attachments as they arrive"}, (server, rows)
     # The schedule column tells the daily one from the real-time one.
     schedules = {row[1] for row in rows}
     assert len(schedules) == 2 and all(schedules), rows
 
     for service in ("Scheduler", "Real-time processing"):
-        console.item("Exchange servers", "MAIL01", "Mailboxes", service)
+        console.item("Exchange servers", server, "Mailboxes", service)
+
+
+def check_machine(console, servers=("MAIL01",)):
+    console.item("Exchange servers")
+    tree = console.settle()["console"]["tree"]
+    exchange = next(c for c in tree["children"] if c["text"] == "Exchange servers")
+    shown = sorted(c["text"] for c in exchange.get("children", []))
+    assert shown == sorted(servers), "Exchange servers shows %s, not %s" % (shown, servers)
+    for server in servers:
+        check_server(console, server)
 
     console.item("Single-share servers")
     groups = [c["text"] for c in console.settle()["console"]["tree"]["children"][0].get("children", [])]
@@ -557,19 +572,22 @@ def main():
     if sys.argv[2:3] == ["--add-server"]:
         add_server(program, *sys.argv[3:7])
         return
+    # With --servers the machine's console administers those Exchange
+    # servers (each on a machine of its own), MAIL01 alone without it.
+    servers = tuple(sys.argv[3:]) if sys.argv[2:3] == ["--servers"] else ("MAIL01",)
     console = Console(program)
     try:
-        check_machine(console)
+        check_machine(console, servers)
     finally:
         console.stop()
 
     # Started again, the console finds the same servers.
     console = Console(program)
     try:
-        check_machine(console)
+        check_machine(console, servers)
     finally:
         console.stop()
-    print("the console shows the demonstration's machine")
+    print("the console shows the servers " + ", ".join(servers))
 
 
 if __name__ == "__main__":

@@ -422,6 +422,10 @@ class Demonstration {
     return true;
   }
 
+  // The programs started from now on run with the machine's clock that
+  // many seconds apart from the host's (negative behind).
+  void SetClockOffset(long seconds) { m_clockOffsetSeconds = seconds; }
+
  private:
   pid_t Spawn(std::vector<std::string> words, const std::string& errorFile) const {
     std::vector<std::string> entries;
@@ -429,6 +433,9 @@ class Demonstration {
       if (std::string(*entry).rfind("VOK_MACHINE_ROOT=", 0) != 0) entries.push_back(*entry);
     }
     entries.push_back("VOK_MACHINE_ROOT=" + MachineRoot().string());
+    if (m_clockOffsetSeconds != 0) {
+      entries.push_back("VOK_CLOCK_OFFSET_SECONDS=" + std::to_string(m_clockOffsetSeconds));
+    }
     std::vector<char*> environment;
     for (std::string& entry : entries) environment.push_back(entry.data());
     environment.push_back(nullptr);
@@ -445,6 +452,7 @@ class Demonstration {
   }
 
   std::string m_server;
+  long m_clockOffsetSeconds = 0;
   fs::path m_folder;
   platform::ScopedMachineRoot m_root;
   std::unique_ptr<testing_directory::DirectoryServer> m_directory;

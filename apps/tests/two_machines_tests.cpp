@@ -22,6 +22,7 @@
 #include "apps/tests/demonstration.h"
 #include "apps/tests/service_log_text.h"
 #include "service/install/master_name.h"
+#include "testsupport/build_paths.h"
 #include "testsupport/private_web_server.h"
 #include "testsupport/test_files.h"
 
@@ -281,6 +282,87 @@ TEST_F(TwoMachinesTest, MailOfBothServersGoesIntoTheOneSingleShare) {
   }
   EXPECT_EQ(m_one.ServiceLog(demonstration::kSingleShare).find("A request was refused"), std::string::npos) << Logs();
   EXPECT_EQ(LeftInServiceFolder(true), std::vector<std::string>());
+}
+
+// MAIL02's clock set apart from MAIL01's by minutes: its sealed requests
+// carry MAIL02's time. Within the difference a reader allows (a request
+// lives a minute, readers allow two more; an answer lives 15 minutes)
+// MAIL01's single-share service answers MAIL02's real-time service and the
+// attachment of a message delivered to MAIL02 moves; a clock further behind
+// has the request refused as expired, with the reason in MAIL01's log, and
+// MAIL02's move fails with an error, the attachment left in its message and
+// nothing stored.
+struct ClockApart {
+  long seconds;  // MAIL02's clock against MAIL01's (negative behind)
+  bool answered;
+};
+
+class TwoMachinesClockTest : public TwoMachinesTest, public ::testing::WithParamInterface<ClockApart> {};
+
+TEST_P(TwoMachinesClockTest, SealedRequestsAreAnsweredWithinTheClockDifferenceAllowed) {
+  const ClockApart apart = GetParam();
+  m_two.SetClockOffset(apart.seconds);
+  Start(m_one, demonstration::kSingleShare);
+  Start(m_two, demonstration::kRealTime);
+  std::string bytes;
+  for (int i = 0; i < 6000; ++i) bytes.push_back(static_cast<char>((i * 7919 + apart.seconds) % 251));
+  const std::string name = "delivered to MAIL02.bin";
+  const fs::path maildir = m_two.Maildir("user010");
+  const std::string unique = "1765000000.M2P2.clock";
+  if (apart.answered) {
+    const std::string found = demonstration::DeliverAndWaitForLink(maildir, unique, "user010", name, bytes, 90s);
+    ASSERT_EQ(found.rfind(Address() + "bin/", 0), 0u) << found << "\n" << Logs();
+    long status = 0;
+    EXPECT_EQ(private_web_server::Fetch(found, &status), bytes) << found;
+    EXPECT_EQ(status, 200);
+  } else {
+    demonstration::DeliverWhileRunning(maildir, unique, "user010", name, bytes);
+    EXPECT_TRUE(m_one.WaitForLog("it has expired", kRun, demonstration::kSingleShare)) << Logs();
+    EXPECT_TRUE(m_two.WaitForLog("did not acknowledge the request in time", kRun, demonstration::kRealTime)) << Logs();
+  }
+  m_two.SignalService(SIGTERM);
+  EXPECT_EQ(m_two.WaitForService(90s), 0) << Logs();
+  m_one.SignalService(SIGTERM);
+  EXPECT_EQ(m_one.WaitForService(90s), 0) << Logs();
+  if (apart.answered) {
+    EXPECT_EQ(m_one.ServiceLog(demonstration::kSingleShare).find("A request was refused"), std::string::npos) << Logs();
+  } else {
+    // The message holds its attachment, whole; nothing was stored.
+    const std::map<std::string, fs::path> now = demonstration::InboxMessages(maildir);
+    ASSERT_EQ(now.count(unique), 1u);
+    const MailMessage message = demonstration::ReadMailMessage(now.at(unique));
+    bool kept = false;
+    for (const MailAttachment& attachment : message.attachments)
+      kept |= attachment.name == name && attachment.bytes == bytes;
+    EXPECT_TRUE(kept) << message.text;
+    EXPECT_EQ(demonstration::NoticeLink(message.text, name), "");
+    EXPECT_TRUE(Stored().empty());
+  }
+  // The mail that was there (which the real-time service goes through at
+  // its start) is whole: moved with its links, or as it was when refused.
+  const size_t replaced = ExpectWholeOnSecond();
+  if (!apart.answered) EXPECT_EQ(replaced, 0u);
+  EXPECT_EQ(LeftInServiceFolder(true), std::vector<std::string>()) << Logs();
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, TwoMachinesClockTest,
+                         ::testing::Values(ClockApart{-100, true}, ClockApart{600, true}, ClockApart{-600, false}),
+                         [](const ::testing::TestParamInfo<ClockApart>& info) {
+                           const long minutes = info.param.seconds;
+                           return std::string(minutes < 0 ? "Behind" : "Ahead") +
+                                  std::to_string(minutes < 0 ? -minutes : minutes) + "Seconds";
+                         });
+
+// The console started as the README says on MAIL01's machine administers
+// both servers: MAIL02 under "Exchange servers" beside MAIL01, each with
+// its policy, its assignments and its services, read through MAIL02's share
+// as MAIL01's database lists MAIL02 (console_demo_page.py --servers).
+TEST_F(TwoMachinesTest, TheConsoleOfTheSingleShareServerShowsBothServers) {
+  const std::string errors = (m_one.Folder() / "console_page.err").string();
+  const int code = m_one.Run({"/usr/bin/python3", build_paths::Path("console_demo_page"),
+                              build_paths::Path("console_program"), "--servers", "MAIL01", "MAIL02"},
+                             errors, 400s);
+  EXPECT_EQ(code, 0) << platform_test::ReadAll(errors);
 }
 
 // MAIL01's single-share service stopped before MAIL02 runs: MAIL02's

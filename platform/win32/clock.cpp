@@ -1,7 +1,10 @@
 #include "platform/win32/clock.h"
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -22,6 +25,12 @@ union RealClockStorage {
 constinit RealClockStorage g_real_clock;
 constinit std::atomic<Clock*> g_current_clock{&g_real_clock.clock};
 
+// The wall clock's offset from VOK_CLOCK_OFFSET_SECONDS, in file-time units.
+LONGLONG WallClockOffsetUnits() {
+  static const LONGLONG offset = ClockOffsetSeconds(std::getenv("VOK_CLOCK_OFFSET_SECONDS")) * 10000000LL;
+  return offset;
+}
+
 void RealSleep(DWORD ms) {
   timespec remaining{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
   while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
@@ -29,6 +38,17 @@ void RealSleep(DWORD ms) {
 }
 
 }  // namespace
+
+LONGLONG ClockOffsetSeconds(const char* text) {
+  // The most a computer's clock may be set apart: a day either way.
+  constexpr long long kMostSeconds = 86400;
+  if (text == nullptr || text[0] == '\0') return 0;
+  long long seconds = 0;
+  const char* end = text + std::strlen(text);
+  const auto [at, error] = std::from_chars(text, end, seconds);
+  if (error != std::errc() || at != end || seconds < -kMostSeconds || seconds > kMostSeconds) return 0;
+  return seconds;
+}
 
 Clock::~Clock() = default;
 
@@ -47,7 +67,7 @@ ULONGLONG RealClock::MonotonicMs() {
 ULONGLONG RealClock::UtcFileTime() {
   const auto since_1970 = std::chrono::system_clock::now().time_since_epoch();
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since_1970).count();
-  return kUnixEpochAsFileTime + static_cast<ULONGLONG>(ns / 100);
+  return kUnixEpochAsFileTime + static_cast<ULONGLONG>(ns / 100) + static_cast<ULONGLONG>(WallClockOffsetUnits());
 }
 
 void RealClock::SleepMs(DWORD ms) {

@@ -34,6 +34,14 @@ Clock& CurrentClock();
 Clock* InstallClock(Clock* clock);
 
 // steady_clock, system_clock and nanosleep. SleepMs(INFINITE) never returns.
+// The wall clock stands apart from the host's by the seconds that the
+// environment variable VOK_CLOCK_OFFSET_SECONDS gives (negative behind, at
+// most a day either way; read once), as a computer's own clock does when
+// several computers run on one host; the monotonic time does not move.
+// The seconds a VOK_CLOCK_OFFSET_SECONDS text gives (see RealClock): 0 for
+// none, and for anything but a decimal number within a day either way.
+LONGLONG ClockOffsetSeconds(const char* text);
+
 class RealClock final : public Clock {
  public:
   constexpr RealClock() = default;

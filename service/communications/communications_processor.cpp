@@ -593,8 +593,17 @@ CZPVOKCommunicationsProcessorThread* CZPVOKCommunicationsProcessor::TakeRequest(
   VOKCommunicationsSeal seal = VOKCommunicationsSeal::kUnreadable;
   read = VOKCommunicationsReadRecord(record, folder, kVOKCommunicationsSealRequest, m_key, seal);
   if (seal != VOKCommunicationsSeal::kValid) {
+    // The log names what was wrong with the seal; an unreadable file says
+    // what its read said.
     CVOKString why;
-    record->GetErrorsText(why, FALSE, TRUE);
+    switch (seal) {
+      case VOKCommunicationsSeal::kMissing: why = CVOKString(u"it carries no seal"); break;
+      case VOKCommunicationsSeal::kForged: why = CVOKString(u"its seal does not match it"); break;
+      case VOKCommunicationsSeal::kExpired:
+        why = CVOKString(u"it has expired: the sender's clock may be behind this computer's");
+        break;
+      default: record->GetErrorsText(why, FALSE, TRUE); break;
+    }
     discard();
     RefuseRequestFile(fileName, why.GetCString(), folder);
     return nullptr;

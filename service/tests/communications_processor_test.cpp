@@ -175,6 +175,8 @@ struct ForgedCase {
   const char* name;
   // Writes the request file into the folder; answers its name.
   std::function<std::string(const fs::path& in, const std::vector<BYTE>& key)> write;
+  // What the log line of the refusal says of the seal (none: not the seal).
+  const char16_t* reason = nullptr;
 };
 
 std::string Document(DWORD classId, DWORD configId, const CString& sender, CString& name) {
@@ -216,11 +218,13 @@ const ForgedCase kForged[] = {
        const std::string document = Document(0, 4711, CString(kSenderKey), name);
        WriteFile(in / (NarrowUnits(name) + ".dat"), document);
        return NarrowUnits(name) + ".dat";
-     }},
+     },
+     u"it carries no seal"},
     {"WrongKey",
      [](const fs::path& in, const std::vector<BYTE>&) {
        return Sealed(std::vector<BYTE>(32, 7), CString(kSenderKey), Now() + 600000000ull, in);
-     }},
+     },
+     u"its seal does not match it"},
     {"TamperedBody",
      [](const fs::path& in, const std::vector<BYTE>& key) {
        // Sealed beside the folder, changed, and only then put in it.
@@ -233,7 +237,8 @@ const ForgedCase kForged[] = {
        bytes.replace(at, 15, "InExpireMinuteZ");
        WriteFile(in / file, bytes);
        return file;
-     }},
+     },
+     u"its seal does not match it"},
     {"UnknownSender",
      [](const fs::path& in, const std::vector<BYTE>& key) {
        return Sealed(key, CString(u"13000059HOSTXintruder"), Now() + 600000000ull, in);
@@ -241,7 +246,8 @@ const ForgedCase kForged[] = {
     {"Expired",
      [](const fs::path& in, const std::vector<BYTE>& key) {
        return Sealed(key, CString(kSenderKey), Now() - 36000000000ull, in);
-     }},
+     },
+     u"it has expired"},
     {"NoSenderKey",
      [](const fs::path& in, const std::vector<BYTE>&) {
        WriteFile(in / "1300046500004711.dat", "x");
@@ -276,6 +282,7 @@ TEST_P(ForgedRequestTest, IsRefusedLoggedAndRemovedWithoutAnAnswer) {
   EXPECT_EQ(FilesIn(Out()), 0u) << "a forged request was answered";
   EXPECT_EQ(ThreadCount(Processor()), 0);
   EXPECT_TRUE(m_serviceB.Has(u"A request was refused and removed"));
+  if (GetParam().reason != nullptr) EXPECT_TRUE(m_serviceB.Has(GetParam().reason)) << "the refusal names its reason";
   // The escape did not reach outside the folder.
   EXPECT_FALSE(fs::exists(m_rootB / "13000059HOSTAsvc.dat"));
   // A genuine request still goes through afterwards.

@@ -550,7 +550,11 @@ BOOL CVOKMMCConsoleInterface::HasChildForBlock(CVOKMMCNode* parent, DWORD window
     CVOKWindowMMCNode* window = child->GetWindow();
     CVOKInfoBlock* shown = child->GetInfoBlock();
     if (window == nullptr || shown == nullptr || window->GetRuntimeClass() != windowClass) continue;
-    if (shown == block || shown->HasSameUniqueKey(block)) return TRUE;
+    if (shown == block) return TRUE;
+    // An empty key (a server the directory has given no GUID yet) tells no
+    // block from another.
+    const CVOKObject* key = block->GetDataItem(u"UniqueKey");
+    if (key != nullptr && !key->IsEmpty() && shown->HasSameUniqueKey(block)) return TRUE;
   }
   return FALSE;
 }

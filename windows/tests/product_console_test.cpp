@@ -1,6 +1,7 @@
 // The product's console tree over a configuration of servers, policies and
 // assignments, driven through the console host: the declared tree, the rows
 // with their columns, the object menus and the node commands.
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -160,6 +161,26 @@ TEST_F(ProductConsoleTest, TheConsoleBlockHoldsTheSuiteInOrder) {
   // Both are made through the registry, as the console program makes them.
   EXPECT_EQ(ClassRegistryGetClass(CZIBQJMMCConsole::kClassID), RUNTIME_CLASS(CZIBQJMMCConsole));
   EXPECT_EQ(ClassRegistryGetClass(CZWMMCQJConsole::kClassID), RUNTIME_CLASS(CZWMMCQJConsole));
+}
+
+// Servers the directory has given no GUID yet (their unique keys empty)
+// are told apart: each has its node.
+TEST_F(ProductConsoleTest, ServersWithoutAGuidEachHaveTheirNode) {
+  for (const char16_t* name : {u"EX2", u"EX3"}) {
+    auto* server = static_cast<CZIBQJExchangeServer*>(
+        m_console.GetExchangeServers().CreateSubBlock(RUNTIME_CLASS(CZIBQJExchangeServer), 0, CString(), -1));
+    ASSERT_NE(server, nullptr);
+    server->GetDisplayNameItem() = CString(name);
+    MemberOf<CZIBVOKShare>(server)->GetShareName() = CString();
+  }
+  Load();
+  ASSERT_TRUE(m_host.Expand(m_host.Root()));
+  const HSCOPEITEM servers = m_host.Find({u"Exchange servers"});
+  ASSERT_NE(servers, 0u);
+  ASSERT_TRUE(m_host.Expand(servers));
+  std::vector<std::u16string> shown = Captions(servers);
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, (std::vector<std::u16string>{u"EX1", u"EX2", u"EX3"}));
 }
 
 TEST_F(ProductConsoleTest, TheTreeShowsTheServersAndTheirPoliciesAsRows) {

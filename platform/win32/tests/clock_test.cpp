@@ -222,3 +222,27 @@ TEST(RealClockTest, SignalsDoNotShortenASleep) {
 }
 
 }  // namespace
+
+// A computer's clock set apart from the host's: a decimal number of seconds
+// within a day either way; anything else is no offset at all.
+TEST(ClockOffsetTest, OnlyDecimalSecondsWithinADayCount) {
+  const struct {
+    const char* text;
+    LONGLONG seconds;
+  } cases[] = {{nullptr, 0},
+               {"", 0},
+               {"600", 600},
+               {"-600", -600},
+               {"86400", 86400},
+               {"-86400", -86400},
+               {"86401", 0},
+               {"-86401", 0},
+               {"+60", 0},
+               {"60s", 0},
+               {" 60", 0},
+               {"1e3", 0},
+               {"99999999999999999999", 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::ClockOffsetSeconds(c.text), c.seconds) << (c.text != nullptr ? c.text : "(none)");
+  }
+}
