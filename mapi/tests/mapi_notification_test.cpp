@@ -74,6 +74,15 @@ class CTestNotifiedProcess : public CVOKProcess {
 IMPLEMENT_DYNCREATE(CTestNotifiedMessage, CZIBVOKMapiObject)
 IMPLEMENT_DYNCREATE(CTestNotifiedProcess, CVOKProcess)
 
+// The notification block below a process, handing its events to processes
+// of the process's class.
+CZIBVOKMapiNotificationMessage* NotificationBlockOf(CVOKProcess& process) {
+  auto* block = static_cast<CZIBVOKMapiNotificationMessage*>(
+      process.CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiNotificationMessage), 0, CString(), -1));
+  if (block != nullptr) block->SetProcessClass(process.GetRuntimeClass());
+  return block;
+}
+
 NOTIFICATION NewMail(std::string& entryId, void* messageClass) {
   NOTIFICATION notification{};
   notification.ulEventType = fnevNewMail;
@@ -173,10 +182,8 @@ TEST_F(MapiNotificationTest, TheSinkAnswersItsOwnInterfacesOnlyAndCountsReferenc
 
 TEST_F(MapiNotificationTest, NewMailFillsTheMessageAndReachesTheProcess) {
   CTestNotifiedProcess process;
-  auto* block = static_cast<CZIBVOKMapiNotificationMessage*>(
-      process.CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiNotificationMessage), 0, CString(), -1));
+  CZIBVOKMapiNotificationMessage* block = NotificationBlockOf(process);
   ASSERT_NE(block, nullptr);
-  block->SetProcessClass(RUNTIME_CLASS(CTestNotifiedProcess));
   ASSERT_NE(block->GetMessage(), nullptr);
   CVOKPtrAutoDeleteObject total;
   ASSERT_TRUE(block->GetComputedValue(CString(u"NotificationsTotalNewMail"), total));
@@ -242,10 +249,8 @@ TEST_F(MapiNotificationTest, TheBlockUnadvisesEverythingAndANotificationAfterItR
 TEST_F(MapiNotificationTest, ABlockHeldBusyElsewhereDropsTheNotificationAfterTheBoundWithALogLine) {
   platform::ScopedVirtualClock clock;
   CTestNotifiedProcess process;
-  auto* block = static_cast<CZIBVOKMapiNotificationMessage*>(
-      process.CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiNotificationMessage), 0, CString(), -1));
+  CZIBVOKMapiNotificationMessage* block = NotificationBlockOf(process);
   ASSERT_NE(block, nullptr);
-  block->SetProcessClass(RUNTIME_CLASS(CTestNotifiedProcess));
   std::string id = "held";
   std::u16string messageClass = u"IPM.Note";
   NOTIFICATION mail = NewMail(id, messageClass.data());
@@ -306,10 +311,8 @@ IMPLEMENT_DYNCREATE(CTestHeldProcess, CVOKProcess)
 TEST_F(MapiNotificationTest, DetachWaitsForAHandOverUnderWayWhichRunsWithoutTheSinksLock) {
   platform::ScopedVirtualClock clock;
   CTestHeldProcess process;
-  auto* block = static_cast<CZIBVOKMapiNotificationMessage*>(
-      process.CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiNotificationMessage), 0, CString(), -1));
+  CZIBVOKMapiNotificationMessage* block = NotificationBlockOf(process);
   ASSERT_NE(block, nullptr);
-  block->SetProcessClass(RUNTIME_CLASS(CTestHeldProcess));
   IMAPIAdviseSink* sink = block->GetAdviseSink();
   sink->AddRef();
   std::string id = "under-way";
