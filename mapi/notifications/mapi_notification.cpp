@@ -38,14 +38,31 @@ ULONG CVOKMapiAdviseSink::Release() {
 }
 
 ULONG CVOKMapiAdviseSink::OnNotify(ULONG count, LPNOTIFICATION notifications) {
-  CVOKLockGuard hold(m_lock);
-  if (m_block != nullptr) m_block->OnNotify(count, notifications);
+  // The block is taken and the hand-over counted under the lock; the
+  // hand-over itself (the block's busy flag, the process's queue) runs
+  // without it, and Detach waits for it to end before the block may go.
+  CZIBVOKMapiNotificationMessage* block = nullptr;
+  {
+    CVOKLockGuard hold(m_lock);
+    block = m_block;
+    if (block == nullptr) return 0;
+    ++m_handing;
+  }
+  block->OnNotify(count, notifications);
+  {
+    CVOKLockGuard hold(m_lock);
+    --m_handing;
+  }
+  m_handed.notify_all();
   return 0;
 }
 
 void CVOKMapiAdviseSink::Detach() {
   CVOKLockGuard hold(m_lock);
   m_block = nullptr;
+  // A hand-over under way is short (the block's busy wait is bounded) and
+  // holds nothing this thread holds.
+  m_handed.wait(hold, [this]() VOK_REQUIRES(m_lock) { return m_handing == 0; });
 }
 
 ULONG CVOKMapiAdviseSink::GetReferenceCount() const { return m_references.load(); }

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <vector>
 
 #include "core/containers/array.h"
 #include "core/lock.h"
+#include "core/thread_safety.h"
 #include "infoblock/rules/action_process.h"
 #include "platform/mapi/mapi_interfaces.h"
 
@@ -34,8 +36,8 @@ class CVOKMapiAdviseSink final : public IMAPIAdviseSink {
   // Hands the notifications to the block while it is attached; 0.
   ULONG OnNotify(ULONG count, LPNOTIFICATION notifications) override;
 
-  // The block no longer receives anything; waits for a notification being
-  // handed on to end.
+  // The block no longer receives anything; waits for the notifications being
+  // handed on to end (not with the lock held: they run without it).
   void Detach();
   ULONG GetReferenceCount() const;
 
@@ -43,10 +45,16 @@ class CVOKMapiAdviseSink final : public IMAPIAdviseSink {
   ~CVOKMapiAdviseSink() = default;
 
   std::atomic<ULONG> m_references{1};
-  // Guards m_block: held while a notification is handed to the block (a
-  // short hand-over, never a policy) and while Detach forgets it.
-  CVOKLock m_lock{kVOKLockComponent, "CVOKMapiAdviseSink::m_lock"};
-  CZIBVOKMapiNotificationMessage* m_block;  // not owned; null once detached
+  // Guards m_block and m_handing: held only to read the block and count a
+  // hand-over in, to count it out, and while Detach forgets the block and
+  // waits for the hand-overs under way; never across a hand-over, so a
+  // leaf.
+  CVOKLock m_lock{kVOKLockLeaf, "CVOKMapiAdviseSink::m_lock"};
+  CZIBVOKMapiNotificationMessage* m_block VOK_GUARDED_BY(m_lock);  // not owned; null once detached
+  // The notifications being handed to the block now (each keeps it from
+  // going away), and the signal of one ending.
+  ULONG m_handing VOK_GUARDED_BY(m_lock) = 0;
+  std::condition_variable_any m_handed;
 };
 
 class CZIBVOKMapiNotificationMessage : public CVOKNotification {

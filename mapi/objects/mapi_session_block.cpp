@@ -1,5 +1,8 @@
 #include "mapi/objects/mapi_session_block.h"
 
+#include <memory>
+
+#include "core/containers/object_lock.h"
 #include "core/seams.h"
 #include "directory/objects/ad_object.h"
 #include "infoblock/errors/error_list.h"
@@ -77,23 +80,42 @@ CZIBVOKMapiSession::~CZIBVOKMapiSession() {
   ClearInterface();
 }
 
+namespace {
+
+// Runs an action of the registered class made for this call alone, below
+// the session: not one kept among the session's temporary sub-blocks, which
+// the application-wide session's other threads would see added to its tree
+// and would run at the same time.
+BOOL RunSessionAction(CZIBVOKMapiSession& session, DWORD classId, CVOKObject* input) {
+  const CRuntimeClass* actionClass = ClassRegistryGetClass(classId);
+  if (actionClass == nullptr) return session.ErrorFail();
+  std::unique_ptr<CObject> made(actionClass->CreateObject());
+  auto* action = DYNAMIC_DOWNCAST(CVOKAction, made.get());
+  if (action == nullptr) return session.ErrorFail();
+  action->SetParentLink(&session);
+  const BOOL ran = VOKRunAction(session, action, input, nullptr);
+  action->SetParentLink(nullptr);
+  return ran;
+}
+
+}  // namespace
+
 BOOL CZIBVOKMapiSession::GetDefaultStore(CZIBVOKMapiStore*& store, BOOL open) {
   store = nullptr;
-  if (m_stores.GetStoreCount() == 0) {
-    const CRuntimeClass* getClass = ClassRegistryGetClass(kStoresGetActionId);
-    if (getClass == nullptr) return ErrorFail();
-    CVOKPtrRuntimeClass actionClass;
-    actionClass.Attach(getClass);
-    if (!VOKRunTempAction(*this, actionClass, this, nullptr, nullptr)) return FALSE;
+  {
+    // One thread fills the list of a shared session; the others wait and
+    // see it whole (the session's lock, as a lookup's fill of the list
+    // takes it).
+    const CVOKObjectLock fill(this);
+    if (!fill.IsLocked()) return ErrorFail();
+    if (m_stores.GetStoreCount() == 0 && !RunSessionAction(*this, kStoresGetActionId, this)) return FALSE;
+    store = m_stores.FindDefaultStore();
   }
-  store = m_stores.FindDefaultStore();
   if (store == nullptr) return ErrorFailNullObject();
-  if (open && !store->IsOpen()) {
-    const CRuntimeClass* openClass = ClassRegistryGetClass(kStoreOpenActionId);
-    if (openClass == nullptr) return ErrorFail();
-    CVOKPtrRuntimeClass actionClass;
-    actionClass.Attach(openClass);
-    if (!VOKRunTempAction(*this, actionClass, store, nullptr, nullptr)) return FALSE;
+  // The open takes the store's own lock.
+  if (open && !RunSessionAction(*this, kStoreOpenActionId, store)) {
+    store = nullptr;
+    return FALSE;
   }
   return TRUE;
 }

@@ -143,9 +143,17 @@ BOOL CZIBVOKMapiStores::GetNamedObject(const CString& name, CVOKObject*& out) {
   if (found == nullptr) return ErrorFail();
   const CRuntimeClass* openClass = ClassRegistryGetClass(kStoresOpenActionId);
   if (openClass == nullptr) return ErrorFail();
-  CVOKPtrRuntimeClass actionClass;
-  actionClass.Attach(openClass);
-  if (!VOKRunTempAction(*this, actionClass, found, nullptr, nullptr)) return FALSE;
+  // An action of this call's own, not one kept among the list's temporary
+  // sub-blocks: the list of a shared session is read by other threads
+  // meanwhile, and two threads must not run one action object. The open
+  // itself takes the store's lock.
+  std::unique_ptr<CObject> made(openClass->CreateObject());
+  auto* action = DYNAMIC_DOWNCAST(CVOKAction, made.get());
+  if (action == nullptr) return ErrorFail();
+  action->SetParentLink(this);
+  const BOOL opened = VOKRunAction(*this, action, found, nullptr);
+  action->SetParentLink(nullptr);
+  if (!opened) return FALSE;
   out = found;
   return TRUE;
 }

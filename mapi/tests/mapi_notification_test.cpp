@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/binary/binary.h"
@@ -68,6 +73,15 @@ class CTestNotifiedProcess : public CVOKProcess {
 
 IMPLEMENT_DYNCREATE(CTestNotifiedMessage, CZIBVOKMapiObject)
 IMPLEMENT_DYNCREATE(CTestNotifiedProcess, CVOKProcess)
+
+// The notification block below a process, handing its events to processes
+// of the process's class.
+CZIBVOKMapiNotificationMessage* NotificationBlockOf(CVOKProcess& process) {
+  auto* block = static_cast<CZIBVOKMapiNotificationMessage*>(
+      process.CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiNotificationMessage), 0, CString(), -1));
+  if (block != nullptr) block->SetProcessClass(process.GetRuntimeClass());
+  return block;
+}
 
 NOTIFICATION NewMail(std::string& entryId, void* messageClass) {
   NOTIFICATION notification{};
@@ -168,10 +182,8 @@ TEST_F(MapiNotificationTest, TheSinkAnswersItsOwnInterfacesOnlyAndCountsReferenc
 
 TEST_F(MapiNotificationTest, NewMailFillsTheMessageAndReachesTheProcess) {
   CTestNotifiedProcess process;
-  auto* block = static_cast<CZIBVOKMapiNotificationMessage*>(
-      process.CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiNotificationMessage), 0, CString(), -1));
+  CZIBVOKMapiNotificationMessage* block = NotificationBlockOf(process);
   ASSERT_NE(block, nullptr);
-  block->SetProcessClass(RUNTIME_CLASS(CTestNotifiedProcess));
   ASSERT_NE(block->GetMessage(), nullptr);
   CVOKPtrAutoDeleteObject total;
   ASSERT_TRUE(block->GetComputedValue(CString(u"NotificationsTotalNewMail"), total));
@@ -237,10 +249,8 @@ TEST_F(MapiNotificationTest, TheBlockUnadvisesEverythingAndANotificationAfterItR
 TEST_F(MapiNotificationTest, ABlockHeldBusyElsewhereDropsTheNotificationAfterTheBoundWithALogLine) {
   platform::ScopedVirtualClock clock;
   CTestNotifiedProcess process;
-  auto* block = static_cast<CZIBVOKMapiNotificationMessage*>(
-      process.CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiNotificationMessage), 0, CString(), -1));
+  CZIBVOKMapiNotificationMessage* block = NotificationBlockOf(process);
   ASSERT_NE(block, nullptr);
-  block->SetProcessClass(RUNTIME_CLASS(CTestNotifiedProcess));
   std::string id = "held";
   std::u16string messageClass = u"IPM.Note";
   NOTIFICATION mail = NewMail(id, messageClass.data());
@@ -272,6 +282,85 @@ TEST_F(MapiNotificationTest, ABlockHeldBusyElsewhereDropsTheNotificationAfterThe
   EXPECT_EQ(block->GetNewMailCount(), 1u);
   EXPECT_EQ(m_app.LogLines().size(), lines);
   EXPECT_EQ(block->GetBusyFlag()->load(), 0);
+}
+
+// A process whose hand-over waits until the test lets it go, so that a
+// notification can be caught under way.
+class CTestHeldProcess : public CVOKProcess {
+  DECLARE_DYNCREATE(CTestHeldProcess)
+
+ public:
+  BOOL OnNotification(CVOKObject*, DWORD) override {
+    std::unique_lock lock(m_mutex);
+    m_entered = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return m_letGo; });
+    return TRUE;
+  }
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_entered = false;
+  bool m_letGo = false;
+};
+IMPLEMENT_DYNCREATE(CTestHeldProcess, CVOKProcess)
+
+// The sink holds no lock of its own while it hands a notification to the
+// block: a second notification reaches the block meanwhile (and waits for
+// the block's busy flag there), and the detach of the block waits for the
+// hand-overs under way before it returns, so the block may then go.
+TEST_F(MapiNotificationTest, DetachWaitsForAHandOverUnderWayWhichRunsWithoutTheSinksLock) {
+  platform::ScopedVirtualClock clock;
+  CTestHeldProcess process;
+  CZIBVOKMapiNotificationMessage* block = NotificationBlockOf(process);
+  ASSERT_NE(block, nullptr);
+  IMAPIAdviseSink* sink = block->GetAdviseSink();
+  sink->AddRef();
+  std::string id = "under-way";
+  std::u16string messageClass = u"IPM.Note";
+  NOTIFICATION mail = NewMail(id, messageClass.data());
+  mail.info.newmail.ulFlags = MAPI_UNICODE;
+
+  std::thread watcher([&] { sink->OnNotify(1, &mail); });
+  {
+    std::unique_lock lock(process.m_mutex);
+    ASSERT_TRUE(process.m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return process.m_entered; }));
+  }
+  // A second notification passes the sink and meets the busy block: it is
+  // dropped after the bound, counted on the clock, while the first is still
+  // under way.
+  std::atomic<bool> secondBack{false};
+  std::thread second([&] {
+    sink->OnNotify(1, &mail);
+    secondBack.store(true);
+  });
+  for (int i = 0; i < 60000 && !secondBack.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(secondBack.load()) << "the second notification waited for the first one's hand-over";
+  EXPECT_EQ(block->GetNewMailCount(), 1u);
+  EXPECT_FALSE(m_app.LogLines().empty());
+
+  std::atomic<bool> detached{false};
+  std::thread detacher([&] {
+    static_cast<CVOKMapiAdviseSink*>(sink)->Detach();
+    detached.store(true);
+  });
+  // The detach cannot end while the hand-over runs (a real pause: nothing
+  // else could end it).
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(detached.load());
+  {
+    const std::lock_guard lock(process.m_mutex);
+    process.m_letGo = true;
+  }
+  process.m_changed.notify_all();
+  watcher.join();
+  second.join();
+  detacher.join();
+  EXPECT_TRUE(detached.load());
+  EXPECT_EQ(block->GetBusyFlag()->load(), 0);
+  // Detached, the sink reaches nothing.
+  EXPECT_EQ(sink->OnNotify(1, &mail), 0u);
+  EXPECT_EQ(block->GetNewMailCount(), 1u);
+  sink->Release();
 }
 
 TEST_F(MapiNotificationTest, ThePSTListMakesAndFindsOnlyPSTFiles) {

@@ -1,6 +1,7 @@
 #include "mapiactions/stores/store_actions.h"
 
 #include "directory/objects/ad_object.h"
+#include "core/containers/object_lock.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_value.h"
@@ -50,6 +51,12 @@ CZAVOKMapiStoreOpen::CZAVOKMapiStoreOpen(DWORD classId) : CVOKAction(classId) {
 BOOL CZAVOKMapiStoreOpen::Execute(CVOKObject* object) {
   auto* store = DYNAMIC_DOWNCAST(CZIBVOKMapiStore, object);
   if (store == nullptr) return ErrorFail();
+  // A session's stores are shared by every thread that works in the session
+  // (the application-wide mail session of the real-time threads): one thread
+  // at a time opens a store, and a thread that finds it open has seen the
+  // whole open.
+  const CVOKObjectLock opening(store);
+  if (!opening.IsLocked()) return ErrorFail();
   if (store->IsOpen()) return TRUE;
   CZIBVOKMapiSession* session = StoreSessionAbove(store);
   if (session == nullptr) return ErrorFail();
@@ -90,6 +97,9 @@ BOOL CZAVOKMapiStoreOpenInSession::Execute(CVOKObject* object) {
   if (pair == nullptr) return ErrorFail();
   auto* store = DYNAMIC_DOWNCAST(CZIBVOKMapiStore, pair->GetDestination());
   if (store == nullptr) return ErrorFail();
+  // The store's lock, as CZAVOKMapiStoreOpen takes it (re-entrant).
+  const CVOKObjectLock opening(store);
+  if (!opening.IsLocked()) return ErrorFail();
   if (store->IsOpen()) return TRUE;
   auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, pair->GetSource());
   if (session == nullptr || !session->IsLoggedOn() || store->GetEntryID().GetSize() == 0) return ErrorFail();

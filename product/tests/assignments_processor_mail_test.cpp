@@ -233,9 +233,12 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
       ADD_FAILURE() << "the processor does not run" << (processor != nullptr ? Codes(*processor) : std::string());
       return nullptr;
     }
+    // As the service's stop does, the tree stays until the processor and
+    // every worker it left running have ended: on slow cores a worker may
+    // outlast the processor's bound, and still works in the tree.
     return std::shared_ptr<CZPQJAssignmentsProcessorMailbox>(processor, [](CZPQJAssignmentsProcessorMailbox* stopped) {
       stopped->SetStopRequest();
-      WaitFor([&] { return stopped->IsDone(); });
+      WaitFor([&] { return stopped->IsDone() && !stopped->HasThreadsLeftRunning(); });
     });
   }
 
