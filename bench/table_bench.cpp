@@ -70,10 +70,16 @@ class CBenchRow : public CVOKObjectWithValues {
   void GetValueNames(CVOKArrayString& names) const override {
     for (int i = 0; i < kColumns; ++i) names.Add(Names()[i]);
   }
-  CVOKObject* GetValue(const CString& name) const override {
+  // The class's names found through its index, once per table by the
+  // table's reader and writer.
+  const CVOKValueNameIndex* GetValueNameIndex() const override {
+    static const CVOKValueNameIndex index(Names(), kColumns);
+    return &index;
+  }
+  CVOKObject* GetValue(const CString& name) const override { return GetValueAt(GetValueNameIndex()->Find(name)); }
+  CVOKObject* GetValueAt(int at) const override {
     auto* self = const_cast<CBenchRow*>(this);
-    const int at = VOKFindValueName(name, Names(), kColumns);
-    if (at < 0) return nullptr;
+    if (at < 0 || at >= kColumns) return nullptr;
     if (at == kColumns - 1) return &self->m_inner;
     return at % 2 == 0 ? static_cast<CVOKObject*>(&self->m_texts[at / 2]) : &self->m_numbers[at / 2];
   }

@@ -40,74 +40,46 @@ bool IsExactly(std::u16string_view text, LPCWSTR name) {
 
 namespace {
 
-// The index of one table of value names (a record class's list): each name
-// exactly to its position. Kept per thread for the last tables asked about,
-// by the table's address; the names are copied, so that a table gone and
-// another at its address can only make a lookup miss here and go the long
-// way, never answer wrongly (every hit is checked against the table).
-struct NameTableIndex {
-  const LPCWSTR* table = nullptr;
-  int count = 0;
-  std::unordered_map<std::u16string, int> positions;
-  int last = -1;        // the position found last: tables are mostly read in order
-  bool unique = false;  // no name twice: the one after the last may answer
-};
-
-constexpr size_t kIndexedTables = 8;
-// Tables this short are searched as fast as they are indexed.
-constexpr int kIndexedFrom = 8;
-
-NameTableIndex& IndexOf(const LPCWSTR* names, int count) {
-  thread_local std::array<NameTableIndex, kIndexedTables> indexes;
-  thread_local size_t next = 0;
-  for (NameTableIndex& index : indexes) {
-    if (index.table == names && index.count == count) return index;
+// The name with the ASCII capitals made small: equal for two names that
+// compare equal ignoring ASCII case.
+std::u16string FoldAscii(std::u16string_view name) {
+  std::u16string folded(name);
+  for (char16_t& ch : folded) {
+    if (ch >= u'A' && ch <= u'Z') ch = static_cast<char16_t>(ch - u'A' + u'a');
   }
-  NameTableIndex& made = indexes[next];
-  next = (next + 1) % kIndexedTables;
-  made.table = names;
-  made.count = count;
-  made.last = -1;
-  made.positions.clear();
-  made.positions.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) made.positions.emplace(std::u16string(names[i]), i);  // the first of equal names
-  made.unique = made.positions.size() == static_cast<size_t>(count);
-  return made;
-}
-
-int FindExactly(std::u16string_view text, const LPCWSTR* names, int count) {
-  if (count < kIndexedFrom) {
-    for (int i = 0; i < count; ++i) {
-      if (IsExactly(text, names[i])) return i;
-    }
-    return -1;
-  }
-  NameTableIndex& index = IndexOf(names, count);
-  // The next record of a table is read from its first name again.
-  const int following = index.last < 0 ? -1 : (index.last + 1) % count;
-  if (index.unique && following >= 0 && IsExactly(text, names[following])) return index.last = following;
-  const auto found = index.positions.find(std::u16string(text));
-  if (found != index.positions.end() && IsExactly(text, names[found->second])) return index.last = found->second;
-  // Not in the index as made: the long way, in case the table changed.
-  for (int i = 0; i < count; ++i) {
-    if (IsExactly(text, names[i])) {
-      index.table = nullptr;  // made again on the next call
-      return i;
-    }
-  }
-  return -1;
+  return folded;
 }
 
 }  // namespace
 
 int VOKFindValueName(const CString& name, const LPCWSTR* names, int count) {
   const std::u16string_view text = name.view();
-  const int exact = FindExactly(text, names, count);
-  if (exact >= 0) return exact;
+  for (int i = 0; i < count; ++i) {
+    if (IsExactly(text, names[i])) return i;
+  }
   for (int i = 0; i < count; ++i) {
     if (name.CompareNoCase(names[i]) == 0) return i;
   }
   return -1;
+}
+
+CVOKValueNameIndex::CVOKValueNameIndex(const LPCWSTR* names, int count) : m_count(count < 0 ? 0 : count) {
+  m_exact.reserve(static_cast<size_t>(m_count));
+  m_folded.reserve(static_cast<size_t>(m_count));
+  // emplace keeps the first of equal names, as the search in order finds it.
+  for (int i = 0; i < m_count; ++i) {
+    const std::u16string_view name(names[i]);
+    m_exact.emplace(name, i);
+    m_folded.emplace(FoldAscii(name), i);
+  }
+}
+
+int CVOKValueNameIndex::Find(const CString& name) const {
+  const std::u16string_view text = name.view();
+  const auto exact = m_exact.find(text);
+  if (exact != m_exact.end()) return exact->second;
+  const auto folded = m_folded.find(FoldAscii(text));
+  return folded != m_folded.end() ? folded->second : -1;
 }
 
 // --- CVOKObjectWithValues ---------------------------------------------------
@@ -120,6 +92,10 @@ CVOKObject* CVOKObjectWithValues::GetValue(const CString& name) const {
   if (!IsSameName(name, kUniqueKeyName)) return nullptr;
   return const_cast<CVOKObject*>(GetUniqueKey());
 }
+
+const CVOKValueNameIndex* CVOKObjectWithValues::GetValueNameIndex() const { return nullptr; }
+
+CVOKObject* CVOKObjectWithValues::GetValueAt(int) const { return nullptr; }
 
 const CVOKObject* CVOKObjectWithValues::GetKeyValue() const { return nullptr; }
 

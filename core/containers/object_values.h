@@ -12,6 +12,10 @@
 // they answer (the event-log text, its display name) do so on the call.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
 #include "core/object.h"
 #include "core/strings/resource.h"
 #include "core/strings/string.h"
@@ -23,8 +27,33 @@ class CVOKPtrAutoDeleteObject;
 class CVOKTableRowCache;
 
 // Index of the name among `count` names, compared exactly first and then
-// ignoring ASCII case; -1 when absent.
+// ignoring ASCII case; -1 when absent. One comparison per name: a record
+// class with more than a handful of names finds them through its
+// CVOKValueNameIndex instead.
 int VOKFindValueName(const CString& name, const LPCWSTR* names, int count);
+
+// The value names of a record class with their positions, made once and
+// held by the class (a function-local static beside its table of names, so
+// made by the first thread that asks): a name is found by one hash look-up
+// instead of a comparison with each name in turn. The table of names must
+// outlive the index; the index answers as VOKFindValueName over the same
+// table.
+class CVOKValueNameIndex {
+ public:
+  CVOKValueNameIndex(const LPCWSTR* names, int count);
+  CVOKValueNameIndex(const CVOKValueNameIndex&) = delete;
+  CVOKValueNameIndex& operator=(const CVOKValueNameIndex&) = delete;
+
+  // The position of the name: the first name equal to it exactly, else the
+  // first equal to it ignoring ASCII case; -1 when absent.
+  int Find(const CString& name) const;
+  int GetCount() const { return m_count; }
+
+ private:
+  int m_count;
+  std::unordered_map<std::u16string_view, int> m_exact;
+  std::unordered_map<std::u16string, int> m_folded;
+};
 
 class CVOKObjectWithValues : public CVOKObject {
   DECLARE_DYNCREATE(CVOKObjectWithValues)
@@ -40,6 +69,17 @@ class CVOKObjectWithValues : public CVOKObject {
   // The value object of the name, or null. The base answers the unique key
   // for "UniqueKey".
   virtual CVOKObject* GetValue(const CString& name) const;
+  // The index of the class's value names, or null (the base's answer) for
+  // a class that finds its values by name only. A class that gives one
+  // answers GetValue(name) as GetValueAt(index->Find(name)) for every name
+  // the index finds, so that a reader of many records of the class (a
+  // table) looks each name up once and then reads every record by
+  // position. A class derived from one with an index that answers more
+  // or other names gives an index of its own, or null.
+  virtual const CVOKValueNameIndex* GetValueNameIndex() const;
+  // The value at a position of GetValueNameIndex, or null; the base has
+  // none.
+  virtual CVOKObject* GetValueAt(int position) const;
   // A second key besides the unique key; null in the base.
   virtual const CVOKObject* GetKeyValue() const;
   // The class of info block the record's values go into: the info block

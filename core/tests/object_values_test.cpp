@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -78,6 +80,121 @@ TEST(ObjectWithValuesTest, FindValueNameInLongTables) {
   for (int i = 0; i < kCount; ++i) EXPECT_EQ(VOKFindValueName(unique[i], unique, kCount), i);
   EXPECT_EQ(VOKFindValueName(u"B1", unique, 5), 1);
   EXPECT_EQ(VOKFindValueName(u"B8", unique, 5), -1);
+}
+
+// A class's index answers as the search over its table, for names exact,
+// in other case, repeated, empty and absent.
+TEST(ObjectWithValuesTest, ValueNameIndexAnswersAsTheSearch) {
+  constexpr LPCWSTR names[] = {u"A0", u"A1", u"A2", u"A3", u"Date", u"date", u"A6", u"A7", u"A8", u"A6", u""};
+  constexpr int kCount = static_cast<int>(std::size(names));
+  const CVOKValueNameIndex index(names, kCount);
+  EXPECT_EQ(index.GetCount(), kCount);
+  const LPCWSTR asked[] = {u"A0", u"a1", u"date", u"Date", u"DATE", u"A6", u"a6", u"A9", u"", u"A", u"Date "};
+  for (const LPCWSTR name : asked) {
+    EXPECT_EQ(index.Find(name), VOKFindValueName(name, names, kCount)) << CString(name).ToUtf8();
+  }
+  EXPECT_EQ(index.Find(u"DATE"), 4);
+  EXPECT_EQ(index.Find(u"date"), 5);
+  EXPECT_EQ(index.Find(u"a6"), 6);
+  EXPECT_EQ(index.Find(CString(std::u16string(u"A0\0x", 4))), -1);
+  const CVOKValueNameIndex empty(names, 0);
+  EXPECT_EQ(empty.Find(u"A0"), -1);
+}
+
+// Nine values found through the class's index: "Text0".."Text4" and
+// "Count0".."Count3".
+class CIndexedRow : public CVOKObjectWithValues {
+  DECLARE_DYNCREATE(CIndexedRow)
+
+ public:
+  static constexpr LPCWSTR kNames[] = {u"Text0",  u"Text1",  u"Text2",  u"Text3", u"Text4",
+                                       u"Count0", u"Count1", u"Count2", u"Count3"};
+  static constexpr int kCount = static_cast<int>(std::size(kNames));
+  void GetValueNames(CVOKArrayString& names) const override {
+    for (const LPCWSTR name : kNames) names.Add(name);
+  }
+  const CVOKValueNameIndex* GetValueNameIndex() const override {
+    static const CVOKValueNameIndex index(kNames, kCount);
+    return &index;
+  }
+  CVOKObject* GetValue(const CString& name) const override { return GetValueAt(GetValueNameIndex()->Find(name)); }
+  CVOKObject* GetValueAt(int at) const override {
+    auto* self = const_cast<CIndexedRow*>(this);
+    if (at < 0 || at >= kCount) return nullptr;
+    return at < 5 ? static_cast<CVOKObject*>(&self->m_texts[at]) : &self->m_counts[at - 5];
+  }
+
+  CVOKString m_texts[5];
+  mDWORD m_counts[4];
+};
+IMPLEMENT_DYNCREATE(CIndexedRow, CVOKObjectWithValues)
+
+// The same values found by name only.
+class CNamedRow : public CIndexedRow {
+  DECLARE_DYNCREATE(CNamedRow)
+
+ public:
+  const CVOKValueNameIndex* GetValueNameIndex() const override { return nullptr; }
+  CVOKObject* GetValue(const CString& name) const override {
+    return CIndexedRow::GetValueAt(VOKFindValueName(name, kNames, kCount));
+  }
+};
+IMPLEMENT_DYNCREATE(CNamedRow, CIndexedRow)
+
+class CIndexedRows : public CVOKArrayObjectWithValuesOf<CIndexedRow> {
+  DECLARE_DYNCREATE(CIndexedRows)
+};
+IMPLEMENT_DYNCREATE(CIndexedRows, CVOKArrayObjectWithValues)
+
+class CNamedRows : public CVOKArrayObjectWithValuesOf<CNamedRow> {
+  DECLARE_DYNCREATE(CNamedRows)
+};
+IMPLEMENT_DYNCREATE(CNamedRows, CVOKArrayObjectWithValues)
+
+template <typename Rows>
+void FillRows(Rows& rows, int count) {
+  for (int r = 0; r < count; ++r) {
+    auto* row = static_cast<CIndexedRow*>(rows.AddNew());
+    for (int i = 0; i < 5; ++i) row->m_texts[i] = CString::FromUtf8("cell " + std::to_string(r * 10 + i));
+    for (int i = 0; i < 4; ++i) row->m_counts[i].SetValue(static_cast<DWORD>(r * 100 + i));
+  }
+}
+
+// A table of records read by position through their class's index is
+// written and read as the same table read by name: the same text, the same
+// values back, and a text whose columns come in another order, in other
+// case or unknown to the class reads each known column into its value.
+TEST(ObjectWithValuesTest, TableReadByPositionAsByName) {
+  CIndexedRows indexed;
+  CNamedRows named;
+  FillRows(indexed, 3);
+  FillRows(named, 3);
+  CVOKString byPosition;
+  CVOKString byName;
+  ASSERT_TRUE(indexed.SaveToText(byPosition));
+  ASSERT_TRUE(named.SaveToText(byName));
+  EXPECT_EQ(byPosition.GetCString(), byName.GetCString());
+
+  CIndexedRows back;
+  ASSERT_TRUE(back.LoadFromText(byName));
+  ASSERT_EQ(back.GetCount(), 3);
+  for (INT r = 0; r < 3; ++r) {
+    const auto* row = static_cast<const CIndexedRow*>(back.GetRecord(r));
+    EXPECT_EQ(row->m_texts[4].GetCString(), CString::FromUtf8("cell " + std::to_string(r * 10 + 4)));
+    EXPECT_EQ(row->m_counts[3].GetValue(), static_cast<DWORD>(r * 100 + 3));
+  }
+
+  const CString text =
+      CString(u"9" P u"count2\uE219TEXT0\uE219Other" P u"7\uE219first\uE219x" P u"8\uE219second\uE219y");
+  for (CVOKArrayObjectWithValues* rows :
+       {static_cast<CVOKArrayObjectWithValues*>(&back), static_cast<CVOKArrayObjectWithValues*>(&named)}) {
+    EXPECT_TRUE(rows->LoadFromText(CVOKString(text)));
+    ASSERT_EQ(rows->GetCount(), 2);
+    const auto* second = static_cast<const CIndexedRow*>(rows->GetRecord(1));
+    EXPECT_EQ(second->m_counts[2].GetValue(), 8u);
+    EXPECT_EQ(second->m_texts[0].GetCString(), CString(u"second"));
+    EXPECT_TRUE(second->m_texts[1].GetCString().IsEmpty());
+  }
 }
 
 TEST(ObjectWithValuesTest, EventLogTextAndDisplayName) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -44,6 +45,32 @@ void TableNames(const CVOKObjectWithValues& first, CVOKArrayString& names) {
   }
   if (first.HoldsProcessingRecord()) names.Add(u"InfoBlockAssociatedProcessing");
 }
+
+// The names of a table resolved once through the value-name index of the
+// class of its first record: each row of that class is then read by
+// position, other rows by name.
+class ColumnPositions {
+ public:
+  template <typename Names>
+  ColumnPositions(const CVOKObjectWithValues& first, const Names& names, size_t count)
+      : m_index(first.GetValueNameIndex()) {
+    if (m_index == nullptr) return;
+    m_positions.reserve(count);
+    for (size_t i = 0; i < count; ++i) m_positions.push_back(m_index->Find(names(i)));
+  }
+  // The record's value of the column: by position when the record's class
+  // has the same index and the index knows the name, by name otherwise.
+  CVOKObject* Value(const CVOKObjectWithValues& record, size_t column, const CString& name) const {
+    if (m_index != nullptr && m_positions[column] >= 0 && record.GetValueNameIndex() == m_index) {
+      return record.GetValueAt(m_positions[column]);
+    }
+    return record.GetValue(name);
+  }
+
+ private:
+  const CVOKValueNameIndex* m_index;
+  std::vector<int> m_positions;
+};
 
 // The persisted text of one value at the table's level: records and arrays
 // of records as tables one level deeper.
@@ -163,6 +190,9 @@ BOOL CVOKArrayObjectWithValues::SaveToTextAtLevel(CVOKString& out, int level, CV
   }
 
   const size_t headerLength = text.size();
+  const ColumnPositions columns(
+      *first, [&](size_t i) -> const CString& { return names.GetAtPtr(static_cast<INT>(i))->GetCString(); },
+      static_cast<size_t>(names.GetCount()));
   CVOKString cell;
   for (INT row = 0; row < rows; ++row) {
     CVOKObjectWithValues* record = single != nullptr ? single : GetRecord(row);
@@ -175,7 +205,7 @@ BOOL CVOKArrayObjectWithValues::SaveToTextAtLevel(CVOKString& out, int level, CV
     } else {
       const size_t rowStart = text.size();
       for (INT i = 0; i < names.GetCount(); ++i) {
-        const CVOKObject* value = record->GetValue(names.GetAtPtr(i)->GetCString());
+        const CVOKObject* value = columns.Value(*record, static_cast<size_t>(i), names.GetAtPtr(i)->GetCString());
         if (value == nullptr) return FALSE;
         cell.Clear();
         if (!WriteValue(value, level, cell)) return FALSE;
@@ -185,7 +215,7 @@ BOOL CVOKArrayObjectWithValues::SaveToTextAtLevel(CVOKString& out, int level, CV
       if (kept != nullptr) kept->Store(*record, level, names, View(text).substr(rowStart));
     }
     // The first row tells about how long the others are: grow once.
-    if (row == 0 && rows > 1) text.reserve(text.size() + (text.size() - headerLength) * (rows - 1) * 9 / 8);
+    if (row == 0 && rows > 1) text.reserve(text.size() + (text.size() - headerLength) * (rows - 1) * 3 / 2);
   }
   out = CVOKString(CString(std::move(text)));  // moved, not copied
   return TRUE;
@@ -225,6 +255,7 @@ BOOL CVOKArrayObjectWithValues::LoadFromTextAtLevel(const CVOKString& in, int le
 
   std::vector<View> cells;
   CVOKString cellText;
+  std::optional<ColumnPositions> columns;
   for (INT row = 0; row < rows; ++row) {
     if (target != nullptr && row > 0) break;
     CVOKObjectWithValues* record = target != nullptr ? target : GetRecord(row);
@@ -242,8 +273,11 @@ BOOL CVOKArrayObjectWithValues::LoadFromTextAtLevel(const CVOKString& in, int le
       complete = FALSE;
       continue;
     }
+    if (!columns)
+      columns.emplace(
+          *record, [&](size_t i) -> const CString& { return names[i]; }, names.size());
     for (size_t i = 0; i < names.size(); ++i) {
-      CVOKObject* value = record->GetValue(names[i]);
+      CVOKObject* value = columns->Value(*record, i, names[i]);
       if (value == nullptr) continue;
       cellText = decoder.Decode(cells[i]);
       if (!ReadValue(value, level, cellText)) complete = FALSE;

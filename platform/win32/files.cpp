@@ -902,11 +902,12 @@ int HoldExclusiveLock(int fd) {
 
 }  // namespace
 
-FolderWriteLock::FolderWriteLock(LPCWSTR fileName) {
+FolderWriteLock::FolderWriteLock(LPCWSTR fileName, Names names) {
   std::string target;
   if (fileName == nullptr || !MapName(fileName, target)) return;
+  while (names == Names::kFolder && target.size() > 1 && target.back() == '/') target.pop_back();
   const size_t slash = target.rfind('/');
-  const std::string folder = slash == 0 ? std::string("/") : target.substr(0, slash);
+  const std::string folder = names == Names::kFolder ? target : slash == 0 ? std::string("/") : target.substr(0, slash);
   m_fd = HoldExclusiveLock(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
@@ -928,6 +929,30 @@ MachineWriteLock::~MachineWriteLock() {
 }  // namespace platform
 
 namespace platform {
+
+BOOL WriteFileAt(HANDLE file, DWORD64 offset, const void* data, DWORD size) {
+  const std::shared_ptr<FileObject> object = FileFromHandle(file);
+  if (!object) return FALSE;
+  if (!object->canWrite()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  const char* bytes = static_cast<const char*>(data);
+  for (DWORD done = 0; done < size;) {
+    const ssize_t n = pwrite(object->fd(), bytes + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetLastErrorFromErrno(errno);
+      return FALSE;
+    }
+    if (n == 0) {
+      SetLastError(ERROR_DISK_FULL);
+      return FALSE;
+    }
+    done += static_cast<DWORD>(n);
+  }
+  return TRUE;
+}
 
 BOOL GetFileIdentity(HANDLE file, DWORD64& identity, DWORD64* length) {
   identity = 0;

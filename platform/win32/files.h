@@ -221,6 +221,11 @@ DWORD64 FileContentStamp(LPCWSTR fileName);
 // a copy) gets another identity; appends keep it. With length, its present
 // length from the same status read. FALSE with the last error.
 BOOL GetFileIdentity(HANDLE file, DWORD64& identity, DWORD64* length = nullptr);
+// Writes all the bytes at the offset of the open file (pwrite(2)): one
+// system call where a move of the file pointer and a write take two; the
+// file pointer stays where it was. FALSE with the last error; a short write
+// is ERROR_DISK_FULL.
+BOOL WriteFileAt(HANDLE file, DWORD64 offset, const void* data, DWORD size);
 // The file's last-write time in nanoseconds since 1970 (as fine as the file
 // system keeps it); 0 when the file is not there. For telling which of two
 // files was written later.
@@ -234,7 +239,10 @@ DWORD64 FileLastWriteNanoseconds(LPCWSTR fileName);
 // (IsLocked FALSE).
 class FolderWriteLock {
  public:
-  explicit FolderWriteLock(LPCWSTR fileName);
+  // Whether the name given is a file in the folder to lock or the folder
+  // itself (which saves looking the file's name up first).
+  enum class Names { kFileInFolder, kFolder };
+  explicit FolderWriteLock(LPCWSTR fileName, Names names = Names::kFileInFolder);
   ~FolderWriteLock();
   FolderWriteLock(const FolderWriteLock&) = delete;
   FolderWriteLock& operator=(const FolderWriteLock&) = delete;

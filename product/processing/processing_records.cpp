@@ -101,9 +101,11 @@ constexpr LPCWSTR kSummaryNames[] = {
 
 constexpr LPCWSTR kPolicyNames[] = {u"RulesProcessing", u"PolicyName", u"PolicyID"};
 
-template <size_t N>
-int FindName(const CString& name, const LPCWSTR (&names)[N]) {
-  return VOKFindValueName(name, names, static_cast<int>(N));
+// The position of the name in the table, through the table's own index.
+template <const auto& Names>
+int FindName(const CString& name) {
+  static const CVOKValueNameIndex index(Names, static_cast<int>(std::size(Names)));
+  return index.Find(name);
 }
 
 template <size_t N>
@@ -121,7 +123,7 @@ void CZIBQJRuleMessageAssociatedAttachmentExtension::GetValueNames(CVOKArrayStri
 
 CVOKObject* CZIBQJRuleMessageAssociatedAttachmentExtension::GetValue(const CString& name) const {
   auto* self = const_cast<CZIBQJRuleMessageAssociatedAttachmentExtension*>(this);
-  switch (FindName(name, kExtensionNames)) {
+  switch (FindName<kExtensionNames>(name)) {
     case 0: return &self->m_total;
     case 1: return &self->m_size;
     case 2: return &self->m_extension;
@@ -179,7 +181,7 @@ CVOKObject* CZIBQJRuleMessageAssociatedProcessing::GetValue(const CString& name)
       &self->m_initializedProcessing,
   };
   static_assert(std::size(values) == std::size(kRuleNames));
-  const int index = FindName(name, kRuleNames);
+  const int index = FindName<kRuleNames>(name);
   if (index >= 0) return values[index];
   return GetSummaryValue(name);
 }
@@ -205,7 +207,7 @@ CVOKObject* CZIBQJRuleMessageAssociatedProcessing::GetSummaryValue(const CString
   const BOOL messageActions = m_messageActionsExist.GetValue();
   const BOOL attachmentActions = m_attachmentActionsExist.GetValue();
   const BOOL hyperlinkActions = m_hyperlinkActionsExist.GetValue();
-  const int index = FindName(name, kSummaryNames);
+  const int index = FindName<kSummaryNames>(name);
   switch (index) {
     case 0: return &self->m_messagesExaminedTotal;
     case 1: return messageActions ? &self->m_messagesProcessedTotal : Text(kTextNoMessageActions);
@@ -291,7 +293,7 @@ void CZIBQJPolicyAssociatedProcessing::GetValueNames(CVOKArrayString& names) con
 
 CVOKObject* CZIBQJPolicyAssociatedProcessing::GetValue(const CString& name) const {
   auto* self = const_cast<CZIBQJPolicyAssociatedProcessing*>(this);
-  switch (FindName(name, kPolicyNames)) {
+  switch (FindName<kPolicyNames>(name)) {
     case 0: return &self->m_rulesProcessing;
     case 1: return &self->m_policyName;
     case 2: return &self->m_policyID;

@@ -76,8 +76,13 @@ CVOKObject* CZAQJReportAttObjectWithValues::GetValueAt(INT index) const {
   }
 }
 
+const CVOKValueNameIndex* CZAQJReportAttObjectWithValues::GetValueNameIndex() const {
+  static const CVOKValueNameIndex index(kRowNames, kValueCount);
+  return &index;
+}
+
 CVOKObject* CZAQJReportAttObjectWithValues::GetValue(const CString& name) const {
-  return GetValueAt(VOKFindValueName(name, kRowNames, kValueCount));
+  return GetValueAt(GetValueNameIndex()->Find(name));
 }
 
 // --- The action ------------------------------------------------------------------------------

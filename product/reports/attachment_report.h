@@ -32,8 +32,10 @@ class CZAQJReportAttObjectWithValues : public CVOKObjectWithValues {
   void GetValueNames(CVOKArrayString& names) const override;
   // By name, exactly or ignoring case; null for any other name.
   CVOKObject* GetValue(const CString& name) const override;
+  // The index of the names, held by the class.
+  const CVOKValueNameIndex* GetValueNameIndex() const override;
   // The value at its position in the name list; null outside it.
-  CVOKObject* GetValueAt(INT index) const;
+  CVOKObject* GetValueAt(INT index) const override;
   // The names in their order.
   static const char16_t* ValueName(INT index);
 

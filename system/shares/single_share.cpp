@@ -66,22 +66,15 @@ struct OpenFile {
 // of less than a page at the start of the file, which a killed process
 // completes or leaves undone; an empty text leaves a note that names
 // nothing. It is not flushed: it guards against a process that dies, like
-// the index append and the copy it names.
+// the index append and the copy it names. The write says where it goes (one
+// call, no move of the file pointer first).
 BOOL WritePendingNote(HANDLE note, const std::string& text) {
   if (text.size() >= 4095) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return FALSE;
   }
   const std::string ended = text + '\0';
-  LARGE_INTEGER start{};
-  DWORD written = 0;
-  if (!SetFilePointerEx(note, start, nullptr, FILE_BEGIN) ||
-      !WriteFile(note, ended.data(), static_cast<DWORD>(ended.size()), &written, nullptr)) {
-    return FALSE;
-  }
-  if (written == ended.size()) return TRUE;
-  SetLastError(ERROR_DISK_FULL);
-  return FALSE;
+  return platform::WriteFileAt(note, 0, ended.data(), static_cast<DWORD>(ended.size()));
 }
 
 // Appends the record to the open index file when it is still the file the
@@ -93,13 +86,12 @@ BOOL AppendToOpenIndex(HANDLE file, CVOKDuplicateIndexMap& map, const std::vecto
   if (map.GetIdentity() == 0 || map.HasDamagedEnd()) return FALSE;
   DWORD64 identity = 0;
   DWORD64 length = 0;
-  LARGE_INTEGER end{};
-  end.QuadPart = static_cast<LONGLONG>(map.GetFileLength());
-  DWORD written = 0;
-  const bool appended = platform::GetFileIdentity(file, identity, &length) && identity == map.GetIdentity() &&
-                        length == map.GetFileLength() && SetFilePointerEx(file, end, nullptr, FILE_BEGIN) &&
-                        WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr) &&
-                        written == record.size();
+  // The status read tells that the file is still the one the map holds
+  // whole; the write goes to its end as the map knows it, in one call.
+  const bool appended =
+      platform::GetFileIdentity(file, identity, &length) && identity == map.GetIdentity() &&
+      length == map.GetFileLength() &&
+      platform::WriteFileAt(file, map.GetFileLength(), record.data(), static_cast<DWORD>(record.size()));
   if (appended) map.Feed(record.data(), record.size());
   return appended ? TRUE : FALSE;
 }
@@ -440,6 +432,21 @@ BOOL CZAVOKFileCopySingleShare::StoreExclusive(CZIBVOKFile* source, HANDLE in, D
   return FALSE;
 }
 
+// The system calls of one store of a new file, and why each stays:
+// - the key folder's lock (a status read of the folder as it is named, its
+//   open, flock, close): one writer per key folder in every process;
+// - the index (open, with the status read of the name and of the open file,
+//   its share lock; a status read before the append; the append; close):
+//   the duplicate search reads what other processes appended, and the
+//   append goes only to the file the map holds whole;
+// - the note (open as the index; a read of its first byte; a write naming
+//   the file before the copy and one naming nothing after the append):
+//   a store killed between the copy and the append leaves a file that the
+//   next store removes instead of keeping it unrecorded;
+// - the stored file (its exclusive create, whose name look-up and folder
+//   status keep the folder's case-blind index current; the write; close).
+// None is flushed: each guards against a process that dies, not against a
+// machine that stops.
 BOOL CZAVOKFileCopySingleShare::Execute(CVOKObject* object) {
   m_resultFile.Clear();
   m_resultFile.SetFullPath(CString());
@@ -499,12 +506,14 @@ BOOL CZAVOKFileCopySingleShare::Execute(CVOKObject* object) {
   indexFile.SetFullPath(indexPath);
 
   // One store per key folder at a time, in every thread and process. The
-  // lock is taken on the folder, so a folder that gives none is made first.
-  std::optional<platform::FolderWriteLock> lock(std::in_place, keyPath + CString(u"lock"));
+  // lock is taken on the folder, named as itself (no look-up of a file name
+  // in it first), so a folder that gives none is made first.
+  constexpr auto kFolder = platform::FolderWriteLock::Names::kFolder;
+  std::optional<platform::FolderWriteLock> lock(std::in_place, keyPath, kFolder);
   if (!lock->IsLocked()) {
     lock.reset();
     if (!m_fileSystem.FolderCreate(&keyFolder)) return ErrorFailFrom(&m_fileSystem);
-    lock.emplace(keyPath + CString(u"lock"));
+    lock.emplace(keyPath, kFolder);
     if (!lock->IsLocked()) return ErrorFail();
   }
   const CString note = PendingNotePath(keyPath);

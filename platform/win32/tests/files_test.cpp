@@ -560,3 +560,58 @@ TEST_F(FilesTest, ReplacingContentsIsAllOrNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes at an offset land there whole, leave the file pointer where it
+// was, and are refused on a handle opened for reading only.
+TEST_F(FilesTest, WritesAtAnOffset) {
+  Put(u"C:\\at.txt", "abcdef");
+  const HANDLE h = Open(u"C:\\at.txt", GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  char first = 0;
+  DWORD read = 0;
+  ASSERT_TRUE(ReadFile(h, &first, 1, &read, nullptr));
+  EXPECT_TRUE(platform::WriteFileAt(h, 0, "XY", 2));
+  EXPECT_TRUE(platform::WriteFileAt(h, 8, "Z", 1));  // past the end: the gap reads as zeros
+  char next = 0;
+  ASSERT_TRUE(ReadFile(h, &next, 1, &read, nullptr));
+  EXPECT_EQ(next, 'Y');  // the file pointer stayed after the first byte
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_EQ(Get(u"C:\\at.txt"), std::string("XYcdef\0\0Z", 9));
+
+  const HANDLE reader = Open(u"C:\\at.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  SetLastError(kJunkError);
+  EXPECT_FALSE(platform::WriteFileAt(reader, 0, "Q", 1));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(CloseHandle(reader));
+}
+
+// A folder locked as itself, with or without its trailing separator, is
+// the lock taken through the name of a file in it; a missing folder gives
+// none.
+TEST_F(FilesTest, FolderLockedByItsOwnName) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\keys", nullptr));
+  const std::string folder = root_.Path() + "/drive_c/keys";
+  for (const char16_t* name : {u"C:\\keys\\", u"C:\\keys"}) {
+    const platform::FolderWriteLock lock(name, platform::FolderWriteLock::Names::kFolder);
+    ASSERT_TRUE(lock.IsLocked());
+    const int other = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << "the folder itself is locked";
+    close(other);
+  }
+  {
+    const platform::FolderWriteLock byFile(u"C:\\keys\\lock");
+    ASSERT_TRUE(byFile.IsLocked());
+    const int other = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+    close(other);
+  }
+  const platform::FolderWriteLock missing(u"C:\\nothing\\", platform::FolderWriteLock::Names::kFolder);
+  EXPECT_FALSE(missing.IsLocked());
+}
+
+}  // namespace
