@@ -51,9 +51,19 @@ class CZPVOKObjectWithPolicies : public CVOKProcess {
   // (16000115); a failed read fails with that policy's errors.
   virtual BOOL LoadPolicies(CVOKInfoBlock* target);
 
+  // Analysis: the policies' rules test every message, attachment and
+  // hyperlink as in a real run, but no action that changes mail or writes
+  // files runs (a report still does), and no output folder is prepared.
+  // Each rule counts as processed what would have been processed, so its
+  // records say what a real run would do. The rules below the process ask
+  // it; the analyser's objects always run this way.
+  void SetAnalysis(BOOL analysis) { m_analysis = analysis; }
+  BOOL IsAnalysis() const { return m_analysis; }
+
  private:
   CVOKInfoBlocksAssociated m_policiesSelected;
   CVOKPtrRuntimeClass m_objectClass;
+  BOOL m_analysis = FALSE;
 };
 
 // The base of the product's policies: a process with a class ID and the text

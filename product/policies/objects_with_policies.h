@@ -58,15 +58,6 @@ class CZPQJObjectWithPolicies : public CZPVOKObjectWithPolicies {
   CVOKInfoBlock& GetTempPolicies() { return m_tempPolicies; }
   CZPVOKMapiFolderMessages& GetFolderMessages() { return m_folderMessages; }
 
-  // Analysis: the policy's rules test every message, attachment and
-  // hyperlink as in a real run, but no action that changes mail or writes
-  // files runs (the attachment report still does), and no output folder is
-  // prepared. Each rule counts as processed what would have been processed,
-  // so its records say what a real run would do. The analyser's objects
-  // always run this way.
-  void SetAnalysis(BOOL analysis) { m_analysis = analysis; }
-  BOOL IsAnalysis() const { return m_analysis; }
-
  protected:
   // Empties "TempPolicies" and collects the policies into it.
   BOOL ReloadPolicies();
@@ -89,7 +80,6 @@ class CZPQJObjectWithPolicies : public CZPVOKObjectWithPolicies {
   CVOKInfoBlock m_tempPolicies{0};
   // The folder whose messages are being walked (not owned).
   CZIBVOKMapiFolder* m_folder = nullptr;
-  BOOL m_analysis = FALSE;
   // Set while the policies of a long run could not be read again.
   BOOL m_policiesToReload = FALSE;
 };

@@ -19,11 +19,11 @@
 #include "mapiactions/attachments/attachment_save.h"
 #include "mapiactions/messages/message_save.h"
 #include "product/analyser/analyser.h"
-#include "product/policies/objects_with_policies.h"
 #include "product/policies/policy.h"
 #include "product/rules/product_file_actions.h"
 #include "product/rules/rule_members_internal.h"
 #include "product/rules/sub_rules.h"
+#include "system/framework_classes.h"
 
 IMPLEMENT_DYNCREATE(CZPQJRuleMessage, CVOKProcess)
 IMPLEMENT_DYNCREATE(CZPQJRulesMessage, CVOKProcess)
@@ -77,6 +77,8 @@ CZPQJRuleMessage::CZPQJRuleMessage(DWORD classId) : CVOKProcess(classId, kProces
   AddSubBlock(&m_pstFiles, 0);
   m_attachmentRule = VOKCreateRegisteredSubBlock(*this, kAttachmentRuleClassID);
   m_hyperlinkRule = VOKCreateRegisteredSubBlock(*this, kHyperlinkRuleClassID);
+  if (auto* attachments = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, m_attachmentRule)) attachments->SetMessageRule(this);
+  if (auto* hyperlinks = DYNAMIC_DOWNCAST(CZPQJRuleHyperlink, m_hyperlinkRule)) hyperlinks->SetMessageRule(this);
   SetUniqueKeyDataItem(&m_uniqueKey, kItemSaved);
   m_members.reserve(std::size(kMemberClassIDs));
   for (const DWORD memberId : kMemberClassIDs) {
@@ -120,7 +122,7 @@ BOOL CZPQJRuleMessage::IsAnalysisRun() const {
 
 BOOL CZPQJRuleMessage::WorkOutAnalysisRun() const {
   const auto* object =
-      static_cast<const CZPQJObjectWithPolicies*>(FindAncestorOfClass(RUNTIME_CLASS(CZPQJObjectWithPolicies)));
+      static_cast<const CZPVOKObjectWithPolicies*>(FindAncestorOfClass(RUNTIME_CLASS(CZPVOKObjectWithPolicies)));
   return object != nullptr && object->IsAnalysis() ? TRUE : FALSE;
 }
 

@@ -18,13 +18,14 @@
 #include "infoblock/rules/action_process.h"
 #include "mapi/options/mapi_options.h"
 #include "product/processing/processing_records.h"
+#include "product/rules/rule_run.h"
 #include "system/shares/storage_locations.h"
 
 class CZAQJReport;
 class CZIBVOKMapiMessage;
 class CZIBVOKResourceFileData;
 
-class CZPQJRuleMessage : public CVOKProcess {
+class CZPQJRuleMessage : public CVOKProcess, public IQJMessageRuleRun {
   DECLARE_DYNCREATE(CZPQJRuleMessage)
 
  public:
@@ -64,7 +65,7 @@ class CZPQJRuleMessage : public CVOKProcess {
   CVOKInfoBlock* GetAttachmentRule() const { return m_attachmentRule; }
   CVOKInfoBlock* GetHyperlinkRule() const { return m_hyperlinkRule; }
   CZIBVOKPSTFiles& GetPSTFiles() { return m_pstFiles; }
-  CZIBQJRuleMessageAssociatedProcessing& GetProcessingData() { return m_processingData; }
+  CZIBQJRuleMessageAssociatedProcessing& GetProcessingData() override { return m_processingData; }
   CZIBQJRuleMessageAssociatedProcessing& GetProcessingDataTotals() { return m_processingDataTotals; }
   CZIBQJRulesMessageAssociatedProcessing& GetProcessingDataObjects() { return m_processingDataObjects; }
 
@@ -107,7 +108,7 @@ class CZPQJRuleMessage : public CVOKProcess {
   // real run, its actions other than the attachment report do not run.
   // Worked out when the rule begins an object and kept for its messages
   // and actions; before the first object, worked out on each call.
-  BOOL IsAnalysisRun() const;
+  BOOL IsAnalysisRun() const override;
   // The report action of the attachment sub-rule; null when it is not built.
   CZAQJReport* GetReportAction() const;
   // TRUE below the analyser.

@@ -10,7 +10,6 @@
 #include "mapi/messages/mapi_message_block.h"
 #include "product/rules/rule_members_internal.h"
 #include "system/files/file_blocks.h"
-#include "product/rules/rule_message.h"
 
 IMPLEMENT_DYNCREATE(CZPQJRuleAttachment, CVOKAction)
 IMPLEMENT_DYNCREATE(CZPQJRuleHyperlink, CVOKAction)
@@ -131,17 +130,13 @@ BOOL CZPQJRuleMessagePart::TestExceptions(CVOKObject* object, BOOL wholeMessage,
   return TRUE;
 }
 
-CZPQJRuleMessage* CZPQJRuleMessagePart::FindMessageRule() const {
-  return static_cast<CZPQJRuleMessage*>(FindAncestorOfClass(RUNTIME_CLASS(CZPQJRuleMessage)));
-}
-
 BOOL CZPQJRuleMessagePart::RunMemberAction(DWORD classId, CVOKObject* object) {
   CVOKInfoBlock* action = GetMember(classId);
   if (action == nullptr) return TRUE;
   // An analysis changes nothing: of the sub-rules' actions only the
   // attachment report, which writes no mail, runs.
   if (classId != CZPQJRuleAttachment::kReportID) {
-    const CZPQJRuleMessage* rule = FindMessageRule();
+    const IQJMessageRuleRun* rule = FindMessageRule();
     if (rule != nullptr && rule->IsAnalysisRun()) return TRUE;
   }
   return VOKRunAction(*this, action, object, nullptr) ? TRUE : ErrorPropagate();
@@ -157,7 +152,7 @@ CZPQJRuleAttachment::CZPQJRuleAttachment(DWORD classId)
 }
 
 BOOL CZPQJRuleAttachment::Execute(CVOKObject* object) {
-  CZPQJRuleMessage* rule = FindMessageRule();
+  IQJMessageRuleRun* rule = FindMessageRule();
   auto* attachment = DYNAMIC_DOWNCAST(CZIBVOKMapiAttachment, object);
   if (rule == nullptr || attachment == nullptr) return ErrorFail();
   CZIBQJRuleMessageAssociatedProcessing& data = rule->GetProcessingData();
@@ -212,7 +207,7 @@ BOOL CZPQJRuleHyperlink::NeedsOwnTextCheck() const {
 }
 
 BOOL CZPQJRuleHyperlink::Execute(CVOKObject* object) {
-  CZPQJRuleMessage* rule = FindMessageRule();
+  IQJMessageRuleRun* rule = FindMessageRule();
   auto* hyperlink = DYNAMIC_DOWNCAST(CZIBVOKRTFHyperlink, object);
   if (rule == nullptr || hyperlink == nullptr) return ErrorFail();
   CZIBQJRuleMessageAssociatedProcessing& data = rule->GetProcessingData();

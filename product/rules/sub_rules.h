@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "infoblock/rules/action.h"
-
-class CZPQJRuleMessage;
+#include "product/rules/rule_run.h"
 
 // What the members of a sub-rule are, in their registration order.
 enum class VOKSubRuleMemberKind { kCondition, kException, kAction };
@@ -33,6 +32,8 @@ class CZPQJRuleMessagePart : public CVOKAction {
   // the object out. With `wholeMessage` only the exceptions meant for the
   // whole message ("ApplyToEntireMessage") are asked.
   BOOL TestExceptions(CVOKObject* object, BOOL wholeMessage, BOOL& passed);
+  // The message rule that made the sub-rule hands itself over.
+  void SetMessageRule(IQJMessageRuleRun* rule) { m_rule = rule; }
 
  public:
   struct Member {
@@ -47,7 +48,7 @@ class CZPQJRuleMessagePart : public CVOKAction {
                        std::span<const DWORD> exceptions);
 
   // The message rule this sub-rule belongs to; null when there is none.
-  CZPQJRuleMessage* FindMessageRule() const;
+  IQJMessageRuleRun* FindMessageRule() const { return m_rule; }
   // Runs the member action of the class ID on the object when its gate is
   // open; a member not built counts as switched off.
   BOOL RunMemberAction(DWORD classId, CVOKObject* object);
@@ -57,6 +58,7 @@ class CZPQJRuleMessagePart : public CVOKAction {
   std::vector<DWORD> m_memberIds;
   std::span<const DWORD> m_conditions;
   std::span<const DWORD> m_exceptions;
+  IQJMessageRuleRun* m_rule = nullptr;  // the rule that owns the sub-rule
 };
 
 // The attachment sub-rule: size, name-words and extension tests; report,

@@ -6,9 +6,6 @@
 #include "infoblock/block/block_pointers.h"
 #include "infoblock/block/infoblock_config.h"
 #include "platform/winreg/machine_db.h"
-#include "service/communications/communications_info.h"
-#include "service/communications/communications_processor.h"
-#include "service/communications/service_master_requests.h"
 #include "service/install/master_name.h"
 #include "service/service_block.h"
 
@@ -63,18 +60,4 @@ BOOL VOKCommunicationsRegisteredWithMaster(const CString& senderKey) {
     return VOKCommunicationsMasterGetOnMachine(root, named) && named.Compare(master) == 0 ? TRUE : FALSE;
   }
   return FALSE;
-}
-
-BOOL VOKCommunicationsSenderKnown(const CZPVOKCommunicationsProcessor& receiver,
-                                  const CZIBVOKCommunicationsInfo& record) {
-  const CString& key = record.GetInSenderUniqueKey().GetCString();
-  if (key.IsEmpty()) return FALSE;
-  // A master obeys the services of its list, and takes status records by
-  // which an installed service enters it.
-  if (VOKMasterAcceptsSender(const_cast<CZPVOKCommunicationsProcessor*>(&receiver), record)) return TRUE;
-  if (receiver.IsKnownSender(key)) return TRUE;
-  // A service that works for the whole suite obeys every service registered
-  // with its master.
-  const auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, receiver.FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKService)));
-  return service != nullptr && service->GetObeysServicesOfMaster() ? VOKCommunicationsRegisteredWithMaster(key) : FALSE;
 }

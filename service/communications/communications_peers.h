@@ -1,18 +1,9 @@
-// Which peers a service obeys.
+// Which peers a service obeys: the services registered with this machine's
+// master. Whether one processor obeys a sender is the processor's own
+// question (VOKCommunicationsSenderKnown, communications_processor.h).
 #pragma once
 
 #include "platform/afx/afx.h"
-
-class CZIBVOKCommunicationsInfo;
-class CZPVOKCommunicationsProcessor;
-
-// TRUE when the record's sender ("InSenderUniqueKey") is a service the
-// receiving processor knows: one it was told to obey (its master's list of
-// services, or the master itself), or, for a processor whose service obeys
-// the services of its master, a service registered with that master. An
-// empty key is never known.
-BOOL VOKCommunicationsSenderKnown(const CZPVOKCommunicationsProcessor& receiver,
-                                  const CZIBVOKCommunicationsInfo& record);
 
 // TRUE when the sender key (the sender's class ID, its server's name and its
 // account) names a service registered with the master this machine names:

@@ -19,6 +19,7 @@
 #include "service/communications/communications_key.h"
 #include "service/install/master_name.h"
 #include "service/communications/communications_peers.h"
+#include "service/communications/service_master_requests.h"
 #include "service/communications/service_status.h"
 #include "service/seams.h"
 #include "service/service_block.h"
@@ -46,7 +47,8 @@ BOOL IsRecordClass(const CRuntimeClass* runtimeClass) {
 
 // --- The thread ----------------------------------------------------------------------------------
 
-CZPVOKCommunicationsProcessorThread::CZPVOKCommunicationsProcessorThread(DWORD classId) : CVOKAction(classId) {
+CZPVOKCommunicationsProcessorThread::CZPVOKCommunicationsProcessorThread(DWORD classId)
+    : CVOKCommunicationsRequestThread(classId) {
   CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKCommunicationsInfo));
   AddDataItem(&m_summaryFilesTotal, CVOKString(u"SummaryFilesTotal"), kItemNotSaved);
 }
@@ -276,6 +278,20 @@ BOOL CZPVOKCommunicationsProcessor::IsKnownSender(const CString& senderKey) cons
     if (m_knownSenders.GetAtPtr(i)->GetCString() == senderKey) return TRUE;
   }
   return FALSE;
+}
+
+BOOL VOKCommunicationsSenderKnown(const CZPVOKCommunicationsProcessor& receiver,
+                                  const CZIBVOKCommunicationsInfo& record) {
+  const CString& key = record.GetInSenderUniqueKey().GetCString();
+  if (key.IsEmpty()) return FALSE;
+  // A master obeys the services of its list, and takes status records by
+  // which an installed service enters it.
+  if (VOKMasterAcceptsSender(const_cast<CZPVOKCommunicationsProcessor*>(&receiver), record)) return TRUE;
+  if (receiver.IsKnownSender(key)) return TRUE;
+  // A service that works for the whole suite obeys every service registered
+  // with its master.
+  const auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, receiver.FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKService)));
+  return service != nullptr && service->GetObeysServicesOfMaster() ? VOKCommunicationsRegisteredWithMaster(key) : FALSE;
 }
 
 void CZPVOKCommunicationsProcessor::LogErrorsOf(CVOKInfoBlock* block) {

@@ -41,6 +41,7 @@
 #include "core/strings/array_string.h"
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/action_process.h"
+#include "service/communications/request_thread.h"
 #include "service/service_processor.h"
 #include "system/files/file_blocks.h"
 #include "system/filesystem/file_system.h"
@@ -49,7 +50,7 @@ class CZIBVOKCommunicationsInfo;
 class CZPVOKCommunicationsProcessor;
 
 // Handles one record.
-class CZPVOKCommunicationsProcessorThread : public CVOKAction {
+class CZPVOKCommunicationsProcessorThread : public CVOKCommunicationsRequestThread {
   DECLARE_DYNCREATE(CZPVOKCommunicationsProcessorThread)
 
  public:
@@ -67,8 +68,6 @@ class CZPVOKCommunicationsProcessorThread : public CVOKAction {
   // Makes a record of the class (a kind of CZIBVOKCommunicationsInfo) the
   // thread's record, replacing one it had; null when none can be made.
   CZIBVOKCommunicationsInfo* CreateRecord(const CRuntimeClass* recordClass);
-  INT GetSummaryFilesTotal() const { return m_summaryFilesTotal.GetValue(); }
-  void SetSummaryFilesTotal(INT total) { m_summaryFilesTotal.SetValue(total); }
 
   // Handles the record and writes the response (for a request file).
   BOOL Execute(CVOKObject* object) override;
@@ -98,7 +97,6 @@ class CZPVOKCommunicationsProcessorThread : public CVOKAction {
  private:
   CVOKBinary m_mailEntryId;
   CZIBVOKCommunicationsInfo* m_record = nullptr;  // an owned sub-block
-  mINT m_summaryFilesTotal;
 };
 
 // The threads of a processor.
@@ -253,3 +251,11 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
   std::vector<std::pair<CString, ULONGLONG>> m_answers VOK_GUARDED_BY(m_answersMutex);
   ULONGLONG m_lastReclaim = 0;  // monotonic ms of the last sweep of temporary files
 };
+
+// TRUE when the record's sender ("InSenderUniqueKey") is a service the
+// receiving processor knows: one it was told to obey (its master's list of
+// services, or the master itself), or, for a processor whose service obeys
+// the services of its master, a service registered with that master
+// (communications_peers.h). An empty key is never known.
+BOOL VOKCommunicationsSenderKnown(const CZPVOKCommunicationsProcessor& receiver,
+                                  const CZIBVOKCommunicationsInfo& record);

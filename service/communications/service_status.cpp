@@ -5,7 +5,7 @@
 #include "core/containers/infoblock_lock.h"
 #include "core/seams.h"
 #include "platform/win32/files.h"
-#include "service/communications/communications_processor.h"
+#include "service/communications/request_thread.h"
 #include "service/communications/file_exchange.h"
 #include "service/communications/service_master.h"
 #include "service/communications/service_master_requests.h"
@@ -30,7 +30,7 @@ constexpr DWORD kClassReportsGetServer = 11000337;
 // The name of the files record's manifest item.
 constexpr char16_t kManifestItem[] = u"FileManifest";
 
-CZIBVOKCommunicationsProcessorMasterServicesExternal* MasterList(CZPVOKCommunicationsProcessorThread* thread) {
+CZIBVOKCommunicationsProcessorMasterServicesExternal* MasterList(CVOKCommunicationsRequestThread* thread) {
   return VOKFindMasterServicesList(thread);
 }
 
@@ -43,7 +43,7 @@ ULONGLONG AttachmentSizeMaximum(CZIBVOKCommunicationsProcessorMasterServicesExte
 }
 
 // Copies the reports of one record into another's reports.
-BOOL CopyReports(CZPVOKCommunicationsProcessorThread* thread, CZIBVOKFileFolderReports* from,
+BOOL CopyReports(CVOKCommunicationsRequestThread* thread, CZIBVOKFileFolderReports* from,
                  CZIBVOKCommunicationsFileFolderReports* to) {
   if (from == nullptr || to == nullptr || to->GetReports() == nullptr) return thread->ErrorFail();
   if (!to->GetReports()->CopyFrom(from, TRUE, TRUE)) return thread->ErrorFailFrom(to->GetReports());
@@ -110,7 +110,7 @@ BOOL SentByMaster(const CZIBVOKCommunicationsInfo* record) {
 
 // --- On the master ---------------------------------------------------------------------------
 
-BOOL VOKMasterHandleStatus(CZPVOKCommunicationsProcessorThread* thread, CZIBVOKCommunicationsInfo* record) {
+BOOL VOKMasterHandleStatus(CVOKCommunicationsRequestThread* thread, CZIBVOKCommunicationsInfo* record) {
   if (thread == nullptr) return FALSE;
   CZIBVOKCommunicationsProcessorMasterServicesExternal* list = MasterList(thread);
   if (record == nullptr || list == nullptr) return thread->ErrorFail();
@@ -153,7 +153,7 @@ BOOL VOKMasterHandleStatus(CZPVOKCommunicationsProcessorThread* thread, CZIBVOKC
   return TRUE;
 }
 
-BOOL VOKMasterHandleFileFolderReports(CZPVOKCommunicationsProcessorThread* thread, CZIBVOKCommunicationsInfo* object) {
+BOOL VOKMasterHandleFileFolderReports(CVOKCommunicationsRequestThread* thread, CZIBVOKCommunicationsInfo* object) {
   if (thread == nullptr) return FALSE;
   CZIBVOKCommunicationsProcessorMasterServicesExternal* list = MasterList(thread);
   auto* record = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsInfoFileFolderReports, object);
@@ -269,7 +269,7 @@ BOOL VOKMasterRequestReports(CVOKInfoBlock* processor) {
 
 // --- On every service ------------------------------------------------------------------------
 
-BOOL VOKServiceHandleRequestFileFolderReports(CZPVOKCommunicationsProcessorThread* thread,
+BOOL VOKServiceHandleRequestFileFolderReports(CVOKCommunicationsRequestThread* thread,
                                               CZIBVOKCommunicationsInfo* request, BOOL master) {
   if (thread == nullptr) return FALSE;
   if (request == nullptr) return thread->ErrorFail();
@@ -295,7 +295,7 @@ BOOL VOKServiceHandleRequestFileFolderReports(CZPVOKCommunicationsProcessorThrea
   return send(thread, &answer);
 }
 
-BOOL VOKServiceHandleRequestNewerFiles(CZPVOKCommunicationsProcessorThread* thread, CZIBVOKCommunicationsInfo* object) {
+BOOL VOKServiceHandleRequestNewerFiles(CVOKCommunicationsRequestThread* thread, CZIBVOKCommunicationsInfo* object) {
   if (thread == nullptr) return FALSE;
   auto* request = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsRequestFileFolderReportNewerFiles, object);
   if (request == nullptr || request->GetReports() == nullptr) return thread->ErrorFail();
@@ -312,8 +312,7 @@ BOOL VOKServiceHandleRequestNewerFiles(CZPVOKCommunicationsProcessorThread* thre
   return sent;
 }
 
-BOOL VOKServiceHandleFileFolderReportFiles(CZPVOKCommunicationsProcessorThread* thread,
-                                           CZIBVOKCommunicationsInfo* object) {
+BOOL VOKServiceHandleFileFolderReportFiles(CVOKCommunicationsRequestThread* thread, CZIBVOKCommunicationsInfo* object) {
   if (thread == nullptr) return FALSE;
   auto* record = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsInfoFileFolderReportFiles, object);
   if (record == nullptr || record->GetReports() == nullptr) return thread->ErrorFail();
