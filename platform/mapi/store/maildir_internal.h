@@ -66,9 +66,7 @@ void RemoveStaleTemporaries(const std::string& folder);
 // Makes a Maildir's cur/ new/ tmp/ inside `path` (which must exist).
 bool MakeMaildirFolders(const std::string& path);
 
-// The bytes before the rename that puts them in place: a power cut after
-// the rename must find the whole message, never an empty file where the
-// old one was.
+// Writes all of `bytes` to the file and flushes them to the disk.
 HRESULT WriteWholeFile(int fd, std::string_view bytes);
 
 // The cur/ and new/ folders of a Maildir folder, open for stats relative to
