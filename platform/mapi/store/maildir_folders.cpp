@@ -23,6 +23,45 @@
 
 namespace platform::store::maildir {
 
+namespace {
+
+// Renames each (from, to) pair in turn up to the first failure; the number
+// renamed. With `no_replace` a target already there is a collision, never
+// replaced.
+size_t RenameEach(const std::vector<std::pair<std::string, std::string>>& renames, bool no_replace, HRESULT* code) {
+  size_t done = 0;
+  for (; done < renames.size(); ++done) {
+    const auto& [from, to] = renames[done];
+    if (StoreFaultHit("rename") || (no_replace ? RenameNoReplace(from, to) : ::rename(from.c_str(), to.c_str())) != 0) {
+      *code = no_replace && (errno == EEXIST || errno == ENOTEMPTY) ? kCollision : CodeOfErrno(errno);
+      if (*code == S_OK) *code = kDiskError;
+      break;
+    }
+  }
+  return done;
+}
+
+// Renames the first `count` pairs back, the last first.
+void RenameBack(const std::vector<std::pair<std::string, std::string>>& renames, size_t count) {
+  while (count > 0) {
+    --count;
+    ::rename(renames[count].second.c_str(), renames[count].first.c_str());
+  }
+}
+
+}  // namespace
+
+HRESULT MaildirStore::EachInTransaction(size_t count, const std::function<HRESULT(size_t)>& step) {
+  HRESULT code = db_->Begin();
+  for (size_t i = 0; code == S_OK && i < count; ++i) code = step(i);
+  if (code == S_OK) {
+    code = db_->Commit();
+  } else {
+    db_->Rollback();
+  }
+  return code;
+}
+
 HRESULT MaildirStore::GetFolder(FolderId folder, FolderInfo* info) {
   std::lock_guard<std::mutex> lock(mutex_);
   HRESULT code = ScanFolders();
@@ -129,34 +168,17 @@ HRESULT MaildirStore::RenameFolder(FolderId folder, FolderId new_parent, std::u1
       moves.emplace_back(entry.path, new_path + entry.path.substr(moving.path.size()));
     }
   }
-  size_t done = 0;
-  for (; done < moves.size(); ++done) {
-    if (StoreFaultHit("rename") ||
-        RenameNoReplace(root_ + "/" + moves[done].first, root_ + "/" + moves[done].second) != 0) {
-      code = errno == EEXIST || errno == ENOTEMPTY ? kCollision : CodeOfErrno(errno);
-      if (code == S_OK) code = kDiskError;
-      break;
-    }
-  }
+  std::vector<std::pair<std::string, std::string>> renames;
+  for (const auto& [from, to] : moves) renames.emplace_back(root_ + "/" + from, root_ + "/" + to);
+  const size_t done = RenameEach(renames, true, &code);
   if (code == S_OK) {
-    code = db_->Begin();
-    for (size_t i = 0; code == S_OK && i < moves.size(); ++i) {
+    code = EachInTransaction(moves.size(), [&](size_t i) {
       SideStatement update(*db_, "UPDATE folders SET path = ? WHERE path = ?");
       update.BindBlob(1, moves[i].second).BindBlob(2, moves[i].first);
-      code = update.Run();
-    }
-    if (code == S_OK) {
-      code = db_->Commit();
-    } else {
-      db_->Rollback();
-    }
+      return update.Run();
+    });
   }
-  if (code != S_OK) {
-    while (done > 0) {
-      --done;
-      ::rename((root_ + "/" + moves[done].second).c_str(), (root_ + "/" + moves[done].first).c_str());
-    }
-  }
+  if (code != S_OK) RenameBack(renames, done);
   SyncFolder(root_);
   caches_.clear();
   const HRESULT scanned = ScanFolders();
@@ -187,40 +209,26 @@ HRESULT MaildirStore::DeleteFolder(FolderId folder, bool recursive) {
   // tmp/, so a failure part-way puts back what moved and nothing is lost.
   const std::string trash = root_ + "/tmp/deleted-" + RandomHex();
   if (::mkdir(trash.c_str(), 0700) != 0) return CodeOfErrno(errno);
-  size_t done = 0;
-  for (; done < doomed.size(); ++done) {
-    const std::string& path = folders_[doomed[done]].path;
-    if (StoreFaultHit("rename") || ::rename((root_ + "/" + path).c_str(), (trash + "/" + path).c_str()) != 0) {
-      code = CodeOfErrno(errno);
-      if (code == S_OK) code = kDiskError;
-      break;
-    }
+  std::vector<std::pair<std::string, std::string>> renames;
+  for (FolderId id : doomed) {
+    const std::string& path = folders_[id].path;
+    renames.emplace_back(root_ + "/" + path, trash + "/" + path);
   }
+  const size_t done = RenameEach(renames, false, &code);
   if (code == S_OK) {
-    code = db_->Begin();
-    for (size_t i = 0; code == S_OK && i < doomed.size(); ++i) {
+    code = EachInTransaction(doomed.size(), [&](size_t i) {
       SideStatement remove(*db_, "DELETE FROM folders WHERE id = ?");
       remove.Bind(1, doomed[i]);
-      code = remove.Run();
-      if (code == S_OK) {
+      HRESULT removed = remove.Run();
+      if (removed == S_OK) {
         SideStatement props(*db_, "DELETE FROM props WHERE folder = ?");
         props.Bind(1, doomed[i]);
-        code = props.Run();
+        removed = props.Run();
       }
-    }
-    if (code == S_OK) {
-      code = db_->Commit();
-    } else {
-      db_->Rollback();
-    }
+      return removed;
+    });
   }
-  if (code != S_OK) {
-    while (done > 0) {
-      --done;
-      const std::string& path = folders_[doomed[done]].path;
-      ::rename((trash + "/" + path).c_str(), (root_ + "/" + path).c_str());
-    }
-  }
+  if (code != S_OK) RenameBack(renames, done);
   RemoveTree(trash);
   SyncFolder(root_);
   for (FolderId id : doomed) caches_.erase(id);

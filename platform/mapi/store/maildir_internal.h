@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -192,6 +193,15 @@ class MaildirStore final : public SideDbStore {
   // The file of a message: from the cache (the caller finds out whether it
   // is still there and asks again with `fresh`), else from a new scan.
   HRESULT Lookup(const Folder& entry, std::string_view unique_name, bool fresh, MessageFile* file);
+  // Runs `step` on the file of a message (the mutex held). `step` sets
+  // `gone` when the file went behind the cache: it is looked up afresh and
+  // `step` runs once more. The mailbox's virtual top holds no messages.
+  using FileStep =
+      std::function<HRESULT(const Folder& entry, const std::string& dir, const MessageFile& file, bool* gone)>;
+  HRESULT WithMessageFile(FolderId folder, std::string_view unique_name, const FileStep& step);
+  // Runs `step` for each index below `count` in one transaction of the side
+  // database: all of them or, on a failure, none.
+  HRESULT EachInTransaction(size_t count, const std::function<HRESULT(size_t)>& step);
 
   HRESULT StatMessage(const std::string& dir, const std::string& unique, const MessageFile& file,
                       MessageInfo* info) const;

@@ -63,39 +63,28 @@ HRESULT MaildirStore::ListMessages(FolderId folder, std::vector<MessageInfo>* me
 
 HRESULT MaildirStore::GetMessageInfo(FolderId folder, std::string_view unique_name, MessageInfo* info) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const Folder* entry = nullptr;
-  HRESULT code = MessageFolder(folder, &entry);
-  if (code != S_OK) return code == kNoSupport ? kNotFound : code;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    MessageFile file;
-    code = Lookup(*entry, unique_name, attempt > 0, &file);
-    if (code != S_OK) return code;
-    code = StatMessage(FolderDir(*entry), std::string(unique_name), file, info);
-    if (code != kNotFound) return code;
-  }
-  return kNotFound;
+  return WithMessageFile(folder, unique_name,
+                         [&](const Folder&, const std::string& dir, const MessageFile& file, bool* gone) {
+                           const HRESULT code = StatMessage(dir, std::string(unique_name), file, info);
+                           *gone = code == kNotFound;
+                           return code;
+                         });
 }
 
 HRESULT MaildirStore::ReadMessage(FolderId folder, std::string_view unique_name, std::string* bytes) {
   bytes->clear();
   std::lock_guard<std::mutex> lock(mutex_);
-  const Folder* entry = nullptr;
-  HRESULT code = MessageFolder(folder, &entry);
-  if (code != S_OK) return code == kNoSupport ? kNotFound : code;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    MessageFile file;
-    code = Lookup(*entry, unique_name, attempt > 0, &file);
-    if (code != S_OK) return code;
-    const int fd = ::open((FolderDir(*entry) + "/" + file.file).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-      if (errno == ENOENT) continue;
-      return CodeOfErrno(errno);
-    }
-    code = ReadWhole(fd, bytes);
-    ::close(fd);
-    return code;
-  }
-  return kNotFound;
+  return WithMessageFile(folder, unique_name,
+                         [&](const Folder&, const std::string& dir, const MessageFile& file, bool* gone) -> HRESULT {
+                           const int fd = ::open((dir + "/" + file.file).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+                           if (fd < 0) {
+                             *gone = errno == ENOENT;
+                             return CodeOfErrno(errno);
+                           }
+                           const HRESULT code = ReadWhole(fd, bytes);
+                           ::close(fd);
+                           return code;
+                         });
 }
 
 HRESULT MaildirStore::WriteMessage(FolderId folder, std::string_view bytes, std::string_view flags,
@@ -184,31 +173,44 @@ HRESULT MaildirStore::SetFlags(FolderId folder, std::string_view unique_name, st
   std::string normalised;
   if (!NormaliseFlags(flags, &normalised)) return kInvalidParameter;
   std::lock_guard<std::mutex> lock(mutex_);
-  const Folder* entry = nullptr;
-  HRESULT code = MessageFolder(folder, &entry);
-  if (code != S_OK) return code == kNoSupport ? kNotFound : code;
-  const std::string dir = FolderDir(*entry);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    MessageFile file;
-    code = Lookup(*entry, unique_name, attempt > 0, &file);
-    if (code != S_OK) return code;
-    const MessageFile flagged{"cur/" + std::string(unique_name) + ":2," + normalised, normalised, false};
-    if (flagged.file == file.file) return S_OK;
-    if (StoreFaultHit("rename")) return kDiskError;
-    if (::rename((dir + "/" + file.file).c_str(), (dir + "/" + flagged.file).c_str()) != 0) {
-      if (errno == ENOENT) continue;
-      return CodeOfErrno(errno);
-    }
-    FolderCache& cache = caches_[entry->id];
-    cache.files[std::string(unique_name)] = flagged;
-    cache.trusted = false;
-    return S_OK;
-  }
-  return kNotFound;
+  return WithMessageFile(
+      folder, unique_name,
+      [&](const Folder& entry, const std::string& dir, const MessageFile& file, bool* gone) -> HRESULT {
+        const MessageFile flagged{"cur/" + std::string(unique_name) + ":2," + normalised, normalised, false};
+        if (flagged.file == file.file) return S_OK;
+        if (StoreFaultHit("rename")) return kDiskError;
+        if (::rename((dir + "/" + file.file).c_str(), (dir + "/" + flagged.file).c_str()) != 0) {
+          *gone = errno == ENOENT;
+          return CodeOfErrno(errno);
+        }
+        FolderCache& cache = caches_[entry.id];
+        cache.files[std::string(unique_name)] = flagged;
+        cache.trusted = false;
+        return S_OK;
+      });
 }
 
 HRESULT MaildirStore::DeleteMessage(FolderId folder, std::string_view unique_name) {
   std::lock_guard<std::mutex> lock(mutex_);
+  return WithMessageFile(
+      folder, unique_name,
+      [&](const Folder& entry, const std::string& dir, const MessageFile& file, bool* gone) -> HRESULT {
+        if (StoreFaultHit("remove")) return kDiskError;
+        if (::unlink((dir + "/" + file.file).c_str()) != 0) {
+          *gone = errno == ENOENT;
+          return CodeOfErrno(errno);
+        }
+        FolderCache& cache = caches_[entry.id];
+        cache.files.erase(std::string(unique_name));
+        cache.trusted = false;
+        // The message is gone; side properties left behind by a failure here
+        // belong to a name that is never made again.
+        db_->DeleteOwner(entry.id, unique_name);
+        return S_OK;
+      });
+}
+
+HRESULT MaildirStore::WithMessageFile(FolderId folder, std::string_view unique_name, const FileStep& step) {
   const Folder* entry = nullptr;
   HRESULT code = MessageFolder(folder, &entry);
   if (code != S_OK) return code == kNoSupport ? kNotFound : code;
@@ -217,18 +219,9 @@ HRESULT MaildirStore::DeleteMessage(FolderId folder, std::string_view unique_nam
     MessageFile file;
     code = Lookup(*entry, unique_name, attempt > 0, &file);
     if (code != S_OK) return code;
-    if (StoreFaultHit("remove")) return kDiskError;
-    if (::unlink((dir + "/" + file.file).c_str()) != 0) {
-      if (errno == ENOENT) continue;
-      return CodeOfErrno(errno);
-    }
-    FolderCache& cache = caches_[entry->id];
-    cache.files.erase(std::string(unique_name));
-    cache.trusted = false;
-    // The message is gone; side properties left behind by a failure here
-    // belong to a name that is never made again.
-    db_->DeleteOwner(entry->id, unique_name);
-    return S_OK;
+    bool gone = false;
+    code = step(*entry, dir, file, &gone);
+    if (!gone) return code;
   }
   return kNotFound;
 }
