@@ -396,6 +396,16 @@ class MessageObject : public PropObject<IMessage> {
   static bool NameOf(const MAPINAMEID* named, PropertyName* name);
 
   static bool IsComputed(ULONG id);
+  // The side property of the id, changed or kept; null when there is none
+  // or it was deleted.
+  const SideProperty* SideOf(ULONG id) const;
+  // A side property's value in the wanted type; false when it has no form of
+  // that type.
+  bool FromSide(const SideProperty& side, ULONG tag, bool unicode, LPVOID chain, SPropValue* value, HRESULT* result);
+  // The message's identity properties (entry IDs, record keys) as bytes:
+  // false when `id` is none of them; empty bytes when the message has no
+  // such identity (not saved, or no store).
+  bool IdentityValue(ULONG id, std::string* binary) const;
 
   static std::string ReadFlags(std::string flags, bool read);
 

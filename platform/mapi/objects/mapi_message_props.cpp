@@ -35,33 +35,7 @@ bool MessageObject::FindValue(ULONG tag, bool unicode, LPVOID chain, SPropValue*
   *result = S_OK;
   const ULONG id = PROP_ID(tag);
   // Side properties (changed or kept).
-  if (m_sideDeleted.count(id) == 0) {
-    auto it = m_sideSet.find(id);
-    const SideProperty* side = nullptr;
-    if (it != m_sideSet.end()) {
-      side = &it->second;
-    } else if (const auto kept = m_side.find(id); kept != m_side.end()) {
-      side = &kept->second;
-    }
-    if (side != nullptr) {
-      const ULONG type = PROP_TYPE(tag);
-      if (type == PT_UNSPECIFIED || type == PROP_TYPE(side->tag)) {
-        *result = DecodePropValue(side->tag, side->value, chain, value);
-        return true;
-      }
-      if ((type == PT_UNICODE || type == PT_STRING8) &&
-          (PROP_TYPE(side->tag) == PT_UNICODE || PROP_TYPE(side->tag) == PT_STRING8)) {
-        SPropValue stored{};
-        *result = DecodePropValue(side->tag, side->value, chain, &stored);
-        if (*result != S_OK) return true;
-        MimeProperty text;
-        text.tag = PROP_TAG(PT_UNICODE, id);
-        text.text = TextOfValue(stored);
-        return ToPropValue(text, tag, unicode, chain, value, result);
-      }
-      return false;
-    }
-  }
+  if (const SideProperty* side = SideOf(id)) return FromSide(*side, tag, unicode, chain, value, result);
   // What the store says of the message.
   MimeProperty property;
   switch (tag == PROP_TAG(PT_UNSPECIFIED, id) ? PROP_TAG(PT_LONG, id) : tag) {
@@ -88,23 +62,7 @@ bool MessageObject::FindValue(ULONG tag, bool unicode, LPVOID chain, SPropValue*
       return FromModel(property, tag, unicode, chain, value, result);
     default: break;
   }
-  std::string binary;
-  bool identity = true;
-  if (id == PROP_ID(PR_ENTRYID) || id == PROP_ID(PR_RECORD_KEY) || id == PROP_ID(PR_INSTANCE_KEY)) {
-    if (m_uniqueName.empty() || m_site.store == nullptr) return false;
-    binary = MakeMessageEntryId(m_site.store->StoreGuid(), m_site.folder, m_uniqueName);
-  } else if (id == PROP_ID(PR_PARENT_ENTRYID)) {
-    binary = m_site.folder_entry_id;
-  } else if (id == PROP_ID(PR_STORE_ENTRYID)) {
-    binary = m_site.store_entry_id;
-  } else if (id == PROP_ID(PR_STORE_RECORD_KEY)) {
-    if (m_site.store == nullptr) return false;
-    const GUID guid = m_site.store->StoreGuid();
-    binary.assign(reinterpret_cast<const char*>(&guid), sizeof(guid));
-  } else {
-    identity = false;
-  }
-  if (identity) {
+  if (std::string binary; IdentityValue(id, &binary)) {
     if (binary.empty()) return false;
     property.tag = PROP_TAG(PT_BINARY, id);
     property.bytes = std::move(binary);
@@ -118,6 +76,52 @@ bool MessageObject::FindValue(ULONG tag, bool unicode, LPVOID chain, SPropValue*
   }
   if (!m_model->GetProperty(tag, property)) return false;
   return FromModel(property, tag, unicode, chain, value, result);
+}
+
+const SideProperty* MessageObject::SideOf(ULONG id) const {
+  if (m_sideDeleted.count(id) != 0) return nullptr;
+  if (const auto it = m_sideSet.find(id); it != m_sideSet.end()) return &it->second;
+  if (const auto kept = m_side.find(id); kept != m_side.end()) return &kept->second;
+  return nullptr;
+}
+
+bool MessageObject::FromSide(const SideProperty& side, ULONG tag, bool unicode, LPVOID chain, SPropValue* value,
+                             HRESULT* result) {
+  const ULONG id = PROP_ID(tag);
+  const ULONG type = PROP_TYPE(tag);
+  if (type == PT_UNSPECIFIED || type == PROP_TYPE(side.tag)) {
+    *result = DecodePropValue(side.tag, side.value, chain, value);
+    return true;
+  }
+  if ((type == PT_UNICODE || type == PT_STRING8) &&
+      (PROP_TYPE(side.tag) == PT_UNICODE || PROP_TYPE(side.tag) == PT_STRING8)) {
+    SPropValue stored{};
+    *result = DecodePropValue(side.tag, side.value, chain, &stored);
+    if (*result != S_OK) return true;
+    MimeProperty text;
+    text.tag = PROP_TAG(PT_UNICODE, id);
+    text.text = TextOfValue(stored);
+    return ToPropValue(text, tag, unicode, chain, value, result);
+  }
+  return false;
+}
+
+bool MessageObject::IdentityValue(ULONG id, std::string* binary) const {
+  if (id == PROP_ID(PR_ENTRYID) || id == PROP_ID(PR_RECORD_KEY) || id == PROP_ID(PR_INSTANCE_KEY)) {
+    if (m_uniqueName.empty() || m_site.store == nullptr) return true;
+    *binary = MakeMessageEntryId(m_site.store->StoreGuid(), m_site.folder, m_uniqueName);
+  } else if (id == PROP_ID(PR_PARENT_ENTRYID)) {
+    *binary = m_site.folder_entry_id;
+  } else if (id == PROP_ID(PR_STORE_ENTRYID)) {
+    *binary = m_site.store_entry_id;
+  } else if (id == PROP_ID(PR_STORE_RECORD_KEY)) {
+    if (m_site.store == nullptr) return true;
+    const GUID guid = m_site.store->StoreGuid();
+    binary->assign(reinterpret_cast<const char*>(&guid), sizeof(guid));
+  } else {
+    return false;
+  }
+  return true;
 }
 
 SCODE MessageObject::SetValue(const SPropValue& value) {
