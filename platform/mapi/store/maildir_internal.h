@@ -193,6 +193,17 @@ class MaildirStore final : public SideDbStore {
   // The file of a message: from the cache (the caller finds out whether it
   // is still there and asks again with `fresh`), else from a new scan.
   HRESULT Lookup(const Folder& entry, std::string_view unique_name, bool fresh, MessageFile* file);
+  // Puts a written temporary file in the message's place: a new message
+  // under its name; a replaced one over the old file, which keeps its bytes
+  // on a failure. The temporary file goes on a failure.
+  HRESULT PlaceWritten(const std::string& dir, const std::string& temporary, bool replacing, const MessageFile& old,
+                       const MessageFile& written);
+  // The message's file and its stamp now: from the listing, read again once
+  // when it moved since. Where `seen` (the status this walk's listing read
+  // of that very file) names the file found, it serves. False when the file
+  // is gone.
+  bool StampNow(const Folder& entry, const FolderFds& fds, const std::string& name, const WalkStamp* seen,
+                MessageFile* file, WalkStamp* stamp);
   // Runs `step` on the file of a message (the mutex held). `step` sets
   // `gone` when the file went behind the cache: it is looked up afresh and
   // `step` runs once more. The mailbox's virtual top holds no messages.

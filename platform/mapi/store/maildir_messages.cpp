@@ -120,34 +120,9 @@ HRESULT MaildirStore::WriteMessage(FolderId folder, std::string_view bytes, std:
     return code;
   }
 
-  MessageFile written;
-  if (replace.empty()) {
-    written = {"cur/" + name + ":2," + normalised, normalised, false};
-    if (StoreFaultHit("rename") || RenameNoReplace(temporary, dir + "/" + written.file) != 0) {
-      code = CodeOfErrno(errno);
-      ::unlink(temporary.c_str());
-      return code == S_OK ? kDiskError : code;
-    }
-  } else {
-    // The old file first takes its new flags (one rename), then the new
-    // bytes take its place (another); a failure of the second puts the
-    // flags back, so the message is either as it was or wholly new.
-    written = {"cur/" + name + ":2," + normalised, normalised, false};
-    const std::string old_path = dir + "/" + old.file;
-    const std::string new_path = dir + "/" + written.file;
-    const bool reflag = written.file != old.file;
-    if (reflag && (StoreFaultHit("rename") || ::rename(old_path.c_str(), new_path.c_str()) != 0)) {
-      code = CodeOfErrno(errno);
-      ::unlink(temporary.c_str());
-      return code == S_OK || code == kNotFound ? kDiskError : code;
-    }
-    if (StoreFaultHit("rename") || ::rename(temporary.c_str(), new_path.c_str()) != 0) {
-      code = CodeOfErrno(errno);
-      ::unlink(temporary.c_str());
-      if (reflag) ::rename(new_path.c_str(), old_path.c_str());
-      return code == S_OK ? kDiskError : code;
-    }
-  }
+  const MessageFile written{"cur/" + name + ":2," + normalised, normalised, false};
+  code = PlaceWritten(dir, temporary, !replace.empty(), old, written);
+  if (code != S_OK) return code;
   if (replace.empty() || old.in_new) {
     // A new message lasts past a power cut once its name does: whoever
     // delivers it may drop its own copy as soon as this returns. A message
@@ -166,6 +141,37 @@ HRESULT MaildirStore::WriteMessage(FolderId folder, std::string_view bytes, std:
   cache.files[name] = written;
   cache.trusted = false;
   *unique_name = name;
+  return S_OK;
+}
+
+HRESULT MaildirStore::PlaceWritten(const std::string& dir, const std::string& temporary, bool replacing,
+                                   const MessageFile& old, const MessageFile& written) {
+  HRESULT code = S_OK;
+  if (!replacing) {
+    if (StoreFaultHit("rename") || RenameNoReplace(temporary, dir + "/" + written.file) != 0) {
+      code = CodeOfErrno(errno);
+      ::unlink(temporary.c_str());
+      return code == S_OK ? kDiskError : code;
+    }
+    return S_OK;
+  }
+  // The old file first takes its new flags (one rename), then the new
+  // bytes take its place (another); a failure of the second puts the
+  // flags back, so the message is either as it was or wholly new.
+  const std::string old_path = dir + "/" + old.file;
+  const std::string new_path = dir + "/" + written.file;
+  const bool reflag = written.file != old.file;
+  if (reflag && (StoreFaultHit("rename") || ::rename(old_path.c_str(), new_path.c_str()) != 0)) {
+    code = CodeOfErrno(errno);
+    ::unlink(temporary.c_str());
+    return code == S_OK || code == kNotFound ? kDiskError : code;
+  }
+  if (StoreFaultHit("rename") || ::rename(temporary.c_str(), new_path.c_str()) != 0) {
+    code = CodeOfErrno(errno);
+    ::unlink(temporary.c_str());
+    if (reflag) ::rename(new_path.c_str(), old_path.c_str());
+    return code == S_OK ? kDiskError : code;
+  }
   return S_OK;
 }
 

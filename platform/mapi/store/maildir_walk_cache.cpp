@@ -55,25 +55,14 @@ HRESULT MaildirStore::ReadWalkRows(FolderId folder, const std::vector<std::strin
     // moved since. Where this walk's listing read the status of that very
     // file (the same name in this folder), the status it read serves.
     const WalkStamp* seen = listed.empty() || listed[i].file.empty() ? nullptr : &listed[i];
-    struct stat data {};
     MessageFile file;
-    for (int attempt = 0; attempt < 2 && !row.present; ++attempt) {
-      if (Lookup(*entry, name, attempt > 0, &file) != S_OK) break;
-      if (attempt == 0 && seen != nullptr && seen->file == file.file) {
-        row.stamp = *seen;
-        row.present = true;
-        break;
-      }
-      seen = nullptr;
-      row.present = fds.Stat(file, &data) && S_ISREG(data.st_mode);
-    }
+    row.present = StampNow(*entry, fds, name, seen, &file, &row.stamp);
     side.Reset().Bind(1, entry->id).BindText(2, name);
     cached.Reset().Bind(1, entry->id).BindText(2, name);
     if (!row.present) {
       if (cached.Step()) gone.push_back(name);
       continue;
     }
-    if (seen == nullptr) row.stamp = StampOf(file, data);
     row.flags = file.flags;
     row.created = UniqueNameTime(name);
     if (row.created == 0) row.created = row.stamp.mtime;
@@ -104,6 +93,23 @@ HRESULT MaildirStore::ReadWalkRows(FolderId folder, const std::vector<std::strin
   // next walk: they are never answered).
   DeleteWalkRows(entry->id, gone);
   return S_OK;
+}
+
+bool MaildirStore::StampNow(const Folder& entry, const FolderFds& fds, const std::string& name, const WalkStamp* seen,
+                            MessageFile* file, WalkStamp* stamp) {
+  struct stat data {};
+  bool present = false;
+  for (int attempt = 0; attempt < 2 && !present; ++attempt) {
+    if (Lookup(entry, name, attempt > 0, file) != S_OK) break;
+    if (attempt == 0 && seen != nullptr && seen->file == file->file) {
+      *stamp = *seen;
+      return true;
+    }
+    seen = nullptr;
+    present = fds.Stat(*file, &data) && S_ISREG(data.st_mode);
+  }
+  if (present) *stamp = StampOf(*file, data);
+  return present;
 }
 
 HRESULT MaildirStore::DeleteWalkRows(FolderId folder, const std::vector<std::string>& names) {
