@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ui/dialog.h"
@@ -91,6 +92,29 @@ struct Window {
 
 // The window of a handle; null when there is none.
 std::shared_ptr<Window> FindWindowRecord(HWND hwnd);
+
+// The window table. Never destroyed: threads may end (and drop their
+// windows) while the process exits.
+struct WindowTable {
+  std::mutex mutex;
+  std::unordered_map<UINT_PTR, std::shared_ptr<Window>> windows;
+  std::vector<HWND> top_level;  // in creation order
+  UINT_PTR next = 0x10010;
+};
+
+WindowTable& Table();
+
+// Takes a window out of its parent's children (or the top-level windows);
+// the caller holds the table mutex.
+void RemoveFromTree(WindowTable& table, HWND hwnd, const Window& window);
+
+// Sends a message and drops the answer; a window gone or its owner stuck
+// past kSendMessageWaitMs is passed over.
+void SendIfAlive(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+// The window of a handle; a handle of no window records
+// ERROR_INVALID_WINDOW_HANDLE.
+std::shared_ptr<Window> WindowOrFail(HWND hWnd);
 // The calling thread's queue (made on first use).
 const std::shared_ptr<Queue>& CurrentQueue();
 

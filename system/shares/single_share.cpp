@@ -14,7 +14,27 @@
 #include "system/shares/duplicate_index.h"
 #include "system/filesystem/file_existence.h"
 
+// The records of one store, named (not anonymous) because the action's
+// store steps of the header pass them.
+namespace single_share_store {
+
+// An open file closed at the end of the scope.
+struct OpenFile {
+  HANDLE handle;
+  OpenFile(const CString& path, DWORD access, DWORD share, DWORD disposition)
+      : handle(CreateFileW(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+};
+
+}  // namespace single_share_store
+
 namespace {
+
+using single_share_store::OpenFile;
 
 const CString kEveryName(u"*.*");
 
@@ -47,18 +67,6 @@ CString EarlierIdleNotePath(const CString& keyPath) { return PendingNotePath(key
 // itself, among the storage folders.
 CString EarlierPendingNotePath(const CString& keyPath) { return keyPath + CString(u"pending"); }
 CString EarlierPendingIdlePath(const CString& keyPath) { return keyPath + CString(u"pending.idle"); }
-
-// An open file closed at the end of the scope.
-struct OpenFile {
-  HANDLE handle;
-  OpenFile(const CString& path, DWORD access, DWORD share, DWORD disposition)
-      : handle(CreateFileW(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() {
-    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-  }
-};
 
 // The note of the store in progress names the file about to be copied (one
 // writer at a time holds the key folder's lock), ended by a 0 byte: what
@@ -432,6 +440,55 @@ BOOL CZAVOKFileCopySingleShare::StoreExclusive(CZIBVOKFile* source, HANDLE in, D
   return FALSE;
 }
 
+namespace single_share_store {
+
+// The note of this store: it stays between stores and names nothing
+// then (it starts with a 0 byte or is empty), so a store writes a file it
+// keeps open instead of making, renaming or removing one. A note that
+// names a file is left by a killed store and is settled first.
+struct StoreNote {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  bool raised = false;
+  ~StoreNote() { Close(); }
+  void Close() {
+    if (handle == INVALID_HANDLE_VALUE) return;
+    // Names nothing again; a note left naming the file is settled by the
+    // next store as the note of a killed one.
+    if (raised) WritePendingNote(handle, std::string());
+    raised = false;
+    CloseHandle(handle);
+    handle = INVALID_HANDLE_VALUE;
+  }
+};
+
+}  // namespace single_share_store
+
+// What one store works with, from the source to the stored file's record.
+// The members go in the reverse order of their taking: the note names
+// nothing again before the index closes and the key folder's lock goes.
+struct CZAVOKFileCopySingleShare::StoreRun {
+  CZIBVOKFile* source = nullptr;
+  CZIBVOKFileFolder* root = nullptr;
+  CString rootPath;
+  CString name;
+  CString extension;
+  // A file on disk is opened once: its size, the comparisons and the copy
+  // all read the open file. Content in memory has the size of its block.
+  std::optional<single_share_store::OpenFile> in;
+  DWORD64 size = 0;
+  CZIBVOKFileFolder keyFolder;
+  CString keyPath;
+  CZIBVOKFile indexFile;
+  CString indexPath;
+  std::optional<platform::FolderWriteLock> lock;
+  std::optional<single_share_store::OpenFile> index;
+  std::shared_ptr<VOKDuplicateIndexEntry> entry;
+  single_share_store::StoreNote pending;
+  CString target;
+
+  HANDLE InHandle() const { return in ? in->handle : INVALID_HANDLE_VALUE; }
+};
+
 // The system calls of one store of a new file, and why each stays:
 // - the key folder's lock (a status read of the folder as it is named, its
 //   open, flock, close): one writer per key folder in every process;
@@ -452,78 +509,95 @@ BOOL CZAVOKFileCopySingleShare::Execute(CVOKObject* object) {
   m_resultFile.SetFullPath(CString());
   m_resultFileAlreadyExists.SetValue(FALSE);
 
+  StoreRun run;
+  if (!ReadStoreSource(object, run)) return FALSE;
+  if (!OpenKeyFolder(run)) return FALSE;
+  if (!OpenKeyIndex(run)) return FALSE;
+  {
+    const CVOKLockGuard mapLock(run.entry->mutex);
+    DWORD error = ERROR_SUCCESS;
+    if (!run.entry->map.RefreshOpen(run.index->handle, error)) return ErrorAddSystem(error, 0);
+    if (!FindStored(run.entry->map, run.rootPath, run.size, run.source, run.InHandle())) return FALSE;
+  }
+  if (!m_resultFile.GetFullPath().IsEmpty()) {
+    m_resultFileAlreadyExists.SetValue(TRUE);
+    return TRUE;
+  }
+  if (!OpenPendingNote(run)) return FALSE;
+  if (!StoreUnderFreeName(run)) return FALSE;
+  return RecordStored(run);
+}
+
+BOOL CZAVOKFileCopySingleShare::ReadStoreSource(CVOKObject* object, StoreRun& run) {
   auto* pair = DYNAMIC_DOWNCAST(CZIBVOKSourceAndDestination, object);
   if (pair == nullptr) return ErrorFail();
-  auto* source = DYNAMIC_DOWNCAST(CZIBVOKFile, pair->GetSource());
-  auto* root = DYNAMIC_DOWNCAST(CZIBVOKFileFolder, pair->GetDestination());
-  if (source == nullptr || root == nullptr) return ErrorFail();
-  CString rootPath;
-  if (!ReadPath(*this, root, rootPath)) return FALSE;
-  if (rootPath.IsEmpty()) return ErrorFail();
-  rootPath = VOKWithTrailingBackslash(rootPath);
+  run.source = DYNAMIC_DOWNCAST(CZIBVOKFile, pair->GetSource());
+  run.root = DYNAMIC_DOWNCAST(CZIBVOKFileFolder, pair->GetDestination());
+  if (run.source == nullptr || run.root == nullptr) return ErrorFail();
+  if (!ReadPath(*this, run.root, run.rootPath)) return FALSE;
+  if (run.rootPath.IsEmpty()) return ErrorFail();
+  run.rootPath = VOKWithTrailingBackslash(run.rootPath);
 
-  CString name = m_presetName.GetCString();
-  if (name.IsEmpty()) {
+  run.name = m_presetName.GetCString();
+  if (run.name.IsEmpty()) {
     CVOKString fullName;
-    if (!source->ReadNamedValue(CString(u"FullName"), &fullName)) return ErrorFailFrom(source);
-    name = fullName.GetCString();
+    if (!run.source->ReadNamedValue(CString(u"FullName"), &fullName)) return ErrorFailFrom(run.source);
+    run.name = fullName.GetCString();
   }
-  if (!IsPlainFileName(name)) return ErrorFail();
+  if (!IsPlainFileName(run.name)) return ErrorFail();
 
-  const int dot = name.ReverseFind(u'.');
-  CString extension = dot > name.ReverseFind(u'\\') ? name.Mid(dot + 1) : CString();
-  // A file on disk is opened once: its size, the comparisons and the copy
-  // all read the open file. Content in memory has the size of its block.
-  std::optional<OpenFile> in;
-  DWORD64 size = 0;
-  if (source->GetContentOnDisk()) {
+  const int dot = run.name.ReverseFind(u'.');
+  run.extension = dot > run.name.ReverseFind(u'\\') ? run.name.Mid(dot + 1) : CString();
+  if (run.source->GetContentOnDisk()) {
     CString from;
-    if (!ReadPath(*this, source, from)) return FALSE;
-    in.emplace(from, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    if (!ReadPath(*this, run.source, from)) return FALSE;
+    run.in.emplace(from, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
     LARGE_INTEGER length{};
-    if (in->handle == INVALID_HANDLE_VALUE || !GetFileSizeEx(in->handle, &length)) {
+    if (run.in->handle == INVALID_HANDLE_VALUE || !GetFileSizeEx(run.in->handle, &length)) {
       return ErrorAddSystem(GetLastError(), 0);
     }
-    size = static_cast<DWORD64>(length.QuadPart);
+    run.size = static_cast<DWORD64>(length.QuadPart);
   } else {
     mSIZE given;
-    if (!source->ReadNamedValue(CString(u"Size"), &given)) return ErrorFailFrom(source);
-    size = given.GetValue();
+    if (!run.source->ReadNamedValue(CString(u"Size"), &given)) return ErrorFailFrom(run.source);
+    run.size = given.GetValue();
   }
-  extension.MakeLower();
-  if (extension.IsEmpty()) {
+  return TRUE;
+}
+
+BOOL CZAVOKFileCopySingleShare::OpenKeyFolder(StoreRun& run) {
+  run.extension.MakeLower();
+  if (run.extension.IsEmpty()) {
     CVOKStringResource text(kTextNoExtension);
     if (!text.Expand(this, nullptr, FALSE)) return ErrorFailEmpty();
-    extension = text.GetCString();
+    run.extension = text.GetCString();
   }
-  if (extension.IsEmpty() || !IsPlainFileName(extension)) return ErrorFail();
+  if (run.extension.IsEmpty() || !IsPlainFileName(run.extension)) return ErrorFail();
 
-  CZIBVOKFileFolder keyFolder;
-  const CString keyPath = rootPath + extension + CString(u"\\");
-  keyFolder.SetFullPath(keyPath);
-  CZIBVOKFile indexFile;
-  const CString indexPath = rootPath + extension + CString(u".dat");
-  indexFile.SetFullPath(indexPath);
+  run.keyPath = run.rootPath + run.extension + CString(u"\\");
+  run.keyFolder.SetFullPath(run.keyPath);
+  run.indexPath = run.rootPath + run.extension + CString(u".dat");
+  run.indexFile.SetFullPath(run.indexPath);
 
   // One store per key folder at a time, in every thread and process. The
   // lock is taken on the folder, named as itself (no look-up of a file name
   // in it first), so a folder that gives none is made first.
   constexpr auto kFolder = platform::FolderWriteLock::Names::kFolder;
-  std::optional<platform::FolderWriteLock> lock(std::in_place, keyPath, kFolder);
-  if (!lock->IsLocked()) {
-    lock.reset();
-    if (!m_fileSystem.FolderCreate(&keyFolder)) return ErrorFailFrom(&m_fileSystem);
-    lock.emplace(keyPath, kFolder);
-    if (!lock->IsLocked()) return ErrorFail();
+  run.lock.emplace(run.keyPath, kFolder);
+  if (!run.lock->IsLocked()) {
+    run.lock.reset();
+    if (!m_fileSystem.FolderCreate(&run.keyFolder)) return ErrorFailFrom(&m_fileSystem);
+    run.lock.emplace(run.keyPath, kFolder);
+    if (!run.lock->IsLocked()) return ErrorFail();
   }
-  const CString note = PendingNotePath(keyPath);
   // A note an earlier version left in the key folder is settled once, and
   // its idle names go. This version never makes them, so each key folder is
   // looked at once by this action.
+  const CString& keyPath = run.keyPath;
   if (m_earlierNotesChecked.count(keyPath.str()) == 0) {
     if (GetFileAttributesW(EarlierPendingNotePath(keyPath)) != INVALID_FILE_ATTRIBUTES ||
         GetFileAttributesW(EarlierPendingIdlePath(keyPath)) != INVALID_FILE_ATTRIBUTES) {
-      if (!ReclaimUnrecorded(rootPath, &keyFolder, &indexFile)) return FALSE;
+      if (!ReclaimUnrecorded(run.rootPath, &run.keyFolder, &run.indexFile)) return FALSE;
     }
     if (!DeleteFileW(EarlierIdleNotePath(keyPath))) {
       const DWORD error = GetLastError();
@@ -531,50 +605,29 @@ BOOL CZAVOKFileCopySingleShare::Execute(CVOKObject* object) {
     }
     m_earlierNotesChecked.insert(keyPath.str());
   }
+  return TRUE;
+}
 
+BOOL CZAVOKFileCopySingleShare::OpenKeyIndex(StoreRun& run) {
   // The index, open for the search and the append. A missing one is built
   // from the folder tree, after the files of a killed store are reclaimed.
-  std::optional<OpenFile> index(std::in_place, indexPath, GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
-  if (index->handle == INVALID_HANDLE_VALUE) {
+  run.index.emplace(run.indexPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+  if (run.index->handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND) return ErrorAddSystem(error, 0);
-    index.reset();
-    if (!ReclaimUnrecorded(rootPath, &keyFolder, &indexFile)) return FALSE;
-    if (!DuplicateIndexWrite(root, &indexFile, &keyFolder)) return FALSE;
-    index.emplace(indexPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
-    if (index->handle == INVALID_HANDLE_VALUE) return ErrorAddSystem(GetLastError(), 0);
+    run.index.reset();
+    if (!ReclaimUnrecorded(run.rootPath, &run.keyFolder, &run.indexFile)) return FALSE;
+    if (!DuplicateIndexWrite(run.root, &run.indexFile, &run.keyFolder)) return FALSE;
+    run.index.emplace(run.indexPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    if (run.index->handle == INVALID_HANDLE_VALUE) return ErrorAddSystem(GetLastError(), 0);
   }
-  const std::shared_ptr<VOKDuplicateIndexEntry> entry = VOKDuplicateIndexEntryGet(indexPath);
-  {
-    const CVOKLockGuard mapLock(entry->mutex);
-    DWORD error = ERROR_SUCCESS;
-    if (!entry->map.RefreshOpen(index->handle, error)) return ErrorAddSystem(error, 0);
-    if (!FindStored(entry->map, rootPath, size, source, in ? in->handle : INVALID_HANDLE_VALUE)) return FALSE;
-  }
-  if (!m_resultFile.GetFullPath().IsEmpty()) {
-    m_resultFileAlreadyExists.SetValue(TRUE);
-    return TRUE;
-  }
+  run.entry = VOKDuplicateIndexEntryGet(run.indexPath);
+  return TRUE;
+}
 
-  // The note of this store: it stays between stores and names nothing
-  // then (it starts with a 0 byte or is empty), so a store writes a file it
-  // keeps open instead of making, renaming or removing one. A note that
-  // names a file is left by a killed store and is settled first.
-  struct Note {
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    bool raised = false;
-    ~Note() { Close(); }
-    void Close() {
-      if (handle == INVALID_HANDLE_VALUE) return;
-      // Names nothing again; a note left naming the file is settled by the
-      // next store as the note of a killed one.
-      if (raised) WritePendingNote(handle, std::string());
-      raised = false;
-      CloseHandle(handle);
-      handle = INVALID_HANDLE_VALUE;
-    }
-  } pending;
+BOOL CZAVOKFileCopySingleShare::OpenPendingNote(StoreRun& run) {
+  const CString note = PendingNotePath(run.keyPath);
+  single_share_store::StoreNote& pending = run.pending;
   for (int opening = 0;; ++opening) {
     pending.handle =
         CreateFileW(note, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -586,27 +639,34 @@ BOOL CZAVOKFileCopySingleShare::Execute(CVOKObject* object) {
     if (opening > 0) return ErrorAddSystem(ERROR_ALREADY_EXISTS, 0);
     // The settling reads the note and the index itself, and removes the note.
     pending.Close();
-    index.reset();
-    if (!ReclaimUnrecorded(rootPath, &keyFolder, &indexFile)) return FALSE;
-    index.emplace(indexPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
-    if (index->handle == INVALID_HANDLE_VALUE) return ErrorAddSystem(GetLastError(), 0);
+    run.index.reset();
+    if (!ReclaimUnrecorded(run.rootPath, &run.keyFolder, &run.indexFile)) return FALSE;
+    run.index.emplace(run.indexPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    if (run.index->handle == INVALID_HANDLE_VALUE) return ErrorAddSystem(GetLastError(), 0);
   }
-  CString target;
+  return TRUE;
+}
+
+BOOL CZAVOKFileCopySingleShare::StoreUnderFreeName(StoreRun& run) {
+  const CString& rootPath = run.rootPath;
+  CString& target = run.target;
   for (int attempt = 0;; ++attempt) {
     if (attempt == kStoreAttempts) return ErrorAddSystem(ERROR_FILE_EXISTS, 0);
     // The first choice is not asked whether it is free: the exclusive
     // create answers that, and a taken name makes the next choice ask.
-    if (!TargetPathChoose(&keyFolder, name, extension, GetMaximumFiles(), &m_resultFile, attempt > 0)) return FALSE;
+    if (!TargetPathChoose(&run.keyFolder, run.name, run.extension, GetMaximumFiles(), &m_resultFile, attempt > 0)) {
+      return FALSE;
+    }
     target = m_resultFile.GetFullPath().GetCString();
     if (target.IsEmpty() || target.GetLength() <= rootPath.GetLength()) return ErrorFail();
     const std::string noted = target.Right(target.GetLength() - rootPath.GetLength()).ToUtf8();
-    if (!WritePendingNote(pending.handle, noted)) {
+    if (!WritePendingNote(run.pending.handle, noted)) {
       m_resultFile.SetFullPath(CString());
       return ErrorAddSystem(GetLastError(), 0);
     }
-    pending.raised = true;
+    run.pending.raised = true;
     DWORD error = ERROR_SUCCESS;
-    if (StoreExclusive(source, in ? in->handle : INVALID_HANDLE_VALUE, size, target, error)) break;
+    if (StoreExclusive(run.source, run.InHandle(), run.size, target, error)) return TRUE;
     // Taken (a file of that name, or a writer outside the lock): the next
     // choice asks.
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
@@ -614,19 +674,22 @@ BOOL CZAVOKFileCopySingleShare::Execute(CVOKObject* object) {
       return error == ERROR_SUCCESS ? ErrorPropagate() : ErrorAddSystem(error, 0);
     }
   }
+}
 
-  const CString relative = target.Right(target.GetLength() - rootPath.GetLength());
+BOOL CZAVOKFileCopySingleShare::RecordStored(StoreRun& run) {
+  const CString& target = run.target;
+  const CString relative = target.Right(target.GetLength() - run.rootPath.GetLength());
   BOOL recorded = FALSE;
   if (!relative.IsEmpty()) {
     std::vector<uint8_t> record;
-    VOKDuplicateIndexAppendRecord(record, size, relative);
+    VOKDuplicateIndexAppendRecord(record, run.size, relative);
     {
-      const CVOKLockGuard mapLock(entry->mutex);
-      recorded = AppendToOpenIndex(index->handle, entry->map, record);
+      const CVOKLockGuard mapLock(run.entry->mutex);
+      recorded = AppendToOpenIndex(run.index->handle, run.entry->map, record);
     }
-    index.reset();
+    run.index.reset();
     // The index changed or ends in a record cut short: appended the long way.
-    recorded = recorded || IndexAppend(&indexFile, size, relative);
+    recorded = recorded || IndexAppend(&run.indexFile, run.size, relative);
   }
   if (!recorded) {
     // No stored file without its record: the copy goes again.
@@ -634,7 +697,7 @@ BOOL CZAVOKFileCopySingleShare::Execute(CVOKObject* object) {
     m_resultFile.SetFullPath(CString());
     return relative.IsEmpty() ? ErrorFail() : FALSE;
   }
-  if (!m_targetFolder.IsEmpty()) FolderFileAdded(extension, m_targetFolder, GetMaximumFiles());
+  if (!m_targetFolder.IsEmpty()) FolderFileAdded(run.extension, m_targetFolder, GetMaximumFiles());
   return TRUE;
 }
 

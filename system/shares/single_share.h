@@ -112,6 +112,25 @@ class CZAVOKFileCopySingleShare : public CVOKAction {
   // Settles one note as ReclaimUnrecorded says; TRUE when there is none.
   BOOL SettleNote(const CString& note, const CString& rootPath, CZIBVOKFile* indexFile);
 
+  // The steps of Execute, over what one store works with.
+  struct StoreRun;
+  // The source and destination: the share root, the name to store under,
+  // the source's size (a file on disk opened for the whole store).
+  BOOL ReadStoreSource(CVOKObject* object, StoreRun& run);
+  // The key (the extension, in lower case) and its folder, locked for this
+  // store; notes an earlier version left there are settled once.
+  BOOL OpenKeyFolder(StoreRun& run);
+  // The key's index, open; a missing one is built from the folder tree.
+  BOOL OpenKeyIndex(StoreRun& run);
+  // This store's note, open and naming nothing (a killed store's note is
+  // settled first).
+  BOOL OpenPendingNote(StoreRun& run);
+  // Copies the source to a free storage path, noted before the copy.
+  BOOL StoreUnderFreeName(StoreRun& run);
+  // Appends the stored file's record to the index; without one the stored
+  // file goes again.
+  BOOL RecordStored(StoreRun& run);
+
   CZIBVOKFile m_resultFile;
   mBOOL m_resultFileAlreadyExists;
   CVOKString m_presetName;
