@@ -97,31 +97,53 @@ BOOL CVOKInfoBlocksAssociated::ConfigReadNewSubBlockFiles(BOOL useCache, BOOL* c
     DWORD configId = 0;
     if (m_records.GetAt(i) != nullptr && EntryConfigID(*m_records.GetAt(i), configId)) known.insert(configId);
   }
-  const auto knownKey = [this](CVOKObject* key) { return m_records.FindByKey(key) != nullptr ? TRUE : FALSE; };
-  const auto knownConfigId = [&known](DWORD configId) { return known.count(configId) != 0 ? TRUE : FALSE; };
-  const auto take = [&](std::u16string_view /*name*/, DWORD configId, const std::vector<CString>& texts) -> BOOL {
+  for (INT f = 0; f < names.GetCount(); ++f) {
+    const std::u16string_view name = names.GetAtPtr(f)->GetCString().view();
+    DWORD configId = 0;
+    std::vector<CString> texts;
+    const CVOKConfigFileNames::Outcome outcome = reader.Read(name, configId, texts);
+    if (outcome == CVOKConfigFileNames::kFailed) return ErrorFail();
+    if (outcome == CVOKConfigFileNames::kSkipped) continue;
+
+    // Files an entry stands for already.
+    if (reader.IsKeyed()) {
+      const CString keyText = reader.KeyText(texts);
+      if (keyText.IsEmpty()) continue;
+      CVOKObject* key = prototype->GetDataItem(u"UniqueKey");
+      if (key == nullptr || !key->LoadFromText(CVOKString(keyText)) || key->IsEmpty()) return ErrorFail();
+      if (m_records.FindByKey(key) != nullptr) continue;
+    } else if (known.count(configId) != 0) {
+      continue;
+    }
+    // Another process's new block, not saved yet: passed over.
+    if (VOKIsEmptyConfigPlaceholder(folder + CString(std::u16string(name)))) continue;
+
     // The prototype becomes the file's block.
     prototype->Clear();
     prototype->ClearErrors();
     prototype->SetConfigID(configId);
-    for (INT i = 0; i < addItems.GetCount(); ++i) {
+    bool usable = true;
+    for (INT i = 0; i < addItems.GetCount() && usable; ++i) {
       CVOKObject* target = prototype->GetDataItem(addItems.GetAtPtr(i)->GetCString());
       const size_t at = static_cast<size_t>(i);
-      if (target == nullptr) return FALSE;
+      if (target == nullptr) return ErrorFail();
       // A name without the text of an item names no block of the class.
-      if (at >= texts.size() || texts[at].IsEmpty()) return TRUE;
-      if (!target->LoadFromText(CVOKString(texts[at])) && !target->IsEmpty()) return FALSE;
+      if (at >= texts.size() || texts[at].IsEmpty()) {
+        usable = false;
+        break;
+      }
+      if (!target->LoadFromText(CVOKString(texts[at])) && !target->IsEmpty()) return ErrorFail();
     }
+    if (!usable) continue;
     if (!VOKConfigReadIfNeeded(*prototype, CString(), useCache)) {
       prototype->ClearErrors();
-      return TRUE;
+      continue;
     }
     // The file is the block's by its name; the identity stays.
     prototype->SetConfigID(configId);
-    if (AddAssociated(prototype) == nullptr) return FALSE;
+    if (AddAssociated(prototype) == nullptr) return ErrorFail();
     known.insert(configId);
     *changed = TRUE;
-    return TRUE;
-  };
-  return reader.ForEachNewFile(folder, names, knownKey, knownConfigId, take) ? TRUE : ErrorFail();
+  }
+  return TRUE;
 }

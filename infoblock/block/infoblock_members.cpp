@@ -1,7 +1,6 @@
 // Small members of the info block: flags, image indices, direct sub-block
 // tests and the error display.
 #include "infoblock/block/infoblock.h"
-#include "infoblock/rules/action_condition.h"
 
 BOOL CVOKInfoBlock::IsConfigured() const { return m_configured.GetValue(); }
 
@@ -34,16 +33,4 @@ INT CVOKInfoBlock::GetEnabledSubBlockCount() {
     if (block != nullptr && block->ConditionsCheckBeforeRun()) ++enabled;
   }
   return enabled;
-}
-
-// The gate of any block: TRUE when the block's own conditions-and-exceptions
-// set (if any) holds for the block and the block is enabled. A failing set
-// closes the gate (its errors stay recorded on the set).
-BOOL CVOKInfoBlock::ConditionsCheckBeforeRun() {
-  if (!m_conditionSet) return IsEnabled();
-  auto* set = DYNAMIC_DOWNCAST(CVOKConditionsAndExceptions, m_conditionSet.get());
-  if (set == nullptr) return ErrorFail();
-  BOOL holds = FALSE;
-  if (!set->EvaluateSet(this, &holds, TRUE) || !holds) return FALSE;
-  return IsEnabled();
 }

@@ -12,7 +12,6 @@
 #include "infoblock/block/block_values.h"
 #include "infoblock/block/infoblock.h"
 #include "infoblock/block/names.h"
-#include "infoblock/lookup/lookup_resolution.h"
 
 namespace {
 
@@ -280,34 +279,5 @@ BOOL CVOKInfoBlock::GetInterface(CVOKObject* target) {
 BOOL VOKGetInterfacePtr(CVOKInfoBlock& block, CVOKPtrIUnknown*& out) {
   out = DYNAMIC_DOWNCAST(CVOKPtrIUnknown, block.GetDataItem(u"Interface"));
   if (out == nullptr) return block.ErrorFail();
-  return TRUE;
-}
-
-// --- Lookups of a block ------------------------------------------------------------
-
-// The block's own lookup member; the base has none and fails (16000115).
-// Actions set the lookup of the object they work on.
-BOOL CVOKInfoBlock::SetLookup(CVOKLookup /*lookup*/) { return ErrorFail(); }
-
-BOOL CVOKInfoBlock::AssignLookup(CVOKLookup lookup) { return SetLookup(std::move(lookup)); }
-
-// The object the block itself answers for a lookup step that searches at
-// it (before its sub-blocks and relatives are searched); the base answers
-// nothing (null).
-CVOKObject* CVOKInfoBlock::GetLookupObject(const CVOKLookupItem* /*step*/, const CVOKLookup* /*lookup*/) {
-  return nullptr;
-}
-
-// Sets one value per entry, in the map's order: the key is a lookup path
-// resolved from the block (ancestors searched) to a data item, which loads
-// the entry's text form. Stops at the first failing entry (the lookup's
-// errors and 16000115); the entries before it stay set.
-BOOL CVOKInfoBlock::SetValuesFromMap(const CVOKMapStringToString& values) {
-  for (INT i = 0; i < values.GetCount(); ++i) {
-    const CVOKLookup lookup(values.GetKeyAt(i));
-    CVOKObject* target = VOKFindDataItemObjectByLookup(this, lookup);
-    if (target == nullptr) return ErrorPropagate();
-    if (!target->LoadFromText(CVOKString(values.GetValueAt(i)))) return ErrorFail();
-  }
   return TRUE;
 }

@@ -777,11 +777,3 @@ CVOKInfoBlock* CVOKInfoBlock::GetTempSubBlock(const CString& name, CVOKInfoBlock
   }
   return scratch;
 }
-
-void CVOKInfoBlock::RemoveInactive(CVOKArrayPtr& blocks) {
-  for (INT i = blocks.GetCount() - 1; i >= 0; --i) {
-    auto* object = static_cast<CObject*>(blocks.GetAt(i));
-    auto* block = object != nullptr ? DYNAMIC_DOWNCAST(CVOKInfoBlock, object) : nullptr;
-    if (block == nullptr || !block->ConditionsCheckBeforeRun()) blocks.RemoveAt(i);
-  }
-}

@@ -217,3 +217,15 @@ BOOL VOKRunTempAction(CVOKInfoBlock& block, const CVOKPtrRuntimeClass& actionCla
   action->SetParentLink(&block);
   return VOKRunAction(block, action, input, destination);
 }
+
+// A block stored with its parent has the parent's configuration read when
+// it was not read yet; a block without parent succeeds. A block whose
+// record in its parent is not stored with the parent fails (16000115).
+BOOL CVOKInfoBlock::IsSavedWithParent() {
+  CVOKInfoBlock* parent = GetParent();
+  if (parent == nullptr) return TRUE;
+  const CZZVOKInfoBlockSubBlockInfo* record = parent->FindSubBlockInfo(this);
+  if (record == nullptr || !record->IsSavedWithParent()) return ErrorFail();
+  if (!VOKConfigReadIfNeeded(*parent, CString(), FALSE)) return ErrorFailFrom(parent);
+  return TRUE;
+}

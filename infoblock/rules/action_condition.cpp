@@ -346,6 +346,19 @@ BOOL CVOKConditionsAndExceptions::EvaluateSet(CVOKObject* object, BOOL* answer, 
 
 // --- The evaluations every block offers ---------------------------------------------------
 
+// The gate of any block: TRUE when the block's own conditions-and-exceptions
+// set (if any) holds for the block and the block is enabled. A failing set
+// closes the gate (its errors stay recorded on the set). Defined with the
+// condition sets (infoblock/rules/action_condition.cpp).
+BOOL CVOKInfoBlock::ConditionsCheckBeforeRun() {
+  if (!m_conditionSet) return IsEnabled();
+  auto* set = DYNAMIC_DOWNCAST(CVOKConditionsAndExceptions, m_conditionSet.get());
+  if (set == nullptr) return ErrorFail();
+  BOOL holds = FALSE;
+  if (!set->EvaluateSet(this, &holds, TRUE) || !holds) return FALSE;
+  return IsEnabled();
+}
+
 BOOL VOKEvaluateGated(CVOKInfoBlock& block, CVOKObject* object, BOOL& result) {
   auto* condition = DYNAMIC_DOWNCAST(CVOKCondition, &block);
   auto* exception = condition == nullptr ? DYNAMIC_DOWNCAST(CVOKException, &block) : nullptr;

@@ -107,32 +107,3 @@ BOOL VOKIsEmptyConfigPlaceholder(const CString& path) {
   CloseHandle(file);
   return known && size.QuadPart == 0 ? TRUE : FALSE;
 }
-
-BOOL CVOKConfigFileNames::ForEachNewFile(const CString& folder, const CVOKArrayString& names, const KnownKey& knownKey,
-                                         const KnownConfigID& knownConfigId, const TakeFile& take) const {
-  const CString base = VOKWithTrailingBackslash(folder);
-  for (INT f = 0; f < names.GetCount(); ++f) {
-    const std::u16string_view name = names.GetAtPtr(f)->GetCString().view();
-    DWORD configId = 0;
-    std::vector<CString> texts;
-    const Outcome outcome = Read(name, configId, texts);
-    if (outcome == kFailed) return FALSE;
-    if (outcome == kSkipped) continue;
-
-    // Files an entry stands for already.
-    if (IsKeyed()) {
-      const CString keyText = KeyText(texts);
-      if (keyText.IsEmpty()) continue;
-      CVOKObject* key = m_prototype != nullptr ? m_prototype->GetDataItem(u"UniqueKey") : nullptr;
-      if (key == nullptr || !key->LoadFromText(CVOKString(keyText)) || key->IsEmpty()) return FALSE;
-      if (knownKey(key)) continue;
-    } else if (knownConfigId(configId)) {
-      continue;
-    }
-    // Another process's new block, not saved yet: passed over, and left as
-    // it is.
-    if (VOKIsEmptyConfigPlaceholder(base + CString(std::u16string(name)))) continue;
-    if (!take(name, configId, texts)) return FALSE;
-  }
-  return TRUE;
-}

@@ -4,7 +4,6 @@
 // list's.
 #pragma once
 
-#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -13,7 +12,6 @@
 #include "platform/afx/afx.h"
 
 class CVOKInfoBlock;
-class CVOKObject;
 
 class CVOKConfigFileNames {
  public:
@@ -39,18 +37,6 @@ class CVOKConfigFileNames {
   // there (nothing to scan); kListFailed with the errors on the scanner.
   enum Listing { kListed, kNoFolder, kListFailed };
   Listing ListFolder(CVOKInfoBlock& scanner, CVOKInfoBlock& prototype, const CString& folder, CVOKArrayString& names);
-
-  // Walks the names ListFolder gave, in their order: reads each (Read),
-  // passes over those an entry stands for already (by the prototype's
-  // "UniqueKey" loaded from a keyed name, else by the ConfigID) and the
-  // empty place of another process's new block, and hands the others to
-  // take. FALSE at the first name that does not read, key text that does
-  // not load, or take that fails; the caller records the failure.
-  using KnownKey = std::function<BOOL(CVOKObject* key)>;
-  using KnownConfigID = std::function<BOOL(DWORD configId)>;
-  using TakeFile = std::function<BOOL(std::u16string_view name, DWORD configId, const std::vector<CString>& texts)>;
-  BOOL ForEachNewFile(const CString& folder, const CVOKArrayString& names, const KnownKey& knownKey,
-                      const KnownConfigID& knownConfigId, const TakeFile& take) const;
 
   const CVOKArrayString& AddItems() const { return m_addItems; }
   BOOL HasAddItems() const { return m_addItems.GetCount() > 0 ? TRUE : FALSE; }
