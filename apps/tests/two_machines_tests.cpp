@@ -341,7 +341,9 @@ TEST_P(TwoMachinesClockTest, SealedRequestsAreAnsweredWithinTheClockDifferenceAl
   // The mail that was there (which the real-time service goes through at
   // its start) is whole: moved with its links, or as it was when refused.
   const size_t replaced = ExpectWholeOnSecond();
-  if (!apart.answered) EXPECT_EQ(replaced, 0u);
+  if (!apart.answered) {
+    EXPECT_EQ(replaced, 0u);
+  }
   EXPECT_EQ(LeftInServiceFolder(true), std::vector<std::string>()) << Logs();
 }
 

@@ -282,7 +282,9 @@ TEST_P(ForgedRequestTest, IsRefusedLoggedAndRemovedWithoutAnAnswer) {
   EXPECT_EQ(FilesIn(Out()), 0u) << "a forged request was answered";
   EXPECT_EQ(ThreadCount(Processor()), 0);
   EXPECT_TRUE(m_serviceB.Has(u"A request was refused and removed"));
-  if (GetParam().reason != nullptr) EXPECT_TRUE(m_serviceB.Has(GetParam().reason)) << "the refusal names its reason";
+  if (GetParam().reason != nullptr) {
+    EXPECT_TRUE(m_serviceB.Has(GetParam().reason)) << "the refusal names its reason";
+  }
   // The escape did not reach outside the folder.
   EXPECT_FALSE(fs::exists(m_rootB / "13000059HOSTAsvc.dat"));
   // A genuine request still goes through afterwards.
