@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/lock.h"
+#include "core/strings/text_bytes.h"
 #include "platform/ui/automation/automation.h"
 #include "platform/ui/controls/controls.h"
 #include "platform/ui/controls/listview.h"
@@ -478,22 +479,15 @@ ConsoleView::~ConsoleView() {
 
 namespace {
 
-// A document's bytes as text: UTF-16 after its byte-order mark (as the
-// system writes HTML and text reports), else UTF-8 (with or without one).
+// A document's bytes as text, read as the file system reads text files (the
+// system writes HTML and text reports as UTF-16 with its mark); bytes that
+// read as none of those encodings show as far as UTF-8 reads them.
 std::u16string DocumentText(const std::string& bytes) {
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-      static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    std::u16string text;
-    text.reserve(bytes.size() / 2);
-    for (std::size_t at = 2; at + 1 < bytes.size(); at += 2) {
-      text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[at]) |
-                                           (static_cast<unsigned char>(bytes[at + 1]) << 8)));
-    }
-    return text;
+  CString text;
+  if (VOKDecodeTextBytes(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), text)) {
+    return std::u16string(text.GetString());
   }
-  std::string_view utf8(bytes);
-  if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
-  return platform::DecodeUtf8(utf8);
+  return platform::DecodeUtf8(bytes);
 }
 
 // Up to `limit` bytes of the file; false when it cannot be opened or read.
