@@ -11,18 +11,7 @@
 
 namespace mapiactions {
 
-// Releases an interface when the scope ends.
-template <class T>
-struct Held {
-  T* p = nullptr;
-  Held() = default;
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  ~Held() {
-    if (p != nullptr) p->Release();
-  }
-  T** out() { return &p; }
-};
+using platform::Held;
 
 // Frees a library buffer when the scope ends.
 struct Buffer {

@@ -82,15 +82,7 @@ class CDeliverDuringWalk : public CVOKProcess {
 
 using mail_open_test::Binary;
 
-template <class I>
-struct NotificationHeld {
-  I* p = nullptr;
-  ~NotificationHeld() {
-    if (p != nullptr) p->Release();
-  }
-  I** operator&() { return &p; }
-  I* operator->() const { return p; }
-};
+using platform::Held;
 
 class MailNotificationTest : public MailOpenFixture {
  protected:
@@ -175,13 +167,13 @@ TEST_F(MailNotificationTest, NewMailArrivesWhileTheInboxIsWalked) {
       << ServiceLog();
 
   // The walk: the Inbox's rows one at a time; mail arrives after the first.
-  NotificationHeld<IMAPIFolder> inbox;
+  Held<IMAPIFolder> inbox;
   ULONG type = 0;
   auto* store = static_cast<IMsgStore*>(m_store->GetStoreInterface().GetTyped());
   ASSERT_EQ(store->OpenEntry(static_cast<ULONG>(m_inboxId.size()), reinterpret_cast<LPENTRYID>(m_inboxId.data()),
                              &IID_IMAPIFolder, MAPI_BEST_ACCESS, &type, reinterpret_cast<LPUNKNOWN*>(&inbox)),
             S_OK);
-  NotificationHeld<IMAPITable> table;
+  Held<IMAPITable> table;
   ASSERT_EQ(inbox->GetContentsTable(0, &table), S_OK);
   ULONG walked = 0;
   for (;;) {

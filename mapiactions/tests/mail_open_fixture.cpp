@@ -10,21 +10,13 @@ IMPLEMENT_DYNCREATE(CTestPropRead, CVOKAction)
 
 namespace {
 
+using platform::Held;
+
 std::string Message(const std::string& subject) {
   return "From: Ann Lee <ann@example.test>\r\nTo: alice@example.test\r\nSubject: " + subject +
          "\r\nDate: Mon, 6 Jan 2025 09:00:00 +0000\r\nMessage-ID: <" + subject +
          "@example.test>\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nBody of " + subject + "\r\n";
 }
-
-template <class I>
-struct Held {
-  I* p = nullptr;
-  ~Held() {
-    if (p != nullptr) p->Release();
-  }
-  I** operator&() { return &p; }
-  I* operator->() const { return p; }
-};
 
 }  // namespace
 

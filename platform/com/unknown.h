@@ -111,4 +111,21 @@ class ComObject : public First, public Rest... {
   std::atomic<ULONG> m_references{1};
 };
 
+// Releases an interface when the scope ends: `&held` (or `held.out()`) is
+// where a call that hands out an interface writes it.
+template <class I>
+struct Held {
+  I* p = nullptr;
+  Held() = default;
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  ~Held() {
+    if (p != nullptr) p->Release();
+  }
+  I** operator&() { return &p; }
+  I** out() { return &p; }
+  I* operator->() const { return p; }
+  explicit operator bool() const { return p != nullptr; }
+};
+
 }  // namespace platform

@@ -111,17 +111,6 @@ class FailingStore : public StoreBackend {
   StoreBackend& m_inner;
 };
 
-// Releases an interface at the end of a scope.
-template <class T>
-struct Held {
-  T* p = nullptr;
-  ~Held() {
-    if (p != nullptr) p->Release();
-  }
-  T** operator&() { return &p; }
-  T* operator->() const { return p; }
-};
-
 class MapiMessageTest : public ::testing::Test {
  protected:
   void SetUp() override {

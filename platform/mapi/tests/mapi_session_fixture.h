@@ -19,19 +19,8 @@
 
 namespace mapi_session_tests {
 
+using platform::Held;
 using platform::ProfileStore;
-
-// Releases an interface at the end of a scope.
-template <class I>
-struct Held {
-  I* p = nullptr;
-  ~Held() {
-    if (p != nullptr) p->Release();
-  }
-  I** operator&() { return &p; }
-  I* operator->() const { return p; }
-  explicit operator bool() const { return p != nullptr; }
-};
 
 inline std::string Message(const std::string& subject, const std::string& from = "Ann Lee <ann@example.test>") {
   return "From: " + from + "\r\nTo: bob@example.test\r\nSubject: " + subject +
