@@ -326,7 +326,7 @@ void BM_MapRemoveAndLookup(benchmark::State& state) {
     benchmark::DoNotOptimize(found);
   }
 }
-BENCHMARK(BM_MapRemoveAndLookup)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapRemoveAndLookup)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // --- Data items: declaring by name, then finding each ignoring case ---------------
 

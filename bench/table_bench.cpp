@@ -1,5 +1,5 @@
-// The table form of records with named values: save and load of 10,000
-// records of 40 values each, one of them a nested list of two records (one
+// The table form of records with named values: save and load of 1,000 and
+// 10,000 records of 40 values each, one of them a nested list of two records (one
 // level of nesting). A copy of the same text (a plain std::u16string copy)
 // is the floor the table form is measured against: the ratio of the times is
 // the figure to watch.
@@ -121,7 +121,7 @@ void BM_TableSave(benchmark::State& state) {
   }
   state.counters["chars"] = static_cast<double>(text.GetLength());
 }
-BENCHMARK(BM_TableSave)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableSave)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_TableLoad(benchmark::State& state) {
   CBenchRows rows;
@@ -134,7 +134,7 @@ void BM_TableLoad(benchmark::State& state) {
     benchmark::DoNotOptimize(loaded.GetCount());
   }
 }
-BENCHMARK(BM_TableLoad)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableLoad)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_TableTextCopy(benchmark::State& state) {
   CBenchRows rows;
@@ -147,6 +147,6 @@ void BM_TableTextCopy(benchmark::State& state) {
     benchmark::DoNotOptimize(copy.data());
   }
 }
-BENCHMARK(BM_TableTextCopy)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableTextCopy)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

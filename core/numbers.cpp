@@ -6,9 +6,14 @@
 
 DWORD StringToNumber(LPCWSTR text, UINT base) {
   if (text == nullptr) return 0;
+  return StringToNumber(std::u16string_view(text, static_cast<size_t>(AfxWideLength(text))), base);
+}
+
+DWORD StringToNumber(std::u16string_view text, UINT base) {
+  text = text.substr(0, text.find(u'\0'));
   DWORD value = 0;
   DWORD weight = 1;
-  for (int i = AfxWideLength(text) - 1; i >= 0; --i) {
+  for (size_t i = text.size(); i-- > 0;) {
     value += HexDigitValue(text[i]) * weight;
     weight *= base;
   }

@@ -12,6 +12,9 @@
 // 'a'..'f' counts 0); the sum is computed in unsigned 32-bit arithmetic and
 // wraps. Nothing is refused. A null text gives 0.
 DWORD StringToNumber(LPCWSTR text, UINT base);
+// The same for a text of known length; it ends at its first zero character,
+// as the zero-terminated form would.
+DWORD StringToNumber(std::u16string_view text, UINT base);
 
 // Writes the digits of the value in the base (2 to 16), most significant
 // first, into `out`; with a width, pads with leading zeros or keeps only the

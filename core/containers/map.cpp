@@ -42,24 +42,24 @@ BOOL CVOKMapStringToString::IsEqualTo(const CVOKMapStringToString& other) const 
   // no earlier pair took.
   std::unordered_map<std::u16string_view, std::vector<INT>> positions;
   positions.reserve(static_cast<size_t>(other.GetCount()));
-  for (INT i = other.GetCount() - 1; i >= 0; --i) positions[other.m_pairs[i].key.view()].push_back(i);
+  for (INT i = other.GetCount() - 1; i >= 0; --i) positions[other.GetPairAt(i)->key.view()].push_back(i);
   for (INT i = 0; i < GetCount(); ++i) {
-    const auto found = positions.find(m_pairs[i].key.view());
+    const auto found = positions.find(GetPairAt(i)->key.view());
     if (found == positions.end() || found->second.empty()) return FALSE;
     const INT at = found->second.back();
     found->second.pop_back();
-    if (!IsEqualTextNoCase(m_pairs[i].value, other.m_pairs[at].value)) return FALSE;
+    if (!IsEqualTextNoCase(GetPairAt(i)->value, other.GetPairAt(at)->value)) return FALSE;
   }
   return TRUE;
 }
 
 BOOL CVOKMapStringToString::FindKeyOfValue(const CVOKString& value, CVOKString& key, BOOL exactCase) const {
   for (INT i = 0; i < GetCount(); ++i) {
-    const CString& candidate = m_pairs[i].value;
+    const CString& candidate = GetPairAt(i)->value;
     const bool match =
         exactCase ? (candidate == value.GetCString()) : (IsEqualTextNoCase(candidate, value.GetCString()) != FALSE);
     if (match) {
-      key = m_pairs[i].key;
+      key = GetPairAt(i)->key;
       return TRUE;
     }
   }

@@ -154,7 +154,7 @@ class CVOKMap : public CVOKObject {
     Empty();
     return TRUE;
   }
-  BOOL IsEmpty() const override { return m_pairs.IsEmpty(); }
+  BOOL IsEmpty() const override { return GetCount() == 0 ? TRUE : FALSE; }
   BOOL SaveToText(CVOKString& out) const override { return VOKSaveMapText(*this, out); }
   BOOL LoadFromText(const CVOKString& text) override { return VOKLoadMapText(*this, text); }
   // Only a map of exactly this kind is accepted (copied); anything else
@@ -174,7 +174,7 @@ class CVOKMap : public CVOKObject {
     if (&other == this) return GetCount();
     Empty();
     for (INT i = 0; i < other.GetCount(); ++i) {
-      const Pair& pair = other.m_pairs[i];
+      const Pair& pair = *other.GetPairAt(i);
       if constexpr (Owning) {
         V copy = nullptr;
         if (pair.value != nullptr) {
@@ -198,28 +198,21 @@ class CVOKMap : public CVOKObject {
   BOOL GetFirstRefusalFlag() const { return m_lockFirst.GetValue(); }
   BOOL GetSecondRefusalFlag() const { return m_lockSecond.GetValue(); }
 
-  INT GetCount() const { return static_cast<INT>(m_pairs.GetSize()); }
-  K GetKeyAt(INT index) const { return IsIndex(index) ? m_pairs[index].key : K{}; }
+  INT GetCount() const { return static_cast<INT>(m_pairs.GetSize() - static_cast<INT_PTR>(m_live.Removed())); }
+  K GetKeyAt(INT index) const { return IsIndex(index) ? m_pairs[StoredAt(index)].key : K{}; }
   // The pair at the index without copying it; null outside the map.
-  const Pair* GetPairAt(INT index) const { return IsIndex(index) ? &m_pairs[index] : nullptr; }
-  V GetValueAt(INT index) const { return IsIndex(index) ? m_pairs[index].value : V{}; }
+  const Pair* GetPairAt(INT index) const { return IsIndex(index) ? &m_pairs[StoredAt(index)] : nullptr; }
+  V GetValueAt(INT index) const { return IsIndex(index) ? m_pairs[StoredAt(index)].value : V{}; }
   // The position of the first pair with the key; -1 when none.
   INT FindKey(const K& key) const {
-    if (m_index == nullptr) {
-      const INT count = GetCount();
-      for (INT i = 0; i < count; ++i) {
-        if (KeyRule::Equal(m_pairs[i].key, key)) return i;
-      }
-      return -1;
-    }
-    const INT indexed = m_index->Find(HashOf(key), SameKey(key));
-    return indexed >= 0 ? PositionOf(indexed) : -1;
+    const INT stored = FindStored(key);
+    return stored >= 0 ? PositionOf(stored) : -1;
   }
   // Replaces the value of a present key in place (null when a lock flag is
   // set), or appends the pair; a pointer to the stored value.
   V* SetAt(const K& key, const V& value) {
-    const INT index = FindKey(key);
-    if (index >= 0) return ReplaceAt(index, value);
+    const INT stored = FindStored(key);
+    if (stored >= 0) return ReplaceAt(stored, value);
     return AppendNewKey(K(key), V(value));
   }
   // SetAt with the key and value taken over: where the map is indexed, one
@@ -239,26 +232,28 @@ class CVOKMap : public CVOKObject {
   // Put with the key's hash (PrefetchKey's answer).
   V* Put(K&& key, V&& value, uint32_t hash) {
     if (m_index != nullptr) {
-      const INT_PTR position = m_pairs.GetSize();
+      const INT_PTR stored = m_pairs.GetSize();
       try {
-        const auto [indexed, added] =
-            m_index->FindOrAdd(hash, static_cast<INT>(position) + static_cast<INT>(m_holes.size()), SameKey(key));
-        if (!added) return ReplaceAt(PositionOf(indexed), value);
-        if (!m_pairs.SetSize(position + 1)) {
+        const auto [indexed, added] = m_index->FindOrAdd(hash, static_cast<INT>(stored), SameKey(key));
+        if (!added) return ReplaceAt(indexed, value);
+        if (!m_pairs.SetSize(stored + 1)) {
           const INT addedAt = indexed;
           m_index->Erase(hash, [addedAt](INT at) { return at == addedAt; });
           return nullptr;
         }
-        Pair& pair = m_pairs[position];
-        pair.key = std::move(key);
-        pair.value = std::move(value);
-        return &pair.value;
       } catch (...) {
-        m_index.reset();  // the map scans from here on
+        DropIndex();  // the map scans from here on
+        const INT present = FindStored(key);
+        if (present >= 0) return ReplaceAt(present, value);
+        return AppendNewKey(std::move(key), std::move(value));
       }
+      Pair& pair = m_pairs[stored];
+      pair.key = std::move(key);
+      pair.value = std::move(value);
+      return Placed();
     }
-    const INT index = FindKey(key);
-    if (index >= 0) return ReplaceAt(index, value);
+    const INT present = FindStored(key);
+    if (present >= 0) return ReplaceAt(present, value);
     return AppendNewKey(std::move(key), std::move(value));
   }
   // Makes room in the look-up for `count` pairs in all, so that filling the
@@ -277,39 +272,56 @@ class CVOKMap : public CVOKObject {
   // Appends the pair without looking for the key: the caller knows it is
   // absent. Null when memory runs out.
   V* AppendNewKey(K key, V value) {
-    const INT_PTR index = m_pairs.GetSize();
-    if (!m_pairs.SetSize(index + 1)) return nullptr;
-    Pair& pair = m_pairs[index];
+    const INT_PTR stored = m_pairs.GetSize();
+    if (!m_pairs.SetSize(stored + 1)) return nullptr;
+    Pair& pair = m_pairs[stored];
     pair.key = std::move(key);
     pair.value = std::move(value);
+    V* placed = Placed();
     if (m_index != nullptr) {
       try {
         // An earlier pair with the key stays first.
-        const INT indexed = static_cast<INT>(index) + static_cast<INT>(m_holes.size());
-        if (!m_index->FindOrAdd(HashOf(pair.key), indexed, SameKey(pair.key)).second) m_equalKeys = true;
+        if (!m_index->FindOrAdd(HashOf(pair.key), static_cast<INT>(stored), SameKey(pair.key)).second) {
+          m_equalKeys = true;
+        }
       } catch (...) {
-        m_index.reset();
+        DropIndex();
+        placed = &m_pairs[m_pairs.GetSize() - 1].value;
       }
     } else if (GetCount() > kScanLimit) {
       BuildIndex();
     }
-    return &pair.value;
+    return placed;
   }
   template <class Out>
   BOOL Lookup(const K& key, Out& out) const {
-    const INT index = FindKey(key);
-    if (index < 0) return FALSE;
-    out = m_pairs[index].value;
+    const INT stored = FindStored(key);
+    if (stored < 0) return FALSE;
+    out = m_pairs[stored].value;
     return TRUE;
   }
-  BOOL HasKey(K key) const { return FindKey(key) >= 0 ? TRUE : FALSE; }
+  BOOL HasKey(K key) const { return FindStored(key) >= 0 ? TRUE : FALSE; }
+  // An indexed map leaves the removed pair's place empty, so the pairs after
+  // it keep their places and a removal costs no more than a look-up; the
+  // places close up once half of them are empty, or at once when a later
+  // pair has an equal key (only AppendNewKey makes one), which then becomes
+  // the first.
   BOOL RemoveKey(const K& key) {
-    const INT index = FindKey(key);
-    if (index < 0) return FALSE;
-    V value = m_pairs[index].value;
-    const bool rebuild = Unindex(key, index);  // before the removal: the key may be the pair's own
-    m_pairs.RemoveAt(index);
-    if (rebuild) BuildIndex();
+    const INT stored = FindStored(key);
+    if (stored < 0) return FALSE;
+    V value = m_pairs[stored].value;
+    if (m_index == nullptr) {
+      m_pairs.RemoveAt(stored);  // a small map, which never holds empty places
+    } else {
+      // Before the pair is emptied: the key may be the pair's own.
+      m_index->Erase(HashOf(key), [stored](INT at) { return at == stored; });
+      m_pairs[stored] = Pair{};
+      const bool marked = MarkRemoved(stored);
+      if (!marked || m_equalKeys || m_live.Removed() * 2 > m_live.Stored()) {
+        CloseUp(marked ? -1 : stored);
+        BuildIndex();
+      }
+    }
     if constexpr (Owning) delete value;
     return TRUE;
   }
@@ -318,9 +330,9 @@ class CVOKMap : public CVOKObject {
   // The place where the key's value is stored; null and FALSE when absent.
   BOOL LookupPlace(const K& key, V*& place) {
     place = nullptr;
-    const INT index = FindKey(key);
-    if (index < 0) return FALSE;
-    place = &m_pairs[index].value;
+    const INT stored = FindStored(key);
+    if (stored < 0) return FALSE;
+    place = &m_pairs[stored].value;
     return TRUE;
   }
   BOOL IsIndex(INT index) const { return (index >= 0 && index < GetCount()) ? TRUE : FALSE; }
@@ -332,27 +344,44 @@ class CVOKMap : public CVOKObject {
   using Index = VOKMapPositionIndex;
 
   static uint32_t HashOf(const K& key) { return Index::Mix(KeyRule::Hash(key)); }
-  // The index's test of an indexed position against the key.
+  // The index's test of a stored place against the key.
   auto SameKey(const K& key) const {
-    return [this, &key](INT indexed) { return KeyRule::Equal(m_pairs[PositionOf(indexed)].key, key); };
+    return [this, &key](INT stored) { return KeyRule::Equal(m_pairs[stored].key, key); };
+  }
+  // The stored place of the first pair with the key; -1 when none. Only an
+  // indexed map holds empty places, so the scan of a small one needs no
+  // test of them.
+  INT FindStored(const K& key) const {
+    if (m_index == nullptr) {
+      const INT count = static_cast<INT>(m_pairs.GetSize());
+      for (INT i = 0; i < count; ++i) {
+        if (KeyRule::Equal(m_pairs[i].key, key)) return i;
+      }
+      return -1;
+    }
+    return m_index->Find(HashOf(key), SameKey(key));
+  }
+  // Between positions among the pairs and stored places, which differ only
+  // while removed pairs leave empty places.
+  INT StoredAt(INT position) const {
+    return m_live.Removed() == 0 ? position : static_cast<INT>(m_live.StoredAt(position));
+  }
+  INT PositionOf(INT stored) const {
+    return m_live.Removed() == 0 ? stored : m_live.CountBefore(static_cast<size_t>(stored));
   }
 
   // Indexes every pair (the first of equal keys wins); false when memory
   // runs out (the map then scans). Only changes build it, so that readers on
   // several threads never write.
   bool BuildIndex(INT room = 0) {
+    CloseUp(-1);
     m_index.reset();
-    m_holes.clear();
     m_equalKeys = false;
     try {
       auto index = std::make_unique<Index>();
       index->Reserve(std::max(static_cast<size_t>(GetCount()), static_cast<size_t>(room)));
       for (INT i = 0; i < GetCount(); ++i) {
-        const K& key = m_pairs[i].key;
-        if (!index->FindOrAdd(HashOf(key), i, [this, &key](INT at) { return KeyRule::Equal(m_pairs[at].key, key); })
-                 .second) {
-          m_equalKeys = true;
-        }
+        if (!index->FindOrAdd(HashOf(m_pairs[i].key), i, SameKey(m_pairs[i].key)).second) m_equalKeys = true;
       }
       m_index = std::move(index);
     } catch (...) {
@@ -360,41 +389,58 @@ class CVOKMap : public CVOKObject {
     }
     return true;
   }
-  // The index holds each key's position as it was when the key was indexed;
-  // the removals since then are the holes (those positions, ascending). A
-  // pair's position is its indexed one less the holes before it.
-  INT PositionOf(INT indexed) const {
-    const auto before = std::lower_bound(m_holes.begin(), m_holes.end(), indexed);
-    return indexed - static_cast<INT>(before - m_holes.begin());
+  // The map without its index scans, and holds no empty places.
+  void DropIndex() {
+    CloseUp(-1);
+    m_index.reset();
   }
-  // Takes the key out of the index before its pair leaves position
-  // `removing`; true when the index must be built anew after the removal:
-  // when a later pair has an equal key (only AppendNewKey makes one), which
-  // becomes the first, and once the holes pile up.
-  bool Unindex(const K& key, INT removing) {
-    if (m_index == nullptr) return false;
-    const INT indexed = m_index->Erase(HashOf(key), SameKey(key));
-    if (indexed < 0) return false;
-    if (m_holes.size() >= kMaxHoles) return true;
-    if (m_equalKeys) {
-      for (INT i = removing + 1; i < GetCount(); ++i) {
-        if (KeyRule::Equal(m_pairs[i].key, key)) return true;
+  // The pair just stored last, counted among the live ones.
+  V* Placed() {
+    if (m_live.Removed() != 0) {
+      try {
+        m_live.Append();
+      } catch (...) {
+        DropIndex();  // the places close up, keeping the new pair last
       }
     }
-    try {
-      m_holes.insert(std::upper_bound(m_holes.begin(), m_holes.end(), indexed), indexed);
-    } catch (...) {
-      return true;
-    }
-    return false;
+    return &m_pairs[m_pairs.GetSize() - 1].value;
   }
-  static constexpr size_t kMaxHoles = 64;
+  // Counts the stored place as empty; false when memory runs out for the
+  // count.
+  bool MarkRemoved(INT stored) {
+    try {
+      if (m_live.Removed() == 0) m_live.Start(static_cast<size_t>(m_pairs.GetSize()));
+    } catch (...) {
+      m_live.Clear();
+      return false;
+    }
+    m_live.Remove(static_cast<size_t>(stored));
+    return true;
+  }
+  // Moves the pairs over the empty places (and the place `alsoEmpty`, when
+  // not -1), keeping their order; the index, which holds stored places, is
+  // then out of step and must be built anew or dropped.
+  void CloseUp(INT alsoEmpty) {
+    const bool marked = m_live.Removed() != 0;
+    if (!marked && alsoEmpty < 0) return;
+    const INT_PTR stored = m_pairs.GetSize();
+    INT_PTR kept = 0;
+    for (INT_PTR i = 0; i < stored; ++i) {
+      const bool live = i != alsoEmpty &&
+                        (!marked || static_cast<size_t>(i) >= m_live.Stored() || m_live.IsLive(static_cast<size_t>(i)));
+      if (!live) continue;
+      if (kept != i) m_pairs[kept] = std::move(m_pairs[i]);
+      ++kept;
+    }
+    m_pairs.SetSize(kept);
+    m_live.Clear();
+  }
 
-  // Stores the value at a present key's position (null when a lock flag is
-  // set); the owning variant deletes the value it replaces.
-  V* ReplaceAt(INT index, const V& value) {
+  // Stores the value at a present key's stored place (null when a lock flag
+  // is set); the owning variant deletes the value it replaces.
+  V* ReplaceAt(INT stored, const V& value) {
     if (m_lockSecond.GetValue() || m_lockFirst.GetValue()) return nullptr;
-    V& slot = m_pairs[index].value;
+    V& slot = m_pairs[stored].value;
     if constexpr (Owning) {
       V before = slot;
       slot = value;
@@ -407,13 +453,13 @@ class CVOKMap : public CVOKObject {
 
   void Empty() {
     m_index.reset();
-    m_holes.clear();
+    m_live.Clear();
     m_equalKeys = false;
     if constexpr (Owning) {
       CArray<Pair> pairs;
       pairs.Copy(m_pairs);
       m_pairs.RemoveAll();
-      for (INT_PTR i = 0; i < pairs.GetSize(); ++i) delete pairs[i].value;
+      for (INT_PTR i = 0; i < pairs.GetSize(); ++i) delete pairs[i].value;  // empty places hold null
     } else {
       m_pairs.RemoveAll();
     }
@@ -421,10 +467,13 @@ class CVOKMap : public CVOKObject {
 
   mBOOL m_lockFirst;
   mBOOL m_lockSecond;
+  // The pairs in order, with the empty places removals leave in an indexed
+  // map (see RemoveKey).
   CArray<Pair> m_pairs;
-  // Key to position, made once the map outgrows a scan; null before.
+  // Key to stored place, made once the map outgrows a scan; null before.
   std::unique_ptr<Index> m_index;
-  std::vector<INT> m_holes;
+  // Which stored places are empty; counts none while none is.
+  VOKMapLivePairs m_live;
   // Set once two pairs have equal keys (only AppendNewKey makes them).
   bool m_equalKeys = false;
 };

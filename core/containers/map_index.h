@@ -117,3 +117,70 @@ class VOKMapPositionIndex {
   std::vector<Slot> m_slots;
   size_t m_count = 0;
 };
+
+// Which of a map's stored pairs are still there once some have been removed
+// in place, and the two counts between a pair's stored place and its
+// position among the pairs still there, each in O(log n) (a Fenwick tree of
+// the live flags). A map keeps one only while it holds removed pairs, so its
+// positions need not shift on every removal. Start and Append may throw
+// std::bad_alloc.
+class VOKMapLivePairs {
+ public:
+  // Every one of `stored` places live.
+  void Start(size_t stored) {
+    m_tree.assign(stored + 1, 0);
+    m_live.assign(stored, 1);
+    for (size_t i = 1; i <= stored; ++i) m_tree[i] = static_cast<INT>(i & (0 - i));  // a full range counts its length
+    m_removed = 0;
+    m_top = 1;
+    while (m_top * 2 <= stored) m_top *= 2;
+  }
+  void Clear() {
+    m_tree.clear();
+    m_live.clear();
+    m_removed = 0;
+  }
+  size_t Removed() const { return m_removed; }
+  size_t Stored() const { return m_live.size(); }
+  bool IsLive(size_t stored) const { return m_live[stored] != 0; }
+
+  // A live place after the last one.
+  void Append() {
+    const size_t at = m_live.size() + 1;  // 1-based
+    // The node counts the places (at - lowbit, at]: the new one and those
+    // before it in its range.
+    const size_t from = at - (at & (0 - at));
+    m_tree.push_back(1 + CountBefore(at - 1) - CountBefore(from));
+    m_live.push_back(1);
+    if (m_top * 2 <= m_live.size()) m_top *= 2;
+  }
+  void Remove(size_t stored) {
+    m_live[stored] = 0;
+    ++m_removed;
+    for (size_t i = stored + 1; i < m_tree.size(); i += i & (0 - i)) --m_tree[i];
+  }
+  // The live places before the stored one: its position among them.
+  INT CountBefore(size_t stored) const {
+    INT count = 0;
+    for (size_t i = stored; i > 0; i -= i & (0 - i)) count += m_tree[i];
+    return count;
+  }
+  // The stored place of the live pair at the position (0 for the first).
+  size_t StoredAt(INT position) const {
+    size_t at = 0;
+    INT rest = position + 1;
+    for (size_t step = m_top; step > 0; step /= 2) {
+      if (at + step < m_tree.size() && m_tree[at + step] < rest) {
+        at += step;
+        rest -= m_tree[at];
+      }
+    }
+    return at;  // the node after `at` (1-based) brings the count to the position
+  }
+
+ private:
+  std::vector<INT> m_tree;  // 1-based
+  std::vector<unsigned char> m_live;
+  size_t m_removed = 0;
+  size_t m_top = 1;  // the highest power of two not above the stored count
+};

@@ -301,6 +301,87 @@ TEST(MapTest, PositionIndexFindsEveryKeyThroughAddsAndRemovals) {
   }
 }
 
+// Removals leave empty places that close up later: a list of pairs in order
+// (the first of equal keys found) is the oracle for every count, position,
+// key and value through a long run of sets, appends of equal keys, removals
+// and copies, at sizes on both sides of the index and of a close-up.
+TEST(MapTest, PositionsStayInOrderThroughRemovalsAsInAList) {
+  for (const int keyRange : {6, 40, 700}) {
+    SCOPED_TRACE(keyRange);
+    CVOKMapStringToDWORD map;
+    std::vector<std::pair<CString, DWORD>> list;
+    const auto keyOf = [](uint32_t n) { return CString(u"k") + CString::FromAscii(std::to_string(n).c_str()); };
+    const auto findInList = [&list](const CString& key) -> INT {
+      for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].first == key) return static_cast<INT>(i);
+      }
+      return -1;
+    };
+    uint32_t state = 11;
+    for (int step = 0; step < 6000; ++step) {
+      state = state * 1103515245u + 12345u;
+      const CString key = keyOf((state >> 12) % static_cast<uint32_t>(keyRange));
+      const DWORD value = static_cast<DWORD>(step);
+      const uint32_t kind = (state >> 4) % 16;
+      if (kind < 7) {
+        map.SetAt(key, value);
+        const INT at = findInList(key);
+        if (at >= 0) {
+          list[static_cast<size_t>(at)].second = value;
+        } else {
+          list.emplace_back(key, value);
+        }
+      } else if (kind < 8) {
+        map.AppendNewKey(key, value);  // may make a second pair with the key
+        list.emplace_back(key, value);
+      } else if (kind < 14) {
+        const INT at = findInList(key);
+        EXPECT_EQ(map.RemoveKey(key), at >= 0 ? TRUE : FALSE);
+        if (at >= 0) list.erase(list.begin() + at);
+      } else if (kind < 15 && map.GetCount() > 0) {
+        // A key that lives in the map itself.
+        const INT at = static_cast<INT>((state >> 20) % static_cast<uint32_t>(map.GetCount()));
+        const CString own = list[static_cast<size_t>(at)].first;
+        EXPECT_TRUE(map.RemoveKey(map.GetPairAt(at)->key));
+        list.erase(list.begin() + findInList(own));
+      } else {
+        const CVOKMapStringToDWORD copy(map);
+        map.Clear();
+        map.CopyFrom(copy);
+        std::vector<std::pair<CString, DWORD>> deduplicated;
+        // A copy sets each pair in turn: a key once, at its first place,
+        // with its last value.
+        for (const auto& pair : list) {
+          bool seen = false;
+          for (auto& kept : deduplicated) {
+            if (kept.first != pair.first) continue;
+            kept.second = pair.second;
+            seen = true;
+          }
+          if (!seen) deduplicated.push_back(pair);
+        }
+        list = deduplicated;
+      }
+      ASSERT_EQ(map.GetCount(), static_cast<INT>(list.size())) << "step " << step;
+      if (step % 7 != 0 && step < 5990) continue;
+      for (size_t i = 0; i < list.size(); ++i) {
+        ASSERT_EQ(map.GetKeyAt(static_cast<INT>(i)), list[i].first) << "step " << step << " at " << i;
+        ASSERT_EQ(map.GetValueAt(static_cast<INT>(i)), list[i].second) << "step " << step << " at " << i;
+      }
+      for (uint32_t n = 0; n < static_cast<uint32_t>(keyRange); n += 1 + keyRange / 50) {
+        const CString probe = keyOf(n);
+        const INT at = findInList(probe);
+        ASSERT_EQ(map.FindKey(probe), at) << "step " << step;
+        DWORD found = 0;
+        ASSERT_EQ(map.Lookup(probe, found), at >= 0 ? TRUE : FALSE);
+        if (at >= 0) ASSERT_EQ(found, list[static_cast<size_t>(at)].second);
+      }
+      ASSERT_EQ(map.GetKeyAt(static_cast<INT>(list.size())), CString());
+      ASSERT_EQ(map.IsEmpty(), list.empty() ? TRUE : FALSE);
+    }
+  }
+}
+
 TEST(MapTest, EqualityOfLargeStringMapsIgnoresOrderAndValueCase) {
   CVOKMapStringToString a;
   CVOKMapStringToString b;

@@ -5,6 +5,7 @@
 #include "core/containers/array_object_values.h"
 #include "core/tests/value_records.h"
 #include "core/textforms/table_text.h"
+#include "core/values.h"
 
 namespace {
 
@@ -56,6 +57,126 @@ void ExpectSameTops(CTestTops& a, CTestTops& b) {
         EXPECT_EQ(p->m_leaves.GetAt(l)->m_label.GetCString(), q->m_leaves.GetAt(l)->m_label.GetCString());
         EXPECT_EQ(p->m_leaves.GetAt(l)->m_count.GetValue(), q->m_leaves.GetAt(l)->m_count.GetValue());
       }
+    }
+  }
+}
+
+// One value of each class the writer and reader handle straight: "Text",
+// "Number", "Signed", "Long", "Flag", "Size", and "Id", a derived number
+// class that goes the general way.
+class CTestPlain : public CVOKObjectWithValues {
+  DECLARE_DYNCREATE(CTestPlain)
+
+ public:
+  static constexpr LPCWSTR kNames[] = {u"Text", u"Number", u"Signed", u"Long", u"Flag", u"Size", u"Id"};
+  void GetValueNames(CVOKArrayString& names) const override {
+    for (LPCWSTR name : kNames) names.Add(name);
+  }
+  CVOKObject* GetValue(const CString& name) const override {
+    return GetValueAt(VOKFindValueName(name, kNames, static_cast<int>(std::size(kNames))));
+  }
+  CVOKObject* GetValueAt(int at) const override {
+    auto* self = const_cast<CTestPlain*>(this);
+    CVOKObject* const values[] = {&self->m_text, &self->m_number, &self->m_signed, &self->m_long,
+                                  &self->m_flag, &self->m_size,   &self->m_id};
+    return at >= 0 && at < static_cast<int>(std::size(values)) ? values[at] : nullptr;
+  }
+
+  CVOKString m_text;
+  mDWORD m_number;
+  mINT m_signed;
+  mLONG m_long;
+  mBOOL m_flag;
+  mSIZE m_size;
+  mDWORDID m_id;
+};
+IMPLEMENT_DYNCREATE(CTestPlain, CVOKObjectWithValues)
+
+class CTestPlains : public CVOKArrayObjectWithValuesOf<CTestPlain> {
+  DECLARE_DYNCREATE(CTestPlains)
+};
+IMPLEMENT_DYNCREATE(CTestPlains, CVOKArrayObjectWithValues)
+
+// Each cell of a row is the text the value's own SaveToText gives, and each
+// cell read gives the value (and the answer) its own LoadFromText gives.
+TEST(TableTextTest, CellsAreTheValuesOwnTexts) {
+  struct Row {
+    LPCWSTR text;
+    DWORD number;
+    INT signedNumber;
+    ULONGLONG size;
+    BOOL flag;
+  };
+  const Row rows[] = {
+      {u"", 0, 0, 0, FALSE},
+      {u"plain text", 4294967295u, -2147483647 - 1, 0xFEDCBA9876543210ull, TRUE},
+      {u"a" P "b" C "c", 10, -1, 1, 7},
+      {u"\uE218\uE500\uFFFF", 1234567, 2147483647, 0xFFFFFFFFFFFFFFFFull, FALSE},
+  };
+  CTestPlains table;
+  for (const Row& row : rows) {
+    auto* record = static_cast<CTestPlain*>(table.AddNew());
+    record->m_text = row.text;
+    record->m_number.SetValue(row.number);
+    record->m_signed.SetValue(row.signedNumber);
+    record->m_long.SetValue(row.signedNumber / -2);
+    record->m_flag.SetValue(row.flag);
+    record->m_size.SetValue(row.size);
+    record->m_id.SetValue(row.number / 3);
+  }
+  CVOKString text;
+  ASSERT_TRUE(table.SaveToText(text));
+  CString expected(u"9" P "Text" C "Number" C "Signed" C "Long" C "Flag" C "Size" C "Id");
+  for (INT r = 0; r < table.GetCount(); ++r) {
+    expected += CString(u"" P);
+    for (int i = 0; i < static_cast<int>(std::size(CTestPlain::kNames)); ++i) {
+      CString cell = CellText(*table.GetAt(r)->GetValueAt(i));
+      cell.Replace(u"" P, u"\uE364");  // the escapes of the top level
+      cell.Replace(u"" C, u"\uE464");
+      if (i > 0) expected += CString(u"" C);
+      expected += cell;
+    }
+  }
+  EXPECT_EQ(text.GetCString(), expected);
+
+  // Cells as another writer may have left them: each column's value read
+  // by the table against the same value reading the cell by itself.
+  const LPCWSTR cells[] = {u"",
+                           u"0",
+                           u"1",
+                           u"00",
+                           u"12a",
+                           u"h12",
+                           u"H",
+                           u"-7",
+                           u"--7",
+                           u"4294967296",
+                           u"Yes",
+                           u"true",
+                           u"2",
+                           u"abc",
+                           u"0123456789abcdef",
+                           u"0123456789ABCDEG",
+                           u"123456789abcdef0a",
+                           u"\uE364",
+                           u"1\uE364"};
+  for (int i = 0; i < static_cast<int>(std::size(CTestPlain::kNames)); ++i) {
+    for (LPCWSTR cell : cells) {
+      SCOPED_TRACE(testing::Message() << "column " << i << " cell " << CString(cell).GetLength());
+      CString source(u"9" P);
+      source += CString(CTestPlain::kNames[i]);
+      source += CString(u"" P);
+      source += CString(cell);
+      CTestPlains read;
+      const BOOL readAnswer = read.LoadFromText(CVOKString(source));
+      ASSERT_EQ(read.GetCount(), 1);
+
+      CTestPlain alone;
+      CString decoded(cell);
+      decoded.Replace(u"\uE364", u"" P);
+      const BOOL aloneAnswer = alone.GetValueAt(i)->LoadFromText(CVOKString(decoded));
+      EXPECT_EQ(readAnswer, aloneAnswer);
+      EXPECT_EQ(CellText(*read.GetAt(0)->GetValueAt(i)), CellText(*alone.GetValueAt(i)));
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "core/textforms/table_text.h"
 
+#include <charconv>
 #include <cstdint>
 #include <iterator>
 #include <optional>
@@ -11,6 +12,9 @@
 #include "core/containers/array_object_values.h"
 #include "core/numbers.h"
 #include "core/strings/array_string.h"
+#include "core/utility.h"
+#include "core/values.h"
+#include "platform/win32/hex.h"
 
 namespace {
 
@@ -21,13 +25,30 @@ BOOL IsTableLevel(int level) { return (level >= 0 && level <= kVOKTableMaxLevel)
 char16_t PartEscape(int level) { return static_cast<char16_t>(kVOKTablePartEscapeBase + level); }
 char16_t CellEscape(int level) { return static_cast<char16_t>(kVOKTableCellEscapeBase + level); }
 
+// The position of the first separator from start on, npos when there is
+// none. Blocks of characters are tested whole first (a loop without an early
+// exit runs on vectors), as most blocks of a table hold no separator.
+size_t FindSeparator(View text, char16_t separator, size_t start) {
+  constexpr size_t kBlock = 16;
+  size_t at = start;
+  for (; at + kBlock <= text.size(); at += kBlock) {
+    unsigned found = 0;
+    for (size_t i = 0; i < kBlock; ++i) found |= text[at + i] == separator ? 1u : 0u;
+    if (found != 0) break;
+  }
+  for (; at < text.size(); ++at) {
+    if (text[at] == separator) return at;
+  }
+  return View::npos;
+}
+
 // Cuts the text at every separator; an empty text gives no piece.
 void SplitView(View text, char16_t separator, std::vector<View>& pieces) {
   pieces.clear();
   if (text.empty()) return;
   size_t start = 0;
   for (;;) {
-    const size_t at = text.find(separator, start);
+    const size_t at = FindSeparator(text, separator, start);
     if (at == View::npos) {
       pieces.push_back(text.substr(start));
       return;
@@ -94,29 +115,116 @@ BOOL ReadValue(CVOKObject* value, int level, const CVOKString& cell) {
   return value->LoadFromText(cell);
 }
 
+// The lowest of the separators and escapes of every level and version: a
+// text without a character from here up is written and read as it is.
+constexpr char16_t kLowestMark = kVOKTableCellSeparator;
+static_assert(kVOKTableCellSeparator < kVOKTablePartSeparator && kVOKTableCellSeparator < kVOKTablePartEscapeBase &&
+              kVOKTableCellSeparator < kVOKTableCellEscapeBase &&
+              kVOKTableCellSeparator < kVOKTableLegacyPartEscape[0] &&
+              kVOKTableCellSeparator < kVOKTableLegacyCellEscape[0]);
+
+// The highest character is found without stopping early, so the loop runs
+// on whole vectors of characters.
+bool IsPlain(View text) {
+  char16_t highest = 0;
+  for (const char16_t ch : text) highest = ch > highest ? ch : highest;
+  return highest < kLowestMark;
+}
+
 // Appends the cell with its separators escaped for the level; FALSE when
 // the cell already holds an escape character of the level.
 BOOL AppendEscaped(View cell, int level, std::u16string& out) {
   const char16_t partEscape = PartEscape(level);
   const char16_t cellEscape = CellEscape(level);
-  const char16_t marks[] = {partEscape, cellEscape, kVOKTablePartSeparator, kVOKTableCellSeparator};
-  if (cell.find_first_of(View(marks, std::size(marks))) == View::npos) {
+  if (IsPlain(cell)) {
     out.append(cell);  // the common cell: nothing to escape
     return TRUE;
   }
   for (const char16_t ch : cell) {
     if (ch == partEscape || ch == cellEscape) return FALSE;
   }
-  for (const char16_t ch : cell) {
-    if (ch == kVOKTablePartSeparator) {
-      out.push_back(partEscape);
-    } else if (ch == kVOKTableCellSeparator) {
-      out.push_back(cellEscape);
-    } else {
-      out.push_back(ch);
+  // Each separator becomes one escape: the cell keeps its length.
+  const size_t start = out.size();
+  out.append(cell);
+  for (char16_t* ch = out.data() + start; ch != out.data() + out.size(); ++ch) {
+    if (*ch == kVOKTablePartSeparator) {
+      *ch = partEscape;
+    } else if (*ch == kVOKTableCellSeparator) {
+      *ch = cellEscape;
     }
   }
   return TRUE;
+}
+
+void AppendDecimal(DWORD value, std::u16string& out) {
+  char digits[10];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+// What AppendPlainValue and ReadPlainValue did.
+enum class Plain { kOther, kDone, kRefused };
+
+// Appends the persisted text of a value of the classes most records hold
+// (texts, numbers, flags, sizes) straight to the row, the characters their
+// SaveToText writes, without a text made per value: a table of 10^4 rows
+// writes some 4 x 10^5 of them. Only the exact classes, as a derived class
+// may write itself otherwise; kOther for every other value.
+Plain AppendPlainValue(const CVOKObject& value, int level, std::u16string& out) {
+  const CRuntimeClass* valueClass = value.GetRuntimeClass();
+  if (valueClass == RUNTIME_CLASS(CVOKString)) {
+    return AppendEscaped(static_cast<const CVOKString&>(value).GetCString().view(), level, out) ? Plain::kDone
+                                                                                                : Plain::kRefused;
+  }
+  if (valueClass == RUNTIME_CLASS(mDWORD)) {
+    AppendDecimal(static_cast<const mDWORD&>(value).GetValue(), out);
+  } else if (valueClass == RUNTIME_CLASS(mINT) || valueClass == RUNTIME_CLASS(mLONG)) {
+    const INT number = static_cast<const mSignedValueBase&>(value).GetValue();
+    if (number < 0) out.push_back(u'-');
+    AppendDecimal(number < 0 ? 0u - static_cast<DWORD>(number) : static_cast<DWORD>(number), out);
+  } else if (valueClass == RUNTIME_CLASS(mBOOL)) {
+    out.push_back(static_cast<const mBOOL&>(value).GetValue() != FALSE ? u'1' : u'0');
+  } else if (valueClass == RUNTIME_CLASS(mSIZE)) {
+    // Eight bytes, the lowest first, two digits each.
+    const ULONGLONG number = static_cast<const mSIZE&>(value).GetValue();
+    for (int i = 0; i < 8; ++i) {
+      const unsigned byte = static_cast<unsigned>(number >> (8 * i)) & 0xFFu;
+      out.push_back(HexDigitChar(byte >> 4));
+      out.push_back(HexDigitChar(byte & 0x0Fu));
+    }
+  } else {
+    return Plain::kOther;
+  }
+  return Plain::kDone;
+}
+
+// Reads a cell without separators or escapes (IsPlain) into a value of the
+// classes AppendPlainValue writes, as their LoadFromText reads it, without
+// the texts made per cell on the general path. kOther for other values and
+// for the cells the general path reads (a flag other than "0" or "1", a
+// size that is not sixteen digits).
+Plain ReadPlainValue(CVOKObject& value, View cell) {
+  const CRuntimeClass* valueClass = value.GetRuntimeClass();
+  if (valueClass == RUNTIME_CLASS(CVOKString)) {
+    static_cast<CVOKString&>(value) = CString(std::u16string(cell));
+  } else if (valueClass == RUNTIME_CLASS(mDWORD)) {
+    if (!cell.empty() && (cell[0] == u'H' || cell[0] == u'h')) return Plain::kRefused;
+    static_cast<mDWORD&>(value).SetValue(StringToNumber(cell, 10));
+  } else if (valueClass == RUNTIME_CLASS(mBOOL) && cell.size() == 1 && (cell[0] == u'0' || cell[0] == u'1')) {
+    static_cast<mBOOL&>(value).SetValue(cell[0] == u'1' ? 1 : 0);
+  } else if (valueClass == RUNTIME_CLASS(mSIZE) && cell.size() == 16) {
+    ULONGLONG number = 0;
+    for (size_t i = 16; i > 0; i -= 2) {
+      const int high = platform::HexDigitValue(cell[i - 2]);
+      const int low = platform::HexDigitValue(cell[i - 1]);
+      if (high < 0 || low < 0) return Plain::kOther;
+      number = (number << 8) | static_cast<ULONGLONG>((high << 4) | low);
+    }
+    static_cast<mSIZE&>(value).SetValue(number);
+  } else {
+    return Plain::kOther;
+  }
+  return Plain::kDone;
 }
 
 // Replaces every occurrence of the sequence by the character.
@@ -207,9 +315,12 @@ BOOL CVOKArrayObjectWithValues::SaveToTextAtLevel(CVOKString& out, int level, CV
       for (INT i = 0; i < names.GetCount(); ++i) {
         const CVOKObject* value = columns.Value(*record, static_cast<size_t>(i), names.GetAtPtr(i)->GetCString());
         if (value == nullptr) return FALSE;
+        if (i > 0) text.push_back(kVOKTableCellSeparator);
+        const Plain plain = AppendPlainValue(*value, level, text);
+        if (plain == Plain::kRefused) return FALSE;
+        if (plain == Plain::kDone) continue;
         cell.Clear();
         if (!WriteValue(value, level, cell)) return FALSE;
-        if (i > 0) text.push_back(kVOKTableCellSeparator);
         if (!AppendEscaped(cell.GetCString().view(), level, text)) return FALSE;
       }
       if (kept != nullptr) kept->Store(*record, level, names, View(text).substr(rowStart));
@@ -279,6 +390,11 @@ BOOL CVOKArrayObjectWithValues::LoadFromTextAtLevel(const CVOKString& in, int le
     for (size_t i = 0; i < names.size(); ++i) {
       CVOKObject* value = columns->Value(*record, i, names[i]);
       if (value == nullptr) continue;
+      if (IsPlain(cells[i])) {
+        const Plain plain = ReadPlainValue(*value, cells[i]);
+        if (plain == Plain::kRefused) complete = FALSE;
+        if (plain != Plain::kOther) continue;
+      }
       cellText = decoder.Decode(cells[i]);
       if (!ReadValue(value, level, cellText)) complete = FALSE;
     }
