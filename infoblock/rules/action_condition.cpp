@@ -2,7 +2,6 @@
 
 #include "infoblock/block/block_display.h"
 
-#include <optional>
 #include <utility>
 
 #include "core/containers/array_ptr.h"
@@ -139,11 +138,13 @@ constexpr BOOL kWalkPassOver = 2;
 
 // The walk of a list's members: at the first member whose test gives
 // stopAt, the answer is stopAt; past the last member it is endAnswer (an
-// empty list answers TRUE); without stopAt every member is tested. A test
+// empty list answers TRUE); with kNoStop every member is tested. A test
 // that fails ends the walk with its failure; one that answers kWalkPassOver
 // leaves its member out.
+constexpr INT kNoStop = -1;
+
 template <class Test>
-BOOL WalkMembers(INT count, std::optional<BOOL> stopAt, BOOL endAnswer, BOOL* answer, Test test) {
+BOOL WalkMembers(INT count, INT stopAt, BOOL endAnswer, BOOL* answer, Test test) {
   BOOL ignored = FALSE;
   BOOL& result = answer != nullptr ? *answer : ignored;
   result = count == 0 ? TRUE : FALSE;
@@ -152,8 +153,8 @@ BOOL WalkMembers(INT count, std::optional<BOOL> stopAt, BOOL endAnswer, BOOL* an
     const BOOL tested = test(i, holds);
     if (tested == FALSE) return FALSE;
     if (tested == kWalkPassOver) continue;
-    if (stopAt.has_value() && (holds ? TRUE : FALSE) == *stopAt) {
-      result = *stopAt;
+    if (stopAt != kNoStop && (holds ? TRUE : FALSE) == stopAt) {
+      result = stopAt;
       return TRUE;
     }
   }
@@ -174,9 +175,7 @@ BOOL CVOKArrayCondition::EvaluateConditions(CVOKObject* object, BOOL* answer, BO
   // "Any" (0) holds when one condition holds, "all" (1) when each does; a
   // condition left out as intensive does not hold.
   const INT type = GetType();
-  const std::optional<BOOL> stopAt = type == 0   ? std::optional<BOOL>(TRUE)
-                                     : type == 1 ? std::optional<BOOL>(FALSE)
-                                                 : std::nullopt;
+  const INT stopAt = type == 0 ? TRUE : type == 1 ? FALSE : kNoStop;
   return WalkMembers(GetSubBlockCount(), stopAt, type == 0 ? FALSE : TRUE, answer, [&](INT i, BOOL& holds) {
     auto* condition = DYNAMIC_DOWNCAST(CVOKCondition, GetSubBlockAt(i));
     if (condition == nullptr) return ErrorFail();
@@ -302,9 +301,7 @@ BOOL CVOKArrayException::EvaluateExceptions(CVOKObject* object, BOOL* answer, BO
   // when each lets it through; "all" (1) when one does. An exception switched
   // off is passed over; one left out as intensive lets it through.
   const INT type = GetType();
-  const std::optional<BOOL> stopAt = type == 0   ? std::optional<BOOL>(FALSE)
-                                     : type == 1 ? std::optional<BOOL>(TRUE)
-                                                 : std::nullopt;
+  const INT stopAt = type == 0 ? FALSE : type == 1 ? TRUE : kNoStop;
   return WalkMembers(GetSubBlockCount(), stopAt, type == 0 ? TRUE : FALSE, answer, [&](INT i, BOOL& letsThrough) {
     auto* exception = DYNAMIC_DOWNCAST(CVOKException, GetSubBlockAt(i));
     if (exception == nullptr) return ErrorFail();
