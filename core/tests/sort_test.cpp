@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -275,7 +276,16 @@ struct DeepSortJob {
   size_t n;
   LongShape shape;
   bool sorted = false;
+  double cpuMs = 0;  // the sorting thread's own processor time
 };
+
+// The calling thread's processor time in milliseconds: unlike the time on
+// the wall it does not grow while other programs hold the processors.
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 DWORD LongKey(LongShape shape, size_t i, size_t n, std::mt19937& random) {
   switch (shape) {
@@ -292,6 +302,7 @@ DWORD LongKey(LongShape shape, size_t i, size_t n, std::mt19937& random) {
 // their keys.
 void* RunDeepSort(void* arg) {
   auto* job = static_cast<DeepSortJob*>(arg);
+  const double started = ThreadCpuMs();
   const size_t n = job->n;
   std::mt19937 random(7);
   std::vector<DWORD> original(n);
@@ -315,6 +326,7 @@ void* RunDeepSort(void* arg) {
   SortTimes(times.data(), order.data(), 0, static_cast<int>(n - 1));
   for (size_t i = 0; i + 1 < n; ++i) ok = ok && times[i].date <= times[i + 1].date;
   job->sorted = ok;
+  job->cpuMs = ThreadCpuMs() - started;
   return nullptr;
 }
 
@@ -329,14 +341,12 @@ TEST(SortTest, LongListsOfEveryShapeSortOnATwoMegabyteStack) {
     ASSERT_EQ(pthread_attr_init(&attr), 0);
     ASSERT_EQ(pthread_attr_setstacksize(&attr, 2 * 1024 * 1024), 0);
     pthread_t thread;
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(pthread_create(&thread, &attr, RunDeepSort, &job), 0);
     ASSERT_EQ(pthread_join(thread, nullptr), 0);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
     pthread_attr_destroy(&attr);
     EXPECT_TRUE(job.sorted);
     // Quadratic work on 100,000 keys takes far longer than this.
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 3000);
+    EXPECT_LT(job.cpuMs, 3000.0);
   }
 }
 

@@ -4,7 +4,7 @@
 // that grows with the text and the words only, whatever they hold.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -102,12 +102,19 @@ TEST_F(WordsMatchingTest, APathologicalWordListOnATenMegabyteTextEndsInBoundedTi
     words.GetWordList().Add(CString(u"A" + std::u16string(i, u'a') + u"c"));
   }
   const CVOKString text{CString(body)};
-  const auto start = std::chrono::steady_clock::now();
+  // The thread's processor time, which other programs on the machine do not
+  // stretch as they stretch the time on the wall.
+  const auto cpuSeconds = [] {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+  };
+  const double start = cpuSeconds();
   for (const DWORD kind : {CZCVOKTypeWords::kContains, CZCVOKTypeWords::kIs, CZCVOKTypeWords::kNotContains}) {
     words.SetMatchStringType(kind);
     EXPECT_EQ(words.MatchText(text), kind == CZCVOKTypeWords::kNotContains ? TRUE : FALSE);
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = cpuSeconds() - start;
   std::printf("3 x 60 words over 10 MB: %.2f s\n", seconds);
   EXPECT_LT(seconds, 30.0) << "the search must not grow with the product of text and word";
 }
