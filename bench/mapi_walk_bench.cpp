@@ -185,6 +185,13 @@ size_t StoreWalk(Mailbox& box) {
   return read;
 }
 
+// The application of the walk: its log lines go nowhere (the service's go
+// to its log file; kept in memory they would count in the walk's memory).
+class CWalkApplication : public CFakeApplication {
+ public:
+  BOOL WriteLogLine(const CString&) override { return TRUE; }
+};
+
 // The framework around the walk: its classes, an application that knows the
 // walking thread, the library's entry points, and a clock whose sleeps cost
 // nothing.
@@ -200,7 +207,7 @@ struct Framework {
     MapiEntryPoints().freeProws = &FreeProws;
     MapiEntryPoints().freeBuffer = &MAPIFreeBuffer;
   }
-  CFakeApplication app;
+  CWalkApplication app;
   CVOKScopedApplication installed{&app};
   CSteppingClock clock{std::chrono::microseconds(0)};
   CZIBVOKThreadInfo thread;
