@@ -17,9 +17,7 @@
 // gmime_ratio (the move's time over the reference's), us_per_message (for the
 // growth from 10^3 to 10^4 messages).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <gmime/gmime.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -214,21 +212,6 @@ int CopyAll(Mailbox& box) {
   return copied;
 }
 
-// Writes the bytes to a temporary file beside the target, flushes it and
-// renames it into place; with flushFolder, flushes the folder after.
-void WriteDurably(const std::string& folder, const std::string& name, const std::string& bytes, bool flushFolder) {
-  const std::string temporary = folder + "/" + name + ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::fsync(fd) != 0 ||
-      ::close(fd) != 0 || ::rename(temporary.c_str(), (folder + "/" + name).c_str()) != 0) {
-    VOK_BENCH_FAIL("a step failed");
-  }
-  if (!flushFolder) return;
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0 || ::fsync(dir) != 0) VOK_BENCH_FAIL("a step failed");
-  ::close(dir);
-}
-
 // The plain copy with the flushes a crash-safe move needs: per attachment
 // its file (flushed, renamed, folder flushed) and its message's new bytes
 // (flushed, renamed); the messages' folder flushed once at the end.
@@ -238,13 +221,13 @@ int CopyDurablyAll(Mailbox& box) {
   const std::string messages = box.root.Path() + "/durable-messages";
   for (const auto& entry : std::filesystem::directory_iterator(box.root.Path() + "/extracted")) {
     const std::string name = entry.path().filename().string();
-    WriteDurably(files, name, platform_test::ReadAll(entry.path().string()), true);
-    WriteDurably(messages, name + ".eml", MakeMessage(copied), false);
+    if (!bench_mail::WriteDurably(files, name, platform_test::ReadAll(entry.path().string()), true) ||
+        !bench_mail::WriteDurably(messages, name + ".eml", MakeMessage(copied), false)) {
+      VOK_BENCH_FAIL("a step failed");
+    }
     ++copied;
   }
-  const int dir = ::open(messages.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0 || ::fsync(dir) != 0) VOK_BENCH_FAIL("a step failed");
-  ::close(dir);
+  if (!bench_mail::FlushFolder(messages)) VOK_BENCH_FAIL("a step failed");
   return copied;
 }
 

@@ -12,8 +12,15 @@
 // Dovecot answering an IMAP fetch of the same fields once its index is
 // made, all in the same run (first_over_gmime and second_over_imap are the
 // ratios). 10^3 and 10^4 messages.
+//
+// The walk's memory: the peak resident size of a process during its first
+// and next framework walk of a mailbox of 10^3, 10^4 and 10^5 messages.
 #include <benchmark/benchmark.h>
 #include <gmime/gmime.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -102,10 +109,16 @@ void MakeProfile() {
   if (!platform_test::WriteMailboxProfile(u"Bench", u"bench", u"MAIL01")) std::abort();
 }
 
+// The mailboxes made so far (one at a time).
+std::map<int, std::unique_ptr<Mailbox>>& Made() {
+  static std::map<int, std::unique_ptr<Mailbox>> made;
+  return made;
+}
+
 // The mailbox of `count` messages; with `fresh`, one made anew (its store
 // has walked none of them yet).
 Mailbox& MailboxOf(int count, bool fresh_one = false) {
-  static std::map<int, std::unique_ptr<Mailbox>> made;
+  std::map<int, std::unique_ptr<Mailbox>>& made = Made();
   if (fresh_one) made.clear();
   std::unique_ptr<Mailbox>& box = made[count];
   if (box != nullptr) return *box;
@@ -172,6 +185,13 @@ size_t StoreWalk(Mailbox& box) {
   return read;
 }
 
+// The application of the walk: its log lines go nowhere (the service's go
+// to its log file; kept in memory they would count in the walk's memory).
+class CWalkApplication : public CFakeApplication {
+ public:
+  BOOL WriteLogLine(const CString&) override { return TRUE; }
+};
+
 // The framework around the walk: its classes, an application that knows the
 // walking thread, the library's entry points, and a clock whose sleeps cost
 // nothing.
@@ -187,11 +207,16 @@ struct Framework {
     MapiEntryPoints().freeProws = &FreeProws;
     MapiEntryPoints().freeBuffer = &MAPIFreeBuffer;
   }
-  CFakeApplication app;
+  CWalkApplication app;
   CVOKScopedApplication installed{&app};
   CSteppingClock clock{std::chrono::microseconds(0)};
   CZIBVOKThreadInfo thread;
 };
+
+Framework& TheFramework() {
+  static Framework framework;
+  return framework;
+}
 
 size_t FrameworkWalk(Mailbox& box) {
   CZIBVOKMapiFolder folder;
@@ -209,7 +234,7 @@ size_t FrameworkWalk(Mailbox& box) {
 }
 
 void BM_FolderWalk(benchmark::State& state) {
-  static Framework framework;
+  TheFramework();
   Mailbox& box = MailboxOf(static_cast<int>(state.range(0)));
   double walked = 0;
   for (auto _ : state) {
@@ -379,5 +404,94 @@ void BM_WalkCache(benchmark::State& state) {
   if (imap > 0) state.counters["second_over_imap"] = second / imap;
 }
 BENCHMARK(BM_WalkCache)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The walk's memory, in a child process of its own so that nothing an
+// earlier benchmark took counts: a mailbox of N messages made, then the
+// framework walk over it twice, first (every file read and parsed, the walk
+// cache filled) and next (from the walk cache). The kernel's peak resident
+// size is reset before each walk, so first_walk_peak_mb and
+// next_walk_peak_mb are the most the process held during that walk, and
+// before_walk_mb what it held before (the program, its libraries and the
+// open mailbox). The peaks should stay flat from 10^3 to 10^5 messages.
+struct WalkMemory {
+  long before_kb = 0;
+  long first_kb = 0;
+  long next_kb = 0;
+  bool walked = false;
+  bool reset = false;
+};
+
+// A "Vm...:" field of the process's status, in KiB; 0 when it is not there.
+long StatusKiloBytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const size_t length = std::strlen(field);
+  while (std::getline(status, line)) {
+    if (line.compare(0, length, field) == 0) return std::atol(line.c_str() + length);
+  }
+  return 0;
+}
+
+// Sets the process's peak resident size back to what it holds now.
+bool ResetPeakMemory() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return clear.good();
+}
+
+WalkMemory MeasureWalkMemory(int count) {
+  WalkMemory measured;
+  TheFramework();
+  Mailbox& box = MailboxOf(count, true);
+  measured.before_kb = StatusKiloBytes("VmRSS:");
+  measured.reset = ResetPeakMemory();
+  measured.walked = FrameworkWalk(box) == static_cast<size_t>(count);
+  measured.first_kb = StatusKiloBytes("VmHWM:");
+  measured.reset = ResetPeakMemory() && measured.reset;
+  measured.walked = FrameworkWalk(box) == static_cast<size_t>(count) && measured.walked;
+  measured.next_kb = StatusKiloBytes("VmHWM:");
+  // The mailbox's machine root goes with it.
+  Made().clear();
+  return measured;
+}
+
+void BM_WalkMemory(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  // The mailboxes of earlier benchmarks go before the fork: the child makes
+  // its own.
+  Made().clear();
+  WalkMemory measured;
+  for (auto _ : state) {
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0) {
+      state.SkipWithError("no pipe");
+      break;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(channel[0]);
+      const WalkMemory result = MeasureWalkMemory(count);
+      const bool sent = ::write(channel[1], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
+      ::_exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    const bool read =
+        child > 0 && ::read(channel[0], &measured, sizeof measured) == static_cast<ssize_t>(sizeof measured);
+    ::close(channel[0]);
+    int status = 0;
+    if (child > 0) ::waitpid(child, &status, 0);
+    if (!read || !measured.walked || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the walk in the child process failed");
+      break;
+    }
+  }
+  state.counters["before_walk_mb"] = static_cast<double>(measured.before_kb) / 1024.0;
+  state.counters["first_walk_peak_mb"] = static_cast<double>(measured.first_kb) / 1024.0;
+  state.counters["next_walk_peak_mb"] = static_cast<double>(measured.next_kb) / 1024.0;
+  // Without the reset the peaks include the making of the mailbox.
+  state.counters["peak_reset"] = measured.reset ? 1 : 0;
+}
+BENCHMARK(BM_WalkMemory)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,8 +8,12 @@
 // a straight loop over GMime: each message file parsed, the four tests made,
 // the large attachments written to files, dropped from the message and a
 // notice line added, the message written to a new file and renamed over the
-// old one. Counters: messages_per_second of the policy run, gmime_ratio (its
-// time over the loop's), us_per_message (for the growth from 10^3 to 10^4).
+// old one; and the same loop writing durably, with the flushes a safe mail
+// store needs (each file flushed before its rename, an attachment's folder
+// before its message is replaced, the messages' folder once at the end).
+// Counters: messages_per_second of the policy run, gmime_ratio and
+// durable_ratio (its time over each loop's), us_per_message (for the growth
+// from 10^3 to 10^4).
 //
 // On the same mailbox: the same policy run in analysis mode (every rule
 // tests every message and counts what it would do, nothing changes), and
@@ -160,7 +164,7 @@ struct Machine {
     app.SetResourceFile(CString(u"Attachment Information Header.txt"),
                         CString(u"Attachments of this message were moved or removed by Mail Steward:"));
     std::filesystem::create_directories(root.Path() + "/drive_c/Settings/Policies Mailbox");
-    for (const char* folder : {"/moved", "/gmime", "/gmime-files", "/reports"}) {
+    for (const char* folder : {"/moved", "/gmime", "/gmime-files", "/durable", "/durable-files", "/reports"}) {
       std::filesystem::create_directories(root.Path() + folder);
     }
     if (!platform_test::MakeSystemFolder()) VOK_BENCH_FAIL("no folder");
@@ -189,7 +193,9 @@ struct Machine {
       const std::string name = "1797318000.M" + std::to_string(100000 + i) + "P1.bench:2,S";
       const std::string mime = MakeMessage(i);
       std::ofstream(place + "/cur/" + name, std::ios::binary) << mime;
-      if (gmimeCopy) std::ofstream(root.Path() + "/gmime/" + name, std::ios::binary) << mime;
+      if (!gmimeCopy) continue;
+      std::ofstream(root.Path() + "/gmime/" + name, std::ios::binary) << mime;
+      std::ofstream(root.Path() + "/durable/" + name, std::ios::binary) << mime;
     }
     StorePolicy();
     mailbox.SetDN(CString::FromUtf8(testing_directory::SharedDirectoryServer().Expect("USER42_DN")));
@@ -338,15 +344,26 @@ struct Machine {
   CZIBVOKExchangeMailbox mailbox;
 };
 
-// The straight loop over GMime: the same tests and the same file writes.
-// The number of attachments moved.
-int GMimeLoop(Machine& machine) {
-  const std::string folder = machine.root.Path() + "/gmime";
+// The straight loop over GMime: the same tests and the same file writes,
+// over the copy of the mailbox in the folder (under the machine root), the
+// attachments written into the folder's "-files" sibling. With durable,
+// each write is made as a safe mail store makes it: an attachment's bytes
+// flushed before the rename that puts them in place and its folder flushed
+// before the message that points at it is replaced; the message's new bytes
+// flushed before they replace the old ones; the messages' folder flushed
+// once at the end, before a run could record them done. The number of
+// attachments moved.
+int GMimeLoop(Machine& machine, const std::string& copy, bool durable) {
+  const std::string folder = machine.root.Path() + "/" + copy;
+  const std::string files = folder + "-files";
+  // The names first: the durable writes add temporary files to the folder.
+  std::vector<std::filesystem::path> messages;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) messages.push_back(entry.path());
   const gint64 twoYearsAgo = g_get_real_time() / G_USEC_PER_SEC - 730LL * 24 * 3600;
   int moved = 0;
   size_t counted = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string bytes = platform_test::ReadAll(entry.path().string());
+  for (const std::filesystem::path& path : messages) {
+    const std::string bytes = platform_test::ReadAll(path.string());
     GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size());
     GMimeParser* parser = g_mime_parser_new_with_stream(stream);
     GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
@@ -376,12 +393,19 @@ int GMimeLoop(Machine& machine) {
         g_mime_data_wrapper_write_to_stream(content, decoded);
         GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(decoded));
         if (name != nullptr && array->len > 50u * 1024u) {
-          const std::string target = machine.root.Path() + "/gmime-files/" + name;
-          std::FILE* out = std::fopen(target.c_str(), "wb");
-          if (out == nullptr) VOK_BENCH_FAIL("a file cannot be written");
-          std::fwrite(array->data, 1, array->len, out);
-          std::fflush(out);
-          std::fclose(out);
+          const std::string target = files + "/" + name;
+          if (durable) {
+            if (!bench_mail::WriteDurably(files, name, {reinterpret_cast<const char*>(array->data), array->len},
+                                          true)) {
+              VOK_BENCH_FAIL("a file cannot be written");
+            }
+          } else {
+            std::FILE* out = std::fopen(target.c_str(), "wb");
+            if (out == nullptr) VOK_BENCH_FAIL("a file cannot be written");
+            std::fwrite(array->data, 1, array->len, out);
+            std::fflush(out);
+            std::fclose(out);
+          }
           notice += std::string("The attachment ") + name + " was moved to \"file://" + target + "\"\r\n";
           g_mime_multipart_remove_at(mixed, i);
           ++moved;
@@ -397,17 +421,26 @@ int GMimeLoop(Machine& machine) {
         g_mime_text_part_set_text(text, next.c_str());
       }
     }
-    if (changed) {
-      const std::string temp = folder + "/../" + entry.path().filename().string() + ".tmp";
+    if (changed && durable) {
+      GMimeStream* out = g_mime_stream_mem_new();
+      g_mime_object_write_to_stream(GMIME_OBJECT(message), nullptr, out);
+      GByteArray* written = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out));
+      const bool stored = bench_mail::WriteDurably(folder, path.filename().string(),
+                                                   {reinterpret_cast<const char*>(written->data), written->len}, false);
+      g_object_unref(out);
+      if (!stored) VOK_BENCH_FAIL("a message cannot be written");
+    } else if (changed) {
+      const std::string temp = folder + "/../" + path.filename().string() + ".tmp";
       GMimeStream* out = g_mime_stream_file_open(temp.c_str(), "wb", nullptr);
       if (out == nullptr) VOK_BENCH_FAIL("a message cannot be written");
       g_mime_object_write_to_stream(GMIME_OBJECT(message), nullptr, out);
       g_mime_stream_flush(out);
       g_object_unref(out);
-      std::filesystem::rename(temp, entry.path());
+      std::filesystem::rename(temp, path);
     }
     g_object_unref(message);
   }
+  if (durable && !bench_mail::FlushFolder(folder)) VOK_BENCH_FAIL("the messages' folder cannot be flushed");
   benchmark::DoNotOptimize(counted);
   return moved;
 }
@@ -428,19 +461,24 @@ void BM_PolicyRun(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   double runSeconds = 0;
   double gmimeSeconds = 0;
+  double durableSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Machine machine(count);
     auto start = std::chrono::steady_clock::now();
-    const int looped = GMimeLoop(machine);
+    const int looped = GMimeLoop(machine, "gmime", false);
     gmimeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    start = std::chrono::steady_clock::now();
+    const int durable = GMimeLoop(machine, "durable", true);
+    durableSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.ResumeTiming();
     start = std::chrono::steady_clock::now();
     const ULONGLONG moved = machine.Run().attachments;
     runSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.PauseTiming();
     const ULONGLONG expected = LargeAttachments(count);
-    const bool same = moved == expected && static_cast<ULONGLONG>(looped) == expected;
+    const bool same =
+        moved == expected && static_cast<ULONGLONG>(looped) == expected && static_cast<ULONGLONG>(durable) == expected;
     state.ResumeTiming();
     // Skipped with the timing running: a paused state cannot end.
     if (!same) {
@@ -450,6 +488,7 @@ void BM_PolicyRun(benchmark::State& state) {
   }
   SetMessageCounters(state, count, runSeconds);
   state.counters["gmime_ratio"] = runSeconds / gmimeSeconds;
+  state.counters["durable_ratio"] = runSeconds / durableSeconds;
 }
 BENCHMARK(BM_PolicyRun)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
