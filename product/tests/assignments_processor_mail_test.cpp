@@ -613,12 +613,13 @@ class RealTimeMailTest : public AssignmentsProcessorMailTest {
   void Start() { ASSERT_TRUE(m_processor->Run(m_configured, TRUE)) << Codes(*m_processor); }
   // Stops the processor: every thread ends and goes with it, or, slower
   // than the processor's bounded wait on a loaded machine, is reported, left
-  // running with what it uses, and ends by itself.
+  // running with what it uses (the other threads' blocks kept beside it),
+  // and ends by itself.
   void Stop() {
     m_processor->SetStopRequest();
     ASSERT_TRUE(WaitFor([&] { return m_processor->IsDone(); })) << Progress(m_processor);
     ForEachRealTimeThread(m_processor, [&](CZPQJAssignmentsProcessorThreadMailboxRealTime* thread) {
-      EXPECT_TRUE(thread->IsLeftRunning()) << thread->GetConfigID();
+      EXPECT_TRUE(thread->IsLeftRunning() || (thread->IsKeptAtStop() && thread->IsDone())) << thread->GetConfigID();
     });
     ASSERT_TRUE(WaitFor([&] { return !m_processor->HasThreadsLeftRunning(); })) << Progress(m_processor);
   }
@@ -1105,6 +1106,59 @@ TEST_F(RealTimeMailTest, ARequestTheSingleShareNeverAnswersHoldsUpNoOtherStoresM
   Stop();
   EXPECT_TRUE(InboxHolds(m_accounts[0], "Subject: Held"));
   EXPECT_TRUE(InboxHolds(m_accounts[other], "Subject: Free"));
+}
+
+// A thread that does not end within the processor's wait at a stop is
+// left running: nothing it may reach in the processor's tree goes while it
+// runs (the other threads' blocks, their mailboxes and copies, the running
+// assignments). The next run starts no thread beside it, drops the blocks
+// once it has ended, and processes new mail with fresh threads.
+TEST_F(RealTimeMailTest, AThreadLeftRunningAtAStopKeepsTheProcessorsBlocksUntilItEnds) {
+  Start();
+  const std::vector<CZPQJAssignmentsProcessorThreadMailboxRealTime*> threads = WalkedThreads();
+  ASSERT_FALSE(HasFailure());
+  CZPQJAssignmentsProcessorThreadMailboxRealTime* held = threads[0];
+  const INT count = m_processor->CountThreads();
+  ASSERT_GT(count, 1);
+  {
+    // Held busy, the thread cannot take its last steps.
+    const std::shared_ptr<void> busy = HoldBusy(held);
+    ASSERT_NE(busy, nullptr);
+    m_processor->SetStopRequest();
+    ASSERT_TRUE(WaitFor([&] { return m_processor->IsDone(); })) << Progress(m_processor);
+    EXPECT_TRUE(held->IsLeftRunning());
+    EXPECT_TRUE(m_processor->HasThreadsLeftRunning());
+    EXPECT_EQ(m_processor->CountThreads(), count) << "every thread's block stays while one runs";
+    INT mailboxes = 0;
+    INT copies = 0;
+    ForEachRealTimeThread(m_processor, [&](CZPQJAssignmentsProcessorThreadMailboxRealTime* thread) {
+      if (thread == held) return;
+      EXPECT_TRUE(thread->IsDone() && thread->IsKeptAtStop()) << thread->GetConfigID();
+      CVOKLockGuard list(thread->GetMailboxLock());
+      for (INT m = 0; thread->GetMailboxes().GetMailboxAt(m) != nullptr; ++m) {
+        ++mailboxes;
+        copies += thread->GetMailboxes().GetMailboxAt(m)->FindCopy(kAssignmentId) != nullptr ? 1 : 0;
+      }
+    });
+    EXPECT_GT(mailboxes, 0);
+    EXPECT_EQ(copies, mailboxes) << "every other mailbox keeps its copy";
+  }
+  ASSERT_TRUE(WaitFor([&] { return !m_processor->HasThreadsLeftRunning(); })) << Progress(m_processor);
+
+  const std::string name = "1736160000.M1P1.after";
+  DeliverToNew(m_accounts[0], name, MailMessage("After", kDate, "after.bin", BinaryBytes(90 * 1024, 3)));
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return Count(m_accounts[0], name, "after.bin was moved to") == 1; }))
+      << Progress(m_processor);
+  CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = WalkedThreads()[0];
+  ASSERT_NE(thread, nullptr);
+  EXPECT_FALSE(thread->IsKeptAtStop());
+  ForEachRealTimeThread(m_processor, [&](CZPQJAssignmentsProcessorThreadMailboxRealTime* running) {
+    EXPECT_FALSE(running->IsKeptAtStop()) << "the last run's threads are gone";
+  });
+  WalkOnceMore(thread);
+  EXPECT_EQ(Examined(thread, m_accounts[0]), InboxCount(m_accounts[0])) << "each message of the inbox once";
+  Stop();
 }
 
 // New mail arriving while walks run over the same inbox again and again:
