@@ -55,7 +55,6 @@
 #include "product/rules/sub_rules.h"
 #include "product/services/server_blocks.h"
 #include "product/services/service_kinds.h"
-#include "product/singleshare/single_share_servers.h"
 #include "product/tests/assignments_mail_fixture.h"
 #include "testsupport/bounded_run.h"
 #include "testsupport/mailbox_inbox.h"
@@ -1000,17 +999,8 @@ TEST_F(RealTimeMailTest, ARequestTheSingleShareNeverAnswersHoldsUpNoOtherStoresM
   CZIBQJExchangeServer* exchange = m_exchange->block.get();
   single_share_fixture::SingleShareSite site;
   std::shared_ptr<void> siteDown(nullptr, [&](void*) { site.TearDown(); });
-  {
-    CZIBVOKExchangeRoutingGroup spare;
-    CZIBVOKExchangeRoutingGroup* group = VOKSingleShareRoutingGroupOf(*exchange, exchange, &spare);
-    ASSERT_NE(group, nullptr) << Codes(*exchange);
-    ASSERT_FALSE(group->GetObjectGUID().IsEmpty());
-    const GUID groupGuid = group->GetObjectGUID().GetGUID();
-    const CString groupDn = group->GetDN().GetCString();
-    spare.SetParentLink(nullptr);
-    site.SetUp(m_app, m_root.Path(), groupGuid, groupDn);
-    if (HasFatalFailure() || IsSkipped()) return;
-  }
+  site.SetUpForServer(m_app, m_root.Path(), *exchange);
+  if (HasFatalFailure() || IsSkipped()) return;
   CRealTimeServiceHost host;
   // The policy saved again with the single share as the move's location.
   {
