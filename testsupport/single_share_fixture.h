@@ -157,6 +157,18 @@ class SingleShareSite {
     ASSERT_TRUE(location->SaveConfig(FALSE)) << ErrorCodes(*location);
   }
 
+  // SetUp below the routing group the directory gives the Exchange server.
+  void SetUpForServer(CFakeApplication& app, const std::string& root, CVOKInfoBlock& exchange) {
+    CZIBVOKExchangeRoutingGroup spare;
+    CZIBVOKExchangeRoutingGroup* found = VOKSingleShareRoutingGroupOf(exchange, &exchange, &spare);
+    ASSERT_NE(found, nullptr) << ErrorCodes(exchange);
+    ASSERT_FALSE(found->GetObjectGUID().IsEmpty());
+    const GUID groupGuid = found->GetObjectGUID().GetGUID();
+    const CString groupDn = found->GetDN().GetCString();
+    spare.SetParentLink(nullptr);
+    SetUp(app, root, groupGuid, groupDn);
+  }
+
   void TearDown() {
     StopService();
     web.reset();

@@ -68,8 +68,53 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::StartRealTimeThread(
   return TRUE;
 }
 
+BOOL CZPQJAssignmentsProcessorMailboxRealTime::RunProcess(CVOKObject* object) {
+  // Whatever threads stand in the list are those of the last run.
+  for (INT i = 0; i < GetThreads().GetSubBlockCountDirect(); ++i) {
+    if (CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = GetRealTimeThreadAt(i)) thread->SetKeptAtStop(TRUE);
+  }
+  return CZPQJAssignmentsProcessorMailbox::RunProcess(object);
+}
+
+BOOL CZPQJAssignmentsProcessorMailboxRealTime::KeepsTreeAtStop() const {
+  const CZIBVOKThreadInfo* own = GetThreadInfo();
+  return own != nullptr && own->IsStopRequested() && HasThreadsLeftRunning();
+}
+
+BOOL CZPQJAssignmentsProcessorMailboxRealTime::DropKeptThreads(BOOL& changed) {
+  bool kept = false;
+  bool running = false;
+  for (INT i = 0; i < GetThreads().GetSubBlockCountDirect(); ++i) {
+    CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = GetRealTimeThreadAt(i);
+    if (thread == nullptr || !thread->IsKeptAtStop()) continue;
+    kept = true;
+    if (!thread->IsDone()) running = true;
+  }
+  if (!kept) return TRUE;
+  if (running) return FALSE;
+  for (INT i = GetThreads().GetSubBlockCountDirect() - 1; i >= 0; --i) {
+    CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = GetRealTimeThreadAt(i);
+    if (thread == nullptr || !thread->IsKeptAtStop()) continue;
+    RemoveThreadBlock(thread);
+    changed = TRUE;
+  }
+  return TRUE;
+}
+
+BOOL CZPQJAssignmentsProcessorMailboxRealTime::EndThread(CZPVOKAssignmentsProcessorThread* thread) {
+  auto* realTime = DYNAMIC_DOWNCAST(CZPQJAssignmentsProcessorThreadMailboxRealTime, thread);
+  if (realTime != nullptr && KeepsTreeAtStop()) {
+    realTime->SetKeptAtStop(TRUE);
+    return TRUE;
+  }
+  return CZPQJAssignmentsProcessorMailbox::EndThread(thread);
+}
+
 BOOL CZPQJAssignmentsProcessorMailboxRealTime::ServiceThreads(BOOL& changed) {
   changed = FALSE;
+  // The threads of the last run go first; while one of them still runs,
+  // no new thread serves its mailboxes beside it.
+  if (!DropKeptThreads(changed)) return TRUE;
   auto* server = DYNAMIC_DOWNCAST(CZIBVOKExchangeServer, FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKExchangeServer)));
   if (server == nullptr) return ErrorFail();
   // A server block of its own for the walk: the stores are read afresh.
@@ -412,7 +457,8 @@ void CZPQJAssignmentsProcessorMailboxRealTime::RestartEndedThreads() {
   if (own != nullptr && own->IsStopRequested()) return;
   for (INT i = 0; i < GetThreads().GetSubBlockCountDirect(); ++i) {
     CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = GetRealTimeThreadAt(i);
-    if (thread == nullptr) continue;
+    // One of the last run is never started again.
+    if (thread == nullptr || thread->IsKeptAtStop()) continue;
     // A thread once left running that has ended since runs again too.
     if (thread->IsLeftRunning()) {
       if (!thread->IsDone()) continue;
@@ -430,9 +476,14 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::EndAssignment(CZPVOKAssignment* r
   if (running == nullptr) return ErrorFail();
   WriteLogMessage(kTextAssignmentEnded, running);
   StopAllThreads();
+  // The copies of a stop that left a thread running stay with their
+  // threads' blocks, and so do those of the threads kept from the last run.
+  const BOOL keep = KeepsTreeAtStop();
   for (INT t = 0; t < GetThreads().GetSubBlockCountDirect(); ++t) {
     CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = GetRealTimeThreadAt(t);
-    if (thread == nullptr || thread->IsLeftRunning()) continue;
+    if (thread == nullptr) continue;
+    if (keep) thread->SetKeptAtStop(TRUE);
+    if (thread->IsLeftRunning() || thread->IsKeptAtStop()) continue;
     std::lock_guard lock(thread->GetWorkLock());
     for (INT m = 0; m < thread->GetMailboxes().GetSubBlockCountDirect(); ++m) {
       CZIBQJExchangeMailboxRealTime* mailbox = thread->GetMailboxes().GetMailboxAt(m);
@@ -456,7 +507,7 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::EndAssignment(CZPVOKAssignment* r
 
 BOOL CZPQJAssignmentsProcessorMailboxRealTime::IsLogInUse(const CZIBVOKAssignmentIntervalLog* log) const {
   if (log == nullptr) return FALSE;
-  if (CZPQJAssignmentsProcessorMailbox::IsLogInUse(log)) return TRUE;
+  if (KeepsTreeAtStop() || CZPQJAssignmentsProcessorMailbox::IsLogInUse(log)) return TRUE;
   for (INT t = 0; CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = GetRealTimeThreadAt(t); ++t) {
     CVOKLockGuard list(thread->GetMailboxLock());
     for (INT m = 0; m < thread->GetMailboxes().GetSubBlockCountDirect(); ++m) {
@@ -500,7 +551,7 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::WriteThreadsRunningData() {
   data.SetReplacesConfigFile(TRUE);
   for (INT t = 0; t < GetThreads().GetSubBlockCountDirect(); ++t) {
     CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = GetRealTimeThreadAt(t);
-    if (thread == nullptr) continue;
+    if (thread == nullptr || thread->IsKeptAtStop()) continue;
     CVOKLockGuard lock(thread->GetMailboxLock());
     const CZIBVOKThreadInfo* info = thread->GetThreadInfo();
     for (INT m = 0; m < thread->GetMailboxes().GetSubBlockCountDirect(); ++m) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,7 @@
 #include "testsupport/bounded_run.h"
 #include "testsupport/mailbox_inbox.h"
 #include "testsupport/share_add.h"
+#include "testsupport/single_share_fixture.h"
 #include "testsupport/wait_for.h"
 #include "testsupport/directory_server.h"
 #include "testsupport/mailbox_profile.h"
@@ -600,7 +602,7 @@ class RealTimeMailTest : public AssignmentsProcessorMailTest {
     ASSERT_NE(m_processor, nullptr);
   }
   void TearDown() override {
-    if (m_processor != nullptr) {
+    if (m_processor != nullptr && m_processor->HasRunOrIsRunning()) {
       m_processor->SetStopRequest();
       WaitFor([&] { return m_processor->IsDone() && !m_processor->HasThreadsLeftRunning(); });
     }
@@ -610,12 +612,13 @@ class RealTimeMailTest : public AssignmentsProcessorMailTest {
   void Start() { ASSERT_TRUE(m_processor->Run(m_configured, TRUE)) << Codes(*m_processor); }
   // Stops the processor: every thread ends and goes with it, or, slower
   // than the processor's bounded wait on a loaded machine, is reported, left
-  // running with what it uses, and ends by itself.
+  // running with what it uses (the other threads' blocks kept beside it),
+  // and ends by itself.
   void Stop() {
     m_processor->SetStopRequest();
     ASSERT_TRUE(WaitFor([&] { return m_processor->IsDone(); })) << Progress(m_processor);
     ForEachRealTimeThread(m_processor, [&](CZPQJAssignmentsProcessorThreadMailboxRealTime* thread) {
-      EXPECT_TRUE(thread->IsLeftRunning()) << thread->GetConfigID();
+      EXPECT_TRUE(thread->IsLeftRunning() || (thread->IsKeptAtStop() && thread->IsDone())) << thread->GetConfigID();
     });
     ASSERT_TRUE(WaitFor([&] { return !m_processor->HasThreadsLeftRunning(); })) << Progress(m_processor);
   }
@@ -751,6 +754,25 @@ class RealTimeMailTest : public AssignmentsProcessorMailTest {
     std::ofstream(ldif) << dn << "\nchangetype: modify\nreplace: homeMDB\nhomeMDB: " << storeDn << "\n";
     return bounded_run::RunForExitCode({"ldapmodify", "-Q", "-Y", "EXTERNAL", "-H", s_directory->Uri(), "-f", ldif},
                                        nullptr, std::chrono::seconds(60)) == 0;
+  }
+  // Gives the account the server's second mailbox store as its home in the
+  // directory, which the suite shares: the first store is put back when
+  // the holder goes. Null after a failed expectation.
+  std::shared_ptr<void> MoveToSecondStore(const std::u16string& account) {
+    const std::string home = HomeStore(account);
+    // The directory may answer the DN in another case than it was written.
+    const std::string first = "cn=mailbox store (mail01),cn=first storage group,";
+    std::string folded = home;
+    std::transform(folded.begin(), folded.end(), folded.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (folded.rfind(first, 0) != 0) {
+      ADD_FAILURE() << "not on the first store: " << home;
+      return nullptr;
+    }
+    if (!SetHomeStore(account, "CN=Archive Store (MAIL01),CN=Second Storage Group," + home.substr(first.size()))) {
+      ADD_FAILURE() << "the home store does not change";
+      return nullptr;
+    }
+    return std::shared_ptr<void>(this, [this, account, home](void*) { EXPECT_TRUE(SetHomeStore(account, home)); });
   }
   // Whether each of the account's messages holds the text.
   bool AllStoredWith(const std::u16string& account, const std::vector<std::string>& names, const std::string& text) {
@@ -897,16 +919,10 @@ TEST_F(RealTimeMailTest, AMessageIsHandledOnceWhetherItsNotificationOrAWalkCameF
 // once, and the busy store's message waits for its own thread, nothing
 // else.
 TEST_F(RealTimeMailTest, NewMailOfOneStoreIsProcessedWhileAnotherStoresThreadIsHeldBusy) {
-  // The last mailbox gets the server's second mailbox store as its home in
-  // the directory (shared by the suite: put back at the end).
+  // The last mailbox lies on the server's second mailbox store.
   const size_t other = m_accounts.size() - 1;
-  const std::string first = "CN=Mailbox Store (MAIL01),CN=First Storage Group,";
-  const std::string second = "CN=Archive Store (MAIL01),CN=Second Storage Group,";
-  std::string home = HomeStore(m_accounts[other]);
-  ASSERT_EQ(home.find(first), 0u) << home;
-  const std::string moved = second + home.substr(first.size());
-  ASSERT_TRUE(SetHomeStore(m_accounts[other], moved));
-  std::shared_ptr<void> back(nullptr, [&](void*) { EXPECT_TRUE(SetHomeStore(m_accounts[other], home)); });
+  const std::shared_ptr<void> back = MoveToSecondStore(m_accounts[other]);
+  ASSERT_NE(back, nullptr);
   Start();
   const std::vector<CZPQJAssignmentsProcessorThreadMailboxRealTime*> threads = WalkedThreads();
   ASSERT_FALSE(HasFailure());
@@ -924,6 +940,214 @@ TEST_F(RealTimeMailTest, NewMailOfOneStoreIsProcessedWhileAnotherStoresThreadIsH
   }
   ASSERT_TRUE(WaitFor([&] { return InboxHolds(m_accounts[0], "held.bin was moved to"); })) << Progress(m_processor);
   EXPECT_EQ(ReadFile(SavedFolder() + "/held.bin"), BinaryBytes(90 * 1024, 1));
+  Stop();
+}
+
+// The running real-time service of a test: its block is the real-time
+// service of the Exchange server, as the service program's is.
+class CRealTimeServiceHost : public CVOKService {
+ public:
+  CRealTimeServiceHost() {
+    SetServiceInfoBlockClass(RUNTIME_CLASS(CZIBQJServiceRealTimeMailbox));
+    SetGlobalService(this);
+  }
+  ~CRealTimeServiceHost() override { SetGlobalService(nullptr); }
+};
+
+// Real time that goes on from where the installed clock stood: the waits of
+// the code under test last what they say, however many threads sleep.
+class CContinuedRealClock final : public platform::Clock {
+ public:
+  CContinuedRealClock()
+      : m_previous(&platform::CurrentClock()),
+        m_monotonic(m_previous->MonotonicMs()),
+        m_utc(m_previous->UtcFileTime()),
+        m_start(std::chrono::steady_clock::now()) {
+    platform::InstallClock(this);
+  }
+  ~CContinuedRealClock() override { platform::InstallClock(m_previous); }
+  ULONGLONG MonotonicMs() override { return m_monotonic + Elapsed(); }
+  ULONGLONG UtcFileTime() override { return m_utc + Elapsed() * 10000; }
+  void SleepMs(DWORD ms) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms == INFINITE ? 1000 : ms));
+  }
+
+ private:
+  ULONGLONG Elapsed() const {
+    return static_cast<ULONGLONG>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start).count());
+  }
+  platform::Clock* m_previous;
+  ULONGLONG m_monotonic;
+  ULONGLONG m_utc;
+  std::chrono::steady_clock::time_point m_start;
+};
+
+// The policy's rule moves large attachments into the single share of this
+// machine, as the demonstration's does. Its mailboxes begin with the
+// single-share service answering; then the service takes the next request
+// and never answers it: the message of the first store waits for it (two
+// minutes at most), and new mail of a mailbox on the server's second store
+// is processed meanwhile.
+TEST_F(RealTimeMailTest, ARequestTheSingleShareNeverAnswersHoldsUpNoOtherStoresMail) {
+  const size_t other = m_accounts.size() - 1;
+  const std::shared_ptr<void> back = MoveToSecondStore(m_accounts[other]);
+  ASSERT_NE(back, nullptr);
+
+  // The single share, configured below the routing group the directory
+  // gives the server.
+  CZIBQJExchangeServer* exchange = m_exchange->block.get();
+  single_share_fixture::SingleShareSite site;
+  std::shared_ptr<void> siteDown(nullptr, [&](void*) { site.TearDown(); });
+  site.SetUpForServer(m_app, m_root.Path(), *exchange);
+  if (HasFatalFailure() || IsSkipped()) return;
+  CRealTimeServiceHost host;
+  // The policy saved again with the single share as the move's location.
+  {
+    CZPQJPolicyExchangeMailbox policy;
+    policy.SetParentLink(FindOf<CZPQJPoliciesMailbox>(exchange->GetMailboxes()));
+    policy.SetConfigID(kPolicyId);
+    ASSERT_TRUE(VOKConfigReadIfNeeded(policy, CString(), FALSE)) << Codes(policy);
+    auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage, policy.GetRules().GetSubBlockAt(0));
+    ASSERT_NE(rule, nullptr);
+    auto* attachments = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, rule->GetAttachmentRule());
+    ASSERT_NE(attachments, nullptr);
+    auto* move = DYNAMIC_DOWNCAST(CZAQJMapiAttachmentMove, attachments->GetMember(CZPQJRuleAttachment::kMoveID));
+    ASSERT_NE(move, nullptr);
+    CZIBVOKFileOptionsLocation& location = move->GetOptionsLocation();
+    location.GetLocationType().SetValue(CZIBVOKFileOptionsLocation::kSingleShareServer);
+    const CString computer = CString::FromUtf8(single_share_fixture::ComputerName());
+    location.GetSingleShareAssociated().m_key = CVOKString(computer);
+    location.GetSingleShareAssociated().m_displayName = CVOKString(computer);
+    ASSERT_TRUE(policy.SaveConfig(FALSE)) << Codes(policy);
+  }
+  // The service obeys the real-time service of this server: the sender its
+  // requests name.
+  {
+    auto* service = FindOf<CZIBQJServiceRealTimeMailbox>(exchange->GetMailboxes());
+    ASSERT_NE(service, nullptr);
+    CZAQJMapiAttachmentMove mover;
+    mover.SetParentLink(service);
+    CZIBQJSingleShareThreadInfo probe;
+    probe.SetParentLink(&mover);
+    const BOOL prepared = PrepareRequestRecord(&probe, &mover);
+    probe.SetParentLink(nullptr);
+    mover.SetParentLink(nullptr);
+    ASSERT_TRUE(prepared) << Codes(mover);
+    const GUID storeGuid = {0x5678abcd, 0x3333, 0x4444, {8, 7, 6, 5, 4, 3, 2, 1}};
+    site.StartService(site.installed, probe.GetInSenderUniqueKey().GetCString(),
+                      CString::FromUtf8(s_directory->Expect("STORE1_DN")), storeGuid);
+    ASSERT_FALSE(HasFatalFailure());
+  }
+  Start();
+  const std::vector<CZPQJAssignmentsProcessorThreadMailboxRealTime*> threads = WalkedThreads();
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NE(threads[other], threads[0]) << "the two stores' mailboxes lie in threads of their own";
+  const DWORD examinedBefore = Examined(threads[other], m_accounts[other]);
+
+  // From here the requests' waits last what they say in real time; the
+  // processor's threads, which sleep on that clock, end before it goes.
+  CContinuedRealClock realTime;
+  std::shared_ptr<void> stopped(nullptr, [&](void*) {
+    m_processor->SetStopRequest();
+    EXPECT_TRUE(WaitFor([&] { return m_processor->IsDone() && !m_processor->HasThreadsLeftRunning(); }));
+  });
+  site.StopService();
+  // Takes every request that comes and answers none.
+  const std::string folder = m_root.Path() + "/drive_c/ss01/Single Share";
+  std::atomic<bool> done{false};
+  std::atomic<int> taken{0};
+  std::thread taker([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    std::set<std::string> seen;
+    while (!done && std::chrono::steady_clock::now() < until) {
+      std::error_code error;
+      for (const auto& entry : fs::directory_iterator(folder + "/In", error)) {
+        if (entry.path().extension() != ".dat" || !seen.insert(entry.path().stem().string()).second) continue;
+        std::ofstream(folder + "/Out/" + entry.path().stem().string() + ".prc") << "taken";
+        ++taken;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  std::shared_ptr<void> takerDone(nullptr, [&](void*) {
+    done = true;
+    taker.join();
+  });
+
+  DeliverToNew(m_accounts[0], "1736160000.M1P1.held",
+               MailMessage("Held", kDate, "held.bin", BinaryBytes(90 * 1024, 1)));
+  ASSERT_TRUE(WaitFor([&] { return taken.load() >= 1; }))
+      << "the first store's request was sent" << Progress(m_processor);
+  // A message whose attachment stays: the rule needs no service for it.
+  DeliverToNew(m_accounts[other], "1736160000.M2P1.free",
+               MailMessage("Free", kDate, "free.txt", BinaryBytes(2 * 1024, 2)));
+  // Within the two minutes the first store's request is waited for.
+  ASSERT_TRUE(platform_test::WaitFor([&] { return Examined(threads[other], m_accounts[other]) > examinedBefore; },
+                                     std::chrono::seconds(90)))
+      << Progress(m_processor);
+  // The first store's message still waits for its answer.
+  EXPECT_EQ(taken.load(), 1);
+  EXPECT_FALSE(InboxHolds(m_accounts[0], "held.bin was moved to"));
+  size_t requests = 0;
+  for (const auto& entry : fs::directory_iterator(folder + "/In")) requests += entry.path().extension() == ".dat";
+  EXPECT_EQ(requests, 1u) << "the request is still waited for";
+  // The stop ends the wait; the message stays as it came.
+  Stop();
+  EXPECT_TRUE(InboxHolds(m_accounts[0], "Subject: Held"));
+  EXPECT_TRUE(InboxHolds(m_accounts[other], "Subject: Free"));
+}
+
+// A thread that does not end within the processor's wait at a stop is
+// left running: nothing it may reach in the processor's tree goes while it
+// runs (the other threads' blocks, their mailboxes and copies, the running
+// assignments). The next run starts no thread beside it, drops the blocks
+// once it has ended, and processes new mail with fresh threads.
+TEST_F(RealTimeMailTest, AThreadLeftRunningAtAStopKeepsTheProcessorsBlocksUntilItEnds) {
+  Start();
+  const std::vector<CZPQJAssignmentsProcessorThreadMailboxRealTime*> threads = WalkedThreads();
+  ASSERT_FALSE(HasFailure());
+  CZPQJAssignmentsProcessorThreadMailboxRealTime* held = threads[0];
+  const INT count = m_processor->CountThreads();
+  ASSERT_GT(count, 1);
+  {
+    // Held busy, the thread cannot take its last steps.
+    const std::shared_ptr<void> busy = HoldBusy(held);
+    ASSERT_NE(busy, nullptr);
+    m_processor->SetStopRequest();
+    ASSERT_TRUE(WaitFor([&] { return m_processor->IsDone(); })) << Progress(m_processor);
+    EXPECT_TRUE(held->IsLeftRunning());
+    EXPECT_TRUE(m_processor->HasThreadsLeftRunning());
+    EXPECT_EQ(m_processor->CountThreads(), count) << "every thread's block stays while one runs";
+    INT mailboxes = 0;
+    INT copies = 0;
+    ForEachRealTimeThread(m_processor, [&](CZPQJAssignmentsProcessorThreadMailboxRealTime* thread) {
+      if (thread == held) return;
+      EXPECT_TRUE(thread->IsDone() && thread->IsKeptAtStop()) << thread->GetConfigID();
+      CVOKLockGuard list(thread->GetMailboxLock());
+      for (INT m = 0; thread->GetMailboxes().GetMailboxAt(m) != nullptr; ++m) {
+        ++mailboxes;
+        copies += thread->GetMailboxes().GetMailboxAt(m)->FindCopy(kAssignmentId) != nullptr ? 1 : 0;
+      }
+    });
+    EXPECT_GT(mailboxes, 0);
+    EXPECT_EQ(copies, mailboxes) << "every other mailbox keeps its copy";
+  }
+  ASSERT_TRUE(WaitFor([&] { return !m_processor->HasThreadsLeftRunning(); })) << Progress(m_processor);
+
+  const std::string name = "1736160000.M1P1.after";
+  DeliverToNew(m_accounts[0], name, MailMessage("After", kDate, "after.bin", BinaryBytes(90 * 1024, 3)));
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return Count(m_accounts[0], name, "after.bin was moved to") == 1; }))
+      << Progress(m_processor);
+  CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = WalkedThreads()[0];
+  ASSERT_NE(thread, nullptr);
+  EXPECT_FALSE(thread->IsKeptAtStop());
+  ForEachRealTimeThread(m_processor, [&](CZPQJAssignmentsProcessorThreadMailboxRealTime* running) {
+    EXPECT_FALSE(running->IsKeptAtStop()) << "the last run's threads are gone";
+  });
+  WalkOnceMore(thread);
+  EXPECT_EQ(Examined(thread, m_accounts[0]), InboxCount(m_accounts[0])) << "each message of the inbox once";
   Stop();
 }
 

@@ -633,14 +633,7 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
   // routing group the directory gives the Exchange server (skipped without
   // the web server), and the mailbox scheduler's mover on this machine.
   void SetUpSingleShare(single_share_fixture::SingleShareSite& site) {
-    CZIBVOKExchangeRoutingGroup spare;
-    CZIBVOKExchangeRoutingGroup* group = VOKSingleShareRoutingGroupOf(*m_exchange, m_exchange, &spare);
-    ASSERT_NE(group, nullptr) << ErrorsOf(*m_exchange);
-    ASSERT_FALSE(group->GetObjectGUID().IsEmpty());
-    const GUID groupGuid = group->GetObjectGUID().GetGUID();
-    const CString groupDn = group->GetDN().GetCString();
-    spare.SetParentLink(nullptr);
-    site.SetUp(m_app, m_root.Path(), groupGuid, groupDn);
+    site.SetUpForServer(m_app, m_root.Path(), *m_exchange);
   }
   // The move of the policy's one rule; null when there is none.
   static CZAQJMapiAttachmentMove* MoveOf(CZPQJPolicyExchangeMailbox& policy) {
