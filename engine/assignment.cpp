@@ -7,6 +7,8 @@
 #include "core/lock.h"
 #include "core/seams.h"
 #include "engine/assignment_interval_log.h"
+#include "system/files/file_blocks.h"
+#include "system/files/report_actions.h"
 #include "infoblock/rules/input.h"
 #include "infoblock/block/names.h"
 #include "infoblock/rules/action_thread.h"
@@ -309,7 +311,23 @@ BOOL CZPVOKAssignment::UpdateRunState() {
   if (log == nullptr) return ErrorFail();
   CVOKInfoBlockLock lock;
   if (!lock.Lock(log->GetChangeLock(), kLogLockWaitSeconds)) return ErrorFailCancelled();
-  return SaveIntervalLog(log);
+  if (!SaveIntervalLog(log)) return FALSE;
+  WriteTextLog(log);
+  return TRUE;
+}
+
+void CZPVOKAssignment::WriteTextLog(CZIBVOKAssignmentIntervalLog* log) {
+  if (log->GetTextLogTemplate().IsEmpty()) return;
+  CZIBVOKResourceFileData definition;
+  definition.GetResourceFilename() = CVOKString(log->GetTextLogTemplate());
+  CVOKErrors before;
+  before.CopyErrorsFrom(this);
+  ClearErrors();
+  if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKReportWrite)), log, &definition, nullptr)) {
+    LogRunErrors(0, this);
+  }
+  ClearErrors();
+  CopyErrorsFrom(&before);
 }
 
 BOOL CZPVOKAssignment::RecordRunFailure() {
@@ -458,7 +476,9 @@ BOOL CZPVOKAssignment::EndItem(CVOKInfoBlock* item) {
   }
   if (!GetWriteIntervalLogs()) return TRUE;
   if (log == nullptr) return ErrorFail();
-  return log->SaveEntryChange(m_currentRecord) ? TRUE : ErrorFailFrom(log);
+  if (!log->SaveEntryChange(m_currentRecord)) return ErrorFailFrom(log);
+  WriteTextLog(log);
+  return TRUE;
 }
 
 BOOL CZPVOKAssignment::SaveCurrentRecord() {
