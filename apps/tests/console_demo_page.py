@@ -535,20 +535,19 @@ def open_text_logs(page):
     return names
 
 
-def text_logs(program, artefacts):
-    """The assignments' text logs in the page, on the demonstration's machine
-    whose services have run: the folder lists the runs' logs."""
+def on_the_page(program, artefacts, prefix, steps):
+    """The console started, its page opened on the Exchange servers, the
+    steps done on it (each taking the page); what the steps answer. A step
+    that fails leaves a screenshot."""
     os.makedirs(artefacts, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="console_text_logs_")
-    page = Page(artefacts, work, "console_text_logs")
+    work = tempfile.mkdtemp(prefix=prefix + "_")
+    page = Page(artefacts, work, prefix)
     console = Console(program)
     try:
         page.open(console)
         page.expand("Mail Steward")
         page.expand("Exchange servers")
-        page.expand("MAIL01")
-        page.expand("Mailboxes")
-        names = open_text_logs(page)
+        return steps(page)
     except BaseException:
         page.shot("failed")
         raise
@@ -558,32 +557,28 @@ def text_logs(program, artefacts):
         finally:
             page.quit()
             shutil.rmtree(work, ignore_errors=True)
+
+
+def text_logs(program, artefacts):
+    """The assignments' text logs in the page, on the demonstration's machine
+    whose services have run: the folder lists the runs' logs."""
+    def steps(page):
+        page.expand("MAIL01")
+        page.expand("Mailboxes")
+        return open_text_logs(page)
+    names = on_the_page(program, artefacts, "console_text_logs", steps)
     print("the text logs folder listed %s; screenshots in %s" % (", ".join(names), artefacts))
 
 
 def main_job(program, artefacts):
     """The main job in the page, on the demonstration's machine: the rule's
     limit lowered to 1 KB, the daily assignment run now, its outcome read."""
-    os.makedirs(artefacts, exist_ok=True)
     settings = os.path.join(os.environ["VOK_MACHINE_ROOT"], "drive_c", "Steward", "Settings")
-    work = tempfile.mkdtemp(prefix="console_main_job_")
-    page = Page(artefacts, work, "console_main_job")
-    console = Console(program)
-    try:
-        page.open(console)
-        page.expand("Mail Steward")
-        page.expand("Exchange servers")
+
+    def steps(page):
         change_the_limit(page, settings, "1")
-        mailboxes = run_now(page)
-    except BaseException:
-        page.shot("failed")
-        raise
-    finally:
-        try:
-            console.stop()
-        finally:
-            page.quit()
-            shutil.rmtree(work, ignore_errors=True)
+        return run_now(page)
+    mailboxes = on_the_page(program, artefacts, "console_main_job", steps)
     print("the page ran the assignment now over %d mailboxes; screenshots in %s" % (mailboxes, artefacts))
 
 
