@@ -7,8 +7,12 @@
 #include "core/lock.h"
 #include "core/seams.h"
 #include "engine/assignment_interval_log.h"
+#include "system/files/file_blocks.h"
+#include "system/files/report_actions.h"
 #include "infoblock/rules/input.h"
 #include "infoblock/block/names.h"
+#include "infoblock/block/block_values.h"
+#include "infoblock/block/block_pointers.h"
 #include "infoblock/rules/action_thread.h"
 #include "infoblock/rules/block_rules.h"
 #include "system/shares/share_blocks.h"
@@ -309,7 +313,52 @@ BOOL CZPVOKAssignment::UpdateRunState() {
   if (log == nullptr) return ErrorFail();
   CVOKInfoBlockLock lock;
   if (!lock.Lock(log->GetChangeLock(), kLogLockWaitSeconds)) return ErrorFailCancelled();
-  return SaveIntervalLog(log);
+  if (!SaveIntervalLog(log)) return FALSE;
+  WriteTextLog(log);
+  return TRUE;
+}
+
+void CZPVOKAssignment::WriteTextLog(CZIBVOKAssignmentIntervalLog* log) {
+  if (log->GetTextLogTemplate().IsEmpty()) return;
+  CVOKErrors before;
+  before.CopyErrorsFrom(this);
+  ClearErrors();
+  // The report is made of a copy of the log outside the service's tree, so
+  // that its lookups walk the copy alone and never the blocks the other
+  // workers change; it is given the assignment's name and its text logs
+  // folder (where the assignment names one).
+  CVOKString displayName;  // outlives the copy that names it
+  CVOKPtrAutoDeleteObjectInfoBlock copy;
+  BOOL written = FALSE;
+  if (!log->CreateCopy(copy, nullptr) || copy.GetPtr() == nullptr) {
+    CopyErrorsFrom(log);
+  } else {
+    copy.GetPtr()->SetParentLink(nullptr);
+    CVOKPtrAutoDeleteObject value;
+    if (VOKGetDataItemValueExpanded(*this, CString(u"TextLogsFolderPath"), value) && value.GetObject() != nullptr) {
+      copy.GetPtr()->SetDataItemValue(u"FolderPathLogsSingle", value.GetObject());
+    }
+    CVOKPtrAutoDeleteObject name;
+    if (VOKGetDataItemValueExpanded(*this, CString(u"DisplayName"), name)) {
+      if (const auto* text = DYNAMIC_DOWNCAST(CVOKString, name.GetObject())) displayName = text->GetCString();
+    }
+    if (!copy.GetPtr()->HasDataItem(u"DisplayName")) {
+      copy.GetPtr()->AddDataItem(&displayName, CVOKString(u"DisplayName"), kItemNotSaved);
+    } else {
+      copy.GetPtr()->SetDataItemValue(u"DisplayName", &displayName);
+    }
+    ClearErrors();
+    CZIBVOKResourceFileData definition;
+    definition.GetResourceFilename() = CVOKString(log->GetTextLogTemplate());
+    written = VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKReportWrite)), copy.GetPtr(), &definition,
+                               nullptr);
+  }
+  if (!written) {
+    if (GetErrorCount() == 0) ErrorFail();
+    LogRunErrors(0, this);
+  }
+  ClearErrors();
+  CopyErrorsFrom(&before);
 }
 
 BOOL CZPVOKAssignment::RecordRunFailure() {
@@ -458,7 +507,9 @@ BOOL CZPVOKAssignment::EndItem(CVOKInfoBlock* item) {
   }
   if (!GetWriteIntervalLogs()) return TRUE;
   if (log == nullptr) return ErrorFail();
-  return log->SaveEntryChange(m_currentRecord) ? TRUE : ErrorFailFrom(log);
+  if (!log->SaveEntryChange(m_currentRecord)) return ErrorFailFrom(log);
+  WriteTextLog(log);
+  return TRUE;
 }
 
 BOOL CZPVOKAssignment::SaveCurrentRecord() {

@@ -120,7 +120,10 @@ class CZPVOKAssignment : public CVOKProcess {
   // window is open and 3 after it) and saves the log.
   virtual BOOL ProcessAssociatedObjects();
   // Saves the interval log when interval logs are written; TRUE otherwise.
-  // Waits at most kLogLockWaitSeconds for another change of the log.
+  // Then writes the log's text form (its text log template, when it has
+  // one); a text log that cannot be written is logged with the run's errors
+  // and leaves the saved log and the run as they are. Waits at most
+  // kLogLockWaitSeconds for another change of the log.
   virtual BOOL UpdateRunState();
   // Hook for the entries a new collection added to the log; TRUE here.
   virtual BOOL GetObjects(CVOKArrayPtr& newEntries);
@@ -128,6 +131,10 @@ class CZPVOKAssignment : public CVOKProcess {
   // it. A run that ends here fails: the answer is FALSE, with the run's
   // errors (and those of the save, when it failed) on the assignment.
   BOOL RecordRunFailure();
+  // Writes the log's text form into the folder its template names (the
+  // assignment's text logs folder); a failure is logged, the assignment's
+  // errors stay as they were.
+  void WriteTextLog(CZIBVOKAssignmentIntervalLog* log);
   // Makes the current record's change durable in the interval log (when
   // interval logs are written), as the end of an item does. Waits at most
   // kLogLockWaitSeconds for another change of the log.
@@ -137,6 +144,7 @@ class CZPVOKAssignment : public CVOKProcess {
   BOOL RunProcess(CVOKObject* object) override;
   BOOL BeginItem(CVOKInfoBlock* item) override;
   BOOL RunItem(CVOKInfoBlock* item) override;
+  // Ends the object's record, makes it durable and rewrites the text log.
   BOOL EndItem(CVOKInfoBlock* item) override;
   BOOL RunForSubBlocks(CVOKObject* object) override;
   // "InfoBlockAssociatedProcessing" (the current record),

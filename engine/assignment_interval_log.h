@@ -86,6 +86,11 @@ class CZIBVOKAssignmentIntervalLog : public CZIBVOKEventLogFile {
   // mix of two. FALSE when the file is missing or does not read, or when it
   // kept changing for every attempt.
   BOOL ReadAsKept(const CString& path);
+  // The report template of the log's text form (a resource file name), which
+  // the assignment writes into its text logs folder whenever it saves the
+  // log; empty (the framework's logs) writes none.
+  const CString& GetTextLogTemplate() const { return m_textLogTemplate; }
+  void SetTextLogTemplate(const CString& resourceFilename) { m_textLogTemplate = resourceFilename; }
 
   // --- Overrides -------------------------------------------------------------------
   // Reads the stored log and applies its journal (up to a torn last
@@ -125,6 +130,7 @@ class CZIBVOKAssignmentIntervalLog : public CZIBVOKEventLogFile {
   CVOKString m_errorText;
   CVOKArrayString m_configFilenameAddDataItems;
   CVOKInfoBlocksAssociated m_objects;
+  CString m_textLogTemplate;
   std::atomic<LONG> m_changeLock{0};
 
   // The position of an entry of the list by its processing record, made

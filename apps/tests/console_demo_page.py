@@ -8,6 +8,7 @@ a console started again finds the same.
     console_demo_page.py QKCONSOLE_PROGRAM
     console_demo_page.py QKCONSOLE_PROGRAM --add-server ARTEFACT_FOLDER DIRECTORY_SCRIPT DIRECTORY_FOLDER
     console_demo_page.py QKCONSOLE_PROGRAM --main-job ARTEFACT_FOLDER
+    console_demo_page.py QKCONSOLE_PROGRAM --text-logs ARTEFACT_FOLDER
     console_demo_page.py QKCONSOLE_PROGRAM --servers SERVER...
 
 With --servers the console lists exactly those Exchange servers, each with
@@ -27,8 +28,11 @@ page stays with its error shown and writes no configuration file.
 
 With --main-job, on the demonstration's machine, the page lowers the rule's
 size limit to 1 KB (the policy's file holds it), runs the daily assignment
-now from its row's menu through its guide, reads on the guide's run page that every mailbox was counted, and
-opens the assignment's text logs folder in a window of the page.
+now from its row's menu through its guide, and reads on the guide's run page that every mailbox was counted.
+
+With --text-logs, on the demonstration's machine whose services have run, the
+page opens the daily assignment's text logs folder in a window of the page:
+it lists the runs' text logs, and the first opens showing its text.
 
 The screenshots go into ARTEFACT_FOLDER."""
 import glob
@@ -511,46 +515,39 @@ def close_file(page, window):
 
 def open_text_logs(page):
     """The daily assignment's "Open the text logs folder" in the page: the
-    folder's files in a read-only window of the page (each opens in one of
-    its own), or, where the console's logs folder holds none yet, the
-    reason in the page's message box. The names it showed."""
-    from selenium.webdriver.common.by import By
+    folder's files in a read-only window of the page, the first of them
+    opened in one of its own and showing its text. The names it showed."""
     page.click(page.label("Assignments"))
     page.command_on("//section[@id='results']//tr[td[1][text()='Large attachments every day']]",
                     "Open the text logs folder")
     folder = file_window(page, "Assignments Mailbox")
-    question = "//div[contains(@class,'question')]"
-    page.wait.until(lambda d: d.find_elements(By.XPATH, folder) or d.find_elements(By.XPATH, question))
+    page.xpath(folder)
     page.shot("text_logs_folder")
-    if not page.driver.find_elements(By.XPATH, folder):
-        page.refused(None, "text_logs_folder_missing")
-        return []
+    from selenium.webdriver.common.by import By
     names = [e.text for e in page.driver.find_elements(By.XPATH, folder + "//div[@class='names']/button")]
-    if names:
-        page.click(folder + "//div[@class='names']/button[1]")
-        log = file_window(page, names[0])
-        assert page.xpath(log + "//pre").text.strip(), "the log %s shows nothing" % names[0]
-        page.shot("text_log")
-        close_file(page, log)
+    assert names, "the text logs folder lists no file"
+    page.click(folder + "//div[@class='names']/button[1]")
+    log = file_window(page, names[0])
+    assert page.xpath(log + "//pre").text.strip(), "the log %s shows nothing" % names[0]
+    page.shot("text_log")
+    close_file(page, log)
     close_file(page, folder)
     return names
 
 
-def main_job(program, artefacts):
-    """The main job in the page, on the demonstration's machine: the rule's
-    limit lowered to 1 KB, the daily assignment run now, its outcome read."""
+def on_the_page(program, artefacts, prefix, steps):
+    """The console started, its page opened on the Exchange servers, the
+    steps done on it (each taking the page); what the steps answer. A step
+    that fails leaves a screenshot."""
     os.makedirs(artefacts, exist_ok=True)
-    settings = os.path.join(os.environ["VOK_MACHINE_ROOT"], "drive_c", "Steward", "Settings")
-    work = tempfile.mkdtemp(prefix="console_main_job_")
-    page = Page(artefacts, work, "console_main_job")
+    work = tempfile.mkdtemp(prefix=prefix + "_")
+    page = Page(artefacts, work, prefix)
     console = Console(program)
     try:
         page.open(console)
         page.expand("Mail Steward")
         page.expand("Exchange servers")
-        change_the_limit(page, settings, "1")
-        mailboxes = run_now(page)
-        logs = open_text_logs(page)
+        return steps(page)
     except BaseException:
         page.shot("failed")
         raise
@@ -560,14 +557,38 @@ def main_job(program, artefacts):
         finally:
             page.quit()
             shutil.rmtree(work, ignore_errors=True)
-    print("the page ran the assignment now over %d mailboxes and showed %d text logs; screenshots in %s" %
-          (mailboxes, len(logs), artefacts))
+
+
+def text_logs(program, artefacts):
+    """The assignments' text logs in the page, on the demonstration's machine
+    whose services have run: the folder lists the runs' logs."""
+    def steps(page):
+        page.expand("MAIL01")
+        page.expand("Mailboxes")
+        return open_text_logs(page)
+    names = on_the_page(program, artefacts, "console_text_logs", steps)
+    print("the text logs folder listed %s; screenshots in %s" % (", ".join(names), artefacts))
+
+
+def main_job(program, artefacts):
+    """The main job in the page, on the demonstration's machine: the rule's
+    limit lowered to 1 KB, the daily assignment run now, its outcome read."""
+    settings = os.path.join(os.environ["VOK_MACHINE_ROOT"], "drive_c", "Steward", "Settings")
+
+    def steps(page):
+        change_the_limit(page, settings, "1")
+        return run_now(page)
+    mailboxes = on_the_page(program, artefacts, "console_main_job", steps)
+    print("the page ran the assignment now over %d mailboxes; screenshots in %s" % (mailboxes, artefacts))
 
 
 def main():
     program = sys.argv[1]
     if sys.argv[2:3] == ["--main-job"]:
         main_job(program, sys.argv[3])
+        return
+    if sys.argv[2:3] == ["--text-logs"]:
+        text_logs(program, sys.argv[3])
         return
     if sys.argv[2:3] == ["--add-server"]:
         add_server(program, *sys.argv[3:7])

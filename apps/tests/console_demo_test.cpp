@@ -53,7 +53,8 @@ TEST(ConsoleDemoTest, TheConsoleShowsTheServerPoliciesAssignmentsAndSingleShareO
 // (console_demo_page.py --main-job). The real-time service, started after
 // that run as scripts/run starts it after the scheduled run, then handles a
 // message delivered into a mailbox's new/ by the changed rule: an
-// attachment under the old limit and over the new one moves.
+// attachment under the old limit and over the new one moves; the page then
+// opens the assignment's text logs folder, which lists the run's text log.
 TEST(ConsoleDemoTest, TheMainJobInThePageRunsNowAndTheServicesUseTheChangedRule) {
   if (::access(headless_browser::kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
   Demonstration demo;
@@ -80,6 +81,9 @@ TEST(ConsoleDemoTest, TheMainJobInThePageRunsNowAndTheServicesUseTheChangedRule)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_TRUE(processed()) << demo.ServiceLog(demonstration::kRealTime);
+  // The runs' text logs, where the services wrote them, are what the
+  // assignment's "Open the text logs folder" shows.
+  EXPECT_EQ(RunThePage(demo, {"--text-logs", build_paths::Path("test_artifacts")}, said), 0) << said;
   demo.SignalService(SIGTERM);
   EXPECT_EQ(demo.WaitForService(std::chrono::seconds(90)), 0);
 }

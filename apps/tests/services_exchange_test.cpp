@@ -62,7 +62,8 @@
 #include "system/shares/share_blocks.h"
 #include "testsupport/share_add.h"
 #include "testsupport/wait_for.h"
-#include "testsupport/fake_application.h"
+#include "system/resources/resources.h"
+#include "testsupport/build_paths.h"
 #include "infoblock/block/subblock_lists.h"
 
 namespace services_exchange_tests {
@@ -419,6 +420,22 @@ struct Server {
   CString key;
 };
 
+// The application as the programs have it: the shipped resource texts and
+// their expansion, with the master's folders.
+class CShippedApplication : public CVOKResourcesApplication {
+ public:
+  using CVOKResourcesApplication::CVOKResourcesApplication;
+  void SetFolderPath(const CString& name, const CString& path) { m_folders[std::u16string(name.view())] = path; }
+  BOOL GetFolderPath(const CString& name, CString& out) override {
+    const auto found = m_folders.find(std::u16string(name.view()));
+    out = found != m_folders.end() ? found->second : CString();
+    return found != m_folders.end() ? TRUE : FALSE;
+  }
+
+ private:
+  std::map<std::u16string, CString> m_folders;
+};
+
 class ServicesExchangeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -427,14 +444,15 @@ class ServicesExchangeTest : public ::testing::Test {
                                                         &ServiceClassRecords,   &TestClassRecords};
     RegisterAllClasses(kLibraries);
     InitServiceLibrary();
-    for (const auto& [id, text] : std::initializer_list<std::pair<DWORD, const char16_t*>>{
-             {CZIBVOKCommunicationsInfo::kTextHandled, u"The request was handled."},
-             {CZIBVOKCommunicationsInfo::kTextAcknowledged, u"The request was received."},
-             {CZIBVOKServiceMasterRequestServicesRemove::kTextRemoved, u"Services removed."},
-             {CZIBVOKServiceMasterRequestServicesSync::kTextSynchronised, u"Services asked to synchronise."},
-             {CZIBVOKServiceMaster::kTextSettingsFolder, u"Settings"}}) {
-      m_app.SetText(id, text);
-    }
+    // The texts the programs ship, expanded as the programs expand them.
+    const fs::path program = fs::path(m_root.Path()) / "drive_c" / "Program";
+    fs::create_directories(program);
+    fs::copy(build_paths::Path("program_folder") + "/Language.txt", program);
+    fs::copy(build_paths::Path("program_folder") + "/Resources.dat", program);
+    fs::copy(build_paths::Path("program_folder") + "/Resources", program / "Resources", fs::copy_options::recursive);
+    m_resources.SetAppFolder(CString(u"C:\\Program\\"));
+    ASSERT_TRUE(m_resources.ReadLanguage());
+    ASSERT_TRUE(m_resources.LoadTextFiles(CString(u"QK")));
     for (const auto& [key, folder] :
          {std::pair{u"FolderPathHelp", u"Help"}, std::pair{u"FolderPathResources", u"Res"},
           std::pair{u"FolderPathExternal", u"External"}, std::pair{u"FolderPathProductFiles", u"Program"}}) {
@@ -530,7 +548,8 @@ class ServicesExchangeTest : public ::testing::Test {
 
   platform::ScopedMachineRoot m_root;
   CFastClock m_clock;
-  CFakeApplication m_app;
+  CZIBVOKResources m_resources;
+  CShippedApplication m_app{&m_resources};
   CVOKScopedApplication m_installed{&m_app};
   CTestServiceHost m_host;
   std::map<std::string, fs::path> m_drives;
@@ -620,7 +639,7 @@ TEST_F(ServicesExchangeTest, TheConsoleRemovesAServiceAndHasAnotherSynchronise) 
   named->SetInSenderInfoBlockID(CZIBVOKService::kClassID);
   ASSERT_TRUE(Console(&remove));
   EXPECT_EQ(remove.GetOutResult(), 1u);
-  EXPECT_EQ(remove.GetOutResultText().GetCString(), CString(u"Services removed."));
+  EXPECT_EQ(remove.GetOutResultText().GetCString(), CString(u"1 services removed from the list"));
   ASSERT_TRUE(remove.ReadNamedValue(u"ResultTotal", &total));
   EXPECT_EQ(total.GetValue(), 1u);
   EXPECT_EQ(StatusOf(m_srv2.key), -1);

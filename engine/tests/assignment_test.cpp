@@ -26,6 +26,8 @@
 #include "core/containers/infoblock_lock.h"
 #include "core/seams.h"
 #include "testsupport/fake_application.h"
+#include "testsupport/build_paths.h"
+#include "system/resources/resources.h"
 #include "engine/assignment_interval_log.h"
 #include "engine/assignment_interval_log_journal_internal.h"
 #include "engine/tests/engine_fixture.h"
@@ -201,6 +203,68 @@ TEST_F(AssignmentTest, RunProcessesEveryFileOnceAndCompletesTheLog) {
   ASSERT_TRUE(restarted->Run(&m_service, FALSE)) << ErrorsOf(*restarted);
   EXPECT_TRUE(again.seen.empty());
   EXPECT_EQ(Statuses(*restarted), std::vector<DWORD>(5, CZPVOKAssignment::kObjectCompleted));
+}
+
+// The log's text form is written where its template names, rewritten as
+// each object is done: after the run it shows the final status. A template
+// that cannot be written leaves the run and its log as they are; a run now
+// keeps no text log either. The templates are read as the programs read
+// their resource files.
+TEST_F(AssignmentTest, TheTextLogFollowsTheRunAndAFailedOneLeavesTheRunAlone) {
+  const fs::path program = m_root / "drive_c" / "Program";
+  fs::create_directories(program);
+  fs::copy(build_paths::Path("program_folder") + "/Language.txt", program);
+  fs::copy(build_paths::Path("program_folder") + "/Resources.dat", program);
+  fs::copy(build_paths::Path("program_folder") + "/Resources", program / "Resources", fs::copy_options::recursive);
+  const fs::path folder = m_root / "Logs" / "Assignments";
+  const fs::path language = program / "Resources" / "0409 English";
+  {
+    std::ofstream definition(language / "Run Log.dat", std::ios::binary);
+    definition << "FolderPath=" << CString(platform_test::WindowsPathOf(folder)).ToUtf8()
+               << "\nFilename=Run.htm\nResourceFile=Run Log.htm\n";
+  }
+  std::ofstream(language / "Run Log.htm", std::ios::binary) << "status <%Status%>";
+  CZIBVOKResources resources;
+  CVOKResourcesApplication shipped(&resources);
+  resources.SetAppFolder(CString(u"C:\\Program\\"));
+  ASSERT_TRUE(resources.ReadLanguage());
+  ASSERT_TRUE(resources.LoadTextFiles(CString(u"QK")));
+  CVOKScopedApplication installed(&shipped);
+
+  const auto textOf = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) text.push_back(bytes[i]);  // UTF-16 after its mark
+    return text;
+  };
+  {
+    CRecordingAction action;
+    auto assignment = MakeAssignment(action);
+    assignment->GetIntervalLog()->SetTextLogTemplate(CString(u"Run Log.dat"));
+    ASSERT_TRUE(assignment->Run(&m_service, FALSE)) << ErrorsOf(*assignment);
+    EXPECT_EQ(textOf(folder / "Run.htm"), "status 1");
+  }
+  fs::remove_all(folder);
+  fs::remove_all(LogFolder());
+  {
+    CRecordingAction action;
+    auto assignment = MakeAssignment(action);
+    assignment->GetIntervalLog()->SetTextLogTemplate(CString(u"No Such Log.dat"));
+    ASSERT_TRUE(assignment->Run(&m_service, FALSE)) << ErrorsOf(*assignment);
+    EXPECT_EQ(assignment->GetErrorCount(), 0) << ErrorsOf(*assignment);
+    EXPECT_EQ(Statuses(*assignment), std::vector<DWORD>(5, CZPVOKAssignment::kObjectCompleted));
+    EXPECT_EQ(LogFileCount(), 1u);
+  }
+  EXPECT_FALSE(fs::exists(folder));
+  fs::remove_all(LogFolder());
+  {
+    CRecordingAction action;
+    auto assignment = MakeAssignment(action, CZCVOKSchedule::kImmediate);
+    assignment->GetIntervalLog()->SetTextLogTemplate(CString(u"Run Log.dat"));
+    ASSERT_TRUE(assignment->Run(&m_service, FALSE)) << ErrorsOf(*assignment);
+    EXPECT_FALSE(fs::exists(folder)) << "a run now keeps no text log";
+  }
 }
 
 // The kinds' selection conditions and exceptions are no steps of the run:

@@ -88,6 +88,9 @@ CVOKObject* CVOKInfoBlockAssociatedProcessing::GetValue(const CString& name) con
     const DWORD textId = GetSummaryStatusTextID();
     if (textId == 0) return nullptr;
     m_summaryStatus = CVOKStringResource(textId);
+    // The words, where the application's resources hold them: a report
+    // inserts the value as it stands.
+    m_summaryStatus.Expand(this, nullptr, FALSE);
     return &m_summaryStatus;
   }
   if (VOKIsSameName(name, u"ProcessingReportFileHyperlink")) return GetReportFileHyperlink();

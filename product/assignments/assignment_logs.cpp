@@ -125,6 +125,9 @@ void AttachProductParts(CVOKInfoBlock& log, CZIBQJPolicyAssociatedProcessing& to
   log.AddSubBlock(&assignmentLog, CVOKInfoBlock::kItemNotSaved, CString());
 }
 
+// The objects-list report of every product log: the run's text log.
+constexpr const char16_t* kTextLogTemplate = u"QK Report Assignment Interval Objects.dat";
+
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CZIBQJAssignmentIntervalLogPSTFiles, CZIBVOKAssignmentIntervalLogPSTFiles)
@@ -133,6 +136,7 @@ CZIBQJAssignmentIntervalLogPSTFiles::CZIBQJAssignmentIntervalLogPSTFiles(DWORD c
     : CZIBVOKAssignmentIntervalLogPSTFiles(classId) {
   GetObjects().SetClasses(RUNTIME_CLASS(CZIBQJPSTFileActive), RUNTIME_CLASS(CZIBQJPSTFileActiveAssociated));
   AttachProductParts(*this, m_totals, m_log);
+  SetTextLogTemplate(CString(kTextLogTemplate));
 }
 
 CZIBQJAssignmentIntervalLogPSTFiles::~CZIBQJAssignmentIntervalLogPSTFiles() { RemoveSubBlock(&m_log); }
@@ -150,6 +154,7 @@ CZIBQJAssignmentIntervalLogExchangePublicFolders::CZIBQJAssignmentIntervalLogExc
     : CZIBVOKAssignmentIntervalLogMapiPublicFolders(classId) {
   GetObjects().SetClasses(RUNTIME_CLASS(CZIBVOKMapiPublicFolder), RUNTIME_CLASS(CZIBQJAssociatedMapiPublicFolder));
   AttachProductParts(*this, m_totals, m_log);
+  SetTextLogTemplate(CString(kTextLogTemplate));
 }
 
 CZIBQJAssignmentIntervalLogExchangePublicFolders::~CZIBQJAssignmentIntervalLogExchangePublicFolders() {
@@ -162,6 +167,7 @@ CZIBQJAssignmentIntervalLogExchangeMailboxes::CZIBQJAssignmentIntervalLogExchang
     : CZIBVOKAssignmentIntervalLogExchangeMailboxes(classId) {
   GetObjects().SetClasses(RUNTIME_CLASS(CZIBVOKExchangeMailbox), RUNTIME_CLASS(CZIBQJAssociatedExchangeMailbox));
   AttachProductParts(*this, m_totals, m_log);
+  SetTextLogTemplate(CString(kTextLogTemplate));
 }
 
 CZIBQJAssignmentIntervalLogExchangeMailboxes::~CZIBQJAssignmentIntervalLogExchangeMailboxes() {

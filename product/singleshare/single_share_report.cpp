@@ -52,8 +52,15 @@ BOOL CZAQJSingleShareUsageDataReportCreate::CreateReport(CVOKObject* object) {
   auto* record = DYNAMIC_DOWNCAST(CZIBQJSingleShareUsageDataMailboxStore, merged.GetPtr());
   if (record == nullptr) return ErrorFail();
   if (m_startDate.IsValid() || m_endDate.IsValid()) FilterDays(*record);
-  // Nothing to report is no report.
-  if (record->GetDays().GetCount() == 0) return ErrorFail();
+  // Nothing to report is no report, and the administrator hears why.
+  if (record->GetDays().GetCount() == 0) {
+    ErrorAddText(m_startDate.IsValid() || m_endDate.IsValid()
+                     ? CString(u"The single share's usage data holds no day in the range chosen.")
+                     : CString(u"The single share has no usage data yet: the single-share service records "
+                               u"each day's usage once it stores attachments."),
+                 0, kGeneralFailureTextID);
+    return FALSE;
+  }
 
   m_resultReport.GetResourceFilename() = CVOKString(CString(kDefinition));
   CZAVOKReportCreate create;

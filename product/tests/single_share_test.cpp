@@ -372,11 +372,12 @@ TEST_F(SingleShareReportTest, TheReportMergesTheStoresDaysWithinItsRangeByDay) {
   EXPECT_NE(one.find(">222<"), std::string::npos);
   EXPECT_EQ(one.find(">333<"), std::string::npos);
 
-  // A range without days is no report.
+  // A range without days is no report, and says so.
   CZAQJSingleShareUsageDataReportCreate empty;
   empty.GetStartDate() = CVOKTime(2025, 4, 1, 0, 0, 0);
   EXPECT_FALSE(empty.Execute(&m_server));
   EXPECT_TRUE(empty.GetResultReport().GetResourceTextFormatted().IsEmpty());
+  EXPECT_NE(ErrorsOf(empty).find("holds no day in the range chosen"), std::string::npos) << ErrorsOf(empty);
   // Only a single-share server has a report.
   CZIBQJSingleShareServers list;
   EXPECT_FALSE(empty.Execute(&list));

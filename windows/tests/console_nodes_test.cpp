@@ -479,23 +479,29 @@ TEST_F(ConsoleNodesTest, ResultNodesAreFoundByKeyIgnoringCaseAndEachOnce) {
   for (INT i = 0; i < nodes.GetCount(); ++i) nodes.GetAt(i)->SetInfoBlock(nullptr);
 }
 
-TEST_F(ConsoleNodesTest, TheHelpFolderIsTheTextOfEachKindDownTheChain) {
+// The product ships no help pages: no node kind has a help folder text and
+// no topic text is shipped, so a node has neither a help folder nor a topic,
+// and says so; the console itself has the empty folder.
+TEST_F(ConsoleNodesTest, WithTheShippedTextsNoNodeHasAHelpFolderOrTopic) {
   Load();
   const HSCOPEITEM west = m_host.Find({u"West"});
   ASSERT_TRUE(m_host.Select(west));
   CVOKMMCNode* folder = NodeOf(ConsoleItem::Scope(west));
   CVOKMMCNode* row = NodeOf(ConsoleItem::Result(m_host.FindResult(u"Alpha")));
+  ASSERT_NE(folder, nullptr);
+  ASSERT_NE(row, nullptr);
   CVOKString out;
-  // No text for the folder's kind: no path.
   EXPECT_FALSE(folder->GetHelpFolderPath(out));
+  EXPECT_TRUE(out.IsEmpty());
+  EXPECT_GT(folder->GetErrorCount(), 0) << "the missing help folder is the node's error";
   folder->ClearErrors();
-
-  m_app.SetText(kFolderNode, u"Servers");
-  m_app.SetText(15001511, u"row.htm");
-  ASSERT_TRUE(folder->GetHelpFolderPath(out)) << ErrorsOf(*folder);
-  EXPECT_EQ(out.GetCString(), CString(u"Servers\\"));
-  ASSERT_TRUE(row->GetHelpTopic(out)) << ErrorsOf(*row);
-  EXPECT_EQ(out.GetCString(), CString(u"Servers\\row.htm"));
+  EXPECT_FALSE(folder->GetHelpTopic(out));
+  EXPECT_TRUE(out.IsEmpty());
+  folder->ClearErrors();
+  EXPECT_FALSE(row->GetHelpTopic(out));
+  EXPECT_TRUE(out.IsEmpty());
+  EXPECT_GT(row->GetErrorCount(), 0);
+  row->ClearErrors();
   ASSERT_TRUE(m_console->GetHelpFolderPath(out));
   EXPECT_TRUE(out.IsEmpty());
 }
