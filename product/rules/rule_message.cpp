@@ -456,15 +456,25 @@ BOOL CZPQJRuleMessage::EndRun() {
   m_processingDataTotals.Clear();
   auto* assignment = static_cast<CZPVOKAssignment*>(FindAncestorOfClass(RUNTIME_CLASS(CZPVOKAssignment)));
   if (assignment == nullptr) return TRUE;
-  CVOKArrayPtr records;
-  if (!assignment->CollectLogProcessingData(records)) return TRUE;
-  for (INT i = 0; i < records.GetCount(); ++i) {
-    auto* record = DYNAMIC_DOWNCAST(CZIBQJAssociatedIntervalLogProcessing, static_cast<CVOKObject*>(records.GetAt(i)));
-    if (record == nullptr) return TRUE;
-    CZIBQJRulesMessageAssociatedProcessing& rules = record->m_policyProcessing.m_rulesProcessing;
-    for (INT j = 0; j < rules.GetCount(); ++j) {
-      auto* rule = static_cast<CZIBQJRuleMessageAssociatedProcessing*>(rules.GetObjectAt(j));
-      if (rule != nullptr && rule->m_ruleID.GetValue() == GetConfigID()) m_processingDataObjects.Add(rule);
+  {
+    // The records are copied under the log's change lock: the other
+    // threads that process for the assignment may still add to them.
+    CZIBVOKAssignmentIntervalLog* log = assignment->GetIntervalLog();
+    CVOKInfoBlockLock lock;
+    if (log != nullptr && !lock.Lock(log->GetChangeLock(), CZPVOKAssignment::kLogLockWaitSeconds)) {
+      return ErrorFailCancelled();
+    }
+    CVOKArrayPtr records;
+    if (!assignment->CollectLogProcessingData(records)) return TRUE;
+    for (INT i = 0; i < records.GetCount(); ++i) {
+      auto* record =
+          DYNAMIC_DOWNCAST(CZIBQJAssociatedIntervalLogProcessing, static_cast<CVOKObject*>(records.GetAt(i)));
+      if (record == nullptr) return TRUE;
+      CZIBQJRulesMessageAssociatedProcessing& rules = record->m_policyProcessing.m_rulesProcessing;
+      for (INT j = 0; j < rules.GetCount(); ++j) {
+        auto* rule = static_cast<CZIBQJRuleMessageAssociatedProcessing*>(rules.GetObjectAt(j));
+        if (rule != nullptr && rule->m_ruleID.GetValue() == GetConfigID()) m_processingDataObjects.Add(rule);
+      }
     }
   }
   m_processingDataObjects.AggregateInto(m_processingDataTotals);
