@@ -23,7 +23,6 @@
 #include "core/strings/no_case.h"
 #include "infoblock/block/infoblock.h"
 #include "platform/win32/ascii.h"
-#include "platform/win32/threads.h"
 
 namespace {
 
@@ -65,14 +64,6 @@ struct ThreadNameIndexes {
 };
 
 thread_local ThreadNameIndexes t_nameIndexes;
-
-// A block whose action runs on a thread other than the calling one (or is
-// being started on one): that thread changes the block's sub-blocks as it
-// runs, so no other thread lists them.
-bool RunsOnAnotherThread(const CVOKInfoBlock* block) {
-  const DWORD mark = block->GetWalkStop();
-  return mark != 0 && mark != GetCurrentThreadId();
-}
 
 // Beyond these, the walk decides.
 constexpr size_t kMaxBearersChecked = 16;
@@ -225,14 +216,9 @@ BOOL CVOKInfoBlock::MayHoldNamedBelow(const CString& name, BOOL aroundToo) const
     index->blocks.clear();
     index->top = top;
     index->stamp = stamp;
-    // This block's own chain, up to the top (only an index made anew needs
-    // it), with the link below each block of it.
+    // This block's own chain, up to the top (only an index made anew needs it).
     std::unordered_set<const void*> chain;
-    std::unordered_map<const void*, const CVOKInfoBlock*> linkBelow;
-    for (const CVOKInfoBlock* link = this; link != nullptr; link = link->m_parent) {
-      chain.insert(link);
-      if (link->m_parent != nullptr) linkBelow[link->m_parent] = link;
-    }
+    for (const CVOKInfoBlock* link = this; link != nullptr; link = link->m_parent) chain.insert(link);
     std::unordered_set<const void*> walked{top};
     std::vector<const CVOKInfoBlock*> level{top};
     while (!level.empty()) {
@@ -240,15 +226,6 @@ BOOL CVOKInfoBlock::MayHoldNamedBelow(const CString& name, BOOL aroundToo) const
       for (const CVOKInfoBlock* owner : level) {
         if (!owner->m_name.GetCString().IsEmpty()) {
           index->blocks[VOKFoldedAscii(owner->m_name.GetCString().view())].push_back(owner);
-        }
-        // An ancestor whose action runs on another thread: only the link of
-        // this block's chain is followed, without reading the ancestor's
-        // sub-blocks, which that thread changes as it runs.
-        if (owner != this && chain.count(owner) != 0 && RunsOnAnotherThread(owner)) {
-          reusable = false;
-          const CVOKInfoBlock* link = linkBelow[owner];
-          if (walked.insert(link).second) next.push_back(link);
-          continue;
         }
         for (INT i = 0; i < owner->GetSubBlockCountDirect(); ++i) {
           const CVOKInfoBlock* child = owner->GetSubBlockAt(i);

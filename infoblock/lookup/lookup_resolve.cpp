@@ -16,7 +16,6 @@
 #include "infoblock/rules/action_thread.h"
 #include "infoblock/storage/config_road.h"
 #include "platform/win32/ascii.h"
-#include "platform/win32/threads.h"
 
 constinit std::array<CVOKLock, 64> g_lookupRecordMemoryLocks =
     VOKMakeLocks<64>(kVOKLockLeaf, "g_lookupRecordMemoryLocks");
@@ -325,11 +324,6 @@ CVOKObject* CVOKLookup::LookupPathResolve(BOOL noAncestor, CVOKInfoBlock* curren
       if (CVOKInfoBlock* ancestor = FindInAncestors(current, step)) return ancestor;
       if (stepName == nullptr || current->MayHoldNamedBelow(stepName->GetCString(), TRUE)) {
         for (CVOKInfoBlock* up = current->GetParent(); up != nullptr; up = up->GetParent()) {
-          // An ancestor whose action runs on another thread changes its
-          // sub-blocks as it runs: the climb passes it without listing them
-          // (the part of its tree below on this chain was walked already).
-          const DWORD mark = up->GetWalkStop();
-          if (mark != 0 && mark != GetCurrentThreadId()) continue;
           CVOKLookupResolution::Descendants(up, candidates, seen);
         }
         CVOKLookupResolution::Reduce(candidates, step, m_exactClass);

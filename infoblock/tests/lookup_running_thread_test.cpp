@@ -95,32 +95,4 @@ TEST_F(LookupRunningThreadTest, TheWalkLeavesARunningTreeOutUntilItsThreadLetsGo
   EXPECT_EQ(Find(u"Target"), m_target);
 }
 
-// A lookup that starts inside the running block's tree, on another thread,
-// climbs through that block without listing its sub-blocks (its thread adds
-// and removes them) and still reaches the blocks around it.
-TEST_F(LookupRunningThreadTest, AClimbPassesAnAncestorRunningOnAnotherThread) {
-  CVOKInfoBlock* lane = m_action.CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(u"Lane"), -1);
-  ASSERT_NE(lane, nullptr);
-  CVOKInfoBlock* start = lane->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(u"Start"), -1);
-  ASSERT_NE(start, nullptr);
-  CVOKInfoBlock* own = lane->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(u"Own"), -1);
-  ASSERT_NE(own, nullptr);
-
-  ASSERT_TRUE(m_action.Run(nullptr, TRUE));
-  ASSERT_TRUE(WaitUntil([&] { return m_action.rounds.load() > 0; }));
-  std::atomic<int> wrong{0};
-  std::thread finder([&] {
-    const CVOKThreadInfoScope scope;
-    for (int i = 0; i < 300; ++i) {
-      if (CVOKLookup(CString(u"Target")).Resolve(start, FALSE) != m_target) ++wrong;
-      if (CVOKLookup(CString(u"Own")).Resolve(start, FALSE) != own) ++wrong;
-      if (CVOKLookup(CString(u"Action")).Resolve(start, FALSE) != &m_action) ++wrong;
-    }
-  });
-  finder.join();
-  EXPECT_EQ(wrong.load(), 0);
-  ASSERT_TRUE(m_action.StopAndWait(TRUE, nullptr));
-  ASSERT_TRUE(WaitUntil([&] { return m_action.IsDone() != FALSE; }));
-}
-
 }  // namespace
