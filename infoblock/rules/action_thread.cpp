@@ -19,6 +19,9 @@ namespace {
 
 constexpr DWORD kPollMs = 100;
 constexpr UINT kThreadStackSize = 0x200000;
+// The walk stop of a block whose thread is being started: no thread's ID,
+// so that no thread takes the block for its own.
+constexpr DWORD kWalkStopStarting = 0xFFFFFFFFu;
 // Under a test clock, the real time a start wait gives the new thread per
 // step of the clock: the thread's start-up is real work.
 constexpr auto kStartWaitRealStep = std::chrono::milliseconds(20);
@@ -295,11 +298,17 @@ CZIBVOKThreadInfo* CVOKThread::StartThread() {
   m_done.store(false, std::memory_order_release);
   m_published.store(false, std::memory_order_release);
   m_threadOut.store(true, std::memory_order_release);
+  // Walks of the tree by other threads leave the block's sub-tree out from
+  // before its thread exists until that thread has let go of the block: no
+  // moment of the run is open to a walk that its changes could pull the
+  // ground from under. The thread puts its own ID in place as it begins.
+  SetWalkStop(kWalkStopStarting);
 
   CWinThread* thread = AfxBeginThread(&ActionThreadProc, this, GetThreadPriority(), kThreadStackSize, 0);
   if (thread == nullptr) {
     ErrorAddLastError(VOK_ERROR_GENERAL);
     if (info != nullptr) info->SetStatus(VOK_THREAD_ENDED);
+    SetWalkStop(0);
     m_threadOut.store(false, std::memory_order_release);
     m_done.store(true, std::memory_order_release);
     return nullptr;
@@ -331,12 +340,12 @@ UINT ActionThreadProc(LPVOID parameter) {
   auto* self = static_cast<CVOKThread*>(parameter);
   // Kept here: the object may be gone once the thread has let go of it.
   const std::shared_ptr<VOKThreadStartSignal> signal = self->m_startSignal;
-  CWinThread* thread = AfxGetThread();
-  self->SetWalkStop(thread != nullptr ? thread->m_nThreadID : 0);
+  self->SetWalkStop(GetCurrentThreadId());
   self->RunBody(TRUE);
-  self->SetWalkStop(0);
-  // Last touch of the object: a waiter may delete it once it is let go.
+  // Last touch of the object: a waiter may delete it once it is let go. The
+  // walks may enter the block again from here.
   const CVOKLockGuard lock(signal->mutex);
+  self->SetWalkStop(0);
   self->m_done.store(true, std::memory_order_release);
   self->m_threadOut.store(false, std::memory_order_release);
   signal->changed.notify_all();

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/containers/infoblock_lock.h"
 #include "core/seams.h"
 #include "directory/exchange/exchange_blocks.h"
 #include "engine/assignment.h"
@@ -144,9 +145,18 @@ BOOL CZPQJObjectWithPolicies::BeginPolicy(CVOKInfoBlock* object) {
   if (m_tempPolicies.GetSubBlockCountDirect() != 1) return ErrorFail();
   auto* policy = DYNAMIC_DOWNCAST(CZPQJPolicy, m_tempPolicies.GetSubBlockAt(0));
   if (policy == nullptr) return ErrorFail();
-  record->m_policyProcessing.m_policyID.SetValue(policy->GetConfigID());
-  if (!policy->ReadNamedValue(CString(u"DisplayName"), &record->m_policyProcessing.m_policyName)) {
-    return ErrorFailFrom(policy);
+  CVOKString policyName;
+  if (!policy->ReadNamedValue(CString(u"DisplayName"), &policyName)) return ErrorFailFrom(policy);
+  {
+    // The record is shared by every thread that processes for the
+    // assignment: changed under its log's change lock.
+    CZIBVOKAssignmentIntervalLog* log = assignment->GetIntervalLog();
+    CVOKInfoBlockLock lock;
+    if (log != nullptr && !lock.Lock(log->GetChangeLock(), CZPVOKAssignment::kLogLockWaitSeconds)) {
+      return ErrorFailCancelled();
+    }
+    record->m_policyProcessing.m_policyID.SetValue(policy->GetConfigID());
+    record->m_policyProcessing.m_policyName = policyName;
   }
   CZPQJRulesMessage& rules = policy->GetRules();
   for (INT i = 0; i < rules.GetSubBlockCountDirect(); ++i) {

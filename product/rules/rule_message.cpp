@@ -4,6 +4,7 @@
 
 #include <iterator>
 
+#include "core/containers/infoblock_lock.h"
 #include "core/seams.h"
 #include "engine/info_block_conditions.h"
 #include "infoblock/rules/action_condition.h"
@@ -422,8 +423,16 @@ BOOL CZPQJRuleMessage::EndObject() {
   if (assignment == nullptr) return TRUE;
   auto* current = DYNAMIC_DOWNCAST(CZIBQJAssociatedIntervalLogProcessing, assignment->GetCurrentRecord());
   if (current == nullptr) return TRUE;
-  if (!current->m_policyProcessing.m_rulesProcessing.Add(&m_processingData)) return TRUE;
   CZIBVOKAssignmentIntervalLog* log = assignment->GetIntervalLog();
+  // The assignment's record and its log's totals are shared by every thread
+  // that processes for the assignment (a real-time store's lanes): they are
+  // changed under the log's change lock, as the assignment's own steps
+  // change them.
+  CVOKInfoBlockLock lock;
+  if (log != nullptr && !lock.Lock(log->GetChangeLock(), CZPVOKAssignment::kLogLockWaitSeconds)) {
+    return ErrorFailCancelled();
+  }
+  if (!current->m_policyProcessing.m_rulesProcessing.Add(&m_processingData)) return TRUE;
   auto* totals = log != nullptr ? DYNAMIC_DOWNCAST(CZIBQJPolicyAssociatedProcessing,
                                                    log->GetDataItem(CString(u"ProcessingTotals")))
                                 : nullptr;
@@ -447,15 +456,25 @@ BOOL CZPQJRuleMessage::EndRun() {
   m_processingDataTotals.Clear();
   auto* assignment = static_cast<CZPVOKAssignment*>(FindAncestorOfClass(RUNTIME_CLASS(CZPVOKAssignment)));
   if (assignment == nullptr) return TRUE;
-  CVOKArrayPtr records;
-  if (!assignment->CollectLogProcessingData(records)) return TRUE;
-  for (INT i = 0; i < records.GetCount(); ++i) {
-    auto* record = DYNAMIC_DOWNCAST(CZIBQJAssociatedIntervalLogProcessing, static_cast<CVOKObject*>(records.GetAt(i)));
-    if (record == nullptr) return TRUE;
-    CZIBQJRulesMessageAssociatedProcessing& rules = record->m_policyProcessing.m_rulesProcessing;
-    for (INT j = 0; j < rules.GetCount(); ++j) {
-      auto* rule = static_cast<CZIBQJRuleMessageAssociatedProcessing*>(rules.GetObjectAt(j));
-      if (rule != nullptr && rule->m_ruleID.GetValue() == GetConfigID()) m_processingDataObjects.Add(rule);
+  {
+    // The records are copied under the log's change lock: the other
+    // threads that process for the assignment may still add to them.
+    CZIBVOKAssignmentIntervalLog* log = assignment->GetIntervalLog();
+    CVOKInfoBlockLock lock;
+    if (log != nullptr && !lock.Lock(log->GetChangeLock(), CZPVOKAssignment::kLogLockWaitSeconds)) {
+      return ErrorFailCancelled();
+    }
+    CVOKArrayPtr records;
+    if (!assignment->CollectLogProcessingData(records)) return TRUE;
+    for (INT i = 0; i < records.GetCount(); ++i) {
+      auto* record =
+          DYNAMIC_DOWNCAST(CZIBQJAssociatedIntervalLogProcessing, static_cast<CVOKObject*>(records.GetAt(i)));
+      if (record == nullptr) return TRUE;
+      CZIBQJRulesMessageAssociatedProcessing& rules = record->m_policyProcessing.m_rulesProcessing;
+      for (INT j = 0; j < rules.GetCount(); ++j) {
+        auto* rule = static_cast<CZIBQJRuleMessageAssociatedProcessing*>(rules.GetObjectAt(j));
+        if (rule != nullptr && rule->m_ruleID.GetValue() == GetConfigID()) m_processingDataObjects.Add(rule);
+      }
     }
   }
   m_processingDataObjects.AggregateInto(m_processingDataTotals);
