@@ -314,12 +314,11 @@ BOOL CZPVOKAssignment::UpdateRunState() {
   CVOKInfoBlockLock lock;
   if (!lock.Lock(log->GetChangeLock(), kLogLockWaitSeconds)) return ErrorFailCancelled();
   if (!SaveIntervalLog(log)) return FALSE;
-  WriteTextLog(log);
-  return TRUE;
+  return WriteTextLog(log, TRUE);
 }
 
-void CZPVOKAssignment::WriteTextLog(CZIBVOKAssignmentIntervalLog* log) {
-  if (log->GetTextLogTemplate().IsEmpty()) return;
+BOOL CZPVOKAssignment::WriteTextLog(CZIBVOKAssignmentIntervalLog* log, BOOL failWithErrors) {
+  if (log->GetTextLogTemplate().IsEmpty()) return TRUE;
   CVOKErrors before;
   before.CopyErrorsFrom(this);
   ClearErrors();
@@ -353,12 +352,20 @@ void CZPVOKAssignment::WriteTextLog(CZIBVOKAssignmentIntervalLog* log) {
     written = VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKReportWrite)), copy.GetPtr(), &definition,
                                nullptr);
   }
-  if (!written) {
-    if (GetErrorCount() == 0) ErrorFail();
-    LogRunErrors(0, this);
+  if (written) {
+    ClearErrors();
+    CopyErrorsFrom(&before);
+    return TRUE;
   }
+  if (GetErrorCount() == 0) ErrorFail();
+  CVOKErrors report;
+  report.CopyErrorsFrom(this);
+  if (!failWithErrors) LogRunErrors(0, this);
   ClearErrors();
   CopyErrorsFrom(&before);
+  if (!failWithErrors) return TRUE;
+  AppendErrorsFrom(&report);
+  return FALSE;
 }
 
 BOOL CZPVOKAssignment::RecordRunFailure() {
@@ -508,8 +515,9 @@ BOOL CZPVOKAssignment::EndItem(CVOKInfoBlock* item) {
   if (!GetWriteIntervalLogs()) return TRUE;
   if (log == nullptr) return ErrorFail();
   if (!log->SaveEntryChange(m_currentRecord)) return ErrorFailFrom(log);
-  WriteTextLog(log);
-  return TRUE;
+  // The page between two saves of the run's state: a failure here is
+  // logged and the object's work stands; the run's end reports it.
+  return WriteTextLog(log, FALSE);
 }
 
 BOOL CZPVOKAssignment::SaveCurrentRecord() {
