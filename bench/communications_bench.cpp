@@ -14,10 +14,13 @@
 // (a machine root of its own, listed in A's machine database) whose folder A
 // reaches through B's share \\HOSTB\ServiceB\, as the services of two
 // servers do: the ratio of the two is the cost of reaching another machine.
+// Each also counts the CPU time of the whole process (both services, every
+// thread) per request, which the processor's threads spend off the caller's.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <time.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -143,6 +146,19 @@ Services& Both() {
   return *services;
 }
 
+// The CPU time of the whole process (both services, every thread), in
+// microseconds: what a request costs beside how long it takes.
+double ProcessCpuMicroseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+// Sets the counter of the process's CPU time per request since `start`.
+void CountCpu(benchmark::State& state, double start, int64_t requests) {
+  if (requests > 0) state.counters["process_cpu_us_per_request"] = (ProcessCpuMicroseconds() - start) / requests;
+}
+
 // Whether A reaches B's folder as the benchmark asks; an error when not.
 bool Reachable(const Services& services, bool otherMachine, benchmark::State& state) {
   if (!otherMachine || services.shared) return true;
@@ -192,12 +208,14 @@ void BM_FileRequestRoundTrip(benchmark::State& state) {
   if (!Reachable(services, otherMachine, state)) return;
   services.Start();
   const CVOKThreadInfoScope scope;
+  const double cpu = ProcessCpuMicroseconds();
   for (auto _ : state) {
     Ping ping(services, otherMachine);
     if (!ping.action->Run(ping.pair, FALSE) || ping.action->GetLastRunResult() != 1) {
       state.SkipWithError("the ping failed");
     }
   }
+  CountCpu(state, cpu, state.iterations());
   services.Stop();
   state.SetItemsProcessed(state.iterations());
 }
@@ -215,11 +233,13 @@ void BM_FileRequestRoundTripOnItsOwnThread(benchmark::State& state) {
   const bool otherMachine = state.range(0) != 0;
   if (!Reachable(services, otherMachine, state)) return;
   services.Start();
+  const double cpu = ProcessCpuMicroseconds();
   for (auto _ : state) {
     Ping ping(services, otherMachine);
     ping.Start();
     if (!ping.Finish()) state.SkipWithError("the ping failed");
   }
+  CountCpu(state, cpu, state.iterations());
   services.Stop();
   state.SetItemsProcessed(state.iterations());
 }
@@ -300,11 +320,13 @@ void BM_FileRequestsAtOnce(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   {
     Callers callers(static_cast<size_t>(count));
+    const double cpu = ProcessCpuMicroseconds();
     for (auto _ : state) {
       std::vector<std::unique_ptr<Ping>> pings;
       for (int i = 0; i < count; ++i) pings.push_back(std::make_unique<Ping>(services, otherMachine));
       if (!callers.RunAll(pings)) state.SkipWithError("a ping failed");
     }
+    CountCpu(state, cpu, state.iterations() * count);
   }
   services.Stop();
   state.SetItemsProcessed(state.iterations() * count);
@@ -323,6 +345,7 @@ void BM_FileRequestsAtOnceOnThreadsOfTheirOwn(benchmark::State& state) {
   if (!Reachable(services, otherMachine, state)) return;
   services.Start();
   const int count = static_cast<int>(state.range(0));
+  const double cpu = ProcessCpuMicroseconds();
   for (auto _ : state) {
     std::vector<std::unique_ptr<Ping>> pings;
     for (int i = 0; i < count; ++i) pings.push_back(std::make_unique<Ping>(services, otherMachine));
@@ -331,6 +354,7 @@ void BM_FileRequestsAtOnceOnThreadsOfTheirOwn(benchmark::State& state) {
       if (!ping->Finish()) state.SkipWithError("a ping failed");
     }
   }
+  CountCpu(state, cpu, state.iterations() * count);
   services.Stop();
   state.SetItemsProcessed(state.iterations() * count);
 }
@@ -350,6 +374,7 @@ void BM_FloorWriteRenameNotifyRead(benchmark::State& state) {
   const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO);
   char events[4096];
+  const double cpu = ProcessCpuMicroseconds();
   for (auto _ : state) {
     const fs::path temporary = folder / "request.tmp";
     const fs::path request = folder / "request.dat";
@@ -367,6 +392,7 @@ void BM_FloorWriteRenameNotifyRead(benchmark::State& state) {
     benchmark::DoNotOptimize(back);
     fs::remove(request);
   }
+  CountCpu(state, cpu, state.iterations());
   close(watch);
   state.SetItemsProcessed(state.iterations());
 }

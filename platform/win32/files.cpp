@@ -107,6 +107,12 @@ int OpenNonBlocking(const std::string& path, int flags, struct stat& status) {
     fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
+  if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) {
+    // Made here and now: a new regular file, with nothing to read about it.
+    status = {};
+    status.st_mode = S_IFREG;
+    return fd;
+  }
   if (fstat(fd, &status) != 0) {
     const int err = errno;
     close(fd);
@@ -307,9 +313,12 @@ int CopyBytes(int in, int out) {
 
 HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES,
                    DWORD creationDisposition, DWORD, HANDLE) {
+  if (fileName == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
   std::string path;
   platform::MappedFacts facts;
-  if (!MapName(fileName, path, facts)) return INVALID_HANDLE_VALUE;
 
   const bool read = (desiredAccess & GENERIC_READ) != 0;
   const bool write = (desiredAccess & GENERIC_WRITE) != 0;
@@ -337,14 +346,21 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
   // Truncation happens only after the share lock is held, so an open that
   // meets a sharing violation leaves the file as it was.
   const int accessFlags = write ? (read ? O_RDWR : O_WRONLY) : (truncate ? O_RDWR : O_RDONLY);
-  // Only an open that may create the file changes its folder; one that
-  // found the file while mapping it does not either.
-  std::optional<platform::FolderChangeNote> note;
-  if (mustCreate || (mayCreate && !facts.entryFound)) note.emplace(path, &facts);
   bool existed = true;
   int fd = -1;
   struct stat st;
-  if (mustCreate) {
+  // An open of a file that exists as named is its own look-up: the path as
+  // written is opened first, and only a miss is mapped ignoring case (and
+  // may create the file).
+  if (!mustCreate && platform::MapPathAsWritten(fileName, path)) fd = OpenNonBlocking(path, accessFlags, st);
+  if (fd < 0 && !MapName(fileName, path, facts)) return INVALID_HANDLE_VALUE;
+  // Only an open that may create the file changes its folder; one that
+  // found the file while mapping it does not either.
+  std::optional<platform::FolderChangeNote> note;
+  if (fd < 0 && (mustCreate || (mayCreate && !facts.entryFound))) note.emplace(path, &facts);
+  if (fd >= 0) {
+    // Opened as written.
+  } else if (mustCreate) {
     fd = OpenNonBlocking(path, accessFlags | O_CREAT | O_EXCL, st);
     existed = false;
   } else {
@@ -903,12 +919,24 @@ int HoldExclusiveLock(int fd) {
 }  // namespace
 
 FolderWriteLock::FolderWriteLock(LPCWSTR fileName, Names names) {
+  if (fileName == nullptr) return;
+  const auto openFolder = [names](std::string target) {
+    while (names == Names::kFolder && target.size() > 1 && target.back() == '/') target.pop_back();
+    const size_t slash = target.rfind('/');
+    const std::string folder = names == Names::kFolder ? target
+                               : slash == 0            ? std::string("/")
+                                                       : target.substr(0, slash);
+    return open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  };
+  // A folder that exists as named is opened without a look-up first; only
+  // a miss is mapped ignoring case.
   std::string target;
-  if (fileName == nullptr || !MapName(fileName, target)) return;
-  while (names == Names::kFolder && target.size() > 1 && target.back() == '/') target.pop_back();
-  const size_t slash = target.rfind('/');
-  const std::string folder = names == Names::kFolder ? target : slash == 0 ? std::string("/") : target.substr(0, slash);
-  m_fd = HoldExclusiveLock(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  int fd = MapPathAsWritten(fileName, target) ? openFolder(target) : -1;
+  if (fd < 0) {
+    if (!MapName(fileName, target)) return;
+    fd = openFolder(target);
+  }
+  m_fd = HoldExclusiveLock(fd);
 }
 
 FolderWriteLock::~FolderWriteLock() {

@@ -237,6 +237,9 @@ std::string FindNoCase(const std::string& folder, const std::string& name, const
 
 // The facts the mapping in progress on this thread collects (null: none).
 thread_local MappedFacts* t_facts = nullptr;
+// The mapping in progress on this thread takes each name as written, looking
+// nothing up (MapPathAsWritten).
+thread_local bool t_asWritten = false;
 
 // Resolves the components of rest ("." and ".." lexically, never above the
 // root) and appends them to base, each matched ignoring case when it does
@@ -264,6 +267,12 @@ BOOL ResolveBelow(const std::string& base, std::u16string_view rest, std::string
       SetLastError(ERROR_INVALID_NAME);
       return FALSE;
     }
+  }
+  if (t_asWritten) {
+    std::string path = base;
+    for (const std::string& name : utf8) path.append("/").append(name);
+    linuxPath = path.empty() ? std::string("/") : std::move(path);
+    return TRUE;
   }
 
   // A path that exists as written, or whose folder does, is its own answer:
@@ -599,6 +608,22 @@ BOOL MapPath(const std::u16string& windowsPath, std::string& linuxPath) {
   }
   SetLastError(ERROR_INVALID_NAME);
   return FALSE;
+}
+
+BOOL MapPathAsWritten(const std::u16string& windowsPath, std::string& linuxPath) {
+  const std::u16string_view path(windowsPath);
+  // Z: places parts of the program folder elsewhere, by what exists there.
+  if (path.size() >= 2 && path[1] == u':' && FoldAscii(path[0]) == u'z') {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  MappedFacts* const facts = t_facts;
+  t_facts = nullptr;
+  t_asWritten = true;
+  const BOOL mapped = MapPath(windowsPath, linuxPath);
+  t_asWritten = false;
+  t_facts = facts;
+  return mapped;
 }
 
 BOOL MapPathNoting(const std::u16string& windowsPath, std::string& linuxPath, MappedFacts& facts) {

@@ -105,6 +105,15 @@ BOOL MapDrivePathOnMachine(const std::string& machineRoot, const std::u16string&
 // not exist, the share errors of MapSharePath.
 BOOL MapPath(const std::u16string& windowsPath, std::string& linuxPath);
 
+// The Linux path that the system path names when each of its names exists as
+// written: nothing is looked up below the drive or share, so the answer may
+// name nothing where MapPath would find a name under another case. For a
+// caller that tries the answer (an open of an existing file) and maps the
+// path with MapPath when it finds nothing. FALSE (with the last error set) as
+// MapPath, and for paths of Z:, whose program folder MapPath places by what
+// exists.
+BOOL MapPathAsWritten(const std::u16string& windowsPath, std::string& linuxPath);
+
 // What a mapping learned on the way about the mapped entry and its folder,
 // so that the file call that follows does not read them again at once.
 struct MappedFacts {

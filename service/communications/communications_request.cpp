@@ -9,7 +9,7 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
-#include "platform/win32/waits.h"
+#include "platform/win32/arrivals.h"
 #include "service/app.h"
 #include "service/communications/communications_files.h"
 #include "service/communications/communications_info.h"
@@ -47,36 +47,6 @@ BOOL DirectoryText(const char16_t* className, const char16_t* item, CString& out
 BOOL Exists(const CString& path) { return GetFileAttributesW(path.GetString()) != INVALID_FILE_ATTRIBUTES; }
 
 void Remove(const CString& path) { DeleteFileW(path.GetString()); }
-
-// The change notification of the folder the answer files come to: a wait
-// between two looks ends when a file appears there, and still after the
-// poll's time at the latest. Without a notification the wait is the poll.
-class CAnswerFolderWatch {
- public:
-  explicit CAnswerFolderWatch(const CString& folder)
-      : m_handle(FindFirstChangeNotificationW(folder.GetString(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME)) {}
-  ~CAnswerFolderWatch() {
-    if (m_handle != INVALID_HANDLE_VALUE) FindCloseChangeNotification(m_handle);
-  }
-  CAnswerFolderWatch(const CAnswerFolderWatch&) = delete;
-  CAnswerFolderWatch& operator=(const CAnswerFolderWatch&) = delete;
-
-  void Wait(DWORD ms) {
-    if (m_handle == INVALID_HANDLE_VALUE) {
-      Sleep(ms);
-      return;
-    }
-    const DWORD result = WaitForSingleObject(m_handle, ms);
-    if (result == WAIT_OBJECT_0) {
-      FindNextChangeNotification(m_handle);
-    } else if (result == WAIT_FAILED) {
-      Sleep(ms);
-    }
-  }
-
- private:
-  HANDLE m_handle;
-};
 
 }  // namespace
 
@@ -151,9 +121,12 @@ BOOL CZAVOKCommunicationsRequestFile::Execute(CVOKObject* object) {
     return ErrorFail();
   }
 
-  // The acknowledgement. The folder is watched before the first look, so
-  // a file that comes after it ends the wait between two looks.
-  CAnswerFolderWatch watch(answerFolder);
+  // The acknowledgement. The folder is watched for the two answers before
+  // the first look (by the process's one watcher, which wakes this request
+  // only for its own answers), so an answer that comes after it ends the
+  // wait between two looks.
+  platform::ArrivalWatch watch(std::u16string(answerFolder.view()), {std::u16string((name + CString(u".prc")).view()),
+                                                                     std::u16string((name + CString(u".dat")).view())});
   const auto waitFor = [this, &watch](const CString& path, DWORD seconds, BOOL& timedOut) {
     timedOut = FALSE;
     const ULONGLONG start = GetTickCount64();

@@ -357,6 +357,49 @@ TEST_F(FilesTest, OpeningInAnotherCaseReachesTheSameFile) {
   EXPECT_NE(stat((root_.Path() + "/drive_c/Logs/today.LOG").c_str(), &st), 0) << "a second file was made";
 }
 
+// Every disposition finds a file named as written and one named in another
+// case alike, and tells a missing file from a missing folder.
+TEST_F(FilesTest, EveryDispositionFindsTheFileAsWrittenOrInAnotherCase) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Notes", nullptr));
+  Put(u"C:\\Notes\\Index.dat", "kept");
+  struct Case {
+    DWORD disposition;
+    DWORD access;
+    DWORD lastError;  // when the file exists
+  };
+  const Case cases[] = {
+      {OPEN_EXISTING, GENERIC_READ, ERROR_SUCCESS},
+      {OPEN_ALWAYS, GENERIC_READ | GENERIC_WRITE, ERROR_ALREADY_EXISTS},
+      {CREATE_NEW, GENERIC_WRITE, ERROR_FILE_EXISTS},
+  };
+  for (const Case& c : cases) {
+    for (const char16_t* name : {u"C:\\Notes\\Index.dat", u"c:\\NOTES\\index.DAT"}) {
+      const HANDLE h = Open(name, c.access, FILE_SHARE_READ | FILE_SHARE_WRITE, c.disposition);
+      EXPECT_EQ(GetLastError(), c.lastError) << c.disposition;
+      if (c.disposition == CREATE_NEW) {
+        EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+        continue;
+      }
+      ASSERT_NE(h, INVALID_HANDLE_VALUE) << c.disposition;
+      char bytes[8] = {};
+      DWORD got = 0;
+      EXPECT_TRUE(ReadFile(h, bytes, sizeof bytes, &got, nullptr));
+      EXPECT_EQ(std::string(bytes, got), "kept");
+      EXPECT_TRUE(CloseHandle(h));
+    }
+  }
+  EXPECT_EQ(Get(u"C:\\Notes\\Index.dat"), "kept");
+  EXPECT_EQ(Open(u"C:\\Notes\\Other.dat", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(Open(u"C:\\Gone\\Index.dat", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  // A folder is no file, named as written or not.
+  for (const char16_t* name : {u"C:\\Notes", u"C:\\notes"}) {
+    EXPECT_EQ(Open(name, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  }
+}
+
 // Writers killed in the middle of a rewrite leave their temporary files; the
 // next rewrite of the same target removes those that are old enough and not
 // held by a live writer, and nothing else.
@@ -588,13 +631,13 @@ TEST_F(FilesTest, WritesAtAnOffset) {
   EXPECT_TRUE(CloseHandle(reader));
 }
 
-// A folder locked as itself, with or without its trailing separator, is
-// the lock taken through the name of a file in it; a missing folder gives
-// none.
+// A folder locked as itself, with or without its trailing separator and
+// named in any case, is the lock taken through the name of a file in it; a
+// missing folder gives none.
 TEST_F(FilesTest, FolderLockedByItsOwnName) {
   ASSERT_TRUE(CreateDirectoryW(u"C:\\keys", nullptr));
   const std::string folder = root_.Path() + "/drive_c/keys";
-  for (const char16_t* name : {u"C:\\keys\\", u"C:\\keys"}) {
+  for (const char16_t* name : {u"C:\\keys\\", u"C:\\keys", u"c:\\KEYS\\"}) {
     const platform::FolderWriteLock lock(name, platform::FolderWriteLock::Names::kFolder);
     ASSERT_TRUE(lock.IsLocked());
     const int other = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -602,8 +645,8 @@ TEST_F(FilesTest, FolderLockedByItsOwnName) {
     EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << "the folder itself is locked";
     close(other);
   }
-  {
-    const platform::FolderWriteLock byFile(u"C:\\keys\\lock");
+  for (const char16_t* name : {u"C:\\keys\\lock", u"C:\\Keys\\lock"}) {
+    const platform::FolderWriteLock byFile(name);
     ASSERT_TRUE(byFile.IsLocked());
     const int other = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(other, 0);

@@ -1,0 +1,87 @@
+#include "platform/win32/arrivals.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/clock.h"
+#include "platform/win32/paths.h"
+
+namespace {
+
+// Long enough on the virtual clock that only a missed wake runs it out: each
+// of its steps looks for a real millisecond at least.
+constexpr DWORD kLong = 3600000;
+
+class ArrivalWatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::create_directories(m_root.Path() + "/drive_c/Out"); }
+  std::string Linux(const char* name) const { return m_root.Path() + "/drive_c/Out/" + name; }
+  void Write(const char* name) const { std::ofstream(Linux(name)) << "x"; }
+
+  platform::ScopedMachineRoot m_root;
+  platform::ScopedVirtualClock m_clock;
+};
+
+TEST_F(ArrivalWatchTest, WakesForItsOwnNamesOnly) {
+  platform::ArrivalWatch watch(u"C:\\Out\\", {u"Req1.prc", u"Req1.dat"});
+  ASSERT_TRUE(watch.Watching());
+  // Nothing came: the wait ends after its time on the clock.
+  const ULONGLONG before = GetTickCount64();
+  EXPECT_FALSE(watch.Wait(500));
+  EXPECT_GE(GetTickCount64() - before, 500u);
+  // Another request's answer wakes nobody else.
+  Write("Req2.prc");
+  EXPECT_FALSE(watch.Wait(500));
+  // Its own, created under another case, and moved in.
+  Write("REQ1.PRC");
+  EXPECT_TRUE(watch.Wait(kLong));
+  Write("Req1.tmp");
+  std::filesystem::rename(Linux("Req1.tmp"), Linux("Req1.dat"));
+  EXPECT_TRUE(watch.Wait(kLong));
+  // A wake is taken once.
+  EXPECT_FALSE(watch.Wait(500));
+}
+
+TEST_F(ArrivalWatchTest, WaitersOfOneFolderShareItsWatch) {
+  platform::ArrivalWatch first(u"C:\\Out\\", {u"a.dat"});
+  {
+    platform::ArrivalWatch second(u"c:\\out", {u"b.dat"});
+    ASSERT_TRUE(second.Watching());
+    Write("b.dat");
+    EXPECT_TRUE(second.Wait(kLong));
+    EXPECT_FALSE(first.Wait(200));
+  }
+  // The other waiter's end leaves the folder watched for the first.
+  Write("a.dat");
+  EXPECT_TRUE(first.Wait(kLong));
+}
+
+TEST_F(ArrivalWatchTest, ArrivalBeforeTheWaitIsKept) {
+  platform::ArrivalWatch watch(u"C:\\Out\\", {u"a.dat"});
+  Write("a.dat");
+  // The file came between the caller's look and its wait: the wait ends.
+  EXPECT_TRUE(watch.Wait(kLong));
+}
+
+TEST_F(ArrivalWatchTest, FolderGoneWakesThenWaitsAreSleeps) {
+  platform::ArrivalWatch watch(u"C:\\Out\\", {u"a.dat"});
+  ASSERT_TRUE(watch.Watching());
+  std::filesystem::remove_all(m_root.Path() + "/drive_c/Out");
+  EXPECT_TRUE(watch.Wait(kLong));
+  const ULONGLONG before = GetTickCount64();
+  EXPECT_FALSE(watch.Wait(300));
+  EXPECT_GE(GetTickCount64() - before, 300u);
+}
+
+TEST_F(ArrivalWatchTest, MissingFolderIsNotWatchedAndWaitsSleep) {
+  platform::ArrivalWatch watch(u"C:\\Missing\\", {u"a.dat"});
+  EXPECT_FALSE(watch.Watching());
+  const ULONGLONG before = GetTickCount64();
+  EXPECT_FALSE(watch.Wait(250));
+  EXPECT_GE(GetTickCount64() - before, 250u);
+}
+
+}  // namespace
