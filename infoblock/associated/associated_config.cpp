@@ -97,53 +97,32 @@ BOOL CVOKInfoBlocksAssociated::ConfigReadNewSubBlockFiles(BOOL useCache, BOOL* c
     DWORD configId = 0;
     if (m_records.GetAt(i) != nullptr && EntryConfigID(*m_records.GetAt(i), configId)) known.insert(configId);
   }
-  for (INT f = 0; f < names.GetCount(); ++f) {
-    const std::u16string_view name = names.GetAtPtr(f)->GetCString().view();
-    DWORD configId = 0;
-    std::vector<CString> texts;
-    const CVOKConfigFileNames::Outcome outcome = reader.Read(name, configId, texts);
-    if (outcome == CVOKConfigFileNames::kFailed) return ErrorFail();
-    if (outcome == CVOKConfigFileNames::kSkipped) continue;
-
-    // Files an entry stands for already.
-    if (reader.IsKeyed()) {
-      const CString keyText = reader.KeyText(texts);
-      if (keyText.IsEmpty()) continue;
-      CVOKObject* key = prototype->GetDataItem(u"UniqueKey");
-      if (key == nullptr || !key->LoadFromText(CVOKString(keyText)) || key->IsEmpty()) return ErrorFail();
-      if (m_records.FindByKey(key) != nullptr) continue;
-    } else if (known.count(configId) != 0) {
-      continue;
-    }
-    // Another process's new block, not saved yet: passed over.
-    if (VOKIsEmptyConfigPlaceholder(folder + CString(std::u16string(name)))) continue;
-
+  const auto knownKey = [this](const CVOKObject& key) { return m_records.FindByKey(&key) != nullptr; };
+  const auto knownConfigId = [&known](DWORD configId) { return known.count(configId) != 0; };
+  const auto take = [&](std::u16string_view, DWORD configId, const std::vector<CString>& texts) -> BOOL {
     // The prototype becomes the file's block.
     prototype->Clear();
     prototype->ClearErrors();
     prototype->SetConfigID(configId);
-    bool usable = true;
-    for (INT i = 0; i < addItems.GetCount() && usable; ++i) {
+    for (INT i = 0; i < addItems.GetCount(); ++i) {
       CVOKObject* target = prototype->GetDataItem(addItems.GetAtPtr(i)->GetCString());
       const size_t at = static_cast<size_t>(i);
-      if (target == nullptr) return ErrorFail();
+      if (target == nullptr) return FALSE;
       // A name without the text of an item names no block of the class.
-      if (at >= texts.size() || texts[at].IsEmpty()) {
-        usable = false;
-        break;
-      }
-      if (!target->LoadFromText(CVOKString(texts[at])) && !target->IsEmpty()) return ErrorFail();
+      if (at >= texts.size() || texts[at].IsEmpty()) return TRUE;
+      if (!target->LoadFromText(CVOKString(texts[at])) && !target->IsEmpty()) return FALSE;
     }
-    if (!usable) continue;
     if (!VOKConfigReadIfNeeded(*prototype, CString(), useCache)) {
       prototype->ClearErrors();
-      continue;
+      return TRUE;
     }
     // The file is the block's by its name; the identity stays.
     prototype->SetConfigID(configId);
-    if (AddAssociated(prototype) == nullptr) return ErrorFail();
+    if (AddAssociated(prototype) == nullptr) return FALSE;
     known.insert(configId);
     *changed = TRUE;
-  }
+    return TRUE;
+  };
+  if (!reader.WalkNewFiles(names, folder, knownKey, knownConfigId, take)) return ErrorFail();
   return TRUE;
 }

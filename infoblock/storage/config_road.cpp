@@ -570,30 +570,15 @@ BOOL CVOKInfoBlock::ReadConfigFolder(BOOL useCache, BOOL* changed, CVOKInfoBlock
       known.insert(sub->GetConfigID());
     }
   }
-  for (INT f = 0; f < names.GetCount(); ++f) {
-    const std::u16string_view name = names.GetAtPtr(f)->GetCString().view();
-    DWORD configId = 0;
-    std::vector<CString> texts;
-    const CVOKConfigFileNames::Outcome outcome = reader.Read(name, configId, texts);
-    if (outcome == CVOKConfigFileNames::kFailed) return ErrorFail();
-    if (outcome == CVOKConfigFileNames::kSkipped) continue;
-
-    // Files that a sub-block stands for already.
-    if (reader.IsKeyed()) {
-      const CString keyText = reader.KeyText(texts);
-      if (keyText.IsEmpty()) continue;
-      CVOKObject* key = prototype->GetDataItem(u"UniqueKey");
-      if (!key->LoadFromText(CVOKString(keyText)) || key->IsEmpty()) return ErrorFail();
-      if (FindSubBlockByUniqueKey(key, TRUE, nullptr, FALSE, CString()) != nullptr) continue;
-    } else if (known.count(configId) != 0 || FindBlockByConfigID(configId, TRUE) != nullptr) {
-      continue;
-    }
-    // Another process's new block, not saved yet: passed over, and left as
-    // it is.
-    if (VOKIsEmptyConfigPlaceholder(VOKWithTrailingBackslash(folder) + CString(std::u16string(name)))) continue;
-
+  const auto knownKey = [this](const CVOKObject& key) {
+    return FindSubBlockByUniqueKey(&key, TRUE, nullptr, FALSE, CString()) != nullptr;
+  };
+  const auto knownConfigId = [this, &known](DWORD configId) {
+    return known.count(configId) != 0 || FindBlockByConfigID(configId, TRUE) != nullptr;
+  };
+  const auto take = [&](std::u16string_view name, DWORD configId, const std::vector<CString>& texts) -> BOOL {
     CVOKInfoBlock* sub = CreateSubBlock(m_subBlockClass, 1, CString(), -1);
-    if (sub == nullptr) continue;
+    if (sub == nullptr) return TRUE;
     if (external) {
       const CVOKString copy(relative);
       sub->RemoveDataItem(u"ExternalConfigFileRelativePath");
@@ -613,22 +598,24 @@ BOOL CVOKInfoBlock::ReadConfigFolder(BOOL useCache, BOOL* changed, CVOKInfoBlock
         }
         if (!target->LoadFromText(CVOKString(texts[static_cast<size_t>(i)])) && !target->IsEmpty()) {
           RemoveSubBlock(sub);
-          return ErrorFail();
+          return FALSE;
         }
       }
     }
     if (!keep) {
       RemoveSubBlock(sub);
-      continue;
+      return TRUE;
     }
     *changed = TRUE;
     if (!VOKConfigReadIfNeeded(*sub, CString(), useCache)) {
       NoteUnreadableFile(*this, *sub, VOKWithTrailingBackslash(folder) + CString(std::u16string(name)));
       RemoveSubBlock(sub);
-      continue;
+      return TRUE;
     }
     sub->SetConfigID(configId);
-  }
+    return TRUE;
+  };
+  if (!reader.WalkNewFiles(names, folder, knownKey, knownConfigId, take)) return ErrorFail();
   return TRUE;
 }
 

@@ -98,6 +98,31 @@ CString CVOKConfigFileNames::KeyText(const std::vector<CString>& texts) const {
   return CString();
 }
 
+BOOL CVOKConfigFileNames::WalkNewFiles(const CVOKArrayString& names, const CString& folder, const KnownKey& knownKey,
+                                       const KnownConfigID& knownConfigId, const TakeFile& take) const {
+  const CString folderPath = VOKWithTrailingBackslash(folder);
+  for (INT f = 0; f < names.GetCount(); ++f) {
+    const std::u16string_view name = names.GetAtPtr(f)->GetCString().view();
+    DWORD configId = 0;
+    std::vector<CString> texts;
+    const Outcome outcome = Read(name, configId, texts);
+    if (outcome == kFailed) return FALSE;
+    if (outcome == kSkipped) continue;
+    if (m_keyed) {
+      const CString keyText = KeyText(texts);
+      if (keyText.IsEmpty()) continue;
+      CVOKObject* key = m_prototype->GetDataItem(u"UniqueKey");
+      if (key == nullptr || !key->LoadFromText(CVOKString(keyText)) || key->IsEmpty()) return FALSE;
+      if (knownKey(*key)) continue;
+    } else if (knownConfigId(configId)) {
+      continue;
+    }
+    if (VOKIsEmptyConfigPlaceholder(folderPath + CString(std::u16string(name)))) continue;
+    if (!take(name, configId, texts)) return FALSE;
+  }
+  return TRUE;
+}
+
 BOOL VOKIsEmptyConfigPlaceholder(const CString& path) {
   HANDLE file = CreateFileW(path.GetString(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -4,6 +4,7 @@
 // list's.
 #pragma once
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/afx/afx.h"
 
 class CVOKInfoBlock;
+class CVOKObject;
 
 class CVOKConfigFileNames {
  public:
@@ -44,6 +46,21 @@ class CVOKConfigFileNames {
   BOOL IsKeyed() const { return m_keyed; }
   // The text of "UniqueKey" among the texts Read gave; empty when none.
   CString KeyText(const std::vector<CString>& texts) const;
+
+  // Whether a block stands for a file already: by its "UniqueKey" (the
+  // prototype's item, loaded from the name) for keyed names, else by its
+  // ConfigID.
+  using KnownKey = std::function<bool(const CVOKObject& key)>;
+  using KnownConfigID = std::function<bool(DWORD configId)>;
+  // Takes a file no block stands for yet; FALSE stops the walk.
+  using TakeFile = std::function<BOOL(std::u16string_view name, DWORD configId, const std::vector<CString>& texts)>;
+  // Walks the names ListFolder gave, in order, and hands take each file of
+  // the class that no block stands for yet, passing over names without a
+  // key text and another process's new block not saved yet (an empty
+  // placeholder in the folder). FALSE when a name fails to read, a key text
+  // does not load, or take stopped the walk.
+  BOOL WalkNewFiles(const CVOKArrayString& names, const CString& folder, const KnownKey& knownKey,
+                    const KnownConfigID& knownConfigId, const TakeFile& take) const;
 
  private:
   CVOKInfoBlock* m_prototype = nullptr;

@@ -14,6 +14,7 @@
 #include "product/assignments/assignment_logs.h"
 #include "product/policies/objects_with_policies.h"
 #include "product/policies/policy.h"
+#include "product/rules/analysis_host.h"
 #include "system/files/event_log_files.h"
 
 // --- Objects processed with the analysis policy ---------------------------------------
@@ -121,7 +122,7 @@ class CZPQJAnalyzerAssignmentExchangePublicFolder : public CZPVOKAssignmentExcha
 
 // --- The analyser ----------------------------------------------------------------------
 
-class CZPQJAnalyzer : public CVOKProcess {
+class CZPQJAnalyzer : public CVOKProcess, public IQJAnalysisHost {
   DECLARE_DYNCREATE(CZPQJAnalyzer)
 
  public:

@@ -19,8 +19,8 @@
 #include "engine/assignment_interval_log.h"
 #include "mapiactions/attachments/attachment_save.h"
 #include "mapiactions/messages/message_save.h"
-#include "product/analyser/analyser.h"
 #include "product/policies/policy.h"
+#include "product/rules/analysis_host.h"
 #include "product/rules/product_file_actions.h"
 #include "product/rules/rule_members_internal.h"
 #include "product/rules/sub_rules.h"
@@ -494,9 +494,7 @@ CZAQJReport* CZPQJRuleMessage::GetReportAction() const {
                                 : nullptr;
 }
 
-BOOL CZPQJRuleMessage::IsUnderAnalyser() const {
-  return FindAncestorOfClass(RUNTIME_CLASS(CZPQJAnalyzer)) != nullptr ? TRUE : FALSE;
-}
+BOOL CZPQJRuleMessage::IsUnderAnalyser() const { return VOKIsUnderAnalysisHost(*this); }
 
 BOOL CZPQJRuleMessage::WriteReport(CZIBVOKResourceFileData& definition, CVOKString& path) {
   CVOKErrors before;

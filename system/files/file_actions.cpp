@@ -168,18 +168,6 @@ BOOL CZAVOKDelimitedFileRead::Execute(CVOKObject* object) {
   return TRUE;
 }
 
-IMPLEMENT_DYNCREATE(CZAVOKFileDelimitedWriteRow, CVOKAction)
-
-CZAVOKFileDelimitedWriteRow::CZAVOKFileDelimitedWriteRow(DWORD classId) : CVOKAction(classId) {
-  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CVOKInfoBlock));
-  AddSubBlock(&m_fileDelimited, 0, CString(kFileName));
-}
-
-CZAVOKFileDelimitedWriteRow::~CZAVOKFileDelimitedWriteRow() {
-  // The delimited file is a member: take it out of the table before it goes.
-  RemoveSubBlock(&m_fileDelimited);
-}
-
 // --- Program updates ------------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CZAVOKAppCurrentFileUpdate, CVOKAction)

@@ -444,60 +444,6 @@ BOOL CZIBVOKDelimitedFile::SplitLine(const CVOKString& line, CVOKArrayString& fi
   return fields.Split(line, FALSE, m_delimitCharacters, m_checkForQuotes.GetValue());
 }
 
-// --- Report files -------------------------------------------------------------------------
-
-IMPLEMENT_DYNCREATE(CZIBVOKResourceFileData, CZIBVOKFile)
-
-CZIBVOKResourceFileData::CZIBVOKResourceFileData(DWORD classId) : CZIBVOKFile(classId) {
-  AddDataItem(&m_resourceFilename, CVOKString(u"ResourceFilename"), kItemNotSaved);
-  AddDataItem(&m_resourceFileData, CVOKString(u"ResourceFileData"), kItemNotSaved);
-  AddDataItem(&m_resourceTextFormatted, CVOKString(u"ResourceTextFormatted"), kItemNotSaved);
-  AddSubBlock(&m_reportColumns, 1);
-}
-
-CZIBVOKResourceFileData::~CZIBVOKResourceFileData() {
-  // The columns are a member: take them out of the table before they go.
-  RemoveSubBlock(&m_reportColumns);
-}
-
-BOOL CZIBVOKResourceFileData::GetReplaceTexts(CVOKMapStringToString& replaceTexts) const {
-  const CVOKString prefix(u"ReplaceText");
-  for (INT i = 0; i < m_resourceFileData.GetCount(); ++i) {
-    const CVOKString line = m_resourceFileData.GetAt(i);
-    if (!line.StartsWith(prefix, TRUE)) continue;
-    const CVOKString rest = line.Mid(prefix.GetLength(), line.GetLength() - prefix.GetLength());
-    const int equals = rest.GetCString().Find(u'=');
-    if (equals < 0) continue;
-    replaceTexts.SetAt(rest.Left(equals).GetCString(),
-                       rest.Mid(equals + 1, rest.GetLength() - equals - 1).GetCString());
-  }
-  return TRUE;
-}
-
-IMPLEMENT_DYNCREATE(CZIBVOKResourceFileDataDisplayEvents, CZIBVOKResourceFileData)
-
-CZIBVOKResourceFileDataDisplayEvents::CZIBVOKResourceFileDataDisplayEvents(DWORD classId)
-    : CZIBVOKResourceFileData(classId) {}
-
-IMPLEMENT_DYNCREATE(CZIBVOKResourceFileDataDelimited, CZIBVOKResourceFileData)
-
-static std::u16string ClassIdText(DWORD classId) {
-  const std::string digits = std::to_string(classId);
-  return std::u16string(digits.begin(), digits.end());
-}
-
-CZIBVOKResourceFileDataDelimited::CZIBVOKResourceFileDataDelimited(DWORD classId) : CZIBVOKResourceFileData(classId) {
-  AddSubBlock(&m_delimitedFile, 0);
-  m_delimitedFile.SetFullPathConfigured(CString(u"<%Parent!Class=" + ClassIdText(classId) + u".FullPath%>"));
-  const CVOKLookup readLookup(RUNTIME_CLASS(CZIBVOKDelimitedFile));
-  SetMemberSubBlockLookup(&m_delimitedFile, RUNTIME_CLASS(CZAVOKDelimitedFileRead), &readLookup);
-}
-
-CZIBVOKResourceFileDataDelimited::~CZIBVOKResourceFileDataDelimited() {
-  // The delimited file is a member: take it out of the table before it goes.
-  RemoveSubBlock(&m_delimitedFile);
-}
-
 // --- Search parameters --------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CZIBVOKFileSearchParms, CVOKInfoBlock)

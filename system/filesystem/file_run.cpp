@@ -1,7 +1,10 @@
 // Starting programs for files: every path goes in as one argument of an
 // argument vector, never through a shell.
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
+#include "platform/loader/version.h"
 #include "platform/ui/shell_open.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/handles.h"
@@ -152,4 +155,36 @@ BOOL CVOKFileSystem::FileOpenHTML(CZIBVOKFile* file, DWORD* processId) {
   const CString command = ClassesRootDefault(CString(u"htmlfile\\shell\\open\\command"));
   if (command.IsEmpty()) return FALSE;
   return FileRunPath(CommandLineWithValue(command, CString(u"%1"), path, TRUE), NORMAL_PRIORITY_CLASS, TRUE, processId);
+}
+
+// --- File version ------------------------------------------------------------------------------
+
+BOOL CVOKFileSystem::GetFileVersionNumbers(CZIBVOKFile* file, mVERSION& version) {
+  constexpr DWORD kContextVersion = 16000172;
+  CVOKErrorScope scope(this, CVOKArrayDWORD(kContextVersion));
+  if (file == nullptr) return ErrorFail();
+  const CString path = file->GetFullPath().GetCString();
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path.GetString(), &handle);
+  if (size == 0) return ErrorFailCode(GetLastError(), VOK_CODETYPE_WIN32);
+  std::vector<BYTE> block(size);
+  if (!GetFileVersionInfoW(path.GetString(), handle, size, block.data())) {
+    return ErrorFailCode(GetLastError(), VOK_CODETYPE_WIN32);
+  }
+  void* fixed = nullptr;
+  UINT fixedSize = 0;
+  if (!VerQueryValueW(block.data(), u"\\", &fixed, &fixedSize) || fixedSize < sizeof(VS_FIXEDFILEINFO)) {
+    return ErrorFailCode(GetLastError(), VOK_CODETYPE_WIN32);
+  }
+  VS_FIXEDFILEINFO info{};
+  std::memcpy(&info, fixed, sizeof info);
+  version.SetVersion(HIWORD(info.dwFileVersionMS), LOWORD(info.dwFileVersionMS), HIWORD(info.dwFileVersionLS),
+                     LOWORD(info.dwFileVersionLS));
+  return TRUE;
+}
+
+BOOL CVOKFileSystem::FileGetVersionPath(const CString& path, mVERSION& version) {
+  CZIBVOKFile file;
+  file.SetFullPath(path);
+  return GetFileVersionNumbers(&file, version);
 }

@@ -1,14 +1,11 @@
 #include "system/shares/storage_locations.h"
 
-#include <cstring>
 #include <string>
-#include <vector>
 
 #include "core/binary/guid.h"
 #include "core/seams.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/rules/input.h"
-#include "platform/loader/version.h"
 #include "platform/win32/errors.h"
 #include "system/filesystem/file_existence.h"
 #include "system/filesystem/file_system.h"
@@ -285,38 +282,6 @@ BOOL CZAVOKFileFolderOptionsLocationInitialize::LocationFolderCreate(CVOKObject*
     return ErrorPropagate();
   }
   return TRUE;
-}
-
-// --- File version ------------------------------------------------------------------------------
-
-BOOL CVOKFileSystem::GetFileVersionNumbers(CZIBVOKFile* file, mVERSION& version) {
-  constexpr DWORD kContextVersion = 16000172;
-  CVOKErrorScope scope(this, CVOKArrayDWORD(kContextVersion));
-  if (file == nullptr) return ErrorFail();
-  const CString path = file->GetFullPath().GetCString();
-  DWORD handle = 0;
-  const DWORD size = GetFileVersionInfoSizeW(path.GetString(), &handle);
-  if (size == 0) return ErrorFailCode(GetLastError(), VOK_CODETYPE_WIN32);
-  std::vector<BYTE> block(size);
-  if (!GetFileVersionInfoW(path.GetString(), handle, size, block.data())) {
-    return ErrorFailCode(GetLastError(), VOK_CODETYPE_WIN32);
-  }
-  void* fixed = nullptr;
-  UINT fixedSize = 0;
-  if (!VerQueryValueW(block.data(), u"\\", &fixed, &fixedSize) || fixedSize < sizeof(VS_FIXEDFILEINFO)) {
-    return ErrorFailCode(GetLastError(), VOK_CODETYPE_WIN32);
-  }
-  VS_FIXEDFILEINFO info{};
-  std::memcpy(&info, fixed, sizeof info);
-  version.SetVersion(HIWORD(info.dwFileVersionMS), LOWORD(info.dwFileVersionMS), HIWORD(info.dwFileVersionLS),
-                     LOWORD(info.dwFileVersionLS));
-  return TRUE;
-}
-
-BOOL CVOKFileSystem::FileGetVersionPath(const CString& path, mVERSION& version) {
-  CZIBVOKFile file;
-  file.SetFullPath(path);
-  return GetFileVersionNumbers(&file, version);
 }
 
 IMPLEMENT_DYNCREATE(CZAVOKFileReadVersion, CVOKAction)
