@@ -314,11 +314,12 @@ BOOL CZPVOKAssignment::UpdateRunState() {
   CVOKInfoBlockLock lock;
   if (!lock.Lock(log->GetChangeLock(), kLogLockWaitSeconds)) return ErrorFailCancelled();
   if (!SaveIntervalLog(log)) return FALSE;
-  return WriteTextLog(log, TRUE);
+  WriteTextLog(log);
+  return TRUE;
 }
 
-BOOL CZPVOKAssignment::WriteTextLog(CZIBVOKAssignmentIntervalLog* log, BOOL failWithErrors) {
-  if (log->GetTextLogTemplate().IsEmpty()) return TRUE;
+void CZPVOKAssignment::WriteTextLog(CZIBVOKAssignmentIntervalLog* log) {
+  if (log->GetTextLogTemplate().IsEmpty()) return;
   CVOKErrors before;
   before.CopyErrorsFrom(this);
   ClearErrors();
@@ -352,20 +353,12 @@ BOOL CZPVOKAssignment::WriteTextLog(CZIBVOKAssignmentIntervalLog* log, BOOL fail
     written = VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKReportWrite)), copy.GetPtr(), &definition,
                                nullptr);
   }
-  if (written) {
-    ClearErrors();
-    CopyErrorsFrom(&before);
-    return TRUE;
+  if (!written) {
+    if (GetErrorCount() == 0) ErrorFail();
+    LogRunErrors(0, this);
   }
-  if (GetErrorCount() == 0) ErrorFail();
-  CVOKErrors report;
-  report.CopyErrorsFrom(this);
-  if (!failWithErrors) LogRunErrors(0, this);
   ClearErrors();
   CopyErrorsFrom(&before);
-  if (!failWithErrors) return TRUE;
-  AppendErrorsFrom(&report);
-  return FALSE;
 }
 
 BOOL CZPVOKAssignment::RecordRunFailure() {
@@ -515,9 +508,8 @@ BOOL CZPVOKAssignment::EndItem(CVOKInfoBlock* item) {
   if (!GetWriteIntervalLogs()) return TRUE;
   if (log == nullptr) return ErrorFail();
   if (!log->SaveEntryChange(m_currentRecord)) return ErrorFailFrom(log);
-  // The page between two saves of the run's state: a failure here is
-  // logged and the object's work stands; the run's end reports it.
-  return WriteTextLog(log, FALSE);
+  WriteTextLog(log);
+  return TRUE;
 }
 
 BOOL CZPVOKAssignment::SaveCurrentRecord() {

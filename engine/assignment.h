@@ -132,11 +132,9 @@ class CZPVOKAssignment : public CVOKProcess {
   // errors (and those of the save, when it failed) on the assignment.
   BOOL RecordRunFailure();
   // Writes the log's text form into the folder its template names (the
-  // assignment's text logs folder); TRUE without a template. A failure is
-  // FALSE with the report's errors added to the assignment's when
-  // failWithErrors is set (the save of the run's state fails with it);
-  // otherwise it is logged and the assignment's errors stay as they were.
-  BOOL WriteTextLog(CZIBVOKAssignmentIntervalLog* log, BOOL failWithErrors);
+  // assignment's text logs folder); a failure is logged, the assignment's
+  // errors stay as they were.
+  void WriteTextLog(CZIBVOKAssignmentIntervalLog* log);
   // Makes the current record's change durable in the interval log (when
   // interval logs are written), as the end of an item does. Waits at most
   // kLogLockWaitSeconds for another change of the log.

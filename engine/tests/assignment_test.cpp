@@ -210,7 +210,7 @@ TEST_F(AssignmentTest, RunProcessesEveryFileOnceAndCompletesTheLog) {
 // that cannot be written leaves the run and its log as they are; a run now
 // keeps no text log either. The templates are read as the programs read
 // their resource files.
-TEST_F(AssignmentTest, TheTextLogFollowsTheRunAndOneThatCannotBeWrittenFailsTheRun) {
+TEST_F(AssignmentTest, TheTextLogFollowsTheRunAndAFailedOneLeavesTheRunAlone) {
   const fs::path program = m_root / "drive_c" / "Program";
   fs::create_directories(program);
   fs::copy(build_paths::Path("program_folder") + "/Language.txt", program);
@@ -251,10 +251,10 @@ TEST_F(AssignmentTest, TheTextLogFollowsTheRunAndOneThatCannotBeWrittenFailsTheR
     CRecordingAction action;
     auto assignment = MakeAssignment(action);
     assignment->GetIntervalLog()->SetTextLogTemplate(CString(u"No Such Log.dat"));
-    // The page is part of the run's saved state: the first save of that
-    // state fails with it, and the run says so with the page's errors.
-    EXPECT_FALSE(assignment->Run(&m_service, FALSE));
-    EXPECT_GT(assignment->GetErrorCount(), 0);
+    ASSERT_TRUE(assignment->Run(&m_service, FALSE)) << ErrorsOf(*assignment);
+    EXPECT_EQ(assignment->GetErrorCount(), 0) << ErrorsOf(*assignment);
+    EXPECT_EQ(Statuses(*assignment), std::vector<DWORD>(5, CZPVOKAssignment::kObjectCompleted));
+    EXPECT_EQ(LogFileCount(), 1u);
   }
   EXPECT_FALSE(fs::exists(folder));
   fs::remove_all(LogFolder());
