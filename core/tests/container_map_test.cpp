@@ -374,7 +374,9 @@ TEST(MapTest, PositionsStayInOrderThroughRemovalsAsInAList) {
         ASSERT_EQ(map.FindKey(probe), at) << "step " << step;
         DWORD found = 0;
         ASSERT_EQ(map.Lookup(probe, found), at >= 0 ? TRUE : FALSE);
-        if (at >= 0) ASSERT_EQ(found, list[static_cast<size_t>(at)].second);
+        if (at >= 0) {
+          ASSERT_EQ(found, list[static_cast<size_t>(at)].second);
+        }
       }
       ASSERT_EQ(map.GetKeyAt(static_cast<INT>(list.size())), CString());
       ASSERT_EQ(map.IsEmpty(), list.empty() ? TRUE : FALSE);
