@@ -13,6 +13,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/win32/ascii.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/clock_wait.h"
 #include "platform/win32/paths.h"
@@ -29,14 +30,6 @@ struct ArrivalWaiter {
 };
 
 namespace {
-
-std::string Folded(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return folded;
-}
 
 class ArrivalWatcher {
  public:
@@ -133,7 +126,7 @@ class ArrivalWatcher {
           continue;
         }
         if (event->len == 0) continue;
-        const std::string name = Folded(std::string_view(event->name));
+        const std::string name = FoldedAsciiBytes(std::string_view(event->name));
         for (ArrivalWaiter* waiter : found->second) {
           if (std::find(waiter->names.begin(), waiter->names.end(), name) == waiter->names.end()) continue;
           waiter->arrived = true;
@@ -172,7 +165,7 @@ ArrivalWatch::ArrivalWatch(const std::u16string& folder, const std::vector<std::
   for (const std::u16string& name : names) {
     std::string utf8;
     if (!EncodeUtf8(name, utf8, true)) return;
-    waiter->names.push_back(Folded(utf8));
+    waiter->names.push_back(FoldedAsciiBytes(utf8));
   }
   if (watcher->Add(linux, waiter)) m_waiter = std::move(waiter);
 }
