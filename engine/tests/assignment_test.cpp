@@ -865,14 +865,22 @@ TEST_F(AssignmentJournalTest, RunKilledAtRandomMomentsResumesFromAnExactRecord) 
   std::uniform_int_distribution<long> moment(0, std::max<long>(1, static_cast<long>(runTime.count()) / 2));
   int kills = 0;
   int rounds = 0;
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
-  while (kills < 300 && Clock::now() < deadline) {
+  // Rounds go on for 15 s, and past them until 10 kills are done: a busy
+  // machine starts each child slowly, and the test asks for kills, not
+  // speed. The bound beyond is only against a run that never ends.
+  constexpr int kFewestKills = 10;
+  const Clock::time_point roundsStart = Clock::now();
+  const auto timeUp = [&] {
+    const auto spent = Clock::now() - roundsStart;
+    return spent >= std::chrono::seconds(kills < kFewestKills ? 300 : 15);
+  };
+  while (kills < 300 && !timeUp()) {
     ++rounds;
     clearLogs();
     int killsThisRound = 0;
     // Up to 40 kills, then a run to the end that is not killed.
     for (bool finished = false; !finished;) {
-      const bool last = killsThisRound == 40 || Clock::now() >= deadline;
+      const bool last = killsThisRound == 40 || timeUp();
       const pid_t child = runChild();
       ASSERT_GT(child, 0);
       if (last) {
@@ -926,7 +934,7 @@ TEST_F(AssignmentJournalTest, RunKilledAtRandomMomentsResumesFromAnExactRecord) 
   // Up to 300 within the time given: fewer on a busy machine, where each
   // child takes longer to start. Every state a kill can leave is also
   // covered by CrashStatesResumeToTheSameFile.
-  EXPECT_GE(kills, 10);
+  EXPECT_GE(kills, kFewestKills);
 }
 
 }  // namespace assignment_tests
