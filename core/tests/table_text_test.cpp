@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
+#include "core/binary/binary.h"
 #include "core/containers/array_object_values.h"
 #include "core/tests/value_records.h"
 #include "core/textforms/table_text.h"
@@ -179,6 +181,100 @@ TEST(TableTextTest, CellsAreTheValuesOwnTexts) {
       EXPECT_EQ(CellText(*read.GetAt(0)->GetValueAt(i)), CellText(*alone.GetValueAt(i)));
     }
   }
+}
+
+// A record of every kind of value a table holds: plain values, a time, a
+// byte block, a record and lists of records one level deeper.
+class CTestEveryKind : public CVOKObjectWithValues {
+  DECLARE_DYNCREATE(CTestEveryKind)
+
+ public:
+  static constexpr LPCWSTR kNames[] = {u"Text", u"Number", u"Signed", u"Long",  u"Flag",   u"Size",
+                                       u"Id",   u"Time",   u"Bytes",  u"Child", u"Leaves", u"None"};
+  void GetValueNames(CVOKArrayString& names) const override {
+    for (LPCWSTR name : kNames) names.Add(name);
+  }
+  CVOKObject* GetValue(const CString& name) const override {
+    auto* self = const_cast<CTestEveryKind*>(this);
+    CVOKObject* const values[] = {&self->m_text,  &self->m_number, &self->m_signed, &self->m_long,
+                                  &self->m_flag,  &self->m_size,   &self->m_id,     &self->m_time,
+                                  &self->m_bytes, &self->m_child,  &self->m_leaves, &self->m_none};
+    const int at = VOKFindValueName(name, kNames, static_cast<int>(std::size(kNames)));
+    return at >= 0 ? values[at] : nullptr;
+  }
+
+  CVOKString m_text;
+  mDWORD m_number;
+  mINT m_signed;
+  mLONG m_long;
+  mBOOL m_flag;
+  mSIZE m_size;
+  mDWORDID m_id;
+  CVOKTime m_time;
+  CVOKBinary m_bytes;
+  CTestLeaf m_child;
+  CTestLeaves m_leaves;
+  CTestLeaves m_none;
+};
+IMPLEMENT_DYNCREATE(CTestEveryKind, CVOKObjectWithValues)
+
+class CTestEveryKinds : public CVOKArrayObjectWithValuesOf<CTestEveryKind> {
+  DECLARE_DYNCREATE(CTestEveryKinds)
+};
+IMPLEMENT_DYNCREATE(CTestEveryKinds, CVOKArrayObjectWithValues)
+
+// The text with every character outside printable ASCII as \uXXXX.
+std::string Shown(const CString& text) {
+  std::string shown;
+  for (const char16_t ch : text.view()) {
+    if (ch >= 0x20 && ch < 0x7F && ch != u'\\') {
+      shown.push_back(static_cast<char>(ch));
+    } else {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned>(ch));
+      shown += code;
+    }
+  }
+  return shown;
+}
+
+// The stored form of a table of every kind of value, character for
+// character, and the same text written again after reading it back.
+TEST(TableTextTest, StoredFormOfEveryKindOfValue) {
+  CTestEveryKinds table;
+  for (int r = 0; r < 2; ++r) {
+    auto* record = static_cast<CTestEveryKind*>(table.AddNew());
+    if (r == 1) continue;  // the second row: every value as new
+    record->m_text = u"a" P "b" C "c\uE365";
+    record->m_number.SetValue(4294967295u);
+    record->m_signed.SetValue(-2147483647 - 1);
+    record->m_long.SetValue(-12);
+    record->m_flag.SetValue(TRUE);
+    record->m_size.SetValue(0x0123456789ABCDEFull);
+    record->m_id.SetValue(77);
+    record->m_time.SetDateTime(2024, 2, 29, 23, 59, 58);
+    const BYTE bytes[] = {0x00, 0x7F, 0xFF};
+    record->m_bytes.SetData(bytes, 3);
+    record->m_child.m_label = u"child" C;
+    record->m_child.m_count.SetValue(5);
+    AddLeaf(record->m_leaves, u"x" P "y", 1);
+    AddLeaf(record->m_leaves, u"", 0);
+  }
+  CVOKString text;
+  ASSERT_TRUE(table.SaveToText(text));
+  const char* const expected =
+      R"(9)"
+      R"(\uE646Text\uE219Number\uE219Signed\uE219Long\uE219Flag\uE219Size\uE219Id\uE219Time\uE219Bytes\uE219Child\uE219Leaves\uE219None)"
+      R"(\uE646a\uE364b\uE464c\uE365\uE2194294967295\uE219-2147483648\uE219-12\uE2191\uE219EFCDAB8967452301\uE21977\uE21920240229235958\uE219007FFF\uE2199\uE364Label\uE464Count\uE464Data\uE364child\uE465\uE4645\uE464\uE2199\uE364Label\uE464Count\uE464Data\uE364x\uE365y\uE4641\uE464\uE364\uE4640\uE464\uE219)"
+      R"(\uE646\uE2190\uE2190\uE2190\uE2190\uE2190000000000000000\uE2190\uE219\uE219\uE2199\uE364Label\uE464Count\uE464Data\uE364\uE4640\uE464\uE219\uE219)";
+  EXPECT_EQ(Shown(text.GetCString()), expected);
+
+  CTestEveryKinds back;
+  ASSERT_TRUE(back.LoadFromText(text));
+  ASSERT_EQ(back.GetCount(), 2);
+  EXPECT_EQ(back.GetAt(0)->m_leaves.GetAt(0)->m_label.GetCString(), CString(u"x" P "y"));
+  EXPECT_EQ(back.GetAt(0)->m_time.GetDate(), table.GetAt(0)->m_time.GetDate());
+  EXPECT_EQ(CellText(back), text.GetCString());
 }
 
 TEST(TableTextTest, WritesVersionNamesAndOneRowPerRecord) {
