@@ -121,6 +121,8 @@ BOOL CVOKObjectWithValues::AttachList(CVOKObject*) { return FALSE; }
 
 BOOL CVOKObjectWithValues::HoldsProcessingRecord() const { return FALSE; }
 
+BOOL CVOKObjectWithValues::IsClearedAsNew() const { return FALSE; }
+
 CVOKTableRowCache* CVOKObjectWithValues::GetTableRowCache() const { return nullptr; }
 
 BOOL CVOKObjectWithValues::Clear() {

@@ -102,6 +102,14 @@ class CVOKObjectWithValues : public CVOKObject {
   // only then is its value "InfoBlockAssociatedProcessing" copied by SetFrom
   // and written as the last column of a table whose first record it is.
   virtual BOOL HoldsProcessingRecord() const;
+  // TRUE when Clear() leaves a record of the class as a new one: all its
+  // state is in the values GetValueNames lists, those names are the same
+  // for every record of the class, and each value cleared is as a new
+  // value. A table read into an array whose records all say so fills those
+  // records again instead of deleting them and creating new ones, which
+  // keeps the memory of their texts; callers see the records as if new.
+  // FALSE, the base's answer, for every other class.
+  virtual BOOL IsClearedAsNew() const;
   // The row this record keeps between writes of its table
   // (core/textforms/table_text.h); null, the base's answer, for records
   // that write their row every time.
