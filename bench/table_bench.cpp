@@ -34,7 +34,7 @@ class CBenchInner : public CVOKObjectWithValues {
   }
 
   // The record is its two values.
-  BOOL IsClearedAsNew() const override { return TRUE; }
+  const CRuntimeClass* GetClassClearedAsNew() const override { return RUNTIME_CLASS(CBenchInner); }
 
   CVOKString m_name;
   mSIZE m_size;
@@ -88,7 +88,7 @@ class CBenchRow : public CVOKObjectWithValues {
   }
 
   // The record is its values.
-  BOOL IsClearedAsNew() const override { return TRUE; }
+  const CRuntimeClass* GetClassClearedAsNew() const override { return RUNTIME_CLASS(CBenchRow); }
 
   CVOKString m_texts[(kColumns) / 2];
   mDWORD m_numbers[(kColumns) / 2];

@@ -121,7 +121,7 @@ BOOL CVOKObjectWithValues::AttachList(CVOKObject*) { return FALSE; }
 
 BOOL CVOKObjectWithValues::HoldsProcessingRecord() const { return FALSE; }
 
-BOOL CVOKObjectWithValues::IsClearedAsNew() const { return FALSE; }
+const CRuntimeClass* CVOKObjectWithValues::GetClassClearedAsNew() const { return nullptr; }
 
 CVOKTableRowCache* CVOKObjectWithValues::GetTableRowCache() const { return nullptr; }
 
@@ -245,3 +245,5 @@ void CZIBVOKUsageDataDay::GetValueNames(CVOKArrayString& names) const { names.Ad
 CVOKObject* CZIBVOKUsageDataDay::GetValue(const CString& name) const {
   return IsSameName(name, u"Date") ? const_cast<CVOKTime*>(&m_date) : nullptr;
 }
+
+const CRuntimeClass* CZIBVOKUsageDataDay::GetClassClearedAsNew() const { return RUNTIME_CLASS(CZIBVOKUsageDataDay); }

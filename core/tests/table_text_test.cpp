@@ -294,7 +294,7 @@ class CTestReusedLeaf : public CVOKObjectWithValues {
     if (name.CompareNoCase(u"Count") == 0) return &self->m_count;
     return nullptr;
   }
-  BOOL IsClearedAsNew() const override { return TRUE; }
+  const CRuntimeClass* GetClassClearedAsNew() const override { return RUNTIME_CLASS(CTestReusedLeaf); }
 
   CVOKString m_label;
   mDWORD m_count;
@@ -325,7 +325,7 @@ class CTestReused : public CVOKObjectWithValues {
                                   &self->m_size, &self->m_time,   &self->m_leaves};
     return at >= 0 && at < static_cast<int>(std::size(values)) ? values[at] : nullptr;
   }
-  BOOL IsClearedAsNew() const override { return TRUE; }
+  const CRuntimeClass* GetClassClearedAsNew() const override { return RUNTIME_CLASS(CTestReused); }
 
   CVOKString m_text;
   mDWORD m_number;
@@ -340,6 +340,16 @@ class CTestReuseds : public CVOKArrayObjectWithValuesOf<CTestReused> {
   DECLARE_DYNCREATE(CTestReuseds)
 };
 IMPLEMENT_DYNCREATE(CTestReuseds, CVOKArrayObjectWithValues)
+
+// A record derived from one filled again, with state besides its values,
+// which does not answer for itself.
+class CTestReusedMore : public CTestReused {
+  DECLARE_DYNCREATE(CTestReusedMore)
+
+ public:
+  int m_mark = 0;
+};
+IMPLEMENT_DYNCREATE(CTestReusedMore, CTestReused)
 
 void FillReused(CTestReuseds& table, int rows, LPCWSTR text) {
   for (int r = 0; r < rows; ++r) {
@@ -415,8 +425,8 @@ TEST(TableTextTest, ReadingIntoKeptRecordsIsReadingIntoNewOnes) {
   EXPECT_EQ(CellText(table), saved);
 }
 
-// Records that do not say Clear leaves them as new are deleted and new
-// ones read: a value the table does not name is as new.
+// Records whose class does not say Clear leaves them as new, or whose
+// class is derived from one that does, are deleted and new ones read.
 TEST(TableTextTest, ReadingReplacesRecordsThatCannotBeFilledAgain) {
   CTestLeaves leaves;
   AddLeaf(leaves, u"old", 1);
@@ -425,6 +435,17 @@ TEST(TableTextTest, ReadingReplacesRecordsThatCannotBeFilledAgain) {
   ASSERT_EQ(leaves.GetCount(), 1);
   EXPECT_EQ(leaves.GetAt(0)->m_data.GetSize(), 0);
   EXPECT_EQ(leaves.GetAt(0)->m_label.GetCString(), CString(u"new"));
+
+  CTestReuseds table;
+  FillReused(table, 1, u"plain");
+  CTestReusedMore more;
+  more.m_mark = 7;
+  ASSERT_TRUE(table.Add(&more));
+  static_cast<CTestReusedMore*>(table.GetAt(1))->m_mark = 7;
+  ASSERT_TRUE(table.LoadFromText(CVOKString(u"9" P "Text" P "a" P "b")));
+  ASSERT_EQ(table.GetCount(), 2);
+  EXPECT_EQ(table.GetAt(1)->GetRuntimeClass(), RUNTIME_CLASS(CTestReused));
+  EXPECT_EQ(table.GetAt(1)->m_text.GetCString(), CString(u"b"));
 }
 
 // A table written into a text that held a longer or a shorter one is

@@ -611,12 +611,15 @@ BOOL CVOKArrayObjectWithValues::SaveToTextAtLevel(CVOKString& out, int level, CV
 namespace {
 
 // Whether the table reader may fill the array's records again: each is of
-// the element class and says Clear leaves it as new.
+// the element class, which says Clear leaves its records as new.
 BOOL AreRecordsReusable(const CVOKArrayObjectWithValues& array, const CRuntimeClass* elementClass, INT count) {
   if (elementClass == nullptr) return FALSE;
   for (INT i = 0; i < count; ++i) {
     const CVOKObjectWithValues* record = array.GetRecord(i);
-    if (record == nullptr || record->GetRuntimeClass() != elementClass || !record->IsClearedAsNew()) return FALSE;
+    if (record == nullptr || record->GetRuntimeClass() != elementClass ||
+        record->GetClassClearedAsNew() != elementClass) {
+      return FALSE;
+    }
   }
   return TRUE;
 }
