@@ -183,40 +183,32 @@ TEST(TableTextTest, CellsAreTheValuesOwnTexts) {
   }
 }
 
-// A record of every kind of value a table holds: plain values, a time, a
-// byte block, a record and lists of records one level deeper.
-class CTestEveryKind : public CVOKObjectWithValues {
+// A record of every kind of value a table holds: the plain values, a
+// time, a byte block, a record and lists of records one level deeper.
+class CTestEveryKind : public CTestPlain {
   DECLARE_DYNCREATE(CTestEveryKind)
 
  public:
-  static constexpr LPCWSTR kNames[] = {u"Text", u"Number", u"Signed", u"Long",  u"Flag",   u"Size",
-                                       u"Id",   u"Time",   u"Bytes",  u"Child", u"Leaves", u"None"};
+  static constexpr LPCWSTR kMoreNames[] = {u"Time", u"Bytes", u"Child", u"Leaves", u"None"};
   void GetValueNames(CVOKArrayString& names) const override {
-    for (LPCWSTR name : kNames) names.Add(name);
+    CTestPlain::GetValueNames(names);
+    for (LPCWSTR name : kMoreNames) names.Add(name);
   }
   CVOKObject* GetValue(const CString& name) const override {
+    if (CVOKObject* plain = CTestPlain::GetValue(name)) return plain;
     auto* self = const_cast<CTestEveryKind*>(this);
-    CVOKObject* const values[] = {&self->m_text,  &self->m_number, &self->m_signed, &self->m_long,
-                                  &self->m_flag,  &self->m_size,   &self->m_id,     &self->m_time,
-                                  &self->m_bytes, &self->m_child,  &self->m_leaves, &self->m_none};
-    const int at = VOKFindValueName(name, kNames, static_cast<int>(std::size(kNames)));
+    CVOKObject* const values[] = {&self->m_time, &self->m_bytes, &self->m_child, &self->m_leaves, &self->m_none};
+    const int at = VOKFindValueName(name, kMoreNames, static_cast<int>(std::size(kMoreNames)));
     return at >= 0 ? values[at] : nullptr;
   }
 
-  CVOKString m_text;
-  mDWORD m_number;
-  mINT m_signed;
-  mLONG m_long;
-  mBOOL m_flag;
-  mSIZE m_size;
-  mDWORDID m_id;
   CVOKTime m_time;
   CVOKBinary m_bytes;
   CTestLeaf m_child;
   CTestLeaves m_leaves;
   CTestLeaves m_none;
 };
-IMPLEMENT_DYNCREATE(CTestEveryKind, CVOKObjectWithValues)
+IMPLEMENT_DYNCREATE(CTestEveryKind, CTestPlain)
 
 class CTestEveryKinds : public CVOKArrayObjectWithValuesOf<CTestEveryKind> {
   DECLARE_DYNCREATE(CTestEveryKinds)
