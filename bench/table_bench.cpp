@@ -33,6 +33,9 @@ class CBenchInner : public CVOKObjectWithValues {
     }
   }
 
+  // The record is its two values.
+  const CRuntimeClass* GetClassClearedAsNew() const override { return RUNTIME_CLASS(CBenchInner); }
+
   CVOKString m_name;
   mSIZE m_size;
 };
@@ -83,6 +86,9 @@ class CBenchRow : public CVOKObjectWithValues {
     if (at == kColumns - 1) return &self->m_inner;
     return at % 2 == 0 ? static_cast<CVOKObject*>(&self->m_texts[at / 2]) : &self->m_numbers[at / 2];
   }
+
+  // The record is its values.
+  const CRuntimeClass* GetClassClearedAsNew() const override { return RUNTIME_CLASS(CBenchRow); }
 
   CVOKString m_texts[(kColumns) / 2];
   mDWORD m_numbers[(kColumns) / 2];

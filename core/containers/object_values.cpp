@@ -121,6 +121,8 @@ BOOL CVOKObjectWithValues::AttachList(CVOKObject*) { return FALSE; }
 
 BOOL CVOKObjectWithValues::HoldsProcessingRecord() const { return FALSE; }
 
+const CRuntimeClass* CVOKObjectWithValues::GetClassClearedAsNew() const { return nullptr; }
+
 CVOKTableRowCache* CVOKObjectWithValues::GetTableRowCache() const { return nullptr; }
 
 BOOL CVOKObjectWithValues::Clear() {
@@ -243,3 +245,5 @@ void CZIBVOKUsageDataDay::GetValueNames(CVOKArrayString& names) const { names.Ad
 CVOKObject* CZIBVOKUsageDataDay::GetValue(const CString& name) const {
   return IsSameName(name, u"Date") ? const_cast<CVOKTime*>(&m_date) : nullptr;
 }
+
+const CRuntimeClass* CZIBVOKUsageDataDay::GetClassClearedAsNew() const { return RUNTIME_CLASS(CZIBVOKUsageDataDay); }

@@ -102,6 +102,17 @@ class CVOKObjectWithValues : public CVOKObject {
   // only then is its value "InfoBlockAssociatedProcessing" copied by SetFrom
   // and written as the last column of a table whose first record it is.
   virtual BOOL HoldsProcessingRecord() const;
+  // The record's own run-time class when Clear() leaves a record of that
+  // class as a new one: all its state is in the values GetValueNames lists,
+  // those names are the same for every record of the class, and each value
+  // cleared is as a new value. A table read into an array whose records all
+  // answer their own class fills those records again instead of deleting
+  // them and creating new ones, which keeps the memory of their texts;
+  // callers see the records as if new. Null, the base's answer, otherwise.
+  // A class answers its own name (RUNTIME_CLASS of itself), so that a
+  // derived class that adds state and does not answer for itself is not
+  // filled again.
+  virtual const CRuntimeClass* GetClassClearedAsNew() const;
   // The row this record keeps between writes of its table
   // (core/textforms/table_text.h); null, the base's answer, for records
   // that write their row every time.
@@ -175,6 +186,8 @@ class CZIBVOKUsageDataDay : public CVOKObjectWithValues {
   // "Date" answers the day; every other name null.
   CVOKObject* GetValue(const CString& name) const override;
   const CVOKObject* GetUniqueKey() const override { return &m_date; }
+  // The day is its date.
+  const CRuntimeClass* GetClassClearedAsNew() const override;
 
   CVOKTime m_date;
 };

@@ -47,6 +47,14 @@ class CVOKString : public CVOKObject {
 
   // Takes the characters up to the terminator; null gives the empty text.
   CVOKString& SetText(LPCWSTR text);
+  // The text becomes a copy of the characters, in the memory the text
+  // already has when they fit; the characters may not point into this text.
+  CVOKString& AssignChars(std::u16string_view text) {
+    m_text.SetString(text);
+    return *this;
+  }
+  // Moves the text out with its memory; this text becomes empty.
+  CString TakeText() { return CString(m_text.TakeString()); }
   // SetText after Clear; used for texts taken from COM strings.
   CVOKString& AssignText(LPCWSTR text);
   CVOKString& Append(const CVOKString& other);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
+#include "core/binary/binary.h"
 #include "core/containers/array_object_values.h"
 #include "core/tests/value_records.h"
 #include "core/textforms/table_text.h"
@@ -179,6 +181,290 @@ TEST(TableTextTest, CellsAreTheValuesOwnTexts) {
       EXPECT_EQ(CellText(*read.GetAt(0)->GetValueAt(i)), CellText(*alone.GetValueAt(i)));
     }
   }
+}
+
+// A record of every kind of value a table holds: the plain values, a
+// time, a byte block, a record and lists of records one level deeper.
+class CTestEveryKind : public CTestPlain {
+  DECLARE_DYNCREATE(CTestEveryKind)
+
+ public:
+  static constexpr LPCWSTR kMoreNames[] = {u"Time", u"Bytes", u"Child", u"Leaves", u"None"};
+  void GetValueNames(CVOKArrayString& names) const override {
+    CTestPlain::GetValueNames(names);
+    for (LPCWSTR name : kMoreNames) names.Add(name);
+  }
+  CVOKObject* GetValue(const CString& name) const override {
+    if (CVOKObject* plain = CTestPlain::GetValue(name)) return plain;
+    auto* self = const_cast<CTestEveryKind*>(this);
+    CVOKObject* const values[] = {&self->m_time, &self->m_bytes, &self->m_child, &self->m_leaves, &self->m_none};
+    const int at = VOKFindValueName(name, kMoreNames, static_cast<int>(std::size(kMoreNames)));
+    return at >= 0 ? values[at] : nullptr;
+  }
+
+  CVOKTime m_time;
+  CVOKBinary m_bytes;
+  CTestLeaf m_child;
+  CTestLeaves m_leaves;
+  CTestLeaves m_none;
+};
+IMPLEMENT_DYNCREATE(CTestEveryKind, CTestPlain)
+
+class CTestEveryKinds : public CVOKArrayObjectWithValuesOf<CTestEveryKind> {
+  DECLARE_DYNCREATE(CTestEveryKinds)
+};
+IMPLEMENT_DYNCREATE(CTestEveryKinds, CVOKArrayObjectWithValues)
+
+// The text with every character outside printable ASCII as \uXXXX.
+std::string Shown(const CString& text) {
+  std::string shown;
+  for (const char16_t ch : text.view()) {
+    if (ch >= 0x20 && ch < 0x7F && ch != u'\\') {
+      shown.push_back(static_cast<char>(ch));
+    } else {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned>(ch));
+      shown += code;
+    }
+  }
+  return shown;
+}
+
+// The stored form of a table of every kind of value, character for
+// character, and the same text written again after reading it back.
+TEST(TableTextTest, StoredFormOfEveryKindOfValue) {
+  CTestEveryKinds table;
+  for (int r = 0; r < 2; ++r) {
+    auto* record = static_cast<CTestEveryKind*>(table.AddNew());
+    if (r == 1) continue;  // the second row: every value as new
+    record->m_text = u"a" P "b" C "c\uE365";
+    record->m_number.SetValue(4294967295u);
+    record->m_signed.SetValue(-2147483647 - 1);
+    record->m_long.SetValue(-12);
+    record->m_flag.SetValue(TRUE);
+    record->m_size.SetValue(0x0123456789ABCDEFull);
+    record->m_id.SetValue(77);
+    record->m_time.SetDateTime(2024, 2, 29, 23, 59, 58);
+    const BYTE bytes[] = {0x00, 0x7F, 0xFF};
+    record->m_bytes.SetData(bytes, 3);
+    record->m_child.m_label = u"child" C;
+    record->m_child.m_count.SetValue(5);
+    AddLeaf(record->m_leaves, u"x" P "y", 1);
+    AddLeaf(record->m_leaves, u"", 0);
+  }
+  CVOKString text;
+  ASSERT_TRUE(table.SaveToText(text));
+  const char* const expected =
+      R"(9)"
+      R"(\uE646Text\uE219Number\uE219Signed\uE219Long\uE219Flag\uE219Size\uE219Id\uE219Time\uE219Bytes\uE219Child\uE219Leaves\uE219None)"
+      R"(\uE646a\uE364b\uE464c\uE365\uE2194294967295\uE219-2147483648\uE219-12\uE2191\uE219EFCDAB8967452301\uE21977\uE21920240229235958\uE219007FFF\uE2199\uE364Label\uE464Count\uE464Data\uE364child\uE465\uE4645\uE464\uE2199\uE364Label\uE464Count\uE464Data\uE364x\uE365y\uE4641\uE464\uE364\uE4640\uE464\uE219)"
+      R"(\uE646\uE2190\uE2190\uE2190\uE2190\uE2190000000000000000\uE2190\uE219\uE219\uE2199\uE364Label\uE464Count\uE464Data\uE364\uE4640\uE464\uE219\uE219)";
+  EXPECT_EQ(Shown(text.GetCString()), expected);
+
+  CTestEveryKinds back;
+  ASSERT_TRUE(back.LoadFromText(text));
+  ASSERT_EQ(back.GetCount(), 2);
+  EXPECT_EQ(back.GetAt(0)->m_leaves.GetAt(0)->m_label.GetCString(), CString(u"x" P "y"));
+  EXPECT_EQ(back.GetAt(0)->m_time.GetDate(), table.GetAt(0)->m_time.GetDate());
+  EXPECT_EQ(CellText(back), text.GetCString());
+}
+
+// Records that say Clear leaves them as new, so that a table read into
+// their array fills them again: a leaf found by name, and a record with a
+// value-name index holding a list of such leaves.
+class CTestReusedLeaf : public CVOKObjectWithValues {
+  DECLARE_DYNCREATE(CTestReusedLeaf)
+
+ public:
+  void GetValueNames(CVOKArrayString& names) const override {
+    names.Add(u"Label");
+    names.Add(u"Count");
+  }
+  CVOKObject* GetValue(const CString& name) const override {
+    auto* self = const_cast<CTestReusedLeaf*>(this);
+    if (name.CompareNoCase(u"Label") == 0) return &self->m_label;
+    if (name.CompareNoCase(u"Count") == 0) return &self->m_count;
+    return nullptr;
+  }
+  const CRuntimeClass* GetClassClearedAsNew() const override { return RUNTIME_CLASS(CTestReusedLeaf); }
+
+  CVOKString m_label;
+  mDWORD m_count;
+};
+IMPLEMENT_DYNCREATE(CTestReusedLeaf, CVOKObjectWithValues)
+
+class CTestReusedLeaves : public CVOKArrayObjectWithValuesOf<CTestReusedLeaf> {
+  DECLARE_DYNCREATE(CTestReusedLeaves)
+};
+IMPLEMENT_DYNCREATE(CTestReusedLeaves, CVOKArrayObjectWithValues)
+
+class CTestReused : public CVOKObjectWithValues {
+  DECLARE_DYNCREATE(CTestReused)
+
+ public:
+  static constexpr LPCWSTR kNames[] = {u"Text", u"Number", u"Flag", u"Size", u"Time", u"Leaves"};
+  void GetValueNames(CVOKArrayString& names) const override {
+    for (LPCWSTR name : kNames) names.Add(name);
+  }
+  const CVOKValueNameIndex* GetValueNameIndex() const override {
+    static const CVOKValueNameIndex index(kNames, static_cast<int>(std::size(kNames)));
+    return &index;
+  }
+  CVOKObject* GetValue(const CString& name) const override { return GetValueAt(GetValueNameIndex()->Find(name)); }
+  CVOKObject* GetValueAt(int at) const override {
+    auto* self = const_cast<CTestReused*>(this);
+    CVOKObject* const values[] = {&self->m_text, &self->m_number, &self->m_flag,
+                                  &self->m_size, &self->m_time,   &self->m_leaves};
+    return at >= 0 && at < static_cast<int>(std::size(values)) ? values[at] : nullptr;
+  }
+  const CRuntimeClass* GetClassClearedAsNew() const override { return RUNTIME_CLASS(CTestReused); }
+
+  CVOKString m_text;
+  mDWORD m_number;
+  mBOOL m_flag;
+  mSIZE m_size;
+  CVOKTime m_time;
+  CTestReusedLeaves m_leaves;
+};
+IMPLEMENT_DYNCREATE(CTestReused, CVOKObjectWithValues)
+
+class CTestReuseds : public CVOKArrayObjectWithValuesOf<CTestReused> {
+  DECLARE_DYNCREATE(CTestReuseds)
+};
+IMPLEMENT_DYNCREATE(CTestReuseds, CVOKArrayObjectWithValues)
+
+// A record derived from one filled again, with state besides its values,
+// which does not answer for itself.
+class CTestReusedMore : public CTestReused {
+  DECLARE_DYNCREATE(CTestReusedMore)
+
+ public:
+  int m_mark = 0;
+};
+IMPLEMENT_DYNCREATE(CTestReusedMore, CTestReused)
+
+void FillReused(CTestReuseds& table, int rows, LPCWSTR text) {
+  for (int r = 0; r < rows; ++r) {
+    auto* record = static_cast<CTestReused*>(table.AddNew());
+    record->m_text = CString(text) + CString(static_cast<WCHAR>(u'0' + r));
+    record->m_number.SetValue(static_cast<DWORD>(1000 + r));
+    record->m_flag.SetValue(TRUE);
+    record->m_size.SetValue(0xABCDull << r);
+    record->m_time.SetDateTime(2020, 1 + r, 2, 3, 4, 5);
+    for (int l = 0; l <= r; ++l) {
+      auto* leaf = static_cast<CTestReusedLeaf*>(record->m_leaves.AddNew());
+      leaf->m_label = CString(text) + CString(u" leaf");
+      leaf->m_count.SetValue(static_cast<DWORD>(l + 7));
+    }
+  }
+}
+
+// A table read into an array whose records are filled again gives the
+// same answer and the same records as one read into a new array, whatever
+// the records held before: values a row does not set are as new.
+TEST(TableTextTest, ReadingIntoKeptRecordsIsReadingIntoNewOnes) {
+  CTestReuseds source;
+  FillReused(source, 3, u"a long text that needs memory of its own");
+  const CString saved = CellText(source);
+  const CString savedOne = CellText(*source.GetAt(1));
+  // A list of leaves written at the top level, as a cell one level deeper:
+  // its separators escaped, and its own escapes those of the wrong level.
+  CString leaves = CellText(source.GetAt(2)->m_leaves);
+  leaves.Replace(u"" P, u"\uE364");
+  leaves.Replace(u"" C, u"\uE464");
+  const CString nestedLeaves = CString(u"9" P "Leaves" C "Text" P) + leaves + CString(u"" C "t");
+  const CString texts[] = {
+      saved,
+      savedOne,
+      CString(u"9" P "Text" P "only the text" P "and another"),
+      CString(u"9" P "Unknown" C "Number" P "x" C "5"),
+      CString(u"9" P "Number" C "Flag" C "Size" C "Text" P "H7" C "2" C "zz" C "ok" P "8" C "1" C "0000000000000001" C
+              "b"),
+      CString(u"9" P "Text" C "Number" P "too few cells" P "c" C "9"),
+      nestedLeaves,
+      CString(u"9" P "Leaves" P "9\uE364Label\uE464Count\uE364x\uE4641\uE364y\uE464\uE365"),
+      CString(u"6" P "Text" C "Number" P "a\uEE38AROV5100b" C "3"),
+      CString(u"9" P "Text" P "\uE364"),
+      CString(u"7" P "Text" P "x"),
+      CString(u"0" P "Text" P "x"),
+      CString(u"9"),
+      CString(),
+  };
+  for (const CString& text : texts) {
+    SCOPED_TRACE(testing::Message() << "table of " << text.GetLength() << " characters");
+    for (const int before : {0, 1, 2, 5}) {
+      SCOPED_TRACE(testing::Message() << before << " records before");
+      CTestReuseds fresh;
+      const BOOL freshAnswer = fresh.LoadFromText(CVOKString(text));
+      CTestReuseds kept;
+      FillReused(kept, before, u"stale");
+      const CTestReused* firstBefore = before > 0 ? kept.GetAt(0) : nullptr;
+      EXPECT_EQ(kept.LoadFromText(CVOKString(text)), freshAnswer);
+      ASSERT_EQ(kept.GetCount(), fresh.GetCount());
+      for (INT r = 0; r < fresh.GetCount(); ++r) {
+        EXPECT_EQ(CellText(*kept.GetAt(r)), CellText(*fresh.GetAt(r))) << "row " << r;
+        EXPECT_EQ(kept.GetAt(r)->m_time.GetStatus(), fresh.GetAt(r)->m_time.GetStatus()) << "row " << r;
+      }
+      if (text == saved && firstBefore != nullptr) EXPECT_EQ(kept.GetAt(0), firstBefore);  // filled again
+    }
+  }
+
+  // The text may be a value of a record of the array it is read into.
+  CTestReuseds table;
+  FillReused(table, 2, u"x");
+  table.GetAt(1)->m_text = saved;
+  ASSERT_TRUE(table.LoadFromText(table.GetAt(1)->m_text));
+  EXPECT_EQ(CellText(table), saved);
+}
+
+// Records whose class does not say Clear leaves them as new, or whose
+// class is derived from one that does, are deleted and new ones read.
+TEST(TableTextTest, ReadingReplacesRecordsThatCannotBeFilledAgain) {
+  CTestLeaves leaves;
+  AddLeaf(leaves, u"old", 1);
+  leaves.GetAt(0)->m_data.SetData(reinterpret_cast<const BYTE*>("ab"), 2);
+  ASSERT_TRUE(leaves.LoadFromText(CVOKString(u"9" P "Label" P "new")));
+  ASSERT_EQ(leaves.GetCount(), 1);
+  EXPECT_EQ(leaves.GetAt(0)->m_data.GetSize(), 0);
+  EXPECT_EQ(leaves.GetAt(0)->m_label.GetCString(), CString(u"new"));
+
+  CTestReuseds table;
+  FillReused(table, 1, u"plain");
+  CTestReusedMore more;
+  more.m_mark = 7;
+  ASSERT_TRUE(table.Add(&more));
+  static_cast<CTestReusedMore*>(table.GetAt(1))->m_mark = 7;
+  ASSERT_TRUE(table.LoadFromText(CVOKString(u"9" P "Text" P "a" P "b")));
+  ASSERT_EQ(table.GetCount(), 2);
+  EXPECT_EQ(table.GetAt(1)->GetRuntimeClass(), RUNTIME_CLASS(CTestReused));
+  EXPECT_EQ(table.GetAt(1)->m_text.GetCString(), CString(u"b"));
+}
+
+// A table written into a text that held a longer or a shorter one is
+// exactly the table; a refused write leaves the text empty.
+TEST(TableTextTest, WritingReplacesWhatTheTextHeld) {
+  CTestReuseds big;
+  FillReused(big, 40, u"some text of a row");
+  CTestReuseds small;
+  FillReused(small, 1, u"s");
+  const CString bigText = CellText(big);
+  const CString smallText = CellText(small);
+  CVOKString text;
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(big.SaveToText(text));
+    EXPECT_EQ(text.GetCString(), bigText);
+    ASSERT_TRUE(small.SaveToText(text));
+    EXPECT_EQ(text.GetCString(), smallText);
+  }
+  ASSERT_TRUE(big.SaveToText(text));
+  big.GetAt(39)->m_text = u"refused \uE364";
+  EXPECT_FALSE(big.SaveToText(text));
+  EXPECT_TRUE(text.IsEmpty());
+  big.GetAt(39)->m_text = u"fine again";
+  ASSERT_TRUE(big.SaveToText(text));
+  CTestReuseds back;
+  ASSERT_TRUE(back.LoadFromText(text));
+  EXPECT_EQ(back.GetAt(39)->m_text.GetCString(), CString(u"fine again"));
 }
 
 TEST(TableTextTest, WritesVersionNamesAndOneRowPerRecord) {

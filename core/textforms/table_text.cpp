@@ -1,13 +1,19 @@
 #include "core/textforms/table_text.h"
 
-#include <charconv>
+#include <algorithm>
+#include <bit>
 #include <cstdint>
-#include <iterator>
-#include <optional>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/containers/array_object_values.h"
 #include "core/numbers.h"
@@ -25,19 +31,49 @@ BOOL IsTableLevel(int level) { return (level >= 0 && level <= kVOKTableMaxLevel)
 char16_t PartEscape(int level) { return static_cast<char16_t>(kVOKTablePartEscapeBase + level); }
 char16_t CellEscape(int level) { return static_cast<char16_t>(kVOKTableCellEscapeBase + level); }
 
-// The position of the first separator from start on, npos when there is
-// none. Blocks of characters are tested whole first (a loop without an early
-// exit runs on vectors), as most blocks of a table hold no separator.
-size_t FindSeparator(View text, char16_t separator, size_t start) {
-  constexpr size_t kBlock = 16;
-  size_t at = start;
-  for (; at + kBlock <= text.size(); at += kBlock) {
-    unsigned found = 0;
-    for (size_t i = 0; i < kBlock; ++i) found |= text[at + i] == separator ? 1u : 0u;
-    if (found != 0) break;
+// The lowest of the separators and escapes of every level and version: a
+// text without a character from here up is written and read as it is.
+constexpr char16_t kLowestMark = kVOKTableCellSeparator;
+static_assert(kVOKTableCellSeparator < kVOKTablePartSeparator && kVOKTableCellSeparator < kVOKTablePartEscapeBase &&
+              kVOKTableCellSeparator < kVOKTableCellEscapeBase &&
+              kVOKTableCellSeparator < kVOKTableLegacyPartEscape[0] &&
+              kVOKTableCellSeparator < kVOKTableLegacyCellEscape[0]);
+
+// The position of the first character from `at` on that is the character;
+// npos when there is none. Eight characters are compared at once.
+size_t FindChar(View text, char16_t wanted, size_t at) {
+#if defined(__SSE2__)
+  const __m128i target = _mm_set1_epi16(static_cast<short>(wanted));
+  for (; at + 8 <= text.size(); at += 8) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const auto equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(chars, target)));
+    if (equal != 0) return at + static_cast<size_t>(std::countr_zero(equal)) / 2;
   }
+#endif
   for (; at < text.size(); ++at) {
-    if (text[at] == separator) return at;
+    if (text[at] == wanted) return at;
+  }
+  return View::npos;
+}
+
+// The position of the first character from `at` on that is kLowestMark or
+// above (a separator, an escape, or another character of their range);
+// npos when there is none.
+size_t FindMark(View text, size_t at) {
+#if defined(__SSE2__)
+  // What stays above 0 after taking kLowestMark - 1 away (without going
+  // below 0) is a mark.
+  const __m128i belowMark = _mm_set1_epi16(static_cast<short>(kLowestMark - 1));
+  const __m128i zero = _mm_setzero_si128();
+  for (; at + 8 <= text.size(); at += 8) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const auto plain =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(chars, belowMark), zero)));
+    if (plain != 0xFFFFu) return at + static_cast<size_t>(std::countr_zero(~plain & 0xFFFFu)) / 2;
+  }
+#endif
+  for (; at < text.size(); ++at) {
+    if (text[at] >= kLowestMark) return at;
   }
   return View::npos;
 }
@@ -48,13 +84,43 @@ void SplitView(View text, char16_t separator, std::vector<View>& pieces) {
   if (text.empty()) return;
   size_t start = 0;
   for (;;) {
-    const size_t at = FindSeparator(text, separator, start);
+    const size_t at = FindChar(text, separator, start);
     if (at == View::npos) {
       pieces.push_back(text.substr(start));
       return;
     }
     pieces.push_back(text.substr(start, at - start));
     start = at + 1;
+  }
+}
+
+// A cell of a row, and whether it holds no mark: such a cell is read as
+// it is, without decoding.
+struct RowCell {
+  View text;
+  bool plain;
+};
+
+// Cuts a row part (a part holds no part separator) into its cells in one
+// pass that also finds the cells holding a mark; an empty part gives no
+// cell.
+void SplitRow(View part, std::vector<RowCell>& cells) {
+  cells.clear();
+  if (part.empty()) return;
+  size_t start = 0;
+  bool plain = true;
+  for (size_t at = FindMark(part, 0);; at = FindMark(part, at + 1)) {
+    if (at == View::npos) {
+      cells.push_back({part.substr(start), plain});
+      return;
+    }
+    if (part[at] == kVOKTableCellSeparator) {
+      cells.push_back({part.substr(start, at - start), plain});
+      start = at + 1;
+      plain = true;
+    } else {
+      plain = false;
+    }
   }
 }
 
@@ -72,25 +138,185 @@ void TableNames(const CVOKObjectWithValues& first, CVOKArrayString& names) {
 // position, other rows by name.
 class ColumnPositions {
  public:
-  template <typename Names>
-  ColumnPositions(const CVOKObjectWithValues& first, const Names& names, size_t count)
-      : m_index(first.GetValueNameIndex()) {
+  // Resolves the names of the columns; the names must outlive the object.
+  void Resolve(const CVOKObjectWithValues& first, const std::vector<const CString*>& names) {
+    m_names = &names;
+    m_index = first.GetValueNameIndex();
+    m_positions.clear();
     if (m_index == nullptr) return;
-    m_positions.reserve(count);
-    for (size_t i = 0; i < count; ++i) m_positions.push_back(m_index->Find(names(i)));
+    for (const CString* name : names) m_positions.push_back(m_index->Find(*name));
   }
-  // The record's value of the column: by position when the record's class
-  // has the same index and the index knows the name, by name otherwise.
-  CVOKObject* Value(const CVOKObjectWithValues& record, size_t column, const CString& name) const {
-    if (m_index != nullptr && m_positions[column] >= 0 && record.GetValueNameIndex() == m_index) {
-      return record.GetValueAt(m_positions[column]);
-    }
-    return record.GetValue(name);
+  // Whether the record's values are found by position: its class has the
+  // same index.
+  bool ByPosition(const CVOKObjectWithValues& record) const {
+    return m_index != nullptr && record.GetValueNameIndex() == m_index;
+  }
+  // The record's value of the column: by position when byPosition (the
+  // record's answer to ByPosition) and the index knows the name, by name
+  // otherwise.
+  CVOKObject* Value(const CVOKObjectWithValues& record, bool byPosition, size_t column) const {
+    if (byPosition && m_positions[column] >= 0) return record.GetValueAt(m_positions[column]);
+    return record.GetValue(*(*m_names)[column]);
   }
 
  private:
-  const CVOKValueNameIndex* m_index;
+  const std::vector<const CString*>* m_names = nullptr;
+  const CVOKValueNameIndex* m_index = nullptr;
   std::vector<int> m_positions;
+};
+
+// A value of a row being written, with its run-time class.
+struct RowValue {
+  const CVOKObject* value;
+  const CRuntimeClass* valueClass;
+};
+
+// What a table write or read needs besides its text, kept by the thread
+// between tables (the nested tables of a table's rows are written and read
+// one after another), so that a table of small nested tables does not
+// allocate them for every row. Tables write and read tables inside
+// themselves, so each takes its own from a stack.
+struct TableScratch {
+  CVOKArrayString names;
+  std::vector<const CString*> nameList;
+  std::vector<CString> readNames;
+  ColumnPositions columns;
+  CVOKString cell;
+  std::u16string copy;
+  std::u16string decoded;
+  std::vector<View> parts;
+  std::vector<View> nameViews;
+  std::vector<RowCell> cells;
+  std::vector<const CString*> uncovered;
+  std::vector<RowValue> values;
+};
+
+class ScratchHolder {
+ public:
+  ScratchHolder() {
+    auto& pool = Pool();
+    if (pool.empty()) {
+      m_scratch = std::make_unique<TableScratch>();
+    } else {
+      m_scratch = std::move(pool.back());
+      pool.pop_back();
+    }
+  }
+  ~ScratchHolder() {
+    // A large text's memory is not kept for the next table.
+    constexpr size_t kKeptCharacters = 1 << 16;
+    TableScratch& scratch = *m_scratch;
+    if (scratch.copy.capacity() > kKeptCharacters) std::u16string().swap(scratch.copy);
+    if (scratch.decoded.capacity() > kKeptCharacters) std::u16string().swap(scratch.decoded);
+    if (scratch.cell.GetCString().GetLength() > static_cast<int>(kKeptCharacters)) scratch.cell = CString();
+    scratch.cell.Clear();
+    if (scratch.parts.capacity() > kKeptCharacters) std::vector<View>().swap(scratch.parts);
+    constexpr size_t kKeptScratches = 16;
+    auto& pool = Pool();
+    if (pool.size() < kKeptScratches) pool.push_back(std::move(m_scratch));
+  }
+  ScratchHolder(const ScratchHolder&) = delete;
+  ScratchHolder& operator=(const ScratchHolder&) = delete;
+
+  TableScratch& operator*() const { return *m_scratch; }
+  TableScratch* operator->() const { return m_scratch.get(); }
+
+ private:
+  static std::vector<std::unique_ptr<TableScratch>>& Pool() {
+    thread_local std::vector<std::unique_ptr<TableScratch>> pool;
+    return pool;
+  }
+  std::unique_ptr<TableScratch> m_scratch;
+};
+
+// The text a table is written into: the characters go in place into the
+// memory the text already has (its previous contents are overwritten), so
+// writing the same table again allocates nothing.
+class TextSink {
+ public:
+  explicit TextSink(std::u16string memory) : m_text(std::move(memory)) {}
+
+  // Room for n more characters, to fill and then Advance over.
+  char16_t* Room(size_t n) {
+    if (n > m_text.size() - m_used) Grow(n);
+    return m_text.data() + m_used;
+  }
+  void Advance(size_t n) { m_used += n; }
+  void Push(char16_t ch) {
+    *Room(1) = ch;
+    ++m_used;
+  }
+  void Append(View text) {
+    if (text.empty()) return;
+    std::memcpy(Room(text.size()), text.data(), text.size() * sizeof(char16_t));
+    m_used += text.size();
+  }
+  // Makes sure of memory for n more characters at once.
+  void Expect(size_t n) {
+    if (m_used + n > m_text.capacity()) Reserve(m_used + n);
+  }
+  size_t Size() const { return m_used; }
+  char16_t* At(size_t position) { return m_text.data() + position; }
+  View Written(size_t from) const { return View(m_text).substr(from, m_used - from); }
+
+  // The text written.
+  std::u16string Take() {
+    // Memory much larger than the text is given back.
+    constexpr size_t kKeptCharacters = 1 << 16;
+    if (m_text.capacity() > kKeptCharacters && m_used < m_text.capacity() / 4) {
+      return std::u16string(m_text.data(), m_used);
+    }
+    m_text.resize(m_used);
+    return std::move(m_text);
+  }
+  // The memory, emptied.
+  std::u16string TakeMemory() {
+    m_text.clear();
+    m_used = 0;
+    return std::move(m_text);
+  }
+
+ private:
+  // The characters past the written ones are made in steps: a step is
+  // filled with zeros by the string before it is written over, so steps
+  // small enough to stay in the cache cost little.
+  void Grow(size_t n) {
+    constexpr size_t kStep = 4096;
+    const size_t need = m_used + n;
+    if (need > m_text.capacity()) Reserve(std::max(need, m_text.capacity() * 2));
+    m_text.resize(std::min(m_text.capacity(), std::max(need, m_used + kStep)));
+  }
+  // More memory, keeping only the characters written.
+  void Reserve(size_t characters) {
+    m_text.resize(m_used);
+    m_text.reserve(characters);
+  }
+
+  std::u16string m_text;
+  size_t m_used = 0;
+};
+
+// The table text being written into a string: its memory is taken and
+// given back with the text, or emptied when the write fails.
+class TableOutput {
+ public:
+  explicit TableOutput(CVOKString& out) : m_out(out), m_sink(out.TakeText().TakeString()) {}
+  ~TableOutput() {
+    if (!m_done) m_out = CString(m_sink.TakeMemory());
+  }
+  TableOutput(const TableOutput&) = delete;
+  TableOutput& operator=(const TableOutput&) = delete;
+
+  TextSink& Sink() { return m_sink; }
+  void Done() {
+    m_out = CString(m_sink.Take());
+    m_done = true;
+  }
+
+ private:
+  CVOKString& m_out;
+  TextSink m_sink;
+  bool m_done = false;
 };
 
 // The persisted text of one value at the table's level: records and arrays
@@ -115,38 +341,17 @@ BOOL ReadValue(CVOKObject* value, int level, const CVOKString& cell) {
   return value->LoadFromText(cell);
 }
 
-// The lowest of the separators and escapes of every level and version: a
-// text without a character from here up is written and read as it is.
-constexpr char16_t kLowestMark = kVOKTableCellSeparator;
-static_assert(kVOKTableCellSeparator < kVOKTablePartSeparator && kVOKTableCellSeparator < kVOKTablePartEscapeBase &&
-              kVOKTableCellSeparator < kVOKTableCellEscapeBase &&
-              kVOKTableCellSeparator < kVOKTableLegacyPartEscape[0] &&
-              kVOKTableCellSeparator < kVOKTableLegacyCellEscape[0]);
-
-// The highest character is found without stopping early, so the loop runs
-// on whole vectors of characters.
-bool IsPlain(View text) {
-  char16_t highest = 0;
-  for (const char16_t ch : text) highest = ch > highest ? ch : highest;
-  return highest < kLowestMark;
-}
-
-// Appends the cell with its separators escaped for the level; FALSE when
-// the cell already holds an escape character of the level.
-BOOL AppendEscaped(View cell, int level, std::u16string& out) {
+// Escapes the separators of the written characters in place for the level
+// (each separator becomes one escape); FALSE when they already hold an
+// escape character of the level.
+BOOL EscapeInPlace(char16_t* first, size_t count, int level) {
   const char16_t partEscape = PartEscape(level);
   const char16_t cellEscape = CellEscape(level);
-  if (IsPlain(cell)) {
-    out.append(cell);  // the common cell: nothing to escape
-    return TRUE;
+  char16_t* const last = first + count;
+  for (const char16_t* ch = first; ch != last; ++ch) {
+    if (*ch == partEscape || *ch == cellEscape) return FALSE;
   }
-  for (const char16_t ch : cell) {
-    if (ch == partEscape || ch == cellEscape) return FALSE;
-  }
-  // Each separator becomes one escape: the cell keeps its length.
-  const size_t start = out.size();
-  out.append(cell);
-  for (char16_t* ch = out.data() + start; ch != out.data() + out.size(); ++ch) {
+  for (char16_t* ch = first; ch != last; ++ch) {
     if (*ch == kVOKTablePartSeparator) {
       *ch = partEscape;
     } else if (*ch == kVOKTableCellSeparator) {
@@ -156,10 +361,58 @@ BOOL AppendEscaped(View cell, int level, std::u16string& out) {
   return TRUE;
 }
 
-void AppendDecimal(DWORD value, std::u16string& out) {
-  char digits[10];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, end);
+// Appends the cell with its separators escaped for the level; FALSE when
+// the cell already holds an escape character of the level. The common
+// cell, without a mark, is copied as it is, eight characters at a time,
+// looking for marks on the way.
+BOOL AppendEscaped(View cell, int level, TextSink& out) {
+  const size_t count = cell.size();
+  char16_t* const target = out.Room(count);
+  const char16_t* const source = cell.data();
+  bool marked = false;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i belowMark = _mm_set1_epi16(static_cast<short>(kLowestMark - 1));
+  __m128i above = _mm_setzero_si128();
+  for (; i + 8 <= count; i += 8) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), chars);
+    above = _mm_or_si128(above, _mm_subs_epu16(chars, belowMark));
+  }
+  marked = _mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())) != 0xFFFF;
+#endif
+  for (; i < count; ++i) {
+    const char16_t ch = source[i];
+    target[i] = ch;
+    marked = marked || ch >= kLowestMark;
+  }
+  if (marked && !EscapeInPlace(target, count, level)) return FALSE;
+  out.Advance(count);
+  return TRUE;
+}
+
+void AppendDecimal(DWORD value, TextSink& out) {
+  char16_t digits[10];
+  char16_t* first = digits + 10;
+  do {
+    *--first = static_cast<char16_t>(u'0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  const auto count = static_cast<size_t>(digits + 10 - first);
+  char16_t* const target = out.Room(count);
+  for (size_t i = 0; i < count; ++i) target[i] = first[i];
+  out.Advance(count);
+}
+
+// The number of a cell for a number value, as StringToNumber in base 10
+// reads it; a cell of decimal digits only is read here.
+DWORD DecimalCell(View cell) {
+  DWORD value = 0;
+  for (const char16_t ch : cell) {
+    if (ch < u'0' || ch > u'9') return StringToNumber(cell, 10);
+    value = value * 10 + static_cast<DWORD>(ch - u'0');
+  }
+  return value;
 }
 
 // What AppendPlainValue and ReadPlainValue did.
@@ -169,9 +422,9 @@ enum class Plain { kOther, kDone, kRefused };
 // (texts, numbers, flags, sizes) straight to the row, the characters their
 // SaveToText writes, without a text made per value: a table of 10^4 rows
 // writes some 4 x 10^5 of them. Only the exact classes, as a derived class
-// may write itself otherwise; kOther for every other value.
-Plain AppendPlainValue(const CVOKObject& value, int level, std::u16string& out) {
-  const CRuntimeClass* valueClass = value.GetRuntimeClass();
+// may write itself otherwise; kOther for every other value. The class is
+// the value's run-time class.
+Plain AppendPlainValue(const CVOKObject& value, const CRuntimeClass* valueClass, int level, TextSink& out) {
   if (valueClass == RUNTIME_CLASS(CVOKString)) {
     return AppendEscaped(static_cast<const CVOKString&>(value).GetCString().view(), level, out) ? Plain::kDone
                                                                                                 : Plain::kRefused;
@@ -180,36 +433,39 @@ Plain AppendPlainValue(const CVOKObject& value, int level, std::u16string& out) 
     AppendDecimal(static_cast<const mDWORD&>(value).GetValue(), out);
   } else if (valueClass == RUNTIME_CLASS(mINT) || valueClass == RUNTIME_CLASS(mLONG)) {
     const INT number = static_cast<const mSignedValueBase&>(value).GetValue();
-    if (number < 0) out.push_back(u'-');
+    if (number < 0) out.Push(u'-');
     AppendDecimal(number < 0 ? 0u - static_cast<DWORD>(number) : static_cast<DWORD>(number), out);
   } else if (valueClass == RUNTIME_CLASS(mBOOL)) {
-    out.push_back(static_cast<const mBOOL&>(value).GetValue() != FALSE ? u'1' : u'0');
+    out.Push(static_cast<const mBOOL&>(value).GetValue() != FALSE ? u'1' : u'0');
   } else if (valueClass == RUNTIME_CLASS(mSIZE)) {
     // Eight bytes, the lowest first, two digits each.
     const ULONGLONG number = static_cast<const mSIZE&>(value).GetValue();
+    char16_t* const target = out.Room(16);
     for (int i = 0; i < 8; ++i) {
       const unsigned byte = static_cast<unsigned>(number >> (8 * i)) & 0xFFu;
-      out.push_back(HexDigitChar(byte >> 4));
-      out.push_back(HexDigitChar(byte & 0x0Fu));
+      target[2 * i] = HexDigitChar(byte >> 4);
+      target[2 * i + 1] = HexDigitChar(byte & 0x0Fu);
     }
+    out.Advance(16);
   } else {
     return Plain::kOther;
   }
   return Plain::kDone;
 }
 
-// Reads a cell without separators or escapes (IsPlain) into a value of the
-// classes AppendPlainValue writes, as their LoadFromText reads it, without
-// the texts made per cell on the general path. kOther for other values and
-// for the cells the general path reads (a flag other than "0" or "1", a
-// size that is not sixteen digits).
+// Reads a cell without separators or escapes into a value of the classes
+// AppendPlainValue writes, as their LoadFromText reads it, without the
+// texts made per cell on the general path; a text goes into the memory the
+// value already has. kOther for other values and for the cells the general
+// path reads (a flag other than "0" or "1", a size that is not sixteen
+// digits). kDone sets the whole value; kRefused leaves it as it is.
 Plain ReadPlainValue(CVOKObject& value, View cell) {
   const CRuntimeClass* valueClass = value.GetRuntimeClass();
   if (valueClass == RUNTIME_CLASS(CVOKString)) {
-    static_cast<CVOKString&>(value) = CString(std::u16string(cell));
+    static_cast<CVOKString&>(value).AssignChars(cell);
   } else if (valueClass == RUNTIME_CLASS(mDWORD)) {
     if (!cell.empty() && (cell[0] == u'H' || cell[0] == u'h')) return Plain::kRefused;
-    static_cast<mDWORD&>(value).SetValue(StringToNumber(cell, 10));
+    static_cast<mDWORD&>(value).SetValue(DecimalCell(cell));
   } else if (valueClass == RUNTIME_CLASS(mBOOL) && cell.size() == 1 && (cell[0] == u'0' || cell[0] == u'1')) {
     static_cast<mBOOL&>(value).SetValue(cell[0] == u'1' ? 1 : 0);
   } else if (valueClass == RUNTIME_CLASS(mSIZE) && cell.size() == 16) {
@@ -247,8 +503,9 @@ class CellDecoder {
     }
   }
 
-  CString Decode(View cell) const {
-    std::u16string text(cell);
+  // The cell's text with its escapes restored, into the memory of `text`.
+  void Decode(View cell, std::u16string& text) const {
+    text.assign(cell);
     if (m_legacy) {
       ReplaceSequence(text, m_legacyPart, kVOKTablePartSeparator);
       ReplaceSequence(text, m_legacyCell, kVOKTableCellSeparator);
@@ -263,7 +520,6 @@ class CellDecoder {
         }
       }
     }
-    return CString(std::move(text));
   }
 
  private:
@@ -276,87 +532,159 @@ class CellDecoder {
 }  // namespace
 
 BOOL CVOKArrayObjectWithValues::SaveToTextAtLevel(CVOKString& out, int level, CVOKObjectWithValues* single) const {
-  out.Clear();
+  TableOutput output(out);  // out stays empty unless the write succeeds
   if (!IsTableLevel(level)) return FALSE;
   const INT rows = single != nullptr ? 1 : GetCount();
-  if (rows == 0) return TRUE;
+  if (rows == 0) {
+    output.Done();
+    return TRUE;
+  }
   const CVOKObjectWithValues* first = single != nullptr ? single : GetRecord(0);
   if (first == nullptr) return FALSE;
 
-  CVOKArrayString names;
+  ScratchHolder scratch;
+  CVOKArrayString& names = scratch->names;
+  names.SetCount(0);
   TableNames(*first, names);
+  std::vector<const CString*>& nameList = scratch->nameList;
+  nameList.clear();
+  for (INT i = 0; i < names.GetCount(); ++i) nameList.push_back(&names.GetAtPtr(i)->GetCString());
 
-  std::u16string text(kVOKTableVersion);
-  text.push_back(kVOKTablePartSeparator);
-  for (INT i = 0; i < names.GetCount(); ++i) {
-    const View name = names.GetAtPtr(i)->GetCString().view();
+  TextSink& text = output.Sink();
+  text.Append(kVOKTableVersion);
+  text.Push(kVOKTablePartSeparator);
+  for (size_t i = 0; i < nameList.size(); ++i) {
+    const View name = nameList[i]->view();
     if (name.find(kVOKTablePartSeparator) != View::npos || name.find(kVOKTableCellSeparator) != View::npos) {
       return FALSE;
     }
-    if (i > 0) text.push_back(kVOKTableCellSeparator);
-    text.append(name);
+    if (i > 0) text.Push(kVOKTableCellSeparator);
+    text.Append(name);
   }
 
-  const size_t headerLength = text.size();
-  const ColumnPositions columns(
-      *first, [&](size_t i) -> const CString& { return names.GetAtPtr(static_cast<INT>(i))->GetCString(); },
-      static_cast<size_t>(names.GetCount()));
-  CVOKString cell;
+  const size_t headerLength = text.Size();
+  ColumnPositions& columns = scratch->columns;
+  columns.Resolve(*first, nameList);
+  CVOKString& cell = scratch->cell;
+  std::vector<RowValue>& values = scratch->values;
   for (INT row = 0; row < rows; ++row) {
     CVOKObjectWithValues* record = single != nullptr ? single : GetRecord(row);
     if (record == nullptr) return FALSE;
-    text.push_back(kVOKTablePartSeparator);
+    text.Push(kVOKTablePartSeparator);
     CVOKTableRowCache* kept = record->GetTableRowCache();
     const std::u16string* keptRow = kept != nullptr ? kept->Find(*record, level, names) : nullptr;
     if (keptRow != nullptr) {
-      text.append(*keptRow);
+      text.Append(*keptRow);
     } else {
-      const size_t rowStart = text.size();
-      for (INT i = 0; i < names.GetCount(); ++i) {
-        const CVOKObject* value = columns.Value(*record, static_cast<size_t>(i), names.GetAtPtr(i)->GetCString());
+      const size_t rowStart = text.Size();
+      // The row's values first, asking for the characters of its texts
+      // from memory all at once, then the cells.
+      const bool byPosition = columns.ByPosition(*record);
+      values.resize(nameList.size());
+      for (size_t i = 0; i < nameList.size(); ++i) {
+        const CVOKObject* value = columns.Value(*record, byPosition, i);
         if (value == nullptr) return FALSE;
-        if (i > 0) text.push_back(kVOKTableCellSeparator);
-        const Plain plain = AppendPlainValue(*value, level, text);
+        values[i] = {value, value->GetRuntimeClass()};
+        if (values[i].valueClass == RUNTIME_CLASS(CVOKString)) {
+          __builtin_prefetch(static_cast<const CVOKString*>(value)->GetCString().str().data());
+        }
+      }
+      for (size_t i = 0; i < nameList.size(); ++i) {
+        const CVOKObject* value = values[i].value;
+        if (i > 0) text.Push(kVOKTableCellSeparator);
+        const Plain plain = AppendPlainValue(*value, values[i].valueClass, level, text);
         if (plain == Plain::kRefused) return FALSE;
         if (plain == Plain::kDone) continue;
         cell.Clear();
         if (!WriteValue(value, level, cell)) return FALSE;
         if (!AppendEscaped(cell.GetCString().view(), level, text)) return FALSE;
       }
-      if (kept != nullptr) kept->Store(*record, level, names, View(text).substr(rowStart));
+      if (kept != nullptr) kept->Store(*record, level, names, text.Written(rowStart));
     }
     // The first row tells about how long the others are: grow once.
-    if (row == 0 && rows > 1) text.reserve(text.size() + (text.size() - headerLength) * (rows - 1) * 3 / 2);
+    if (row == 0 && rows > 1) text.Expect((text.Size() - headerLength) * static_cast<size_t>(rows - 1) * 9 / 8);
   }
-  out = CVOKString(CString(std::move(text)));  // moved, not copied
+  output.Done();
   return TRUE;
 }
 
-BOOL CVOKArrayObjectWithValues::LoadFromTextAtLevel(const CVOKString& in, int level, CVOKObjectWithValues* target) {
-  const CString copy = in.GetCString();  // the text may be a value of a record of this array
-  Clear();
-  if (copy.IsEmpty()) return TRUE;
-  if (!IsTableLevel(level)) return FALSE;
+namespace {
 
-  std::vector<View> parts;
-  SplitView(copy.view(), kVOKTablePartSeparator, parts);
+// Whether the table reader may fill the array's records again: each is of
+// the element class, which says Clear leaves its records as new.
+BOOL AreRecordsReusable(const CVOKArrayObjectWithValues& array, const CRuntimeClass* elementClass, INT count) {
+  if (elementClass == nullptr) return FALSE;
+  for (INT i = 0; i < count; ++i) {
+    const CVOKObjectWithValues* record = array.GetRecord(i);
+    if (record == nullptr || record->GetRuntimeClass() != elementClass ||
+        record->GetClassClearedAsNew() != elementClass) {
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+// The values of a reused record that no column of the table sets: the
+// names the record lists whose value is not the value of a column.
+void UncoveredNames(const CVOKObjectWithValues& record, const ColumnPositions& columns, size_t columnCount,
+                    const CVOKArrayString& listed, std::vector<const CString*>& uncovered) {
+  uncovered.clear();
+  const bool byPosition = columns.ByPosition(record);
+  std::vector<const CVOKObject*> set;
+  set.reserve(columnCount);
+  for (size_t i = 0; i < columnCount; ++i) set.push_back(columns.Value(record, byPosition, i));
+  for (INT i = 0; i < listed.GetCount(); ++i) {
+    const CString& name = listed.GetAtPtr(i)->GetCString();
+    const CVOKObject* value = record.GetValue(name);
+    if (value != nullptr && std::find(set.begin(), set.end(), value) == set.end()) uncovered.push_back(&name);
+  }
+}
+
+}  // namespace
+
+BOOL CVOKArrayObjectWithValues::LoadFromTextAtLevel(const CVOKString& in, int level, CVOKObjectWithValues* target) {
+  ScratchHolder scratch;
+  // The text may be a value of a record of this array: read from a copy.
+  std::u16string& copy = scratch->copy;
+  copy.assign(in.GetCString().view());
+  const INT before = target == nullptr ? GetCount() : 0;
+  const View whole(copy);
+  std::vector<View>& parts = scratch->parts;
+  SplitView(whole, kVOKTablePartSeparator, parts);
+  const INT rows = parts.size() < 2 ? 0 : static_cast<INT>(parts.size() - 2);
+  // Records kept from before are filled again when every one allows it;
+  // otherwise all are deleted and the rows read into new ones.
+  const BOOL reuse = target == nullptr && whole.size() > 0 && parts.size() >= 2 && IsTableLevel(level) &&
+                     AreRecordsReusable(*this, GetKnownElementClass(), std::min(before, rows));
+  const INT reused = reuse ? std::min(before, rows) : 0;
+  if (!reuse) Clear();
+  if (whole.empty()) return TRUE;
+  if (!IsTableLevel(level)) return FALSE;
   if (parts.empty()) return FALSE;
 
-  const DWORD version = StringToNumber(CString(std::u16string(parts[0])).GetString(), 10);
-  if (version == 0) return FALSE;
-  if (version == 7) return LoadVersion7FromText(CVOKString(copy));
+  const DWORD version = StringToNumber(CString(parts[0]).GetString(), 10);
+  if (version == 0) {
+    Clear();
+    return FALSE;
+  }
+  if (version == 7) {
+    Clear();
+    return LoadVersion7FromText(CVOKString(CString(whole)));
+  }
   const CellDecoder decoder(level, version < 9 ? TRUE : FALSE);
 
   // "9" alone has no names. A names part that is empty (a table of records
   // without names) gives no names.
   if (parts.size() < 2) return FALSE;
-  std::vector<View> viewNames;
+  std::vector<CString>& names = scratch->readNames;
+  std::vector<View>& viewNames = scratch->nameViews;
   SplitView(parts[1], kVOKTableCellSeparator, viewNames);
-  std::vector<CString> names;
-  names.reserve(viewNames.size());
-  for (const View name : viewNames) names.emplace_back(std::u16string(name));
+  names.resize(viewNames.size());
+  for (size_t i = 0; i < viewNames.size(); ++i) names[i].SetString(viewNames[i]);
+  std::vector<const CString*>& nameList = scratch->nameList;
+  nameList.clear();
+  for (const CString& name : names) nameList.push_back(&name);
 
-  const INT rows = static_cast<INT>(parts.size() - 2);
   BOOL complete = TRUE;
   if (target == nullptr) {
     if (!SetSize(rows)) return FALSE;
@@ -364,9 +692,13 @@ BOOL CVOKArrayObjectWithValues::LoadFromTextAtLevel(const CVOKString& in, int le
     complete = FALSE;  // a single record reads one row only
   }
 
-  std::vector<View> cells;
-  CVOKString cellText;
-  std::optional<ColumnPositions> columns;
+  std::vector<RowCell>& cells = scratch->cells;
+  std::u16string& decoded = scratch->decoded;
+  CVOKString& cellText = scratch->cell;
+  ColumnPositions& columns = scratch->columns;
+  bool resolved = false;
+  std::vector<const CString*>& uncovered = scratch->uncovered;
+  bool uncoveredKnown = false;
   for (INT row = 0; row < rows; ++row) {
     if (target != nullptr && row > 0) break;
     CVOKObjectWithValues* record = target != nullptr ? target : GetRecord(row);
@@ -374,28 +706,54 @@ BOOL CVOKArrayObjectWithValues::LoadFromTextAtLevel(const CVOKString& in, int le
       complete = FALSE;
       continue;
     }
-    const View part = parts[row + 2];
+    const bool again = row < reused;  // a record kept from before
+    const View part = parts[static_cast<size_t>(row) + 2];
     if (part.empty()) {
-      cells.assign(names.size() == 1 ? 1 : 0, View());
+      cells.assign(names.size() == 1 ? 1 : 0, RowCell{View(), true});
     } else {
-      SplitView(part, kVOKTableCellSeparator, cells);
+      SplitRow(part, cells);
     }
     if (cells.size() != names.size()) {
+      if (again) record->Clear();
       complete = FALSE;
       continue;
     }
-    if (!columns)
-      columns.emplace(
-          *record, [&](size_t i) -> const CString& { return names[i]; }, names.size());
-    for (size_t i = 0; i < names.size(); ++i) {
-      CVOKObject* value = columns->Value(*record, i, names[i]);
-      if (value == nullptr) continue;
-      if (IsPlain(cells[i])) {
-        const Plain plain = ReadPlainValue(*value, cells[i]);
-        if (plain == Plain::kRefused) complete = FALSE;
-        if (plain != Plain::kOther) continue;
+    if (!resolved) {
+      columns.Resolve(*record, nameList);
+      resolved = true;
+    }
+    if (again) {
+      // The values the columns do not set are cleared, as a new record has them.
+      if (!uncoveredKnown) {
+        scratch->names.SetCount(0);
+        record->GetValueNames(scratch->names);
+        UncoveredNames(*record, columns, names.size(), scratch->names, uncovered);
+        uncoveredKnown = true;
       }
-      cellText = decoder.Decode(cells[i]);
+      for (const CString* name : uncovered) {
+        if (CVOKObject* value = record->GetValue(*name)) value->Clear();
+      }
+    }
+    const bool byPosition = columns.ByPosition(*record);
+    for (size_t i = 0; i < names.size(); ++i) {
+      CVOKObject* value = columns.Value(*record, byPosition, i);
+      if (value == nullptr) continue;
+      if (cells[i].plain) {
+        const Plain plain = ReadPlainValue(*value, cells[i].text);
+        if (plain == Plain::kDone) continue;
+        if (plain == Plain::kRefused) {
+          if (again) value->Clear();
+          complete = FALSE;
+          continue;
+        }
+      }
+      // Tables one level deeper empty their record or array themselves.
+      if (again && !value->IsKindOf(RUNTIME_CLASS(CVOKObjectWithValues)) &&
+          !value->IsKindOf(RUNTIME_CLASS(CVOKArrayObjectWithValues))) {
+        value->Clear();
+      }
+      decoder.Decode(cells[i].text, decoded);
+      cellText.AssignChars(decoded);
       if (!ReadValue(value, level, cellText)) complete = FALSE;
     }
   }

@@ -30,6 +30,16 @@ class CString {
   CString& operator=(LPCWSTR text) noexcept;
   CString& operator=(WCHAR ch) noexcept;
 
+  // The text becomes a copy of the characters, in the memory it already
+  // has when they fit (the characters may not point into this text).
+  void SetString(std::u16string_view text) noexcept { m_text.assign(text); }
+  // Moves the characters out with their memory; the text becomes empty.
+  std::u16string TakeString() noexcept {
+    std::u16string taken;
+    taken.swap(m_text);
+    return taken;
+  }
+
   int GetLength() const noexcept { return static_cast<int>(m_text.size()); }
   BOOL IsEmpty() const noexcept { return m_text.empty() ? TRUE : FALSE; }
   void Empty() noexcept { m_text.clear(); }
