@@ -112,20 +112,14 @@ CString VOKSingleShareStoreKey(const CString& fileName) {
 // --- The thread -------------------------------------------------------------------------------
 
 CZPQJSingleShareThread::CZPQJSingleShareThread(DWORD classId) : CZPVOKCommunicationsProcessorThread(classId) {
-  AddSubBlock(&m_accessSet, kItemNotSaved);
   AddSubBlock(&m_accessAdd, kItemNotSaved);
-  for (CZAVOKFileObjectAccessAdd* access : {static_cast<CZAVOKFileObjectAccessAdd*>(&m_accessSet), &m_accessAdd}) {
-    access->SetAccessMask(GENERIC_READ);
-    // The readers written are the file's only readers: nothing the folders
-    // above it grant reaches a stored file.
-    access->SetProtectList(TRUE);
-  }
+  m_accessAdd.SetAccessMask(GENERIC_READ);
+  // The readers written are the file's only readers: nothing the folders
+  // above it grant reaches a stored file.
+  m_accessAdd.SetProtectList(TRUE);
 }
 
-CZPQJSingleShareThread::~CZPQJSingleShareThread() {
-  RemoveSubBlock(&m_accessAdd);
-  RemoveSubBlock(&m_accessSet);
-}
+CZPQJSingleShareThread::~CZPQJSingleShareThread() { RemoveSubBlock(&m_accessAdd); }
 
 BOOL CZPQJSingleShareThread::CanRun(CVOKObject* object) {
   auto* record = DYNAMIC_DOWNCAST(CZIBQJSingleShareThreadInfo, object);
@@ -219,31 +213,40 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
   const CString storedPath = copy.GetResultFile().GetFullPath().GetCString();
   if (storedPath.IsEmpty()) return ErrorFail();
   const BOOL unique = copy.GetResultFileAlreadyExists() ? FALSE : TRUE;
-  // A file found already stored whose list is not yet its owners' alone
-  // (a store killed between the copy and the list) gets its list set now,
-  // as a new file does.
-  BOOL setList = unique;
-  if (!setList) {
-    BOOL ownersOnly = FALSE;
-    // A stored file's list holds its owners' entries alone, protected from
-    // what the folders above grant, once its store step wrote it.
-    if (platform::IsFileDaclProtected(storedPath.GetString(), ownersOnly) != ERROR_SUCCESS) return ErrorFail();
-    setList = ownersOnly ? FALSE : TRUE;
+  // The owners of the request, every one known before anything is written.
+  CVOKArraySID& sids = record->GetInSIDs();
+  std::vector<CVOKSID> owners;
+  owners.reserve(static_cast<size_t>(sids.GetCount()));
+  for (INT i = 0; i < sids.GetCount(); ++i) {
+    owners.push_back(sids.GetSIDAt(i));
+    if (owners.back().IsEmpty()) return ErrorFail();
+  }
+  // A new file gets a list of its owners alone. A file found already
+  // stored keeps its list and gains the owners' entries, read once here;
+  // one whose list is not yet its owners' alone (a store killed between the
+  // copy and the list) gets its list set now, as a new file does.
+  CVOKPtrLocalMemory<void> descriptor;
+  PACL existing = nullptr;
+  if (!unique) {
+    const DWORD read = GetNamedSecurityInfoW(storedPath.GetString(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                             nullptr, &existing, nullptr, descriptor.Receive());
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (read != ERROR_SUCCESS || !GetSecurityDescriptorControl(descriptor.GetTyped(), &control, &revision)) {
+      return ErrorFail();
+    }
+    // Owners alone once the store step wrote the list: protected from what
+    // the folders above grant.
+    if ((control & SE_DACL_PROTECTED) == 0) existing = nullptr;
   }
 
   if (!RecordUsage(record, size.GetValue(), unique)) return ErrorPropagate();
 
-  CZIBVOKFile file;
-  file.SetFullPath(storedPath);
-  CVOKArraySID& sids = record->GetInSIDs();
-  for (INT i = 0; i < sids.GetCount(); ++i) {
-    CZIBVOKAccount account;
-    account.GetSID() = sids.GetSIDAt(i);
-    if (account.GetSID().IsEmpty()) return ErrorFail();
-    CZAVOKFileObjectAccessAdd& access =
-        i == 0 && setList ? static_cast<CZAVOKFileObjectAccessAdd&>(m_accessSet) : m_accessAdd;
-    if (!access.RunWithSourceAndDestination(&account, &file)) return ErrorFailFrom(&access);
-  }
+  // The owners' entries go in one write of the list, whatever their number:
+  // one transaction of the machine's security store. The answer below is
+  // given only once that write is committed, so a file is never reported
+  // stored before its owners can read it.
+  if (!m_accessAdd.ApplyEntries(owners, storedPath, SE_FILE_OBJECT, existing)) return ErrorFailFrom(&m_accessAdd);
   record->SetOutFullPath(storedPath);
   return TRUE;
 }

@@ -91,7 +91,9 @@ class SingleShareKillTest : public product_test::ProductFixture {
   // instead of the ones the request names.
   // Without sealBytes the request names no size and hash (as from an older
   // sender).
-  std::string Store(int n, int content = -1, const std::string& swapped = std::string(), bool sealBytes = true) {
+  // The owners given read the stored file (the reader alone unless given).
+  std::string Store(int n, int content = -1, const std::string& swapped = std::string(), bool sealBytes = true,
+                    const std::vector<std::string>& owners = {kReaderSid}) {
     if (content < 0) content = ContentOf(n);
     CZIBQJSingleShareThreadInfo* record =
         static_cast<CZIBQJSingleShareThreadInfo*>(m_thread->CreateRecord(RUNTIME_CLASS(CZIBQJSingleShareThreadInfo)));
@@ -99,8 +101,10 @@ class SingleShareKillTest : public product_test::ProductFixture {
     record->SetConfigID(static_cast<DWORD>(n % 99999999) + 1);
     record->SetInSenderUniqueKey(CString(u"K") + CString::FromUtf8(std::to_string(getpid())));
     record->SetInFilename(CString::FromUtf8("file " + std::to_string(content) + "." + kExtensions[content % 3]));
-    const CVOKSID sid = Sid(kReaderSid);
-    record->GetInSIDs().Add(&sid);
+    for (const std::string& owner : owners) {
+      const CVOKSID sid = Sid(owner.c_str());
+      record->GetInSIDs().Add(&sid);
+    }
     record->SetInExchangeMailboxStoreDN(kStoreDn);
     CString file;
     if (!record->GetRecordFileName(file)) return std::string();
@@ -136,6 +140,33 @@ class SingleShareKillTest : public product_test::ProductFixture {
     std::string rest = stored.substr(3);
     std::replace(rest.begin(), rest.end(), '\\', '/');
     return Linux(rest);
+  }
+  // The SIDs the stored file's list grants, and whether it is protected
+  // from what the folders above grant; "<unreadable>" when it cannot be read.
+  std::set<std::string> Readers(const std::string& stored, bool& isProtected) {
+    isProtected = false;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(CString::FromUtf8(stored).GetString(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+      return {"<unreadable>"};
+    }
+    std::set<std::string> readers;
+    for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
+      void* entry = nullptr;
+      LPWSTR text = nullptr;
+      if (!GetAce(dacl, i, &entry) ||
+          !ConvertSidToStringSidW(&static_cast<ACCESS_ALLOWED_ACE*>(entry)->SidStart, &text)) {
+        continue;
+      }
+      readers.insert(CString(text).ToUtf8());
+      LocalFree(text);
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    isProtected = GetSecurityDescriptorControl(descriptor, &control, &revision) && (control & SE_DACL_PROTECTED) != 0;
+    LocalFree(descriptor);
+    return readers;
   }
   bool Readable(const std::string& stored) {
     PACL dacl = nullptr;
@@ -332,6 +363,28 @@ TEST_F(SingleShareKillTest, AStoredFileFoundWithoutItsOwnersOnlyListGetsItNow) {
   // one's entry (the same owner here: still one reader).
   EXPECT_EQ(Store(3, 9), stored);
   EXPECT_TRUE(Readable(stored));
+}
+
+// Every owner a request names reads the stored file, and nobody else; a
+// later request for the same content adds its owners to that list and
+// keeps the earlier ones. A request naming an empty owner stores nothing
+// for it: no owner's entry is written.
+TEST_F(SingleShareKillTest, TheOwnersOfEveryRequestForAFileAreItsReadersAlone) {
+  const std::string second = "S-1-5-21-9-9-9-1002";
+  const std::string third = "S-1-5-21-9-9-9-1003";
+  const std::string stored = Store(1, 11, std::string(), true, {kReaderSid, second, kReaderSid});
+  ASSERT_FALSE(stored.empty());
+  bool isProtected = false;
+  EXPECT_EQ(Readers(stored, isProtected), (std::set<std::string>{kReaderSid, second}));
+  EXPECT_TRUE(isProtected);
+
+  EXPECT_EQ(Store(2, 11, std::string(), true, {third}), stored);
+  EXPECT_EQ(Readers(stored, isProtected), (std::set<std::string>{kReaderSid, second, third}));
+  EXPECT_TRUE(isProtected);
+
+  // An owner that is no SID: the request fails and the list stays.
+  EXPECT_EQ(Store(3, 11, std::string(), true, {"S-1-5-21-9-9-9-1004", "not a sid"}), "");
+  EXPECT_EQ(Readers(stored, isProtected), (std::set<std::string>{kReaderSid, second, third}));
 }
 
 // Admission and storing use one key: the extension of the name as it is
