@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/containers/infoblock_lock.h"
@@ -62,6 +63,28 @@ BOOL ReadFileBytes(const CString& path, ULONGLONG expected, std::vector<BYTE>& b
     return FALSE;
   }
   return TRUE;
+}
+
+// TRUE when the list lets every owner read already: each has an entry that
+// allows reading (the entry the store step writes, or one granting more)
+// and none that denies anything.
+bool OwnersReadAlready(PACL dacl, const std::vector<CVOKSID>& owners) {
+  if (dacl == nullptr) return false;
+  for (const CVOKSID& owner : owners) {
+    bool reads = false;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+      void* entry = nullptr;
+      if (!GetAce(dacl, i, &entry)) return false;
+      const auto* ace = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+      auto* sid = const_cast<DWORD*>(&ace->SidStart);
+      const size_t length = GetLengthSid(sid);
+      if (length != static_cast<size_t>(owner.GetSize()) || std::memcmp(sid, owner.GetData(), length) != 0) continue;
+      if (ace->Header.AceType != ACCESS_ALLOWED_ACE_TYPE) return false;
+      reads = reads || (ace->Mask & FILE_GENERIC_READ) == FILE_GENERIC_READ;
+    }
+    if (!reads) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -239,6 +262,10 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
     // the folders above grant.
     if ((control & SE_DACL_PROTECTED) == 0) existing = nullptr;
   }
+  // A file found stored whose owners-only list lets these owners read
+  // already (the same owners storing the same content again) keeps its
+  // list unwritten: what it grants is committed already.
+  const bool writeList = existing == nullptr || !OwnersReadAlready(existing, owners);
 
   if (!RecordUsage(record, size.GetValue(), unique)) return ErrorPropagate();
 
@@ -246,7 +273,9 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
   // one transaction of the machine's security store. The answer below is
   // given only once that write is committed, so a file is never reported
   // stored before its owners can read it.
-  if (!m_accessAdd.ApplyEntries(owners, storedPath, SE_FILE_OBJECT, existing)) return ErrorFailFrom(&m_accessAdd);
+  if (writeList && !m_accessAdd.ApplyEntries(owners, storedPath, SE_FILE_OBJECT, existing)) {
+    return ErrorFailFrom(&m_accessAdd);
+  }
   record->SetOutFullPath(storedPath);
   return TRUE;
 }

@@ -143,7 +143,9 @@ class SingleShareKillTest : public product_test::ProductFixture {
   }
   // The SIDs the stored file's list grants, and whether it is protected
   // from what the folders above grant; "<unreadable>" when it cannot be read.
-  std::set<std::string> Readers(const std::string& stored, bool& isProtected) {
+  // The rights granted, by SID, into masks when given.
+  std::set<std::string> Readers(const std::string& stored, bool& isProtected,
+                                std::map<std::string, ACCESS_MASK>* masks = nullptr) {
     isProtected = false;
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -160,6 +162,7 @@ class SingleShareKillTest : public product_test::ProductFixture {
         continue;
       }
       readers.insert(CString(text).ToUtf8());
+      if (masks != nullptr) (*masks)[CString(text).ToUtf8()] |= static_cast<ACCESS_ALLOWED_ACE*>(entry)->Mask;
       LocalFree(text);
     }
     SECURITY_DESCRIPTOR_CONTROL control = 0;
@@ -385,6 +388,38 @@ TEST_F(SingleShareKillTest, TheOwnersOfEveryRequestForAFileAreItsReadersAlone) {
   // An owner that is no SID: the request fails and the list stays.
   EXPECT_EQ(Store(3, 11, std::string(), true, {"S-1-5-21-9-9-9-1004", "not a sid"}), "");
   EXPECT_EQ(Readers(stored, isProtected), (std::set<std::string>{kReaderSid, second, third}));
+
+  // Owners who read it already, with one who does not: the list gains the new one.
+  const std::string fifth = "S-1-5-21-9-9-9-1005";
+  EXPECT_EQ(Store(4, 11, std::string(), true, {kReaderSid, fifth}), stored);
+  EXPECT_EQ(Readers(stored, isProtected), (std::set<std::string>{kReaderSid, second, third, fifth}));
+
+  // The owner's entry grants less than reading (written by hand): the next
+  // store of the content by that owner lets it read.
+  const CVOKSID owner = Sid(kReaderSid);
+  EXPLICIT_ACCESS_W entry{};
+  entry.grfAccessPermissions = 0x80;  // the attributes alone
+  entry.grfAccessMode = SET_ACCESS;
+  entry.grfInheritance = NO_INHERITANCE;
+  entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+  entry.Trustee.TrusteeType = TRUSTEE_IS_USER;
+  CVOKSID trustee(owner);
+  entry.Trustee.ptstrName = reinterpret_cast<LPWSTR>(trustee.GetData());
+  PACL narrow = nullptr;
+  ASSERT_EQ(SetEntriesInAclW(1, &entry, nullptr, &narrow), static_cast<DWORD>(ERROR_SUCCESS));
+  ASSERT_EQ(SetNamedSecurityInfoW(CString::FromUtf8(stored).GetString(), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  narrow, nullptr),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  LocalFree(narrow);
+  std::map<std::string, ACCESS_MASK> masks;
+  Readers(stored, isProtected, &masks);
+  ASSERT_NE(masks[kReaderSid] & FILE_GENERIC_READ, FILE_GENERIC_READ);
+  EXPECT_EQ(Store(5, 11), stored);
+  masks.clear();
+  EXPECT_EQ(Readers(stored, isProtected, &masks), (std::set<std::string>{kReaderSid}));
+  EXPECT_EQ(masks[kReaderSid] & FILE_GENERIC_READ, FILE_GENERIC_READ);
+  EXPECT_TRUE(isProtected);
 }
 
 // Admission and storing use one key: the extension of the name as it is
