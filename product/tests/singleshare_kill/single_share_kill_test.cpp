@@ -141,6 +141,28 @@ class SingleShareKillTest : public product_test::ProductFixture {
     std::replace(rest.begin(), rest.end(), '\\', '/');
     return Linux(rest);
   }
+  // Gives the stored file a list of one entry granting the SID the rights,
+  // protected from what the folders above grant or not, as a store killed
+  // before it wrote the list or a hand-made change may leave it.
+  static DWORD WriteOneEntryList(const std::string& stored, const char* sid, ACCESS_MASK rights, bool isProtected) {
+    CVOKSID trustee(Sid(sid));
+    EXPLICIT_ACCESS_W entry{};
+    entry.grfAccessPermissions = rights;
+    entry.grfAccessMode = SET_ACCESS;
+    entry.grfInheritance = NO_INHERITANCE;
+    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    entry.Trustee.TrusteeType = TRUSTEE_IS_USER;
+    entry.Trustee.ptstrName = reinterpret_cast<LPWSTR>(trustee.GetData());
+    PACL list = nullptr;
+    DWORD error = SetEntriesInAclW(1, &entry, nullptr, &list);
+    if (error != ERROR_SUCCESS) return error;
+    const SECURITY_INFORMATION what =
+        DACL_SECURITY_INFORMATION | (isProtected ? PROTECTED_DACL_SECURITY_INFORMATION : SECURITY_INFORMATION{0});
+    error = SetNamedSecurityInfoW(CString::FromUtf8(stored).GetString(), SE_FILE_OBJECT, what, nullptr, nullptr, list,
+                                  nullptr);
+    LocalFree(list);
+    return error;
+  }
   // The SIDs the stored file's list grants, and whether it is protected
   // from what the folders above grant; "<unreadable>" when it cannot be read.
   // The rights granted, by SID, into masks when given.
@@ -343,21 +365,7 @@ TEST_F(SingleShareKillTest, AStoredFileFoundWithoutItsOwnersOnlyListGetsItNow) {
   ASSERT_FALSE(stored.empty());
   ASSERT_TRUE(Readable(stored));
   // The list as a killed store leaves it: not protected, a wide grant.
-  const CVOKSID everyone = Sid("S-1-1-0");
-  EXPLICIT_ACCESS_W entry{};
-  entry.grfAccessPermissions = GENERIC_READ;
-  entry.grfAccessMode = SET_ACCESS;
-  entry.grfInheritance = NO_INHERITANCE;
-  entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
-  entry.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
-  CVOKSID trustee(everyone);
-  entry.Trustee.ptstrName = reinterpret_cast<LPWSTR>(trustee.GetData());
-  PACL wide = nullptr;
-  ASSERT_EQ(SetEntriesInAclW(1, &entry, nullptr, &wide), static_cast<DWORD>(ERROR_SUCCESS));
-  ASSERT_EQ(SetNamedSecurityInfoW(CString::FromUtf8(stored).GetString(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                  nullptr, nullptr, wide, nullptr),
-            static_cast<DWORD>(ERROR_SUCCESS));
-  LocalFree(wide);
+  ASSERT_EQ(WriteOneEntryList(stored, "S-1-1-0", GENERIC_READ, false), static_cast<DWORD>(ERROR_SUCCESS));
   ASSERT_FALSE(Readable(stored));
 
   EXPECT_EQ(Store(2, 9), stored);
@@ -396,22 +404,8 @@ TEST_F(SingleShareKillTest, TheOwnersOfEveryRequestForAFileAreItsReadersAlone) {
 
   // The owner's entry grants less than reading (written by hand): the next
   // store of the content by that owner lets it read.
-  const CVOKSID owner = Sid(kReaderSid);
-  EXPLICIT_ACCESS_W entry{};
-  entry.grfAccessPermissions = 0x80;  // the attributes alone
-  entry.grfAccessMode = SET_ACCESS;
-  entry.grfInheritance = NO_INHERITANCE;
-  entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
-  entry.Trustee.TrusteeType = TRUSTEE_IS_USER;
-  CVOKSID trustee(owner);
-  entry.Trustee.ptstrName = reinterpret_cast<LPWSTR>(trustee.GetData());
-  PACL narrow = nullptr;
-  ASSERT_EQ(SetEntriesInAclW(1, &entry, nullptr, &narrow), static_cast<DWORD>(ERROR_SUCCESS));
-  ASSERT_EQ(SetNamedSecurityInfoW(CString::FromUtf8(stored).GetString(), SE_FILE_OBJECT,
-                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                  narrow, nullptr),
+  ASSERT_EQ(WriteOneEntryList(stored, kReaderSid, 0x80 /* the attributes alone */, true),
             static_cast<DWORD>(ERROR_SUCCESS));
-  LocalFree(narrow);
   std::map<std::string, ACCESS_MASK> masks;
   Readers(stored, isProtected, &masks);
   ASSERT_NE(masks[kReaderSid] & FILE_GENERIC_READ, FILE_GENERIC_READ);
