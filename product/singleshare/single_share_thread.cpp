@@ -244,10 +244,12 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
     owners.push_back(sids.GetSIDAt(i));
     if (owners.back().IsEmpty()) return ErrorFail();
   }
+  if (!RecordUsage(record, size.GetValue(), unique)) return ErrorPropagate();
   // A new file gets a list of its owners alone. A file found already
-  // stored keeps its list and gains the owners' entries, read once here;
-  // one whose list is not yet its owners' alone (a store killed between the
-  // copy and the list) gets its list set now, as a new file does.
+  // stored keeps its list and gains the owners' entries (the list is read
+  // once, just before it is written); one whose list is not yet its
+  // owners' alone (a store killed between the copy and the list) gets its
+  // list set now, as a new file does.
   CVOKPtrLocalMemory<void> descriptor;
   PACL existing = nullptr;
   if (!unique) {
@@ -266,8 +268,6 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
   // already (the same owners storing the same content again) keeps its
   // list unwritten: what it grants is committed already.
   const bool writeList = existing == nullptr || !OwnersReadAlready(existing, owners);
-
-  if (!RecordUsage(record, size.GetValue(), unique)) return ErrorPropagate();
 
   // The owners' entries go in one write of the list, whatever their number:
   // one transaction of the machine's security store. The answer below is
