@@ -1,10 +1,11 @@
 // Attachments stored in the single share through the service's store step
 // (the single-share copy, the owner's read right and the usage count), 30 %
 // of them repeats of earlier ones, beside a plain copy of the same bytes in
-// the same run: the ratio of the two; the cost per file of the stores that
-// find a duplicate in the first and the last tenth; and the duplicate
-// search alone when a tenth of the files is stored and when all are, so
-// that a cost that grows with the store shows.
+// the same run: the ratio of the two (with, and without, the sender's seal
+// of each request's bytes and the moves of its file); the cost per file of
+// the stores that find a duplicate in the first and the last tenth; and the
+// duplicate search alone when a tenth of the files is stored and when all
+// are, so that a cost that grows with the store shows.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -127,6 +128,8 @@ void BM_SingleShareStore(benchmark::State& state) {
   int64_t round = 0;
   double storeSeconds = 0;
   double copySeconds = 0;
+  // Of the store time, what the sender and the benchmark do per request.
+  double senderSeconds = 0;
   double firstDuplicates = 0;
   double lastDuplicates = 0;
   int64_t firstCount = 0;
@@ -204,6 +207,9 @@ void BM_SingleShareStore(benchmark::State& state) {
       record->SetInFilename(CString::FromUtf8(sources.names[static_cast<size_t>(i)]));
       record->GetInSIDs().Add(&sid);
       record->SetInExchangeMailboxStoreDN(kStoreDn);
+      // The sender's seal of the bytes and the moves of the attachment file
+      // under the request's name and back are no part of the store step.
+      const auto sealStart = Clock::now();
       const std::string& bytes = sources.bytes[static_cast<size_t>(i)];
       record->SetInFileBytes(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
       CString file;
@@ -212,9 +218,12 @@ void BM_SingleShareStore(benchmark::State& state) {
                               sources.folder + "/" + file.ToUtf8() + ".att");
       const auto one = Clock::now();
       const BOOL stored = thread->StoreAttachment(record);
-      const double seconds = std::chrono::duration<double>(Clock::now() - one).count();
+      const auto storeEnd = Clock::now();
+      const double seconds = std::chrono::duration<double>(storeEnd - one).count();
       std::filesystem::rename(sources.folder + "/" + file.ToUtf8() + ".att",
                               sources.folder + "/" + std::to_string(i) + ".att");
+      senderSeconds += std::chrono::duration<double>(one - sealStart).count() +
+                       std::chrono::duration<double>(Clock::now() - storeEnd).count();
       processor->GetThreads().RemoveSubBlock(thread);
       if (!stored) {
         state.SkipWithError("store");
@@ -240,6 +249,8 @@ void BM_SingleShareStore(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * n);
   state.counters["ratio_to_plain_copy"] = copySeconds > 0 ? storeSeconds / copySeconds : 0;
+  // The same without the sender's seal and the file moves around each request.
+  state.counters["ratio_store_step_to_plain_copy"] = copySeconds > 0 ? (storeSeconds - senderSeconds) / copySeconds : 0;
   state.counters["duplicate_us_first_tenth"] = firstCount > 0 ? 1e6 * firstDuplicates / firstCount : 0;
   state.counters["duplicate_us_last_tenth"] = lastCount > 0 ? 1e6 * lastDuplicates / lastCount : 0;
   state.counters["search_us_at_a_tenth"] = searchFirst;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/containers/infoblock_lock.h"
@@ -64,6 +65,28 @@ BOOL ReadFileBytes(const CString& path, ULONGLONG expected, std::vector<BYTE>& b
   return TRUE;
 }
 
+// TRUE when the list lets every owner read already: each has an entry that
+// allows reading (the entry the store step writes, or one granting more)
+// and none that denies anything.
+bool OwnersReadAlready(PACL dacl, const std::vector<CVOKSID>& owners) {
+  if (dacl == nullptr) return false;
+  for (const CVOKSID& owner : owners) {
+    bool reads = false;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+      void* entry = nullptr;
+      if (!GetAce(dacl, i, &entry)) return false;
+      const auto* ace = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+      auto* sid = const_cast<DWORD*>(&ace->SidStart);
+      const size_t length = GetLengthSid(sid);
+      if (length != static_cast<size_t>(owner.GetSize()) || std::memcmp(sid, owner.GetData(), length) != 0) continue;
+      if (ace->Header.AceType != ACCESS_ALLOWED_ACE_TYPE) return false;
+      reads = reads || (ace->Mask & FILE_GENERIC_READ) == FILE_GENERIC_READ;
+    }
+    if (!reads) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // --- The request ------------------------------------------------------------------------------
@@ -112,20 +135,14 @@ CString VOKSingleShareStoreKey(const CString& fileName) {
 // --- The thread -------------------------------------------------------------------------------
 
 CZPQJSingleShareThread::CZPQJSingleShareThread(DWORD classId) : CZPVOKCommunicationsProcessorThread(classId) {
-  AddSubBlock(&m_accessSet, kItemNotSaved);
   AddSubBlock(&m_accessAdd, kItemNotSaved);
-  for (CZAVOKFileObjectAccessAdd* access : {static_cast<CZAVOKFileObjectAccessAdd*>(&m_accessSet), &m_accessAdd}) {
-    access->SetAccessMask(GENERIC_READ);
-    // The readers written are the file's only readers: nothing the folders
-    // above it grant reaches a stored file.
-    access->SetProtectList(TRUE);
-  }
+  m_accessAdd.SetAccessMask(GENERIC_READ);
+  // The readers written are the file's only readers: nothing the folders
+  // above it grant reaches a stored file.
+  m_accessAdd.SetProtectList(TRUE);
 }
 
-CZPQJSingleShareThread::~CZPQJSingleShareThread() {
-  RemoveSubBlock(&m_accessAdd);
-  RemoveSubBlock(&m_accessSet);
-}
+CZPQJSingleShareThread::~CZPQJSingleShareThread() { RemoveSubBlock(&m_accessAdd); }
 
 BOOL CZPQJSingleShareThread::CanRun(CVOKObject* object) {
   auto* record = DYNAMIC_DOWNCAST(CZIBQJSingleShareThreadInfo, object);
@@ -219,30 +236,45 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
   const CString storedPath = copy.GetResultFile().GetFullPath().GetCString();
   if (storedPath.IsEmpty()) return ErrorFail();
   const BOOL unique = copy.GetResultFileAlreadyExists() ? FALSE : TRUE;
-  // A file found already stored whose list is not yet its owners' alone
-  // (a store killed between the copy and the list) gets its list set now,
-  // as a new file does.
-  BOOL setList = unique;
-  if (!setList) {
-    BOOL ownersOnly = FALSE;
-    // A stored file's list holds its owners' entries alone, protected from
-    // what the folders above grant, once its store step wrote it.
-    if (platform::IsFileDaclProtected(storedPath.GetString(), ownersOnly) != ERROR_SUCCESS) return ErrorFail();
-    setList = ownersOnly ? FALSE : TRUE;
-  }
-
-  if (!RecordUsage(record, size.GetValue(), unique)) return ErrorPropagate();
-
-  CZIBVOKFile file;
-  file.SetFullPath(storedPath);
+  // The owners of the request, every one known before anything is written.
   CVOKArraySID& sids = record->GetInSIDs();
+  std::vector<CVOKSID> owners;
+  owners.reserve(static_cast<size_t>(sids.GetCount()));
   for (INT i = 0; i < sids.GetCount(); ++i) {
-    CZIBVOKAccount account;
-    account.GetSID() = sids.GetSIDAt(i);
-    if (account.GetSID().IsEmpty()) return ErrorFail();
-    CZAVOKFileObjectAccessAdd& access =
-        i == 0 && setList ? static_cast<CZAVOKFileObjectAccessAdd&>(m_accessSet) : m_accessAdd;
-    if (!access.RunWithSourceAndDestination(&account, &file)) return ErrorFailFrom(&access);
+    owners.push_back(sids.GetSIDAt(i));
+    if (owners.back().IsEmpty()) return ErrorFail();
+  }
+  if (!RecordUsage(record, size.GetValue(), unique)) return ErrorPropagate();
+  // A new file gets a list of its owners alone. A file found already
+  // stored keeps its list and gains the owners' entries (the list is read
+  // once, just before it is written); one whose list is not yet its
+  // owners' alone (a store killed between the copy and the list) gets its
+  // list set now, as a new file does.
+  CVOKPtrLocalMemory<void> descriptor;
+  PACL existing = nullptr;
+  if (!unique) {
+    const DWORD read = GetNamedSecurityInfoW(storedPath.GetString(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                             nullptr, &existing, nullptr, descriptor.Receive());
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (read != ERROR_SUCCESS || !GetSecurityDescriptorControl(descriptor.GetTyped(), &control, &revision)) {
+      return ErrorFail();
+    }
+    // Owners alone once the store step wrote the list: protected from what
+    // the folders above grant.
+    if ((control & SE_DACL_PROTECTED) == 0) existing = nullptr;
+  }
+  // A file found stored whose owners-only list lets these owners read
+  // already (the same owners storing the same content again) keeps its
+  // list unwritten: what it grants is committed already.
+  const bool writeList = existing == nullptr || !OwnersReadAlready(existing, owners);
+
+  // The owners' entries go in one write of the list, whatever their number:
+  // one transaction of the machine's security store. The answer below is
+  // given only once that write is committed, so a file is never reported
+  // stored before its owners can read it.
+  if (writeList && !m_accessAdd.ApplyEntries(owners, storedPath, SE_FILE_OBJECT, existing)) {
+    return ErrorFailFrom(&m_accessAdd);
   }
   record->SetOutFullPath(storedPath);
   return TRUE;

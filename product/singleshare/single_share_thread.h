@@ -95,11 +95,9 @@ class CZPQJSingleShareThread : public CZPVOKCommunicationsProcessorThread {
   // for the mailbox store of the request, in today's entry.
   BOOL RecordUsage(CZIBQJSingleShareThreadInfo* record, DWORD64 size, BOOL unique);
 
-  CZAVOKFileObjectAccessSet& GetAccessSet() { return m_accessSet; }
   CZAVOKFileObjectAccessAdd& GetAccessAdd() { return m_accessAdd; }
 
  private:
-  CZAVOKFileObjectAccessSet m_accessSet;
   CZAVOKFileObjectAccessAdd m_accessAdd;
 };
 

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/seams.h"
 #include "infoblock/rules/input.h"
@@ -424,20 +426,30 @@ CZAVOKFileObjectAccessAdd::CZAVOKFileObjectAccessAdd(DWORD classId) : CVOKAction
 }
 
 BOOL CZAVOKFileObjectAccessAdd::ApplyEntry(const CVOKSID& sid, CString path, DWORD objectType, void* existingDacl) {
+  return ApplyEntries({sid}, std::move(path), objectType, existingDacl);
+}
+
+BOOL CZAVOKFileObjectAccessAdd::ApplyEntries(const std::vector<CVOKSID>& sids, CString path, DWORD objectType,
+                                             void* existingDacl) {
   path = VOKWithoutTrailingBackslash(path);
-  if (path.IsEmpty()) return ErrorFail();
-  CVOKSID trustee(sid);
-  EXPLICIT_ACCESS_W entry{};
-  entry.grfAccessPermissions = m_accessMask.GetValue();
-  entry.grfAccessMode = GRANT_ACCESS;
-  entry.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
-  entry.Trustee.pMultipleTrustee = nullptr;
-  entry.Trustee.MultipleTrusteeOperation = NO_MULTIPLE_TRUSTEE;
-  entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
-  entry.Trustee.TrusteeType = TRUSTEE_IS_USER;
-  entry.Trustee.ptstrName = reinterpret_cast<LPWSTR>(trustee.GetData());
+  if (path.IsEmpty() || sids.empty()) return ErrorFail();
+  std::vector<CVOKSID> trustees(sids);
+  std::vector<EXPLICIT_ACCESS_W> entries(trustees.size());
+  for (size_t i = 0; i < trustees.size(); ++i) {
+    if (trustees[i].IsEmpty()) return ErrorFail();
+    EXPLICIT_ACCESS_W& entry = entries[i];
+    entry.grfAccessPermissions = m_accessMask.GetValue();
+    entry.grfAccessMode = GRANT_ACCESS;
+    entry.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
+    entry.Trustee.pMultipleTrustee = nullptr;
+    entry.Trustee.MultipleTrusteeOperation = NO_MULTIPLE_TRUSTEE;
+    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    entry.Trustee.TrusteeType = TRUSTEE_IS_USER;
+    entry.Trustee.ptstrName = reinterpret_cast<LPWSTR>(trustees[i].GetData());
+  }
   CVOKPtrLocalMemory<ACL> newDacl;
-  const DWORD merged = SetEntriesInAclW(1, &entry, static_cast<PACL>(existingDacl), newDacl.Receive());
+  const DWORD merged = SetEntriesInAclW(static_cast<ULONG>(entries.size()), entries.data(),
+                                        static_cast<PACL>(existingDacl), newDacl.Receive());
   if (merged != ERROR_SUCCESS) return ErrorAddSystem(merged, 0);
   if (newDacl == nullptr) return ErrorFailNullObject();
   const SECURITY_INFORMATION what =

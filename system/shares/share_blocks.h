@@ -3,6 +3,8 @@
 // shares.
 #pragma once
 
+#include <vector>
+
 #include "core/binary/binary.h"
 #include "core/strings/resource.h"
 #include "core/values.h"
@@ -181,6 +183,10 @@ class CZAVOKFileObjectAccessAdd : public CVOKAction {
   BOOL Execute(CVOKObject* object) override;
   // Writes the existing list (null: none) plus the granting entry.
   BOOL ApplyEntry(const CVOKSID& sid, CString path, DWORD objectType, void* existingDacl);
+  // The same with one granting entry per SID, written at once: one write
+  // of the list however many SIDs are given. No SID, or an empty one,
+  // fails before anything is written.
+  BOOL ApplyEntries(const std::vector<CVOKSID>& sids, CString path, DWORD objectType, void* existingDacl);
   // Reads the file object's list, then ApplyEntry on top of it.
   BOOL AddEntry(const CVOKSID& sid, const CString& path, DWORD objectType);
   // The rights the entry grants (GENERIC_ALL unless set).

@@ -1,7 +1,9 @@
 #include "system/shares/single_share.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -133,21 +135,47 @@ bool SameBytes(HANDLE file, const CString& path) {
   return true;
 }
 
+// TRUE when the file at the path holds exactly the bytes given; any
+// failure to read it is no match. The stored file is read in pieces and
+// compared in place, without a copy of either side.
+bool SameBytesAsMemory(const BYTE* data, size_t size, const CString& path) {
+  const OpenFile other(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  LARGE_INTEGER length{};
+  if (other.handle == INVALID_HANDLE_VALUE || !GetFileSizeEx(other.handle, &length) ||
+      static_cast<ULONGLONG>(length.QuadPart) != size) {
+    return false;
+  }
+  static constexpr size_t kChunk = 1u << 16;
+  std::vector<BYTE> theirs(std::min(size, kChunk));
+  for (size_t done = 0; done < size;) {
+    const DWORD want = static_cast<DWORD>(std::min(size - done, kChunk));
+    DWORD got = 0;
+    if (!ReadFile(other.handle, theirs.data(), want, &got, nullptr) || got != want ||
+        std::memcmp(data + done, theirs.data(), want) != 0) {
+      return false;
+    }
+    done += want;
+  }
+  return true;
+}
+
 // Copies the open source into the open target from their starts, up to the
 // size the source had when it was opened (the size its index record gives)
 // or its end when that comes first, and gives the target the source's
 // last-write time.
 BOOL CopyOpenFile(HANDLE from, HANDLE to, DWORD64 size) {
   static constexpr DWORD kChunk = 1u << 16;
-  std::vector<BYTE> buffer(kChunk);
+  // No larger than the file, and not filled first: every byte written was
+  // read into it just before.
+  const std::unique_ptr<BYTE[]> buffer(new BYTE[std::min<DWORD64>(std::max<DWORD64>(size, 1), kChunk)]);
   for (DWORD64 left = size; left > 0;) {
     const DWORD want = left < kChunk ? static_cast<DWORD>(left) : kChunk;
     DWORD got = 0;
-    if (!ReadFile(from, buffer.data(), want, &got, nullptr)) return FALSE;
+    if (!ReadFile(from, buffer.get(), want, &got, nullptr)) return FALSE;
     if (got == 0) break;
     left -= got;
     DWORD written = 0;
-    if (!WriteFile(to, buffer.data(), got, &written, nullptr)) return FALSE;
+    if (!WriteFile(to, buffer.get(), got, &written, nullptr)) return FALSE;
     if (written != got) {
       SetLastError(ERROR_DISK_FULL);
       return FALSE;
@@ -713,14 +741,10 @@ BOOL CZAVOKFileCopySingleShare::FindStored(const CVOKDuplicateIndexMap& map, con
     if (in != INVALID_HANDLE_VALUE) {
       duplicate = SameBytes(in, stored) ? TRUE : FALSE;
     } else {
-      CZIBVOKFile storedFile;
-      storedFile.SetFullPath(stored);
-      CZIBVOKSourceAndDestination pair;
-      pair.SetSource(source);
-      pair.SetDestination(&storedFile);
-      CZCVOKFilesAreExactDuplicates same;
-      // A failed comparison (a stored file gone) counts as no duplicate.
-      if (!same.EvaluateObject(&pair, &duplicate)) duplicate = FALSE;
+      // Content in memory: compared with the stored file's bytes; a stored
+      // file gone or unreadable is no duplicate.
+      const CVOKBinary& data = source->GetData();
+      duplicate = SameBytesAsMemory(data.GetData(), static_cast<size_t>(data.GetSize()), stored) ? TRUE : FALSE;
     }
     if (duplicate) {
       m_resultFile.SetFullPath(stored);

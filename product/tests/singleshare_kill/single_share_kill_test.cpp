@@ -91,7 +91,9 @@ class SingleShareKillTest : public product_test::ProductFixture {
   // instead of the ones the request names.
   // Without sealBytes the request names no size and hash (as from an older
   // sender).
-  std::string Store(int n, int content = -1, const std::string& swapped = std::string(), bool sealBytes = true) {
+  // The owners given read the stored file (the reader alone unless given).
+  std::string Store(int n, int content = -1, const std::string& swapped = std::string(), bool sealBytes = true,
+                    const std::vector<std::string>& owners = {kReaderSid}) {
     if (content < 0) content = ContentOf(n);
     CZIBQJSingleShareThreadInfo* record =
         static_cast<CZIBQJSingleShareThreadInfo*>(m_thread->CreateRecord(RUNTIME_CLASS(CZIBQJSingleShareThreadInfo)));
@@ -99,8 +101,10 @@ class SingleShareKillTest : public product_test::ProductFixture {
     record->SetConfigID(static_cast<DWORD>(n % 99999999) + 1);
     record->SetInSenderUniqueKey(CString(u"K") + CString::FromUtf8(std::to_string(getpid())));
     record->SetInFilename(CString::FromUtf8("file " + std::to_string(content) + "." + kExtensions[content % 3]));
-    const CVOKSID sid = Sid(kReaderSid);
-    record->GetInSIDs().Add(&sid);
+    for (const std::string& owner : owners) {
+      const CVOKSID sid = Sid(owner.c_str());
+      record->GetInSIDs().Add(&sid);
+    }
     record->SetInExchangeMailboxStoreDN(kStoreDn);
     CString file;
     if (!record->GetRecordFileName(file)) return std::string();
@@ -136,6 +140,58 @@ class SingleShareKillTest : public product_test::ProductFixture {
     std::string rest = stored.substr(3);
     std::replace(rest.begin(), rest.end(), '\\', '/');
     return Linux(rest);
+  }
+  // Gives the stored file a list of one entry granting the SID the rights,
+  // protected from what the folders above grant or not, as a store killed
+  // before it wrote the list or a hand-made change may leave it.
+  static DWORD WriteOneEntryList(const std::string& stored, const char* sid, ACCESS_MASK rights, bool isProtected) {
+    CVOKSID trustee(Sid(sid));
+    EXPLICIT_ACCESS_W entry{};
+    entry.grfAccessPermissions = rights;
+    entry.grfAccessMode = SET_ACCESS;
+    entry.grfInheritance = NO_INHERITANCE;
+    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    entry.Trustee.TrusteeType = TRUSTEE_IS_USER;
+    entry.Trustee.ptstrName = reinterpret_cast<LPWSTR>(trustee.GetData());
+    PACL list = nullptr;
+    DWORD error = SetEntriesInAclW(1, &entry, nullptr, &list);
+    if (error != ERROR_SUCCESS) return error;
+    const SECURITY_INFORMATION what =
+        DACL_SECURITY_INFORMATION | (isProtected ? PROTECTED_DACL_SECURITY_INFORMATION : SECURITY_INFORMATION{0});
+    error = SetNamedSecurityInfoW(CString::FromUtf8(stored).GetString(), SE_FILE_OBJECT, what, nullptr, nullptr, list,
+                                  nullptr);
+    LocalFree(list);
+    return error;
+  }
+  // The SIDs the stored file's list grants, and whether it is protected
+  // from what the folders above grant; "<unreadable>" when it cannot be read.
+  // The rights granted, by SID, into masks when given.
+  std::set<std::string> Readers(const std::string& stored, bool& isProtected,
+                                std::map<std::string, ACCESS_MASK>* masks = nullptr) {
+    isProtected = false;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(CString::FromUtf8(stored).GetString(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+      return {"<unreadable>"};
+    }
+    std::set<std::string> readers;
+    for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
+      void* entry = nullptr;
+      LPWSTR text = nullptr;
+      if (!GetAce(dacl, i, &entry) ||
+          !ConvertSidToStringSidW(&static_cast<ACCESS_ALLOWED_ACE*>(entry)->SidStart, &text)) {
+        continue;
+      }
+      readers.insert(CString(text).ToUtf8());
+      if (masks != nullptr) (*masks)[CString(text).ToUtf8()] |= static_cast<ACCESS_ALLOWED_ACE*>(entry)->Mask;
+      LocalFree(text);
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    isProtected = GetSecurityDescriptorControl(descriptor, &control, &revision) && (control & SE_DACL_PROTECTED) != 0;
+    LocalFree(descriptor);
+    return readers;
   }
   bool Readable(const std::string& stored) {
     PACL dacl = nullptr;
@@ -309,21 +365,7 @@ TEST_F(SingleShareKillTest, AStoredFileFoundWithoutItsOwnersOnlyListGetsItNow) {
   ASSERT_FALSE(stored.empty());
   ASSERT_TRUE(Readable(stored));
   // The list as a killed store leaves it: not protected, a wide grant.
-  const CVOKSID everyone = Sid("S-1-1-0");
-  EXPLICIT_ACCESS_W entry{};
-  entry.grfAccessPermissions = GENERIC_READ;
-  entry.grfAccessMode = SET_ACCESS;
-  entry.grfInheritance = NO_INHERITANCE;
-  entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
-  entry.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
-  CVOKSID trustee(everyone);
-  entry.Trustee.ptstrName = reinterpret_cast<LPWSTR>(trustee.GetData());
-  PACL wide = nullptr;
-  ASSERT_EQ(SetEntriesInAclW(1, &entry, nullptr, &wide), static_cast<DWORD>(ERROR_SUCCESS));
-  ASSERT_EQ(SetNamedSecurityInfoW(CString::FromUtf8(stored).GetString(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                  nullptr, nullptr, wide, nullptr),
-            static_cast<DWORD>(ERROR_SUCCESS));
-  LocalFree(wide);
+  ASSERT_EQ(WriteOneEntryList(stored, "S-1-1-0", GENERIC_READ, false), static_cast<DWORD>(ERROR_SUCCESS));
   ASSERT_FALSE(Readable(stored));
 
   EXPECT_EQ(Store(2, 9), stored);
@@ -332,6 +374,46 @@ TEST_F(SingleShareKillTest, AStoredFileFoundWithoutItsOwnersOnlyListGetsItNow) {
   // one's entry (the same owner here: still one reader).
   EXPECT_EQ(Store(3, 9), stored);
   EXPECT_TRUE(Readable(stored));
+}
+
+// Every owner a request names reads the stored file, and nobody else; a
+// later request for the same content adds its owners to that list and
+// keeps the earlier ones. A request naming an empty owner stores nothing
+// for it: no owner's entry is written.
+TEST_F(SingleShareKillTest, TheOwnersOfEveryRequestForAFileAreItsReadersAlone) {
+  const std::string second = "S-1-5-21-9-9-9-1002";
+  const std::string third = "S-1-5-21-9-9-9-1003";
+  const std::string stored = Store(1, 11, std::string(), true, {kReaderSid, second, kReaderSid});
+  ASSERT_FALSE(stored.empty());
+  bool isProtected = false;
+  EXPECT_EQ(Readers(stored, isProtected), (std::set<std::string>{kReaderSid, second}));
+  EXPECT_TRUE(isProtected);
+
+  EXPECT_EQ(Store(2, 11, std::string(), true, {third}), stored);
+  EXPECT_EQ(Readers(stored, isProtected), (std::set<std::string>{kReaderSid, second, third}));
+  EXPECT_TRUE(isProtected);
+
+  // An owner that is no SID: the request fails and the list stays.
+  EXPECT_EQ(Store(3, 11, std::string(), true, {"S-1-5-21-9-9-9-1004", "not a sid"}), "");
+  EXPECT_EQ(Readers(stored, isProtected), (std::set<std::string>{kReaderSid, second, third}));
+
+  // Owners who read it already, with one who does not: the list gains the new one.
+  const std::string fifth = "S-1-5-21-9-9-9-1005";
+  EXPECT_EQ(Store(4, 11, std::string(), true, {kReaderSid, fifth}), stored);
+  EXPECT_EQ(Readers(stored, isProtected), (std::set<std::string>{kReaderSid, second, third, fifth}));
+
+  // The owner's entry grants less than reading (written by hand): the next
+  // store of the content by that owner lets it read.
+  ASSERT_EQ(WriteOneEntryList(stored, kReaderSid, 0x80 /* the attributes alone */, true),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  std::map<std::string, ACCESS_MASK> masks;
+  Readers(stored, isProtected, &masks);
+  ASSERT_NE(masks[kReaderSid] & FILE_GENERIC_READ, FILE_GENERIC_READ);
+  EXPECT_EQ(Store(5, 11), stored);
+  masks.clear();
+  EXPECT_EQ(Readers(stored, isProtected, &masks), (std::set<std::string>{kReaderSid}));
+  EXPECT_EQ(masks[kReaderSid] & FILE_GENERIC_READ, FILE_GENERIC_READ);
+  EXPECT_TRUE(isProtected);
 }
 
 // Admission and storing use one key: the extension of the name as it is
