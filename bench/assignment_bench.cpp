@@ -6,9 +6,12 @@
 // a plain loop that appends the same records to a file with fdatasync, the
 // least a durable record of every object can cost. The journal benchmark
 // times all three in each iteration, for 10^2, 10^3 and 10^4 files; the test
-// run takes only its 10^2 case.
+// run takes only its 10^2 case. The text-log benchmark times the same run
+// with the log's text form written with the shipped template, on the real
+// clock, against the run without it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +33,7 @@
 #include "engine/classes.h"
 #include "infoblock/classes.h"
 #include "infoblock/associated/file_records.h"
+#include "infoblock/block/names.h"
 #include "infoblock/rules/action_thread.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/paths.h"
@@ -36,6 +41,8 @@
 #include "registry/binding.h"
 #include "system/classes.h"
 #include "system/files/file_blocks.h"
+#include "system/resources/resources.h"
+#include "testsupport/build_paths.h"
 #include "testsupport/file_object_kind.h"
 
 namespace {
@@ -50,6 +57,16 @@ class CBenchFileRecord : public CZIBVOKFileAssociated {
   const CVOKObject* GetUniqueKey() const override { return &m_fullPath; }
 };
 IMPLEMENT_DYNCREATE(CBenchFileRecord, CZIBVOKFileAssociated)
+
+// A log whose list holds file records from its construction, as the mail
+// kinds' logs hold theirs, so that the text log's copy of it has them too.
+class CBenchFileLog : public CZIBVOKAssignmentIntervalLog {
+  DECLARE_DYNCREATE(CBenchFileLog)
+
+ public:
+  CBenchFileLog() { GetObjects().SetClasses(RUNTIME_CLASS(CZIBVOKFile), RUNTIME_CLASS(CBenchFileRecord)); }
+};
+IMPLEMENT_DYNCREATE(CBenchFileLog, CZIBVOKAssignmentIntervalLog)
 
 class CNoOpAction : public CVOKAction {
  public:
@@ -71,9 +88,11 @@ BOOL CollectFiles(CZPVOKAssignment*, const CRuntimeClass*, CVOKInfoBlocksAssocia
 
 const CRuntimeClass* RecordClass(const CRuntimeClass*) { return RUNTIME_CLASS(CBenchFileRecord); }
 
-// The machine, the files and the service, made once per size.
+// The machine, the files and the service, made once per size; on a
+// virtual clock unless the real one is asked for.
 struct Setting {
-  explicit Setting(int files) {
+  explicit Setting(int files, bool realClock = false) {
+    if (!realClock) clock.emplace();
     InitInfoBlockLibrary();
     InitEngineLibrary();
     static constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &ConfigClassRecords,
@@ -112,7 +131,8 @@ struct Setting {
     return ok;
   }
 
-  void Configure(CZPVOKAssignment& assignment, CNoOpAction& action, DWORD scheduleType) {
+  void Configure(CZPVOKAssignment& assignment, CNoOpAction& action, DWORD scheduleType,
+                 const CRuntimeClass* logClass = RUNTIME_CLASS(CZIBVOKAssignmentIntervalLog)) {
     service.AddSubBlock(&assignment, 0, CString(u"Assignment"));
     assignment.SetConfigID(42);
     assignment.SetObjectClass(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZIBVOKFile)));
@@ -125,12 +145,12 @@ struct Setting {
     schedule.SetDataItemValue(u"StartDate", &start);
     schedule.SetDataItemValue(u"TimeStart", &start);
     schedule.SetDataItemValue(u"TimeDuration", &duration);
-    assignment.CreateSubBlock(RUNTIME_CLASS(CZIBVOKAssignmentIntervalLog), 0, CString(u"IntervalLog"), -1);
+    assignment.CreateSubBlock(logClass, 0, CString(u"IntervalLog"), -1);
     assignment.AddSubBlock(&action, 0, CString(u"Process"));
   }
 
   platform::ScopedMachineRoot machine;
-  platform::ScopedVirtualClock clock;
+  std::optional<platform::ScopedVirtualClock> clock;
   CFakeApplication app;
   CVOKScopedApplication installed{&app};
   CVOKScopedSeam<VOKAssignmentObjectKinds> kinds{AssignmentObjectKinds()};
@@ -230,6 +250,95 @@ void BM_AssignmentIntervalLogJournal(benchmark::State& state) {
   state.counters["ratio"] = secondsWith / std::max(secondsAppends + secondsWithout, 1e-12);
 }
 
+// An assignment whose text logs go into the benchmark's folder.
+class CBenchTextLogAssignment : public CZPVOKAssignment {
+ public:
+  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override {
+    if (!VOKIsSameName(name, u"TextLogsFolderPath")) return CZPVOKAssignment::GetComputedValue(name, holder);
+    holder.HoldObject(new CVOKString(folder), TRUE);
+    return TRUE;
+  }
+  CString folder;
+};
+
+// A run of the files with the interval log's text form written with the
+// shipped template ("QK Report Assignment Interval Objects.dat", read as
+// the programs read their resource files), against the same run without a
+// text log, both in each iteration and on the real clock, so that the text
+// log is written as often as a service writes it. "ratio" is the time with
+// the text log over the time without; "pages" the text log's writes per run (each a
+// new file made in the folder and renamed over the page).
+void BM_AssignmentTextLog(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const int files = static_cast<int>(state.range(0));
+  Setting setting(files, true);
+  const fs::path root(setting.machine.Path());
+  const fs::path program = root / "drive_c" / "Program";
+  fs::create_directories(program);
+  const fs::path shipped(build_paths::Path("program_folder"));
+  fs::copy(shipped / "Language.txt", program);
+  fs::copy(shipped / "Resources.dat", program);
+  fs::copy(shipped / "Resources", program / "Resources", fs::copy_options::recursive);
+  CZIBVOKResources resources;
+  CVOKResourcesApplication application(&resources);
+  resources.SetAppFolder(CString(u"C:\\Program\\"));
+  if (!resources.ReadLanguage() || !resources.LoadTextFiles(CString(u"QK"))) {
+    state.SkipWithError("the shipped resources do not read");
+    return;
+  }
+  CVOKScopedApplication installed(&application);
+  const fs::path pages = root / "Text logs";
+  const auto run = [&](bool textLog) {
+    CNoOpAction action;
+    CBenchTextLogAssignment assignment;
+    assignment.folder = CString(platform_test::WindowsPathOf(pages));
+    setting.Configure(assignment, action, CZCVOKSchedule::kOnce, RUNTIME_CLASS(CBenchFileLog));
+    const CVOKString name(u"Text log bench");
+    assignment.SetDataItemValue(u"DisplayName", &name);
+    if (textLog) {
+      assignment.GetIntervalLog()->SetTextLogTemplate(CString(u"QK Report Assignment Interval Objects.dat"));
+    }
+    const bool ok = assignment.Run(&setting.service, FALSE) != FALSE;
+    std::error_code ignored;
+    fs::remove_all(setting.logs, ignored);
+    return ok;
+  };
+  Clock::duration without{};
+  Clock::duration with{};
+  double written = 0;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    if (!run(false)) state.SkipWithError("the run without a text log failed");
+    fs::create_directories(pages);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, pages.c_str(), IN_CREATE) < 0) {
+      state.SkipWithError("the text logs folder cannot be watched");
+    }
+    const Clock::time_point middle = Clock::now();
+    if (!run(true)) state.SkipWithError("the run with a text log failed");
+    with += Clock::now() - middle;
+    without += middle - start;
+    alignas(inotify_event) char events[64 * 1024];
+    for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;) {
+      for (char* at = events; at < events + got;
+           at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len) {
+        ++written;
+      }
+    }
+    close(watch);
+    std::error_code missing;
+    if (fs::is_empty(pages, missing) || missing) state.SkipWithError("no text log was written");
+    fs::remove_all(pages, missing);
+  }
+  const double objects = static_cast<double>(state.iterations()) * files;
+  const double secondsWith = std::chrono::duration<double>(with).count();
+  const double secondsWithout = std::chrono::duration<double>(without).count();
+  state.counters["per_object_with_text_log"] = secondsWith / objects;
+  state.counters["per_object_without"] = secondsWithout / objects;
+  state.counters["ratio"] = secondsWith / std::max(secondsWithout, 1e-12);
+  state.counters["pages"] = written / static_cast<double>(state.iterations());
+}
+
 // The merge of a fresh collection into a log that already holds every
 // object (a later run of the same interval), against the same merge by
 // comparing each collected object with every remaining entry, in the same
@@ -292,6 +401,8 @@ BENCHMARK(BM_IntervalLogMerge)
 BENCHMARK(BM_AssignmentWalkWithoutLogs)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AssignmentWithIntervalLogs)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AssignmentWithIntervalLogsRowsNotKept)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AssignmentTextLog)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AssignmentTextLog)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_AssignmentIntervalLogJournal)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Every object waits for the disk twice: one iteration is enough.
 BENCHMARK(BM_AssignmentIntervalLogJournal)
