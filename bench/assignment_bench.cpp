@@ -11,7 +11,6 @@
 // clock, against the run without it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,7 +32,6 @@
 #include "engine/classes.h"
 #include "infoblock/classes.h"
 #include "infoblock/associated/file_records.h"
-#include "infoblock/block/names.h"
 #include "infoblock/rules/action_thread.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/paths.h"
@@ -41,9 +39,8 @@
 #include "registry/binding.h"
 #include "system/classes.h"
 #include "system/files/file_blocks.h"
-#include "system/resources/resources.h"
-#include "testsupport/build_paths.h"
 #include "testsupport/file_object_kind.h"
+#include "testsupport/text_log_fixture.h"
 
 namespace {
 
@@ -250,17 +247,6 @@ void BM_AssignmentIntervalLogJournal(benchmark::State& state) {
   state.counters["ratio"] = secondsWith / std::max(secondsAppends + secondsWithout, 1e-12);
 }
 
-// An assignment whose text logs go into the benchmark's folder.
-class CBenchTextLogAssignment : public CZPVOKAssignment {
- public:
-  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override {
-    if (!VOKIsSameName(name, u"TextLogsFolderPath")) return CZPVOKAssignment::GetComputedValue(name, holder);
-    holder.HoldObject(new CVOKString(folder), TRUE);
-    return TRUE;
-  }
-  CString folder;
-};
-
 // A run of the files with the interval log's text form written with the
 // shipped template ("QK Report Assignment Interval Objects.dat", read as
 // the programs read their resource files), against the same run without a
@@ -273,24 +259,15 @@ void BM_AssignmentTextLog(benchmark::State& state) {
   const int files = static_cast<int>(state.range(0));
   Setting setting(files, true);
   const fs::path root(setting.machine.Path());
-  const fs::path program = root / "drive_c" / "Program";
-  fs::create_directories(program);
-  const fs::path shipped(build_paths::Path("program_folder"));
-  fs::copy(shipped / "Language.txt", program);
-  fs::copy(shipped / "Resources.dat", program);
-  fs::copy(shipped / "Resources", program / "Resources", fs::copy_options::recursive);
-  CZIBVOKResources resources;
-  CVOKResourcesApplication application(&resources);
-  resources.SetAppFolder(CString(u"C:\\Program\\"));
-  if (!resources.ReadLanguage() || !resources.LoadTextFiles(CString(u"QK"))) {
+  platform_test::ShippedResources shipped(root);
+  if (!shipped.ready) {
     state.SkipWithError("the shipped resources do not read");
     return;
   }
-  CVOKScopedApplication installed(&application);
   const fs::path pages = root / "Text logs";
   const auto run = [&](bool textLog) {
     CNoOpAction action;
-    CBenchTextLogAssignment assignment;
+    platform_test::CTextLogAssignment assignment;
     assignment.folder = CString(platform_test::WindowsPathOf(pages));
     setting.Configure(assignment, action, CZCVOKSchedule::kOnce, RUNTIME_CLASS(CBenchFileLog));
     const CVOKString name(u"Text log bench");
@@ -309,23 +286,13 @@ void BM_AssignmentTextLog(benchmark::State& state) {
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
     if (!run(false)) state.SkipWithError("the run without a text log failed");
-    fs::create_directories(pages);
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch < 0 || inotify_add_watch(watch, pages.c_str(), IN_CREATE) < 0) {
-      state.SkipWithError("the text logs folder cannot be watched");
-    }
+    platform_test::FolderWrites watched(pages);
+    if (!watched.Watching()) state.SkipWithError("the text logs folder cannot be watched");
     const Clock::time_point middle = Clock::now();
     if (!run(true)) state.SkipWithError("the run with a text log failed");
     with += Clock::now() - middle;
     without += middle - start;
-    alignas(inotify_event) char events[64 * 1024];
-    for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;) {
-      for (char* at = events; at < events + got;
-           at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len) {
-        ++written;
-      }
-    }
-    close(watch);
+    written += watched.Take();
     std::error_code missing;
     if (fs::is_empty(pages, missing) || missing) state.SkipWithError("no text log was written");
     fs::remove_all(pages, missing);

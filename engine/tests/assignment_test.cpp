@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +46,7 @@
 #include "system/files/file_blocks.h"
 #include "testsupport/child_process.h"
 #include "testsupport/file_object_kind.h"
+#include "testsupport/text_log_fixture.h"
 
 namespace assignment_tests {
 
@@ -207,27 +207,6 @@ TEST_F(AssignmentTest, RunProcessesEveryFileOnceAndCompletesTheLog) {
   EXPECT_EQ(Statuses(*restarted), std::vector<DWORD>(5, CZPVOKAssignment::kObjectCompleted));
 }
 
-// The shipped resource files under the machine's "C:\\Program\\", read as
-// the programs read their resource files and installed as the
-// application's for the object's life.
-struct ShippedResources {
-  explicit ShippedResources(const fs::path& root) : program(root / "drive_c" / "Program") {
-    fs::create_directories(program);
-    fs::copy(build_paths::Path("program_folder") + "/Language.txt", program);
-    fs::copy(build_paths::Path("program_folder") + "/Resources.dat", program);
-    fs::copy(build_paths::Path("program_folder") + "/Resources", program / "Resources", fs::copy_options::recursive);
-    resources.SetAppFolder(CString(u"C:\\Program\\"));
-    EXPECT_TRUE(resources.ReadLanguage());
-    EXPECT_TRUE(resources.LoadTextFiles(CString(u"QK")));
-  }
-  fs::path Language() const { return program / "Resources" / "0409 English"; }
-
-  fs::path program;
-  CZIBVOKResources resources;
-  CVOKResourcesApplication shipped{&resources};
-  CVOKScopedApplication installed{&shipped};
-};
-
 // The text of a page written as UTF-16 after its mark, as ASCII.
 std::string PageText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -243,7 +222,8 @@ std::string PageText(const fs::path& path) {
 // keeps no text log either.
 TEST_F(AssignmentTest, TheTextLogFollowsTheRunAndAFailedOneLeavesTheRunAlone) {
   const fs::path folder = m_root / "Logs" / "Assignments";
-  ShippedResources shipped(m_root);
+  platform_test::ShippedResources shipped(m_root);
+  ASSERT_TRUE(shipped.ready);
   {
     std::ofstream definition(shipped.Language() / "Run Log.dat", std::ios::binary);
     definition << "FolderPath=" << CString(platform_test::WindowsPathOf(folder)).ToUtf8()
@@ -290,17 +270,6 @@ class CTestFileLog : public CZIBVOKAssignmentIntervalLog {
 };
 IMPLEMENT_DYNCREATE(CTestFileLog, CZIBVOKAssignmentIntervalLog)
 
-// An assignment whose text logs folder is the test's.
-class CTextLogAssignment : public CZPVOKAssignment {
- public:
-  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override {
-    if (!VOKIsSameName(name, u"TextLogsFolderPath")) return CZPVOKAssignment::GetComputedValue(name, holder);
-    holder.HoldObject(new CVOKString(folder), TRUE);
-    return TRUE;
-  }
-  CString folder;
-};
-
 // A long run with the shipped template: between the saves of the run's
 // state (its start and its end) the page is written at most once per the
 // log's text-log interval on the clock, yet it is written while the run
@@ -310,16 +279,15 @@ TEST_F(AssignmentTest, ALongRunWritesItsTextLogBoundedTimesAndEndsWithEveryObjec
   constexpr ULONGLONG kPerObjectMs = 10000;  // ten minutes of run in all
   for (int i = 0; i < kFiles; ++i) AddFile("long/f" + std::to_string(100 + i) + ".txt");
   const int objects = kFiles + 5;
-  ShippedResources shipped(m_root);
+  platform_test::ShippedResources shipped(m_root);
+  ASSERT_TRUE(shipped.ready);
   const fs::path folder = m_root / "Text logs";
-  fs::create_directories(folder);
-  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+  platform_test::FolderWrites watched(folder);
+  ASSERT_TRUE(watched.Watching());
 
   CRecordingAction action;
   action.onObject = [&](const std::u16string&) { m_clock.clock().Advance(kPerObjectMs); };
-  CTextLogAssignment assignment;
+  platform_test::CTextLogAssignment assignment;
   assignment.folder = CString(platform_test::WindowsPathOf(folder));
   Configure(assignment, action, 1, RUNTIME_CLASS(CTestFileLog));
   const CVOKString name(u"Long run");
@@ -328,16 +296,7 @@ TEST_F(AssignmentTest, ALongRunWritesItsTextLogBoundedTimesAndEndsWithEveryObjec
   ASSERT_TRUE(assignment.Run(&m_service, FALSE)) << ErrorsOf(assignment);
   ASSERT_EQ(action.seen.size(), static_cast<size_t>(objects));
 
-  // Each write makes its new text beside the page and renames it over it.
-  int writes = 0;
-  alignas(inotify_event) char events[16 * 1024];
-  for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;) {
-    for (char* at = events; at < events + got;
-         at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len) {
-      ++writes;
-    }
-  }
-  close(watch);
+  const int writes = watched.Take();
   const ULONGLONG runMs = objects * kPerObjectMs;
   const int between = static_cast<int>(runMs / (CZIBVOKAssignmentIntervalLog::kTextLogEverySeconds * 1000ull));
   EXPECT_GE(writes, 3) << "written at the start, while the run goes on and at its end";
