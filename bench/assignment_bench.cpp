@@ -6,7 +6,9 @@
 // a plain loop that appends the same records to a file with fdatasync, the
 // least a durable record of every object can cost. The journal benchmark
 // times all three in each iteration, for 10^2, 10^3 and 10^4 files; the test
-// run takes only its 10^2 case.
+// run takes only its 10^2 case. The text-log benchmark times the same run
+// with the log's text form written with the shipped template, on the real
+// clock, against the run without it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,7 @@
 #include "system/classes.h"
 #include "system/files/file_blocks.h"
 #include "testsupport/file_object_kind.h"
+#include "testsupport/text_log_fixture.h"
 
 namespace {
 
@@ -50,6 +54,16 @@ class CBenchFileRecord : public CZIBVOKFileAssociated {
   const CVOKObject* GetUniqueKey() const override { return &m_fullPath; }
 };
 IMPLEMENT_DYNCREATE(CBenchFileRecord, CZIBVOKFileAssociated)
+
+// A log whose list holds file records from its construction, as the mail
+// kinds' logs hold theirs, so that the text log's copy of it has them too.
+class CBenchFileLog : public CZIBVOKAssignmentIntervalLog {
+  DECLARE_DYNCREATE(CBenchFileLog)
+
+ public:
+  CBenchFileLog() { GetObjects().SetClasses(RUNTIME_CLASS(CZIBVOKFile), RUNTIME_CLASS(CBenchFileRecord)); }
+};
+IMPLEMENT_DYNCREATE(CBenchFileLog, CZIBVOKAssignmentIntervalLog)
 
 class CNoOpAction : public CVOKAction {
  public:
@@ -71,9 +85,11 @@ BOOL CollectFiles(CZPVOKAssignment*, const CRuntimeClass*, CVOKInfoBlocksAssocia
 
 const CRuntimeClass* RecordClass(const CRuntimeClass*) { return RUNTIME_CLASS(CBenchFileRecord); }
 
-// The machine, the files and the service, made once per size.
+// The machine, the files and the service, made once per size; on a
+// virtual clock unless the real one is asked for.
 struct Setting {
-  explicit Setting(int files) {
+  explicit Setting(int files, bool realClock = false) {
+    if (!realClock) clock.emplace();
     InitInfoBlockLibrary();
     InitEngineLibrary();
     static constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &ConfigClassRecords,
@@ -112,7 +128,8 @@ struct Setting {
     return ok;
   }
 
-  void Configure(CZPVOKAssignment& assignment, CNoOpAction& action, DWORD scheduleType) {
+  void Configure(CZPVOKAssignment& assignment, CNoOpAction& action, DWORD scheduleType,
+                 const CRuntimeClass* logClass = RUNTIME_CLASS(CZIBVOKAssignmentIntervalLog)) {
     service.AddSubBlock(&assignment, 0, CString(u"Assignment"));
     assignment.SetConfigID(42);
     assignment.SetObjectClass(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZIBVOKFile)));
@@ -125,12 +142,12 @@ struct Setting {
     schedule.SetDataItemValue(u"StartDate", &start);
     schedule.SetDataItemValue(u"TimeStart", &start);
     schedule.SetDataItemValue(u"TimeDuration", &duration);
-    assignment.CreateSubBlock(RUNTIME_CLASS(CZIBVOKAssignmentIntervalLog), 0, CString(u"IntervalLog"), -1);
+    assignment.CreateSubBlock(logClass, 0, CString(u"IntervalLog"), -1);
     assignment.AddSubBlock(&action, 0, CString(u"Process"));
   }
 
   platform::ScopedMachineRoot machine;
-  platform::ScopedVirtualClock clock;
+  std::optional<platform::ScopedVirtualClock> clock;
   CFakeApplication app;
   CVOKScopedApplication installed{&app};
   CVOKScopedSeam<VOKAssignmentObjectKinds> kinds{AssignmentObjectKinds()};
@@ -230,6 +247,65 @@ void BM_AssignmentIntervalLogJournal(benchmark::State& state) {
   state.counters["ratio"] = secondsWith / std::max(secondsAppends + secondsWithout, 1e-12);
 }
 
+// A run of the files with the interval log's text form written with the
+// shipped template ("QK Report Assignment Interval Objects.dat", read as
+// the programs read their resource files), against the same run without a
+// text log, both in each iteration and on the real clock, so that the text
+// log is written as often as a service writes it. "ratio" is the time with
+// the text log over the time without; "pages" the text log's writes per run (each a
+// new file made in the folder and renamed over the page).
+void BM_AssignmentTextLog(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const int files = static_cast<int>(state.range(0));
+  Setting setting(files, true);
+  const fs::path root(setting.machine.Path());
+  platform_test::ShippedResources shipped(root);
+  if (!shipped.ready) {
+    state.SkipWithError("the shipped resources do not read");
+    return;
+  }
+  const fs::path pages = root / "Text logs";
+  const auto run = [&](bool textLog) {
+    CNoOpAction action;
+    platform_test::CTextLogAssignment assignment;
+    assignment.folder = CString(platform_test::WindowsPathOf(pages));
+    setting.Configure(assignment, action, CZCVOKSchedule::kOnce, RUNTIME_CLASS(CBenchFileLog));
+    const CVOKString name(u"Text log bench");
+    assignment.SetDataItemValue(u"DisplayName", &name);
+    if (textLog) {
+      assignment.GetIntervalLog()->SetTextLogTemplate(CString(u"QK Report Assignment Interval Objects.dat"));
+    }
+    const bool ok = assignment.Run(&setting.service, FALSE) != FALSE;
+    std::error_code ignored;
+    fs::remove_all(setting.logs, ignored);
+    return ok;
+  };
+  Clock::duration without{};
+  Clock::duration with{};
+  double written = 0;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    if (!run(false)) state.SkipWithError("the run without a text log failed");
+    platform_test::FolderWrites watched(pages);
+    if (!watched.Watching()) state.SkipWithError("the text logs folder cannot be watched");
+    const Clock::time_point middle = Clock::now();
+    if (!run(true)) state.SkipWithError("the run with a text log failed");
+    with += Clock::now() - middle;
+    without += middle - start;
+    written += watched.Take();
+    std::error_code missing;
+    if (fs::is_empty(pages, missing) || missing) state.SkipWithError("no text log was written");
+    fs::remove_all(pages, missing);
+  }
+  const double objects = static_cast<double>(state.iterations()) * files;
+  const double secondsWith = std::chrono::duration<double>(with).count();
+  const double secondsWithout = std::chrono::duration<double>(without).count();
+  state.counters["per_object_with_text_log"] = secondsWith / objects;
+  state.counters["per_object_without"] = secondsWithout / objects;
+  state.counters["ratio"] = secondsWith / std::max(secondsWithout, 1e-12);
+  state.counters["pages"] = written / static_cast<double>(state.iterations());
+}
+
 // The merge of a fresh collection into a log that already holds every
 // object (a later run of the same interval), against the same merge by
 // comparing each collected object with every remaining entry, in the same
@@ -292,6 +368,8 @@ BENCHMARK(BM_IntervalLogMerge)
 BENCHMARK(BM_AssignmentWalkWithoutLogs)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AssignmentWithIntervalLogs)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AssignmentWithIntervalLogsRowsNotKept)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AssignmentTextLog)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AssignmentTextLog)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_AssignmentIntervalLogJournal)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Every object waits for the disk twice: one iteration is enough.
 BENCHMARK(BM_AssignmentIntervalLogJournal)

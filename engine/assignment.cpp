@@ -17,6 +17,7 @@
 #include "infoblock/rules/block_rules.h"
 #include "system/shares/share_blocks.h"
 #include "infoblock/block/infoblock_config.h"
+#include "platform/win32/clock.h"
 
 constinit CVOKLock g_assignmentsExternalSettingsLock{kVOKLockTable, "g_assignmentsExternalSettingsLock"};
 
@@ -55,7 +56,7 @@ class CRunInProgressScope {
 // time still leaves the failure recorded.
 void SetFailedUnderLogLock(CVOKInfoBlockAssociatedProcessing& record, CZIBVOKAssignmentIntervalLog* log) {
   CVOKInfoBlockLock lock;
-  if (log != nullptr) lock.Lock(log->GetChangeLock(), CZPVOKAssignment::kLogLockWaitSeconds);
+  if (log != nullptr) log->LockChanges(lock);
   record.m_status.SetValue(CZPVOKAssignment::kObjectFailed);
 }
 
@@ -311,54 +312,73 @@ BOOL CZPVOKAssignment::UpdateRunState() {
   if (!GetWriteIntervalLogs()) return TRUE;
   CZIBVOKAssignmentIntervalLog* log = GetIntervalLog();
   if (log == nullptr) return ErrorFail();
-  CVOKInfoBlockLock lock;
-  if (!lock.Lock(log->GetChangeLock(), kLogLockWaitSeconds)) return ErrorFailCancelled();
-  if (!SaveIntervalLog(log)) return FALSE;
-  WriteTextLog(log);
+  {
+    CVOKInfoBlockLock lock;
+    if (!log->LockChanges(lock)) return ErrorFailCancelled();
+    if (!SaveIntervalLog(log)) return FALSE;
+  }
+  WriteTextLog(log, TRUE);
   return TRUE;
 }
 
-void CZPVOKAssignment::WriteTextLog(CZIBVOKAssignmentIntervalLog* log) {
+void CZPVOKAssignment::WriteTextLog(CZIBVOKAssignmentIntervalLog* log, BOOL always) {
   if (log->GetTextLogTemplate().IsEmpty()) return;
+  if (!always && !log->IsTextLogDue()) return;
+  if (!log->RequestTextLog()) return;
   CVOKErrors before;
   before.CopyErrorsFrom(this);
-  ClearErrors();
-  // The report is made of a copy of the log outside the service's tree, so
-  // that its lookups walk the copy alone and never the blocks the other
-  // workers change; it is given the assignment's name and its text logs
-  // folder (where the assignment names one).
-  CVOKString displayName;  // outlives the copy that names it
-  CVOKPtrAutoDeleteObjectInfoBlock copy;
-  BOOL written = FALSE;
-  if (!log->CreateCopy(copy, nullptr) || copy.GetPtr() == nullptr) {
-    CopyErrorsFrom(log);
-  } else {
-    copy.GetPtr()->SetParentLink(nullptr);
-    CVOKPtrAutoDeleteObject value;
-    if (VOKGetDataItemValueExpanded(*this, CString(u"TextLogsFolderPath"), value) && value.GetObject() != nullptr) {
-      copy.GetPtr()->SetDataItemValue(u"FolderPathLogsSingle", value.GetObject());
-    }
-    CVOKPtrAutoDeleteObject name;
-    if (VOKGetDataItemValueExpanded(*this, CString(u"DisplayName"), name)) {
-      if (const auto* text = DYNAMIC_DOWNCAST(CVOKString, name.GetObject())) displayName = text->GetCString();
-    }
-    if (!copy.GetPtr()->HasDataItem(u"DisplayName")) {
-      copy.GetPtr()->AddDataItem(&displayName, CVOKString(u"DisplayName"), kItemNotSaved);
-    } else {
-      copy.GetPtr()->SetDataItemValue(u"DisplayName", &displayName);
-    }
+  ULONGLONG start = 0;
+  do {
+    start = GetTickCount64();
     ClearErrors();
-    CZIBVOKResourceFileData definition;
-    definition.GetResourceFilename() = CVOKString(log->GetTextLogTemplate());
-    written = VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKReportWrite)), copy.GetPtr(), &definition,
-                               nullptr);
-  }
-  if (!written) {
-    if (GetErrorCount() == 0) ErrorFail();
-    LogRunErrors(0, this);
-  }
+    // The text log is made of a copy of the log outside the service's tree,
+    // so that its lookups walk the copy alone and never the blocks the
+    // other workers change. The copy is taken under the change lock; the
+    // text is made and written after the lock is given back, so that the
+    // other workers' changes of the log never wait for it.
+    CVOKString displayName;  // outlives the copy that names it
+    CVOKPtrAutoDeleteObjectInfoBlock copy;
+    BOOL copied = FALSE;
+    {
+      CVOKInfoBlockLock lock;
+      if (!log->LockChanges(lock)) {
+        ErrorFailCancelled();
+      } else {
+        log->TakeTextLogRequests();
+        copied = log->CreateCopy(copy, nullptr) && copy.GetPtr() != nullptr;
+        if (!copied) CopyErrorsFrom(log);
+      }
+    }
+    if (!copied || !WriteTextLogOf(copy.GetPtr(), log->GetTextLogTemplate(), displayName)) {
+      if (GetErrorCount() == 0) ErrorFail();
+      LogRunErrors(0, this);
+    }
+  } while (log->EndTextLogWrite(start));
   ClearErrors();
   CopyErrorsFrom(&before);
+}
+
+BOOL CZPVOKAssignment::WriteTextLogOf(CVOKInfoBlock* copy, const CString& resourceFilename, CVOKString& displayName) {
+  // The copy is given the assignment's name and its text logs folder (where
+  // the assignment names one).
+  copy->SetParentLink(nullptr);
+  CVOKPtrAutoDeleteObject value;
+  if (VOKGetDataItemValueExpanded(*this, CString(u"TextLogsFolderPath"), value) && value.GetObject() != nullptr) {
+    copy->SetDataItemValue(u"FolderPathLogsSingle", value.GetObject());
+  }
+  CVOKPtrAutoDeleteObject name;
+  if (VOKGetDataItemValueExpanded(*this, CString(u"DisplayName"), name)) {
+    if (const auto* text = DYNAMIC_DOWNCAST(CVOKString, name.GetObject())) displayName = text->GetCString();
+  }
+  if (!copy->HasDataItem(u"DisplayName")) {
+    copy->AddDataItem(&displayName, CVOKString(u"DisplayName"), kItemNotSaved);
+  } else {
+    copy->SetDataItemValue(u"DisplayName", &displayName);
+  }
+  ClearErrors();
+  CZIBVOKResourceFileData definition;
+  definition.GetResourceFilename() = CVOKString(resourceFilename);
+  return VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKReportWrite)), copy, &definition, nullptr);
 }
 
 BOOL CZPVOKAssignment::RecordRunFailure() {
@@ -459,7 +479,7 @@ BOOL CZPVOKAssignment::BeginItem(CVOKInfoBlock* item) {
   if (!GetStepState(item, log)) return FALSE;
   {
     CVOKInfoBlockLock lock;
-    if (log != nullptr && !lock.Lock(log->GetChangeLock(), kLogLockWaitSeconds)) return ErrorFailCancelled();
+    if (log != nullptr && !log->LockChanges(lock)) return ErrorFailCancelled();
     m_currentRecord->Clear();
     m_currentRecord->m_start = CVOKTime::GetCurrentTime();
     m_currentRecord->m_status.SetValue(kObjectStarted);
@@ -497,18 +517,21 @@ BOOL CZPVOKAssignment::RunItem(CVOKInfoBlock* item) {
 BOOL CZPVOKAssignment::EndItem(CVOKInfoBlock* item) {
   CZIBVOKAssignmentIntervalLog* log = nullptr;
   if (!GetStepState(item, log)) return FALSE;
-  CVOKInfoBlockLock lock;
-  if (log != nullptr && !lock.Lock(log->GetChangeLock(), kLogLockWaitSeconds)) return ErrorFailCancelled();
-  m_currentRecord->m_end = CVOKTime::GetCurrentTime();
-  const DWORD status = m_currentRecord->m_status.GetValue();
-  if (status != kObjectCompleted && status != kObjectFailed) {
-    const CZIBVOKThreadInfo* info = GetCurrentThreadInfo();
-    m_currentRecord->m_status.SetValue(info != nullptr && info->IsStopRequested() ? kObjectStopped : kObjectCompleted);
+  {
+    CVOKInfoBlockLock lock;
+    if (log != nullptr && !log->LockChanges(lock)) return ErrorFailCancelled();
+    m_currentRecord->m_end = CVOKTime::GetCurrentTime();
+    const DWORD status = m_currentRecord->m_status.GetValue();
+    if (status != kObjectCompleted && status != kObjectFailed) {
+      const CZIBVOKThreadInfo* info = GetCurrentThreadInfo();
+      m_currentRecord->m_status.SetValue(info != nullptr && info->IsStopRequested() ? kObjectStopped
+                                                                                    : kObjectCompleted);
+    }
+    if (!GetWriteIntervalLogs()) return TRUE;
+    if (log == nullptr) return ErrorFail();
+    if (!log->SaveEntryChange(m_currentRecord)) return ErrorFailFrom(log);
   }
-  if (!GetWriteIntervalLogs()) return TRUE;
-  if (log == nullptr) return ErrorFail();
-  if (!log->SaveEntryChange(m_currentRecord)) return ErrorFailFrom(log);
-  WriteTextLog(log);
+  WriteTextLog(log, FALSE);
   return TRUE;
 }
 
@@ -518,7 +541,7 @@ BOOL CZPVOKAssignment::SaveCurrentRecord() {
   CZIBVOKAssignmentIntervalLog* log = GetIntervalLog();
   if (log == nullptr) return ErrorFail();
   CVOKInfoBlockLock lock;
-  if (!lock.Lock(log->GetChangeLock(), kLogLockWaitSeconds)) return ErrorFailCancelled();
+  if (!log->LockChanges(lock)) return ErrorFailCancelled();
   return log->SaveEntryChange(m_currentRecord) ? TRUE : ErrorFailFrom(log);
 }
 

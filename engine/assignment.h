@@ -132,9 +132,13 @@ class CZPVOKAssignment : public CVOKProcess {
   // errors (and those of the save, when it failed) on the assignment.
   BOOL RecordRunFailure();
   // Writes the log's text form into the folder its template names (the
-  // assignment's text logs folder); a failure is logged, the assignment's
-  // errors stay as they were.
-  void WriteTextLog(CZIBVOKAssignmentIntervalLog* log);
+  // assignment's text logs folder): always, or only when a write between
+  // the run-state saves is due (the log's text-log turns). It is made of a
+  // copy of the log taken under the change lock, which the caller must not
+  // hold, and written after the lock is given back; while another worker
+  // writes it, that worker writes it again for this call. A failure is
+  // logged, the assignment's errors stay as they were.
+  void WriteTextLog(CZIBVOKAssignmentIntervalLog* log, BOOL always);
   // Makes the current record's change durable in the interval log (when
   // interval logs are written), as the end of an item does. Waits at most
   // kLogLockWaitSeconds for another change of the log.
@@ -144,7 +148,8 @@ class CZPVOKAssignment : public CVOKProcess {
   BOOL RunProcess(CVOKObject* object) override;
   BOOL BeginItem(CVOKInfoBlock* item) override;
   BOOL RunItem(CVOKInfoBlock* item) override;
-  // Ends the object's record, makes it durable and rewrites the text log.
+  // Ends the object's record and makes it durable; then writes the text log
+  // when a write is due.
   BOOL EndItem(CVOKInfoBlock* item) override;
   BOOL RunForSubBlocks(CVOKObject* object) override;
   // "InfoBlockAssociatedProcessing" (the current record),
@@ -201,6 +206,9 @@ class CZPVOKAssignment : public CVOKProcess {
   BOOL ReadExternalEnabled(BOOL& enabled);
   // Saves the log; the caller holds the log's change lock.
   BOOL SaveIntervalLog(CZIBVOKAssignmentIntervalLog* log);
+  // Writes the text form from the copy of the log, named after the
+  // assignment (displayName holds the name and outlives the copy).
+  BOOL WriteTextLogOf(CVOKInfoBlock* copy, const CString& resourceFilename, CVOKString& displayName);
   // The current record and the log for a per-object step, or 16000115.
   BOOL GetStepState(CVOKInfoBlock* item, CZIBVOKAssignmentIntervalLog*& log);
 

@@ -1,5 +1,7 @@
 #include "engine/assignment_interval_log.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -17,6 +19,7 @@
 #include "infoblock/associated/associated.h"
 #include "infoblock/block/infoblock_config.h"
 #include "platform/win32/clock.h"
+#include "platform/win32/clock_wait.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/folder_flush.h"
 
@@ -37,6 +40,11 @@ namespace {
 
 // The schedule's "TimeEndType" that keeps an interval open without end.
 constexpr DWORD kEndTypeOpen = 1;
+
+// The waits for the change lock between its tries: on the clock, and the
+// real time each gives the holder's work under a test clock.
+constexpr DWORD kChangePollMs = 100;
+constexpr auto kChangePollRealStep = std::chrono::milliseconds(20);
 
 CZPVOKAssignment* AssignmentAbove(const CVOKInfoBlock* block) {
   return static_cast<CZPVOKAssignment*>(block->FindAncestorOfClass(RUNTIME_CLASS(CZPVOKAssignment)));
@@ -269,6 +277,42 @@ CZIBVOKAssignmentIntervalLog::CZIBVOKAssignmentIntervalLog(DWORD classId) : CZIB
 }
 
 CZIBVOKAssignmentIntervalLog::~CZIBVOKAssignmentIntervalLog() = default;
+
+// --- The change lock and the text log's turns -------------------------------------------------
+
+BOOL CZIBVOKAssignmentIntervalLog::LockChanges(CVOKInfoBlockLock& lock) {
+  const ULONGLONG start = GetTickCount64();
+  for (;;) {
+    if (lock.Lock(&m_changeLock, 1)) return TRUE;
+    if (GetTickCount64() - start >= CZPVOKAssignment::kLogLockWaitSeconds * 1000ull) return FALSE;
+    platform::PollOnClock(
+        kChangePollMs, [this] { return m_changeLock.load() == 0; }, kChangePollRealStep);
+  }
+}
+
+BOOL CZIBVOKAssignmentIntervalLog::IsTextLogDue() const {
+  return GetTickCount64() >= m_textLogDueMs.load() ? TRUE : FALSE;
+}
+
+BOOL CZIBVOKAssignmentIntervalLog::RequestTextLog() {
+  m_textLogRequested.store(true);
+  bool idle = false;
+  return m_textLogWriting.compare_exchange_strong(idle, true) ? TRUE : FALSE;
+}
+
+void CZIBVOKAssignmentIntervalLog::TakeTextLogRequests() { m_textLogRequested.store(false); }
+
+BOOL CZIBVOKAssignmentIntervalLog::EndTextLogWrite(ULONGLONG startMs) {
+  const ULONGLONG end = GetTickCount64();
+  const ULONGLONG took = end >= startMs ? end - startMs : 0;
+  m_textLogDueMs.store(end + std::max<ULONGLONG>(kTextLogEverySeconds * 1000ull, took * kTextLogShare));
+  m_textLogWriting.store(false);
+  // A request that found the turn taken is served here: it came after the
+  // copy just written was taken, or while the turn was being given back.
+  if (!m_textLogRequested.load()) return FALSE;
+  bool idle = false;
+  return m_textLogWriting.compare_exchange_strong(idle, true) ? TRUE : FALSE;
+}
 
 BOOL CZIBVOKAssignmentIntervalLog::HasScheduledTimes() const {
   if (!m_timeStartSchedule.IsValid()) return FALSE;
@@ -618,7 +662,7 @@ BOOL CZAVOKAssignmentIntervalLogInitializeObjects::Execute(CVOKObject* object) {
 
   // The merge changes entries that workers may be reading.
   CVOKInfoBlockLock lock;
-  if (!lock.Lock(log->GetChangeLock(), CZPVOKAssignment::kLogLockWaitSeconds)) return ErrorFailCancelled();
+  if (!log->LockChanges(lock)) return ErrorFailCancelled();
   CVOKArrayPtr added;
   if (!MergeCollection(*list, *fresh, added)) return ErrorFail();
   lock.Unlock();
@@ -642,7 +686,7 @@ BOOL CZCVOKAssignmentIntervalLogCompleted::Evaluate(CVOKObject* object, BOOL& re
   CVOKInfoBlocksAssociated* list = log != nullptr ? VOKGetAssociatedObjects(*log) : nullptr;
   if (list == nullptr) return ErrorFail();
   CVOKInfoBlockLock lock;
-  if (!lock.Lock(log->GetChangeLock(), CZPVOKAssignment::kLogLockWaitSeconds)) return ErrorFailCancelled();
+  if (!log->LockChanges(lock)) return ErrorFailCancelled();
   for (INT i = 0; i < list->GetCount(); ++i) {
     const CVOKInfoBlockAssociatedProcessing* record = IntervalProcessingOf(list->GetAt(i));
     if (record == nullptr) return ErrorFail();

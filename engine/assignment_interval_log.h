@@ -23,6 +23,7 @@
 #include "infoblock/associated/associated.h"
 #include "system/files/event_log_files.h"
 
+class CVOKInfoBlockLock;
 class CVOKIntervalLogJournalFile;
 
 // The service block a block belongs to: the block whose "ExecutableFolder"
@@ -64,9 +65,13 @@ class CZIBVOKAssignmentIntervalLog : public CZIBVOKEventLogFile {
   const CVOKString& GetInitiatedByUser() const { return m_initiatedByUser; }
   DWORD GetInitiatedByScheduleType() const { return m_initiatedByScheduleType.GetValue(); }
   void SetInitiatedByScheduleType(DWORD type) { m_initiatedByScheduleType.SetValue(type); }
-  // The flag that serialises the changes and saves of the log between the
-  // workers that share it (taken with CVOKInfoBlockLock).
-  std::atomic<LONG>* GetChangeLock() { return &m_changeLock; }
+  // Takes the log's change lock, the flag that serialises the changes and
+  // saves of the log between the workers that share it: every change of the
+  // log's records and every save holds it. Waits at most
+  // CZPVOKAssignment::kLogLockWaitSeconds on the clock for another holder;
+  // between tries a test clock gives that holder real time, since it is
+  // real work. FALSE when the lock did not come in time.
+  BOOL LockChanges(CVOKInfoBlockLock& lock);
   // TRUE when "TimeStartSchedule" is valid and, unless "TimeEndType" is 1,
   // "TimeEndSchedule" too.
   BOOL HasScheduledTimes() const;
@@ -91,6 +96,29 @@ class CZIBVOKAssignmentIntervalLog : public CZIBVOKEventLogFile {
   // log; empty (the framework's logs) writes none.
   const CString& GetTextLogTemplate() const { return m_textLogTemplate; }
   void SetTextLogTemplate(const CString& resourceFilename) { m_textLogTemplate = resourceFilename; }
+
+  // --- Turns of the text log ---------------------------------------------------
+  // The text form is written from a copy of the log taken under the change
+  // lock, and written outside it, by one thread at a time (the workers that
+  // share the log take turns). Between the run-state saves, which always
+  // write it, a write is due at most every kTextLogEverySeconds, and no
+  // sooner than kTextLogShare times as long as the last write took after its
+  // end, so that the pages of a long list take a bounded share of a run.
+  static constexpr DWORD kTextLogEverySeconds = 60;
+  static constexpr DWORD kTextLogShare = 9;
+  // Whether a write between the run-state saves is due now (on the clock).
+  BOOL IsTextLogDue() const;
+  // Asks for a write of the text form. TRUE when the caller takes the turn
+  // to write it; FALSE when another thread has the turn: that thread writes
+  // again after its write, from a copy taken after this request.
+  BOOL RequestTextLog();
+  // Under the change lock, just before the turn's holder takes its copy:
+  // the requests so far are served by that copy.
+  void TakeTextLogRequests();
+  // Ends the holder's write, begun at startMs on the clock, and sets when
+  // the next write is due. TRUE when a request came meanwhile and the caller
+  // keeps the turn to write again.
+  BOOL EndTextLogWrite(ULONGLONG startMs);
 
   // --- Overrides -------------------------------------------------------------------
   // Reads the stored log and applies its journal (up to a torn last
@@ -132,6 +160,11 @@ class CZIBVOKAssignmentIntervalLog : public CZIBVOKEventLogFile {
   CVOKInfoBlocksAssociated m_objects;
   CString m_textLogTemplate;
   std::atomic<LONG> m_changeLock{0};
+  // The text log's turn, a request not served yet, and when a write between
+  // the run-state saves is due (on the clock's milliseconds).
+  std::atomic<bool> m_textLogWriting{false};
+  std::atomic<bool> m_textLogRequested{false};
+  std::atomic<ULONGLONG> m_textLogDueMs{0};
 
   // The position of an entry of the list by its processing record, made
   // when first needed after the list was saved or read.

@@ -100,20 +100,6 @@ BOOL PollForWorker(Test test) {
                                                                                                              : FALSE;
 }
 
-// Takes the log's change lock, waiting at most the assignments' lock wait.
-// The lock is held by a worker writing the log: between tries the wait
-// gives that work real time under a test clock.
-BOOL LockLog(CVOKInfoBlockLock& lock, CZIBVOKAssignmentIntervalLog* log) {
-  if (log == nullptr) return FALSE;
-  std::atomic<LONG>* flag = log->GetChangeLock();
-  const ULONGLONG start = GetTickCount64();
-  for (;;) {
-    if (lock.Lock(flag, 1)) return TRUE;
-    if (GetTickCount64() - start >= CZPVOKAssignment::kLogLockWaitSeconds * 1000ull) return FALSE;
-    PollForWorker([flag] { return flag->load() == 0; });
-  }
-}
-
 CString NumberText(ULONGLONG value) {
   const std::string digits = std::to_string(value);
   return CString(std::u16string(digits.begin(), digits.end()));
@@ -334,7 +320,7 @@ std::vector<DWORD> CZPVOKAssignmentsProcessor::CollectRunningStatuses(INT index)
   // Workers change the records' states under the log's lock.
   CVOKInfoBlockLock lock;
   CZIBVOKAssignmentIntervalLog* log = running->GetIntervalLog();
-  if (log == nullptr || !LockLog(lock, log)) return statuses;
+  if (log == nullptr || !log->LockChanges(lock)) return statuses;
   CVOKInfoBlocksAssociated* list = running->GetLogAssociatedObjects();
   if (list == nullptr) return statuses;
   for (INT i = 0; i < list->GetCount(); ++i) {
@@ -707,7 +693,7 @@ BOOL CZPVOKAssignmentsProcessor::EndAssignment(CZPVOKAssignment* running) {
     // interrupted: a later run of the interval takes it again.
     if (CVOKInfoBlockAssociatedProcessing* record = copy->GetCurrentRecord(); record != nullptr && log != nullptr) {
       CVOKInfoBlockLock lock;
-      if (LockLog(lock, log)) {
+      if (log->LockChanges(lock)) {
         if (record->m_status.GetValue() == CZPVOKAssignment::kObjectStarted) {
           record->m_status.SetValue(CZPVOKAssignment::kObjectStopped);
           record->m_end = CVOKTime::GetCurrentTime();
@@ -893,7 +879,7 @@ BOOL CZPVOKAssignmentsProcessor::FindNextObject(CVOKInfoBlockAssociated*& record
     if (log == nullptr || list == nullptr) return ErrorFail();
     // Workers change the records' states under the log's lock.
     CVOKInfoBlockLock lock;
-    if (!LockLog(lock, log)) continue;
+    if (!log->LockChanges(lock)) continue;
     for (INT n = 0; n < list->GetCount(); ++n) {
       CVOKInfoBlockAssociated* entry = list->GetAt(n);
       if (!running->IsRecordPending(entry)) continue;
@@ -911,7 +897,7 @@ BOOL CZPVOKAssignmentsProcessor::FindNextObject(CVOKInfoBlockAssociated*& record
     CZIBVOKAssignmentIntervalLog* log = running->GetIntervalLog();
     if (log == nullptr) continue;
     CVOKInfoBlockLock lock;
-    if (!LockLog(lock, log)) {
+    if (!log->LockChanges(lock)) {
       // A log held busy too long: the object waits for a later hand-out
       // rather than going without an assignment that may have it pending,
       // which would then take it on a worker of its own.
@@ -947,7 +933,7 @@ BOOL CZPVOKAssignmentsProcessor::StartObjectThread(CVOKInfoBlockAssociated* reco
     CVOKInfoBlocksAssociated* list = record->GetOwnerList();
     auto* log = list != nullptr ? DYNAMIC_DOWNCAST(CZIBVOKAssignmentIntervalLog, list->GetParent()) : nullptr;
     CVOKInfoBlockLock lock;
-    if (log != nullptr && !LockLog(lock, log)) {
+    if (log != nullptr && !log->LockChanges(lock)) {
       ErrorFailCancelled();
       return discard();
     }
@@ -1000,7 +986,7 @@ BOOL CZPVOKAssignmentsProcessor::PrepareThreadAssignment(CVOKInfoBlockAssociated
   CVOKInfoBlockAssociatedProcessing* processing = nullptr;
   {
     CVOKInfoBlockLock lock;
-    if (!LockLog(lock, log)) return ErrorFailCancelled();
+    if (!log->LockChanges(lock)) return ErrorFailCancelled();
     processing = ProcessingRecordOf(running->FindLogEntry(record->GetUniqueKey()));
   }
   if (processing == nullptr) return ErrorFail();
@@ -1032,7 +1018,7 @@ BOOL CZPVOKAssignmentsProcessor::EndThread(CZPVOKAssignmentsProcessorThread* thr
       BOOL settled = FALSE;
       {
         CVOKInfoBlockLock lock;
-        if (!LockLog(lock, log)) {
+        if (!log->LockChanges(lock)) {
           ok = ErrorFailCancelled();
           continue;
         }

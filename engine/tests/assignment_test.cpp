@@ -35,6 +35,7 @@
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_record.h"
 #include "infoblock/associated/file_records.h"
+#include "infoblock/block/names.h"
 #include "infoblock/rules/action_thread.h"
 #include "infoblock/storage/config_road.h"
 #include "platform/win32/clock.h"
@@ -45,6 +46,7 @@
 #include "system/files/file_blocks.h"
 #include "testsupport/child_process.h"
 #include "testsupport/file_object_kind.h"
+#include "testsupport/text_log_fixture.h"
 
 namespace assignment_tests {
 
@@ -127,7 +129,8 @@ class AssignmentTest : public engine_tests::EngineTest {
     Configure(*assignment, action, scheduleType);
     return assignment;
   }
-  void Configure(CZPVOKAssignment& block, CRecordingAction& action, DWORD scheduleType = 1) {
+  void Configure(CZPVOKAssignment& block, CRecordingAction& action, DWORD scheduleType = 1,
+                 const CRuntimeClass* logClass = RUNTIME_CLASS(CZIBVOKAssignmentIntervalLog)) {
     CZPVOKAssignment* assignment = &block;
     m_service.AddSubBlock(assignment, 0, CString(u"Assignment"));
     assignment->SetConfigID(42);
@@ -142,8 +145,7 @@ class AssignmentTest : public engine_tests::EngineTest {
     EXPECT_TRUE(schedule.SetDataItemValue(u"TimeStart", &start));
     const CVOKTimeSpan duration(0, 6, 0, 0);
     EXPECT_TRUE(schedule.SetDataItemValue(u"TimeDuration", &duration));
-    EXPECT_NE(assignment->CreateSubBlock(RUNTIME_CLASS(CZIBVOKAssignmentIntervalLog), 0, CString(u"IntervalLog"), -1),
-              nullptr);
+    EXPECT_NE(assignment->CreateSubBlock(logClass, 0, CString(u"IntervalLog"), -1), nullptr);
     assignment->AddSubBlock(&action, 0, CString(u"Record"));
   }
   static CVOKString KeyOf(const fs::path& path) { return CVOKString(CString(platform_test::WindowsPathOf(path))); }
@@ -205,45 +207,35 @@ TEST_F(AssignmentTest, RunProcessesEveryFileOnceAndCompletesTheLog) {
   EXPECT_EQ(Statuses(*restarted), std::vector<DWORD>(5, CZPVOKAssignment::kObjectCompleted));
 }
 
+// The text of a page written as UTF-16 after its mark, as ASCII.
+std::string PageText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) text.push_back(bytes[i]);
+  return text;
+}
+
 // The log's text form is written where its template names, rewritten as
-// each object is done: after the run it shows the final status. A template
+// the run goes on: after the run it shows the final status. A template
 // that cannot be written leaves the run and its log as they are; a run now
-// keeps no text log either. The templates are read as the programs read
-// their resource files.
+// keeps no text log either.
 TEST_F(AssignmentTest, TheTextLogFollowsTheRunAndAFailedOneLeavesTheRunAlone) {
-  const fs::path program = m_root / "drive_c" / "Program";
-  fs::create_directories(program);
-  fs::copy(build_paths::Path("program_folder") + "/Language.txt", program);
-  fs::copy(build_paths::Path("program_folder") + "/Resources.dat", program);
-  fs::copy(build_paths::Path("program_folder") + "/Resources", program / "Resources", fs::copy_options::recursive);
   const fs::path folder = m_root / "Logs" / "Assignments";
-  const fs::path language = program / "Resources" / "0409 English";
+  platform_test::ShippedResources shipped(m_root);
+  ASSERT_TRUE(shipped.ready);
   {
-    std::ofstream definition(language / "Run Log.dat", std::ios::binary);
+    std::ofstream definition(shipped.Language() / "Run Log.dat", std::ios::binary);
     definition << "FolderPath=" << CString(platform_test::WindowsPathOf(folder)).ToUtf8()
                << "\nFilename=Run.htm\nResourceFile=Run Log.htm\n";
   }
-  std::ofstream(language / "Run Log.htm", std::ios::binary) << "status <%Status%>";
-  CZIBVOKResources resources;
-  CVOKResourcesApplication shipped(&resources);
-  resources.SetAppFolder(CString(u"C:\\Program\\"));
-  ASSERT_TRUE(resources.ReadLanguage());
-  ASSERT_TRUE(resources.LoadTextFiles(CString(u"QK")));
-  CVOKScopedApplication installed(&shipped);
-
-  const auto textOf = [](const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string text;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) text.push_back(bytes[i]);  // UTF-16 after its mark
-    return text;
-  };
+  std::ofstream(shipped.Language() / "Run Log.htm", std::ios::binary) << "status <%Status%>";
   {
     CRecordingAction action;
     auto assignment = MakeAssignment(action);
     assignment->GetIntervalLog()->SetTextLogTemplate(CString(u"Run Log.dat"));
     ASSERT_TRUE(assignment->Run(&m_service, FALSE)) << ErrorsOf(*assignment);
-    EXPECT_EQ(textOf(folder / "Run.htm"), "status 1");
+    EXPECT_EQ(PageText(folder / "Run.htm"), "status 1");
   }
   fs::remove_all(folder);
   fs::remove_all(LogFolder());
@@ -265,6 +257,99 @@ TEST_F(AssignmentTest, TheTextLogFollowsTheRunAndAFailedOneLeavesTheRunAlone) {
     ASSERT_TRUE(assignment->Run(&m_service, FALSE)) << ErrorsOf(*assignment);
     EXPECT_FALSE(fs::exists(folder)) << "a run now keeps no text log";
   }
+}
+
+// A log whose list holds the tests' file records from its construction, as
+// the mail kinds' logs hold theirs, so that the copy the text log is made
+// of holds their processing records too.
+class CTestFileLog : public CZIBVOKAssignmentIntervalLog {
+  DECLARE_DYNCREATE(CTestFileLog)
+
+ public:
+  CTestFileLog() { GetObjects().SetClasses(RUNTIME_CLASS(CZIBVOKFile), RUNTIME_CLASS(CTestFileRecord)); }
+};
+IMPLEMENT_DYNCREATE(CTestFileLog, CZIBVOKAssignmentIntervalLog)
+
+// A long run with the shipped template: between the saves of the run's
+// state (its start and its end) the page is written at most once per the
+// log's text-log interval on the clock, yet it is written while the run
+// goes on; after the run it lists every object as completed (a row each).
+TEST_F(AssignmentTest, ALongRunWritesItsTextLogBoundedTimesAndEndsWithEveryObject) {
+  constexpr int kFiles = 60;
+  constexpr ULONGLONG kPerObjectMs = 10000;  // ten minutes of run in all
+  for (int i = 0; i < kFiles; ++i) AddFile("long/f" + std::to_string(100 + i) + ".txt");
+  const int objects = kFiles + 5;
+  platform_test::ShippedResources shipped(m_root);
+  ASSERT_TRUE(shipped.ready);
+  const fs::path folder = m_root / "Text logs";
+  platform_test::FolderWrites watched(folder);
+  ASSERT_TRUE(watched.Watching());
+
+  CRecordingAction action;
+  action.onObject = [&](const std::u16string&) { m_clock.clock().Advance(kPerObjectMs); };
+  platform_test::CTextLogAssignment assignment;
+  assignment.folder = CString(platform_test::WindowsPathOf(folder));
+  Configure(assignment, action, 1, RUNTIME_CLASS(CTestFileLog));
+  const CVOKString name(u"Long run");
+  assignment.SetDataItemValue(u"DisplayName", &name);
+  assignment.GetIntervalLog()->SetTextLogTemplate(CString(u"QK Report Assignment Interval Objects.dat"));
+  ASSERT_TRUE(assignment.Run(&m_service, FALSE)) << ErrorsOf(assignment);
+  ASSERT_EQ(action.seen.size(), static_cast<size_t>(objects));
+
+  const int writes = watched.Take();
+  const ULONGLONG runMs = objects * kPerObjectMs;
+  const int between = static_cast<int>(runMs / (CZIBVOKAssignmentIntervalLog::kTextLogEverySeconds * 1000ull));
+  EXPECT_GE(writes, 3) << "written at the start, while the run goes on and at its end";
+  EXPECT_LE(writes, 2 + between + 1);
+
+  std::vector<fs::path> pages;
+  for (const auto& item : fs::directory_iterator(folder)) pages.push_back(item.path());
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_TRUE(pages[0].filename().string().starts_with("Long run - ")) << pages[0];
+  const std::string page = PageText(pages[0]);
+  EXPECT_NE(page.find("<p>Status: Completed</p>"), std::string::npos) << page;
+  size_t completed = 0;
+  for (size_t at = 0; (at = page.find("<td>Completed</td>", at)) != std::string::npos; ++at) ++completed;
+  EXPECT_EQ(completed, static_cast<size_t>(objects)) << page;
+  EXPECT_EQ(page.find("Not processed"), std::string::npos);
+}
+
+// The text log's turns: one writer at a time, a request that finds the
+// turn taken served by the writer's next copy, and a write between the
+// run-state saves due only after the interval, or after as many times the
+// last write's length when that is longer.
+TEST_F(AssignmentTest, TheTextLogTakesTurnsAndIsDueOnlySoOften) {
+  CZIBVOKAssignmentIntervalLog log;
+  platform::VirtualClock& clock = m_clock.clock();
+  const ULONGLONG every = CZIBVOKAssignmentIntervalLog::kTextLogEverySeconds * 1000ull;
+  EXPECT_TRUE(log.IsTextLogDue());
+
+  ASSERT_TRUE(log.RequestTextLog());
+  log.TakeTextLogRequests();
+  EXPECT_FALSE(log.RequestTextLog()) << "a second writer while the first writes";
+  ULONGLONG start = GetTickCount64();
+  ASSERT_TRUE(log.EndTextLogWrite(start)) << "the first writes again for the second";
+  log.TakeTextLogRequests();
+  EXPECT_FALSE(log.EndTextLogWrite(GetTickCount64()));
+  EXPECT_FALSE(log.IsTextLogDue());
+  clock.Advance(every - 1);
+  EXPECT_FALSE(log.IsTextLogDue());
+  clock.Advance(1);
+  EXPECT_TRUE(log.IsTextLogDue());
+
+  // A write that takes long pushes the next one further away.
+  ASSERT_TRUE(log.RequestTextLog());
+  log.TakeTextLogRequests();
+  start = GetTickCount64();
+  const ULONGLONG took = every;
+  clock.Advance(took);
+  EXPECT_FALSE(log.EndTextLogWrite(start));
+  clock.Advance(took * CZIBVOKAssignmentIntervalLog::kTextLogShare - 1);
+  EXPECT_FALSE(log.IsTextLogDue());
+  clock.Advance(1);
+  EXPECT_TRUE(log.IsTextLogDue());
+  // The turn was given back: the next request takes it.
+  EXPECT_TRUE(log.RequestTextLog());
 }
 
 // The kinds' selection conditions and exceptions are no steps of the run:
@@ -515,7 +600,7 @@ TEST_F(AssignmentTest, SaveWaitsForTheLogLockOnlySoLong) {
 
   // Another worker holds the log: the save gives up after the bounded wait.
   CVOKInfoBlockLock other;
-  ASSERT_TRUE(other.Lock(log->GetChangeLock(), 0));
+  ASSERT_TRUE(log->LockChanges(other));
   const ULONGLONG before = m_clock.clock().TotalSleptMs();
   EXPECT_FALSE(assignment->UpdateRunState());
   EXPECT_TRUE(assignment->HasErrorCode(16000214)) << ErrorsOf(*assignment);

@@ -152,7 +152,7 @@ BOOL CZPQJObjectWithPolicies::BeginPolicy(CVOKInfoBlock* object) {
     // assignment: changed under its log's change lock.
     CZIBVOKAssignmentIntervalLog* log = assignment->GetIntervalLog();
     CVOKInfoBlockLock lock;
-    if (log != nullptr && !lock.Lock(log->GetChangeLock(), CZPVOKAssignment::kLogLockWaitSeconds)) {
+    if (log != nullptr && !log->LockChanges(lock)) {
       return ErrorFailCancelled();
     }
     record->m_policyProcessing.m_policyID.SetValue(policy->GetConfigID());

@@ -429,7 +429,7 @@ BOOL CZPQJRuleMessage::EndObject() {
   // changed under the log's change lock, as the assignment's own steps
   // change them.
   CVOKInfoBlockLock lock;
-  if (log != nullptr && !lock.Lock(log->GetChangeLock(), CZPVOKAssignment::kLogLockWaitSeconds)) {
+  if (log != nullptr && !log->LockChanges(lock)) {
     return ErrorFailCancelled();
   }
   if (!current->m_policyProcessing.m_rulesProcessing.Add(&m_processingData)) return TRUE;
@@ -461,7 +461,7 @@ BOOL CZPQJRuleMessage::EndRun() {
     // threads that process for the assignment may still add to them.
     CZIBVOKAssignmentIntervalLog* log = assignment->GetIntervalLog();
     CVOKInfoBlockLock lock;
-    if (log != nullptr && !lock.Lock(log->GetChangeLock(), CZPVOKAssignment::kLogLockWaitSeconds)) {
+    if (log != nullptr && !log->LockChanges(lock)) {
       return ErrorFailCancelled();
     }
     CVOKArrayPtr records;
