@@ -15,6 +15,7 @@
 #include "infoblock/block/block_pointers.h"
 #include "infoblock/rules/action_thread.h"
 #include "infoblock/rules/block_rules.h"
+#include "system/files/report_csv.h"
 #include "system/shares/share_blocks.h"
 #include "infoblock/block/infoblock_config.h"
 

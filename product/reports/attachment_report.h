@@ -16,6 +16,7 @@
 #include "infoblock/rules/action.h"
 #include "system/files/file_blocks.h"
 #include "system/files/report_columns.h"
+#include "system/files/report_csv.h"
 
 // One attachment row: the attachment's name, extension and size and its
 // message's subject, time received, sender, recipients and folder.

@@ -9,6 +9,7 @@
 #include "infoblock/rules/action.h"
 #include "infoblock/block/infoblock.h"
 #include "system/files/file_blocks.h"
+#include "system/files/report_csv.h"
 
 class CZIBVOKEventLogFile : public CVOKInfoBlock {
   DECLARE_DYNCREATE(CZIBVOKEventLogFile)

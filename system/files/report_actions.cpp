@@ -10,6 +10,7 @@
 #include "infoblock/lookup/lookup_value.h"
 #include "infoblock/rules/block_rules.h"
 #include "infoblock/rules/input.h"
+#include "system/files/report_csv.h"
 #include "system/filesystem/file_existence.h"
 #include "system/filesystem/file_system.h"
 #include "system/files/file_blocks.h"

@@ -18,6 +18,7 @@
 #include "system/files/file_actions.h"
 #include "system/files/file_blocks.h"
 #include "system/files/report_columns.h"
+#include "system/files/report_csv.h"
 #include "system/resources/resource_format.h"
 #include "system/resources/resources.h"
 

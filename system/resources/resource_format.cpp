@@ -1,3 +1,4 @@
+#include "system/files/report_csv.h"
 #include "system/resources/resource_format.h"
 
 #include <vector>

@@ -14,6 +14,7 @@
 #include "system/classes.h"
 #include "system/files/file_actions.h"
 #include "system/files/file_blocks.h"
+#include "system/files/report_csv.h"
 #include "system/resources/resources.h"
 #include "system/tests/file_test_support.h"
 

@@ -16,6 +16,7 @@
 #include "system/files/file_actions.h"
 #include "system/files/file_associated.h"
 #include "system/files/file_blocks.h"
+#include "system/files/report_csv.h"
 #include "system/tests/item_rows.h"
 
 namespace {

@@ -25,6 +25,7 @@
 #include "system/files/file_actions.h"
 #include "system/files/file_associated.h"
 #include "system/files/file_blocks.h"
+#include "system/files/report_csv.h"
 #include "system/filesystem/file_existence.h"
 #include "system/filesystem/file_system.h"
 #include "system/seams.h"

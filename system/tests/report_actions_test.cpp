@@ -19,6 +19,7 @@
 #include "system/files/file_blocks.h"
 #include "system/files/report_actions.h"
 #include "system/files/report_columns.h"
+#include "system/files/report_csv.h"
 #include "system/filesystem/file_system.h"
 #include "system/resources/resource_format.h"
 #include "system/tests/file_test_support.h"

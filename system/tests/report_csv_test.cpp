@@ -17,6 +17,7 @@
 #include "system/files/file_actions.h"
 #include "system/files/file_associated.h"
 #include "system/files/file_blocks.h"
+#include "system/files/report_csv.h"
 #include "system/filesystem/file_system.h"
 #include "system/resources/resources.h"
 #include "system/shares/single_share.h"

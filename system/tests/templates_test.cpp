@@ -18,6 +18,7 @@
 #include "platform/win32/paths.h"
 #include "system/classes.h"
 #include "system/files/file_blocks.h"
+#include "system/files/report_csv.h"
 #include "system/resources/resource_format.h"
 #include "system/resources/resources.h"
 #include "system/tests/file_test_support.h"
