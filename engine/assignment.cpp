@@ -7,7 +7,7 @@
 #include "core/lock.h"
 #include "core/seams.h"
 #include "engine/assignment_interval_log.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 #include "system/files/report_actions.h"
 #include "infoblock/rules/input.h"
 #include "infoblock/block/names.h"

@@ -14,7 +14,7 @@
 #include "core/strings/string.h"
 #include "core/values.h"
 #include "infoblock/rules/action.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 #include "system/files/report_columns.h"
 #include "system/files/report_csv.h"
 

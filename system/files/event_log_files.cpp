@@ -3,7 +3,7 @@
 #include "infoblock/rules/input.h"
 #include "infoblock/storage/config_road.h"
 #include "system/files/report_csv.h"
-#include "system/filesystem/file_system.h"
+#include "config/filesystem/file_system.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKEventLogFile, CVOKInfoBlock)
 

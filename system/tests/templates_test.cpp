@@ -17,7 +17,7 @@
 #include "system/files/report_columns.h"
 #include "platform/win32/paths.h"
 #include "system/classes.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 #include "system/files/report_csv.h"
 #include "system/resources/resource_format.h"
 #include "system/resources/resources.h"

@@ -11,8 +11,8 @@
 #include "core/values.h"
 #include "infoblock/associated/report_blocks.h"
 #include "infoblock/rules/action.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
 
 // Deletes the file of a file block.
 class CZAVOKFileDelete : public CVOKAction {
@@ -64,7 +64,7 @@ class CZAVOKInfoBlockCacheRead : public CZAVOKFileRead {
  public:
   static constexpr DWORD kClassID = 11000251;
   explicit CZAVOKInfoBlockCacheRead(DWORD classId = kClassID);
-  // See system/files/config_cache.cpp.
+  // See config/files/config_cache.cpp.
   BOOL Execute(CVOKObject* object) override;
 };
 
@@ -75,7 +75,7 @@ class CZAVOKInfoBlockCacheDelete : public CZAVOKFileDelete {
  public:
   static constexpr DWORD kClassID = 11000252;
   explicit CZAVOKInfoBlockCacheDelete(DWORD classId = kClassID);
-  // See system/files/config_cache.cpp.
+  // See config/files/config_cache.cpp.
   BOOL Execute(CVOKObject* object) override;
 };
 
