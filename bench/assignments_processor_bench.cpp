@@ -45,7 +45,7 @@
 #include "service/assignments_processor.h"
 #include "service/classes.h"
 #include "system/classes.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 #include "testsupport/fake_application.h"
 #include "testsupport/file_object_kind.h"
 

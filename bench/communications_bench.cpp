@@ -51,7 +51,7 @@
 #include "service/service_block.h"
 #include "service/service_host.h"
 #include "system/classes.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 #include "testsupport/fake_application.h"
 #include "testsupport/file_object_kind.h"
 #include "testsupport/process_machine.h"

@@ -16,8 +16,8 @@
 #include "infoblock/classes.h"
 #include "platform/win32/paths.h"
 #include "system/classes.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
 
 extern char** environ;
 

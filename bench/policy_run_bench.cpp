@@ -75,7 +75,7 @@
 #include "service/app.h"
 #include "service/classes.h"
 #include "system/classes.h"
-#include "system/seams.h"
+#include "config/seams.h"
 #include "testsupport/mail_client_library.h"
 #include "testsupport/directory_server.h"
 #include "testsupport/fake_application.h"

@@ -24,7 +24,7 @@
 #include "infoblock/block/infoblock.h"
 #include "platform/win32/paths.h"
 #include "system/classes.h"
-#include "system/filesystem/file_system.h"
+#include "config/filesystem/file_system.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "config/xml/block_xml.h"
 #include "config/xml/external_config.h"
 #include "config/xml/xml_document.h"
+#include "config/filesystem/file_system.h"
 #include "infoblock/classes.h"
 #include "infoblock/config_services.h"
 #include "infoblock/block/infoblock.h"
@@ -59,4 +60,5 @@ void InitConfigLibrary() {
   services.writeBlockText = &WriteBlockText;
   services.readBlockText = &ReadBlockText;
   services.writeBlockItemsText = &WriteBlockItemsText;
+  VOKInstallConfigFileServices();
 }

@@ -6,8 +6,8 @@
 #include "infoblock/errors/error_list.h"
 #include "infoblock/associated/file_records.h"
 #include "infoblock/rules/input.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
 #include "system/files/pst_files.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // whether it is one of the selected files, and whether one file is newer than
 // another; the PST-file kinds of them; and the exceptions that wrap them.
 // The existence and duplicate tests live with the file blocks
-// (system/filesystem/file_existence.h).
+// (config/filesystem/file_existence.h).
 //
 // The single-file conditions (extension, name words, size, creation date,
 // folder membership) answer FALSE without an error for an object that is no
@@ -26,8 +26,8 @@
 #include "engine/exceptions.h"
 #include "infoblock/rules/action_condition.h"
 #include "infoblock/lookup/lookup_value.h"
-#include "system/files/file_associated.h"
-#include "system/filesystem/file_existence.h"
+#include "config/files/file_associated.h"
+#include "config/filesystem/file_existence.h"
 
 class CZIBVOKFileSearchParms;
 

@@ -10,7 +10,7 @@
 #include "core/values.h"
 #include "infoblock/block/infoblock.h"
 #include "system/classes.h"
-#include "system/files/config_cache.h"
+#include "config/files/config_cache.h"
 
 namespace {
 

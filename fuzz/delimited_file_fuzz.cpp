@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/win32/paths.h"
-#include "system/files/file_actions.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_actions.h"
+#include "config/files/file_blocks.h"
 #include "testsupport/process_system.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/win32/paths.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
 #include "testsupport/process_system.h"
 
 namespace {

@@ -13,10 +13,10 @@
 
 #include "platform/win32/paths.h"
 #include "platform/win32/utf8.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
 #include "system/resources/resources.h"
-#include "system/files/text_scramble.h"
+#include "config/files/text_scramble.h"
 #include "testsupport/process_system.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/binary/binary.h"
 #include "core/strings/string.h"
-#include "system/files/text_scramble.h"
+#include "config/files/text_scramble.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
-// What the info block asks of the layers above it: its text form as a
-// configuration document (the configuration library), and the file steps of
-// reading and saving configuration files (the file layer).
+// What the info block asks of the configuration library above it: its text
+// form as a configuration document, and the file steps of reading and saving
+// configuration files and their caches. Every member is installed by the
+// configuration library (config/); no layer above it installs one.
 //
 // The configuration library installs its services at start-up; tests may
 // install others for a scope with CVOKScopedSeam (core/seams.h). Until
@@ -25,9 +26,9 @@ struct VOKConfigServices {
   // errors on the block.
   BOOL (*writeBlockItemsText)(CVOKInfoBlock* block, CString& text) = nullptr;
 
-  // --- Configuration files (installed by the file layer) ---------------------
-  // Every call records its failures on the block it is given. Until the file
-  // layer is installed they fail with 16000115.
+  // --- Configuration files -----------------------------------------------------
+  // Every call records its failures on the block it is given. Until they are
+  // installed they fail with 16000115.
   // Whether the file (or, with the flag, the folder) exists: TRUE with the
   // answer; FALSE when it cannot tell (an unreachable share is an error, not
   // an absent file).
@@ -48,7 +49,7 @@ struct VOKConfigServices {
   // FALSE with taken set when the name exists; FALSE with the error otherwise.
   BOOL (*createFileExclusive)(CVOKInfoBlock* block, const CString& path, BOOL& taken) = nullptr;
 
-  // --- Cache files (installed by the file layer) -------------------------------
+  // --- Cache files ---------------------------------------------------------------
   // Each runs the cache action of its kind on the block; on failure the
   // action's errors go to the list given (the block itself, or a list the
   // caller drops). Writing and deleting succeed without touching a file

@@ -4,9 +4,9 @@
 //
 //   FileServices()       infoblock/file_services.h: the file layer's classes,
 //                        text writes and file display (InitSystemLibrary).
-//   ConfigServices()     infoblock/config_services.h: a block's text form
-//                        (InitConfigLibrary); configuration and cache files
-//                        (InitSystemLibrary).
+//   ConfigServices()     infoblock/config_services.h: a block's text form,
+//                        its configuration and cache files
+//                        (InitConfigLibrary).
 //   LookupEnvironment()  infoblock/lookup/lookup_resolution.h: the
 //                        application block behind the lookup head
 //                        "Application" and the application-wide objects of

@@ -6,14 +6,14 @@
 #include "infoblock/errors/error_list.h"
 #include "infoblock/block/names.h"
 #include "infoblock/seams.h"
-#include "system/seams.h"
+#include "config/seams.h"
 #include "platform/ui/window.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/threads.h"
 #include "system/access/dll_stub.h"
 #include "system/access/product_info.h"
-#include "system/access/registry_access.h"
+#include "config/access/registry_access.h"
 
 namespace {
 

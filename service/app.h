@@ -22,8 +22,8 @@
 #include "infoblock/rules/action_thread.h"
 #include "service/service_log.h"
 #include "system/access/app_wide_objects.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
 #include "system/resources/resources.h"
 
 class CVOKApp;

@@ -20,8 +20,8 @@
 #include "service/service_block.h"
 #include "service/service_log.h"
 #include "service/service_process.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "platform/scm/journal.h"
 #include "platform/win32/held_append.h"
 #include "platform/win32/paths.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
 
 void CVOKServiceLog::SetPath(const CString& path) {
   const CVOKLockGuard lock(m_lock);

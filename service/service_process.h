@@ -11,7 +11,7 @@
 #include "core/containers/array_ptr.h"
 #include "infoblock/rules/action_process.h"
 #include "system/files/event_log_files.h"
-#include "system/filesystem/file_system.h"
+#include "config/filesystem/file_system.h"
 
 class CVOKService;
 class CZIBVOKService;

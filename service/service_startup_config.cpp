@@ -18,7 +18,7 @@
 #include "service/service_log.h"
 #include "service/service_process.h"
 #include "service/app.h"
-#include "system/filesystem/file_system.h"
+#include "config/filesystem/file_system.h"
 #include "system/shares/share_blocks.h"
 
 BOOL CZPVOKService::ReadExecutableFolder(CVOKFileSystem& fileSystem, CString& folder) {

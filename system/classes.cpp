@@ -9,16 +9,17 @@
 #include "system/access/account_current_actions.h"
 #include "system/access/app_wide_objects.h"
 #include "system/access/product_blocks.h"
-#include "system/files/config_cache.h"
+#include "config/files/config_cache.h"
 #include "system/access/dll_stub.h"
 #include "system/files/event_log_files.h"
-#include "system/files/file_actions.h"
-#include "system/files/file_associated.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_existence.h"
+#include "config/files/file_actions.h"
+#include "config/files/file_associated.h"
+#include "config/files/file_blocks.h"
+#include "system/files/report_csv.h"
+#include "config/filesystem/file_existence.h"
 #include "system/files/file_folder_report_actions.h"
-#include "system/filesystem/file_system.h"
-#include "system/files/file_tree_actions.h"
+#include "config/filesystem/file_system.h"
+#include "config/files/file_tree_actions.h"
 #include "system/framework_classes.h"
 #include "system/files/ini_files.h"
 #include "system/access/internet.h"
@@ -38,6 +39,10 @@
 namespace {
 
 // Keep one line per class; the other parts of this library add theirs here.
+// The file-system object, the file and folder blocks and the existence
+// conditions live in the configuration library (config/filesystem/,
+// config/files/) but are registered with this library's classes, as the
+// programs that register the file layer have always found them.
 constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZIBVOKAppWideObjects),
     RUNTIME_CLASS(CZIBVOKProductInfo),
@@ -224,6 +229,5 @@ void InitSystemLibrary() {
   services.fileWriteText = &WriteTextThroughFileSystem;
   services.displayFile = &DisplayFileThroughFileSystem;
   UpperLayerClasses().openHtmlFile = &OpenHtmlThroughFileSystem;
-  VOKInstallConfigFileServices();
   platform::InstallShareTable();  // "\\server\share" paths reach the share tables
 }

@@ -1,6 +1,7 @@
 // Every seam of the libraries the programs link, in layer order.
 #pragma once
 
+#include "config/seams.h"
 #include "core/seams.h"
 #include "directory/seams.h"
 #include "engine/seams.h"
@@ -12,6 +13,7 @@ inline VOKSeamList AllLibrarySeams() {
   VOKSeamList seams;
   VOKListCoreSeams(seams);
   VOKListInfoBlockSeams(seams);
+  VOKListConfigSeams(seams);
   VOKListSystemSeams(seams);
   VOKListEngineSeams(seams);
   VOKListServiceSeams(seams);

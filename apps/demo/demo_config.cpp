@@ -91,7 +91,7 @@
 #include "service/app.h"
 #include "service/communications/communications_key.h"
 #include "service/install/master_name.h"
-#include "system/filesystem/file_system.h"
+#include "config/filesystem/file_system.h"
 #include "system/shares/web_folders.h"
 #include "system/shares/share_blocks.h"
 

@@ -47,6 +47,7 @@
 #include "product/singleshare/single_share_usage.h"
 #include "service/app.h"
 #include "system/files/report_actions.h"
+#include "system/files/report_csv.h"
 #include "platform/win32/hex.h"
 
 namespace {

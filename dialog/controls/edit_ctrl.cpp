@@ -12,7 +12,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/window.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 
 IMPLEMENT_DYNCREATE(CVOKDlgCtrlEdit, CVOKDlgCtrl)
 IMPLEMENT_DYNCREATE(CVOKDlgCtrlRichEdit, CVOKDlgCtrl)

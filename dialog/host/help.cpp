@@ -4,8 +4,8 @@
 #include "dialog/window/window_block.h"
 #include "platform/win32/clock.h"
 #include "service/app.h"
-#include "system/filesystem/file_existence.h"
-#include "system/files/file_blocks.h"
+#include "config/filesystem/file_existence.h"
+#include "config/files/file_blocks.h"
 
 namespace {
 

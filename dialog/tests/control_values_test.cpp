@@ -17,7 +17,7 @@
 #include "platform/ui/controls/progress.h"
 #include "platform/ui/controls/richedit.h"
 #include "platform/ui/controls/updown.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 
 namespace dialog_tests {
 namespace {

@@ -5,7 +5,7 @@
 #include "dialog/host/dlg_wnd.h"
 #include "dialog/wizard/guide.h"
 #include "service/app.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 
 IMPLEMENT_DYNCREATE(CZWGVOKWelcome, CVOKWindowStep)
 IMPLEMENT_DYNCREATE(CZWGVOKText, CVOKWindowStep)

@@ -12,9 +12,9 @@
 #include "infoblock/rules/action_process.h"
 #include "infoblock/rules/input.h"
 #include "infoblock/rules/block_rules.h"
-#include "system/files/file_actions.h"
-#include "system/files/file_associated.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_actions.h"
+#include "config/files/file_associated.h"
+#include "config/files/file_blocks.h"
 
 IMPLEMENT_DYNCREATE(CZAVOKObjectsCollect, CVOKAction)
 

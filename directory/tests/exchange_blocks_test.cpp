@@ -9,7 +9,7 @@
 #include "directory/tests/directory_actions_fixture.h"
 #include "system/access/account_blocks.h"
 #include "system/access/product_blocks.h"
-#include "system/access/registry_access.h"
+#include "config/access/registry_access.h"
 
 namespace {
 

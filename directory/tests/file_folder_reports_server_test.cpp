@@ -22,7 +22,7 @@
 #include "registry/binding.h"
 #include "service/classes.h"
 #include "system/classes.h"
-#include "system/files/file_associated.h"
+#include "config/files/file_associated.h"
 #include "system/shares/share_blocks.h"
 
 namespace {

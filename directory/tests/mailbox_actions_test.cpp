@@ -12,7 +12,7 @@
 #include "directory/seams.h"
 #include "directory/tests/directory_actions_fixture.h"
 #include "platform/com/dispatch.h"
-#include "system/access/registry_access.h"
+#include "config/access/registry_access.h"
 
 namespace directory_action_tests {
 namespace {

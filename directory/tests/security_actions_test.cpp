@@ -10,7 +10,7 @@
 #include "platform/security/sid.h"
 #include "platform/win32/memory.h"
 #include "system/access/account_blocks.h"
-#include "system/filesystem/file_system.h"
+#include "config/filesystem/file_system.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -18,7 +18,7 @@
 #include "engine/tests/engine_fixture.h"
 #include "infoblock/associated/file_records.h"
 #include "platform/win32/utf8.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 
 namespace interval_log_merge_tests {
 

@@ -19,7 +19,7 @@
 #include "engine/assignment.h"
 #include "engine/tests/engine_fixture.h"
 #include "platform/win32/paths.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 #include "system/shares/share_blocks.h"
 
 namespace engine_tests {

@@ -43,7 +43,7 @@
 #include "platform/win32/threads.h"
 #include "registry/binding.h"
 #include "system/classes.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 #include "testsupport/child_process.h"
 #include "testsupport/file_object_kind.h"
 #include "testsupport/text_log_fixture.h"

@@ -21,8 +21,8 @@
 #include "platform/win32/files.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/paths.h"
-#include "system/files/file_actions.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_actions.h"
+#include "config/files/file_blocks.h"
 #include "system/files/pst_files.h"
 
 namespace engine_tests {

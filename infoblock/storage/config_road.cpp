@@ -3,7 +3,7 @@
 // the sub-blocks that live in files of their own, and saving and deleting.
 //
 // The file steps go through the seam of infoblock/config_services.h, which the
-// file layer installs.
+// configuration library installs.
 #include <map>
 #include <memory>
 #include <mutex>

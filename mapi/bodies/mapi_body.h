@@ -11,7 +11,7 @@
 #include "core/values.h"
 #include "infoblock/block/infoblock.h"
 #include "system/access/internet.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 
 // Kinds of body text.
 constexpr DWORD kBodyKindNotRtf = 0;    // no "\rtf" in it

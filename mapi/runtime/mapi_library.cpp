@@ -7,9 +7,9 @@
 #include "infoblock/errors/error_list.h"
 #include "infoblock/rules/action_thread.h"
 #include "service/app.h"
-#include "system/access/registry_access.h"
-#include "system/filesystem/file_system.h"
-#include "system/files/file_blocks.h"
+#include "config/access/registry_access.h"
+#include "config/filesystem/file_system.h"
+#include "config/files/file_blocks.h"
 
 namespace {
 

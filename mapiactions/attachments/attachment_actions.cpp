@@ -17,8 +17,8 @@
 #include "platform/mapi/mapi_interfaces.h"
 #include "system/access/mail_properties.h"
 #include "system/access/streams.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
 #include "infoblock/block/text_kinds.h"
 #include "infoblock/block/block_values.h"
 

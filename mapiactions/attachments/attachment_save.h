@@ -10,8 +10,8 @@
 #include "mapi/messages/attachment_save_options.h"
 #include "mapi/messages/save_options.h"
 #include "mapiactions/messages/attachment_command_line.h"
-#include "system/files/file_blocks.h"
-#include "system/files/file_tree_actions.h"
+#include "config/files/file_blocks.h"
+#include "config/files/file_tree_actions.h"
 #include "system/shares/storage_locations.h"
 
 #include <string>

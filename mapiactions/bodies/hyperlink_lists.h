@@ -7,8 +7,8 @@
 #include "infoblock/rules/action_condition.h"
 #include "infoblock/rules/action_process.h"
 #include "system/access/internet.h"
-#include "system/files/file_actions.h"
-#include "system/filesystem/file_existence.h"
+#include "config/files/file_actions.h"
+#include "config/filesystem/file_existence.h"
 
 #include <string>
 #include <string_view>

@@ -11,7 +11,7 @@
 #include "mapi/messages/mapi_message_block.h"
 #include "mapiactions/conditions/condition_support_internal.h"
 #include "platform/mapi/mapi_types.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 
 namespace {
 

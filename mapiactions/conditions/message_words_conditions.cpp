@@ -15,7 +15,7 @@
 #include "mapiactions/conditions/condition_support_internal.h"
 #include "mapiactions/conditions/header_decoding.h"
 #include "mapiactions/recipients/recipient_actions.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 
 namespace {
 

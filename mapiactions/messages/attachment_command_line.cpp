@@ -2,7 +2,7 @@
 
 #include "core/strings/resource.h"
 #include "infoblock/rules/input.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 
 IMPLEMENT_DYNCREATE(CZAVOKMapiAttachmentRunCommandLine, CZAVOKFileRunCommandLine)
 

@@ -3,7 +3,7 @@
 // the program is started from its argument vector, never through a shell.
 #pragma once
 
-#include "system/files/file_tree_actions.h"
+#include "config/files/file_tree_actions.h"
 
 // A saved file as input; the work is that of the file command line. It is
 // made disabled, and the file's path replaces the token of text 15000464.

@@ -6,7 +6,7 @@
 #include "mapi/messages/mapi_message_block.h"
 #include "system/access/mail_properties.h"
 #include "system/access/streams.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/rules/block_rules.h"
 #include "mapi/runtime/mapi_library.h"

@@ -20,7 +20,7 @@
 #include "mapiactions/messages/subject_prefixes.h"
 #include "mapiactions/sessions/session_actions.h"
 #include "mapiactions/actions/mapi_action_support.h"
-#include "system/filesystem/file_system.h"
+#include "config/filesystem/file_system.h"
 #include "infoblock/block/text_kinds.h"
 #include "infoblock/block/infoblock_config.h"
 

@@ -13,8 +13,8 @@
 #include "mapiactions/messages/attachment_command_line.h"
 #include "mapiactions/messages/save_subfolder.h"
 #include "mapi/messages/save_options.h"
-#include "system/files/file_blocks.h"
-#include "system/files/file_tree_actions.h"
+#include "config/files/file_blocks.h"
+#include "config/files/file_tree_actions.h"
 #include "system/files/pst_files.h"
 #include "system/shares/storage_locations.h"
 

@@ -12,8 +12,8 @@
 #include "mapi/folders/mapi_folder.h"
 #include "mapi/messages/mapi_message_block.h"
 #include "mapi/messages/save_options.h"
-#include "system/filesystem/file_system.h"
-#include "system/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
+#include "config/files/file_blocks.h"
 #include "infoblock/block/infoblock_config.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "mapi/objects/mapi_session_block.h"
 #include "mapiactions/actions/mapi_action_support.h"
 #include "mapiactions/profiles/profile_actions.h"
-#include "system/access/registry_access.h"
+#include "config/access/registry_access.h"
 #include "platform/win32/hex.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "platform/win32/random.h"
 #include "platform/winreg/winreg.h"
 #include "service/app.h"
-#include "system/access/registry_access.h"
+#include "config/access/registry_access.h"
 #include "system/files/pst_files.h"
 #include "platform/win32/hex.h"
 

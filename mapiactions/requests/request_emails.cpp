@@ -42,8 +42,8 @@
 #include "service/service_block.h"
 #include "service/service_process.h"
 #include "system/access/app_wide_objects.h"
-#include "system/files/file_associated.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_associated.h"
+#include "config/filesystem/file_system.h"
 #include "infoblock/block/block_values.h"
 
 constinit CVOKLock g_requestInboxesLock{kVOKLockTable, "g_requestInboxesLock"};

@@ -7,8 +7,8 @@
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
 #include "platform/win32/handles.h"
-#include "system/filesystem/file_system.h"
-#include "system/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
+#include "config/files/file_blocks.h"
 #include "system/files/ini_files.h"
 
 namespace {

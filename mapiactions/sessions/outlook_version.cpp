@@ -2,8 +2,8 @@
 
 #include "infoblock/errors/error_list.h"
 #include "infoblock/storage/config_road.h"
-#include "system/access/registry_access.h"
-#include "system/files/file_blocks.h"
+#include "config/access/registry_access.h"
+#include "config/files/file_blocks.h"
 
 IMPLEMENT_DYNCREATE(CZAVOKMapiOutlookVersionGet, CVOKAction)
 

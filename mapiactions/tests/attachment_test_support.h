@@ -17,7 +17,7 @@
 #include "infoblock/lookup/placeholders.h"
 #include "mapi/messages/mapi_message_block.h"
 #include "mapi/options/mapi_options.h"
-#include "system/seams.h"
+#include "config/seams.h"
 #include <sys/stat.h>
 #include "testsupport/private_dovecot.h"
 #include "mapiactions/attachments/attachment_save.h"

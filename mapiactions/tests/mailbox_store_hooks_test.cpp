@@ -29,7 +29,7 @@
 #include "registry/binding.h"
 #include "service/app.h"
 #include "service/classes.h"
-#include "system/access/registry_access.h"
+#include "config/access/registry_access.h"
 #include "system/classes.h"
 #include "testsupport/directory_server.h"
 

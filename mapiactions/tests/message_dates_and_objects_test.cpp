@@ -16,7 +16,7 @@
 #include "mapiactions/tests/mail_message_fixture.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/timezone.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 
 namespace {
 

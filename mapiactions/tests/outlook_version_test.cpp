@@ -14,7 +14,7 @@
 #include "system/classes.h"
 #include "platform/loader/pe_image.h"
 #include "platform/win32/paths.h"
-#include "system/access/registry_access.h"
+#include "config/access/registry_access.h"
 
 namespace {
 

@@ -35,7 +35,7 @@
 #include "service/service_block.h"
 #include "service/service_host.h"
 #include "service/service_process.h"
-#include "system/files/file_associated.h"
+#include "config/files/file_associated.h"
 #include "testsupport/mime_text.h"
 #include "infoblock/block/block_values.h"
 

@@ -9,7 +9,7 @@
 
 #include "mapi/messages/save_options.h"
 #include "mapiactions/tests/mail_message_fixture.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 
 namespace {
 

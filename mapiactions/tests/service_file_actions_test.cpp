@@ -18,7 +18,7 @@
 #include "platform/win32/folders.h"
 #include "platform/win32/paths.h"
 #include "platform/winreg/profile.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 #include "testsupport/fake_application.h"
 
 namespace {

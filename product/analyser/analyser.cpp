@@ -5,7 +5,7 @@
 #include "infoblock/lookup/placeholders.h"
 #include "product/rules/rule_message.h"
 #include "product/rules/sub_rules.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 
 IMPLEMENT_DYNCREATE(CZPQJAnalyzerPSTWithPolicies, CZPQJPSTWithPolicies)
 IMPLEMENT_DYNCREATE(CZPQJAnalyzerExchangeMailboxWithPolicies, CZPQJExchangeMailboxWithPolicies)

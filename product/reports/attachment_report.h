@@ -14,8 +14,9 @@
 #include "core/strings/string.h"
 #include "core/values.h"
 #include "infoblock/rules/action.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 #include "system/files/report_columns.h"
+#include "system/files/report_csv.h"
 
 // One attachment row: the attachment's name, extension and size and its
 // message's subject, time received, sender, recipients and folder.

@@ -9,7 +9,7 @@
 #include "mapiactions/attachments/attachment_save.h"
 #include "mapiactions/messages/message_save.h"
 #include "service/communications/communications_request.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 
 class CZAQJMapiAttachmentSave : public CZAVOKMapiAttachmentSave {
   DECLARE_DYNCREATE(CZAQJMapiAttachmentSave)

@@ -24,6 +24,7 @@
 #include "product/rules/product_file_actions.h"
 #include "product/rules/rule_members_internal.h"
 #include "product/rules/sub_rules.h"
+#include "system/files/report_csv.h"
 #include "system/framework_classes.h"
 
 IMPLEMENT_DYNCREATE(CZPQJRuleMessage, CVOKProcess)

@@ -9,7 +9,7 @@
 #include "mapi/bodies/mapi_body.h"
 #include "mapi/messages/mapi_message_block.h"
 #include "product/rules/rule_members_internal.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 
 IMPLEMENT_DYNCREATE(CZPQJRuleAttachment, CVOKAction)
 IMPLEMENT_DYNCREATE(CZPQJRuleHyperlink, CVOKAction)

@@ -17,7 +17,7 @@
 #include "product/singleshare/single_share_servers.h"
 #include "product/singleshare/single_share_thread.h"
 #include "service/communications/communications_files.h"
-#include "system/filesystem/file_system.h"
+#include "config/filesystem/file_system.h"
 #include "system/shares/share_blocks.h"
 #include "system/shares/storage_locations.h"
 

@@ -4,7 +4,8 @@
 
 #include "core/time/time.h"
 #include "infoblock/rules/action.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
+#include "system/files/report_csv.h"
 
 class CZIBQJSingleShareUsageDataMailboxStore;
 

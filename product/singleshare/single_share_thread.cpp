@@ -21,7 +21,7 @@
 #include "product/singleshare/single_share_usage.h"
 #include "service/communications/file_exchange.h"
 #include "system/access/account_blocks.h"
-#include "system/filesystem/file_system.h"
+#include "config/filesystem/file_system.h"
 #include "system/shares/single_share.h"
 
 IMPLEMENT_DYNCREATE(CZIBQJSingleShareThreadInfo, CZIBVOKCommunicationsInfo)

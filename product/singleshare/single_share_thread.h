@@ -21,7 +21,7 @@
 #include "core/strings/literal.h"
 #include "service/communications/communications_info.h"
 #include "service/communications/communications_processor.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 #include "system/shares/share_blocks.h"
 #include "system/shares/single_share.h"
 

@@ -30,7 +30,7 @@
 #include "platform/winreg/winreg.h"
 #include "product/tests/product_fixture.h"
 #include "service/app.h"
-#include "system/seams.h"
+#include "config/seams.h"
 #include "testsupport/mail_client_library.h"
 #include "testsupport/private_dovecot.h"
 #include "testsupport/mime_text.h"

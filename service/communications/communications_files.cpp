@@ -18,8 +18,8 @@
 #include "platform/win32/utf8.h"
 #include "service/communications/communications_info.h"
 #include "service/communications/service_master_requests.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
 #include "infoblock/block/infoblock_config.h"
 #include "platform/win32/hex.h"
 

@@ -1,6 +1,6 @@
 #include "service/communications/communications_info.h"
 
-#include "system/files/file_associated.h"
+#include "config/files/file_associated.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKCommunicationsInfo, CVOKInfoBlock)
 IMPLEMENT_DYNCREATE(CZIBVOKCommunicationsInfoPing, CZIBVOKCommunicationsInfo)

@@ -43,8 +43,8 @@
 #include "infoblock/rules/action_process.h"
 #include "service/communications/request_thread.h"
 #include "service/service_processor.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
 
 class CZIBVOKCommunicationsInfo;
 class CZPVOKCommunicationsProcessor;

@@ -15,7 +15,7 @@
 #include "service/communications/communications_info.h"
 #include "service/communications/communications_key.h"
 #include "service/service_block.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 
 IMPLEMENT_DYNCREATE(CZAVOKCommunicationsRequestFile, CVOKAction)
 IMPLEMENT_DYNCREATE(CZAVOKCommunicationsRequestFileService, CZAVOKCommunicationsRequestFile)

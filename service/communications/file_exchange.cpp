@@ -10,9 +10,9 @@
 #include "infoblock/block/infoblock.h"
 #include "platform/win32/files.h"
 #include "core/seams.h"
-#include "system/files/file_associated.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_associated.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
 #include "infoblock/block/infoblock_config.h"
 #include "platform/win32/hex.h"
 

@@ -10,10 +10,10 @@
 #include "service/communications/service_master.h"
 #include "service/communications/service_master_requests.h"
 #include "service/seams.h"
-#include "system/files/file_associated.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_associated.h"
+#include "config/files/file_blocks.h"
 #include "system/files/file_folder_report_actions.h"
-#include "system/filesystem/file_system.h"
+#include "config/filesystem/file_system.h"
 #include "infoblock/rules/block_rules.h"
 #include "infoblock/block/infoblock_config.h"
 

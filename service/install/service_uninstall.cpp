@@ -9,9 +9,9 @@
 #include "service/app.h"
 #include "service/install/install_settings.h"
 #include "service/service_control.h"
-#include "system/files/file_actions.h"
-#include "system/files/file_blocks.h"
-#include "system/files/file_tree_actions.h"
+#include "config/files/file_actions.h"
+#include "config/files/file_blocks.h"
+#include "config/files/file_tree_actions.h"
 #include "system/resources/resources.h"
 #include "infoblock/block/block_values.h"
 

@@ -23,7 +23,7 @@
 #include "service/app.h"
 #include "service/classes.h"
 #include "system/classes.h"
-#include "system/access/registry_access.h"
+#include "config/access/registry_access.h"
 #include "testsupport/build_paths.h"
 
 namespace service_tests {

@@ -41,7 +41,7 @@
 #include "service/service_host.h"
 #include "service/service_process.h"
 #include "system/classes.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 #include "testsupport/wait_for.h"
 #include "testsupport/fake_application.h"
 #include "testsupport/file_object_kind.h"

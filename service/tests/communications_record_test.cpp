@@ -22,7 +22,7 @@
 #include "service/communications/communications_info.h"
 #include "service/communications/service_master_requests.h"
 #include "system/classes.h"
-#include "system/filesystem/file_system.h"
+#include "config/filesystem/file_system.h"
 #include "testsupport/fake_application.h"
 #include "testsupport/file_object_kind.h"
 #include "infoblock/block/block_values.h"

@@ -25,7 +25,7 @@
 #include "service/install/service_uninstall.h"
 #include "service/service_control.h"
 #include "service/tests/app_fixture.h"
-#include "system/filesystem/file_system.h"
+#include "config/filesystem/file_system.h"
 #include "system/access/account_blocks.h"
 #include "system/shares/share_blocks.h"
 

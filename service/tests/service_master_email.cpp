@@ -1,6 +1,6 @@
 #include "service/tests/service_master_email.h"
 
-#include "system/files/file_associated.h"
+#include "config/files/file_associated.h"
 #include "infoblock/rules/block_rules.h"
 #include "infoblock/block/subblock_lists.h"
 

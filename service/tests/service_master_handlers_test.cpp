@@ -21,8 +21,8 @@
 #include "service/communications/service_status.h"
 #include "service/tests/app_fixture.h"
 #include "service/tests/service_master_email.h"
-#include "system/files/file_associated.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_associated.h"
+#include "config/filesystem/file_system.h"
 
 namespace service_master_handlers_tests {
 

@@ -10,8 +10,8 @@
 #include "infoblock/errors/error_record.h"
 #include "service/communications/file_exchange.h"
 #include "service/tests/app_fixture.h"
-#include "system/files/file_associated.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_associated.h"
+#include "config/filesystem/file_system.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "service/communications/service_status.h"
 #include "service/tests/app_fixture.h"
 #include "service/tests/service_master_email.h"
-#include "system/files/file_associated.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_associated.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
 
 namespace service_status_reports_tests {
 

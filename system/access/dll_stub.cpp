@@ -12,8 +12,8 @@
 #include "platform/win32/errors.h"
 #include "platform/win32/handles.h"
 #include "platform/winreg/winreg.h"
-#include "system/files/file_blocks.h"
-#include "system/access/registry_access.h"
+#include "config/files/file_blocks.h"
+#include "config/access/registry_access.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/values.h"
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/action_condition.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 
 // The internet session of the application ("Interface"); kept as an
 // application-wide object.

@@ -7,7 +7,7 @@
 #include "core/containers/ptr.h"
 #include "core/values.h"
 #include "infoblock/block/infoblock.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 #include "system/access/streams.h"
 
 // One mail property: "Value" (an owned value), "PropTag" (also the unique

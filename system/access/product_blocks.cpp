@@ -5,7 +5,7 @@
 #include "infoblock/block/names.h"
 #include "infoblock/storage/config_road.h"
 #include "platform/win32/errors.h"
-#include "system/access/registry_access.h"
+#include "config/access/registry_access.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/action_condition.h"
 #include "infoblock/block/infoblock.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 
 class CZIBVOKProductInfo : public CVOKInfoBlock {
   DECLARE_DYNCREATE(CZIBVOKProductInfo)

@@ -7,7 +7,7 @@
 #include "infoblock/block/names.h"
 #include "platform/win32/ascii.h"
 #include "platform/win32/errors.h"
-#include "system/access/registry_access.h"
+#include "config/access/registry_access.h"
 
 namespace {
 

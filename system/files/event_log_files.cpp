@@ -2,7 +2,8 @@
 
 #include "infoblock/rules/input.h"
 #include "infoblock/storage/config_road.h"
-#include "system/filesystem/file_system.h"
+#include "system/files/report_csv.h"
+#include "config/filesystem/file_system.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKEventLogFile, CVOKInfoBlock)
 

@@ -8,7 +8,8 @@
 #include "core/values.h"
 #include "infoblock/rules/action.h"
 #include "infoblock/block/infoblock.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
+#include "system/files/report_csv.h"
 
 class CZIBVOKEventLogFile : public CVOKInfoBlock {
   DECLARE_DYNCREATE(CZIBVOKEventLogFile)

@@ -6,8 +6,8 @@
 #include "core/seams.h"
 #include "infoblock/rules/input.h"
 #include "infoblock/rules/block_rules.h"
-#include "system/filesystem/file_existence.h"
-#include "system/filesystem/file_system.h"
+#include "config/filesystem/file_existence.h"
+#include "config/filesystem/file_system.h"
 #include "infoblock/block/infoblock_config.h"
 
 // --- Recording a folder tree ----------------------------------------------------------------

@@ -6,9 +6,9 @@
 #include "core/strings/string.h"
 #include "core/values.h"
 #include "infoblock/rules/action.h"
-#include "system/files/file_actions.h"
-#include "system/files/file_associated.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_actions.h"
+#include "config/files/file_associated.h"
+#include "config/files/file_blocks.h"
 
 // Records the source folder (a CZIBVOKFileFolder) into the destination
 // report (a CZIBVOKFileFolderReport): one folder record per folder with its

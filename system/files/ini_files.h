@@ -9,7 +9,7 @@
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/action_condition.h"
 #include "infoblock/block/infoblock.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 
 class CZIBVOKFileINI : public CZIBVOKFile {
   DECLARE_DYNCREATE(CZIBVOKFileINI)

@@ -11,8 +11,8 @@
 #include "core/values.h"
 #include "infoblock/block/block_pointers.h"
 #include "infoblock/associated/file_records.h"
-#include "system/files/file_associated.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_associated.h"
+#include "config/files/file_blocks.h"
 #include "system/framework_classes.h"
 
 // A PST file: a file block (extension "pst") with its "Password". The

@@ -10,9 +10,10 @@
 #include "infoblock/lookup/lookup_value.h"
 #include "infoblock/rules/block_rules.h"
 #include "infoblock/rules/input.h"
-#include "system/filesystem/file_existence.h"
-#include "system/filesystem/file_system.h"
-#include "system/files/file_blocks.h"
+#include "system/files/report_csv.h"
+#include "config/filesystem/file_existence.h"
+#include "config/filesystem/file_system.h"
+#include "config/files/file_blocks.h"
 #include "system/files/report_columns.h"
 #include "system/resources/resource_format.h"
 

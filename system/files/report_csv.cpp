@@ -15,9 +15,10 @@
 #include "platform/win32/errors.h"
 #include "platform/win32/utf8.h"
 #include "system/files/csv_text.h"
-#include "system/files/file_actions.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_actions.h"
+#include "config/files/file_blocks.h"
 #include "system/files/report_columns.h"
+#include "system/files/report_csv.h"
 #include "system/resources/resource_format.h"
 #include "system/resources/resources.h"
 

@@ -1,3 +1,4 @@
+#include "system/files/report_csv.h"
 #include "system/resources/resource_format.h"
 
 #include <vector>
@@ -16,7 +17,7 @@
 #include "infoblock/rules/action_condition.h"
 #include "system/files/report_columns.h"
 #include "platform/win32/ascii.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 #include "system/resources/resources.h"
 #include "infoblock/block/subblock_lists.h"
 

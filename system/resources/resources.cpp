@@ -1,3 +1,4 @@
+#include "system/files/report_csv.h"
 #include "system/resources/resources.h"
 
 #include <string>
@@ -7,9 +8,9 @@
 #include "core/numbers.h"
 #include "config/xml/xml_document.h"
 #include "infoblock/lookup/lookup_value.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_existence.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_existence.h"
+#include "config/filesystem/file_system.h"
 #include "system/resources/resource_format.h"
 
 namespace {

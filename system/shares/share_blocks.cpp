@@ -13,7 +13,7 @@
 #include "platform/win32/errors.h"
 #include "platform/win32/memory.h"
 #include "system/access/account_blocks.h"
-#include "system/filesystem/file_system.h"
+#include "config/filesystem/file_system.h"
 #include "infoblock/block/infoblock_config.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "core/values.h"
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/action_condition.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_existence.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_existence.h"
 
 // --- The server a share lives on ----------------------------------------------------
 

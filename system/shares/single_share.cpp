@@ -14,7 +14,7 @@
 #include "platform/win32/handles.h"
 #include "platform/win32/random.h"
 #include "system/shares/duplicate_index.h"
-#include "system/filesystem/file_existence.h"
+#include "config/filesystem/file_existence.h"
 
 // The records of one store, named (not anonymous) because the action's
 // store steps of the header pass them.

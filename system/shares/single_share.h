@@ -18,9 +18,9 @@
 #include "core/strings/string.h"
 #include "core/values.h"
 #include "infoblock/rules/action.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_system.h"
-#include "system/files/file_tree_actions.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
+#include "config/files/file_tree_actions.h"
 #include "system/shares/duplicate_index.h"
 
 // Copies the source file of a source (CZIBVOKFile) and destination (the

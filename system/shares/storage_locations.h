@@ -7,7 +7,7 @@
 #include "core/values.h"
 #include "infoblock/rules/action.h"
 #include "infoblock/associated/associated.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 #include "system/shares/web_folders.h"
 
 // --- Directory objects ---------------------------------------------------------------------

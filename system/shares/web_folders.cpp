@@ -8,8 +8,8 @@
 #include "infoblock/block/names.h"
 #include "infoblock/storage/config_road.h"
 #include "platform/winreg/winreg.h"
-#include "system/filesystem/file_system.h"
-#include "system/access/registry_access.h"
+#include "config/filesystem/file_system.h"
+#include "config/access/registry_access.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "infoblock/rules/action.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 
 // A folder of a web site: computed "HTTPPath", and "NetworkPath" and
 // "FullPath" (the same folder on the server's disk). The server is an

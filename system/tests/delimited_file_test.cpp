@@ -12,8 +12,9 @@
 #include "platform/win32/paths.h"
 #include "registry/binding.h"
 #include "system/classes.h"
-#include "system/files/file_actions.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_actions.h"
+#include "config/files/file_blocks.h"
+#include "system/files/report_csv.h"
 #include "system/resources/resources.h"
 #include "system/tests/file_test_support.h"
 

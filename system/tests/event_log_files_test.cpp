@@ -21,7 +21,7 @@
 #include "platform/win32/paths.h"
 #include "system/classes.h"
 #include "system/files/event_log_files.h"
-#include "system/filesystem/file_system.h"
+#include "config/filesystem/file_system.h"
 
 namespace {
 

@@ -13,9 +13,10 @@
 #include "registry/binding.h"
 #include "registry/class_registry.h"
 #include "system/classes.h"
-#include "system/files/file_actions.h"
-#include "system/files/file_associated.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_actions.h"
+#include "config/files/file_associated.h"
+#include "config/files/file_blocks.h"
+#include "system/files/report_csv.h"
 #include "system/tests/item_rows.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include "platform/win32/paths.h"
 #include "registry/binding.h"
 #include "system/classes.h"
-#include "system/files/file_associated.h"
+#include "config/files/file_associated.h"
 #include "system/files/file_folder_report_actions.h"
-#include "system/filesystem/file_system.h"
+#include "config/filesystem/file_system.h"
 #include "system/tests/file_test_support.h"
 
 namespace {

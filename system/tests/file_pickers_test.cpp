@@ -14,8 +14,8 @@
 #include "platform/win32/paths.h"
 #include "platform/winreg/machine_db.h"
 #include "system/classes.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
 
 namespace {
 

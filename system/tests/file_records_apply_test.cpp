@@ -4,7 +4,7 @@
 #include "infoblock/classes.h"
 #include "infoblock/associated/file_records.h"
 #include "system/classes.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 
 namespace {
 

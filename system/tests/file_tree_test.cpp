@@ -22,11 +22,11 @@
 #include "system/classes.h"
 #include "infoblock/associated/file_records.h"
 #include "infoblock/rules/input.h"
-#include "system/files/file_actions.h"
-#include "system/files/file_associated.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_existence.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_actions.h"
+#include "config/files/file_associated.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_existence.h"
+#include "config/filesystem/file_system.h"
 #include "system/tests/file_test_support.h"
 
 namespace {

@@ -24,10 +24,10 @@
 #include "platform/win32/paths.h"
 #include "system/classes.h"
 #include "registry/binding.h"
-#include "system/files/file_actions.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_existence.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_actions.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_existence.h"
+#include "config/filesystem/file_system.h"
 #include "system/tests/file_test_support.h"
 
 namespace {

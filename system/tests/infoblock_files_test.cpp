@@ -26,7 +26,7 @@
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
 #include "system/classes.h"
-#include "system/filesystem/file_system.h"
+#include "config/filesystem/file_system.h"
 
 namespace {
 

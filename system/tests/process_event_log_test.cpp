@@ -17,7 +17,7 @@
 #include "registry/binding.h"
 #include "system/classes.h"
 #include "system/files/event_log_files.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 
 namespace {
 

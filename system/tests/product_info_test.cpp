@@ -11,7 +11,7 @@
 #include "infoblock/block/infoblock.h"
 #include "platform/win32/paths.h"
 #include "system/classes.h"
-#include "system/access/registry_access.h"
+#include "config/access/registry_access.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "registry/binding.h"
 #include "registry/class_registry.h"
 #include "system/classes.h"
-#include "system/files/file_associated.h"
+#include "config/files/file_associated.h"
 #include "system/files/history_blocks.h"
 #include "system/access/mail_properties.h"
 #include "system/resources/resources.h"

@@ -1,6 +1,6 @@
 // The registry key object and the maker's and product's settings, on a fresh
 // machine root per test.
-#include "system/access/registry_access.h"
+#include "config/access/registry_access.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "system/classes.h"
 #include "system/resources/resource_format.h"
 #include "system/resources/resources.h"
-#include "system/files/text_scramble.h"
+#include "config/files/text_scramble.h"
 #include "system/tests/file_test_support.h"
 #include "testsupport/build_paths.h"
 

@@ -14,8 +14,8 @@
 #include "platform/winreg/machine_db.h"
 #include "testsupport/test_files.h"
 #include "system/classes.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
 #include "platform/ui/shell.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "infoblock/storage/config_road.h"
 #include "platform/loader/pe_image.h"
 #include "platform/win32/paths.h"
-#include "system/filesystem/file_system.h"
+#include "config/filesystem/file_system.h"
 #include "registry/binding.h"
 #include "registry/class_registry.h"
 #include "system/classes.h"

@@ -12,10 +12,10 @@
 #include "platform/win32/paths.h"
 #include "system/classes.h"
 #include "system/files/csv_text.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
 #include "system/tests/file_test_support.h"
-#include "system/files/text_scramble.h"
+#include "config/files/text_scramble.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "platform/ui/resources.h"
 #include "platform/ui/window.h"
 #include "infoblock/errors/error_list.h"
-#include "system/access/registry_access.h"
-#include "system/filesystem/file_system.h"
+#include "config/access/registry_access.h"
+#include "config/filesystem/file_system.h"
 #include "system/resources/resources.h"
 #include "windows/console/mmc_refresh.h"
 

@@ -14,7 +14,7 @@
 #include "product/services/service_kinds.h"
 #include "product/singleshare/single_share_servers.h"
 #include "service/app.h"
-#include "system/access/registry_access.h"
+#include "config/access/registry_access.h"
 #include "system/files/pst_files.h"
 #include "system/shares/share_blocks.h"
 #include "windows/console/console_sync.h"

@@ -7,7 +7,7 @@
 #include "infoblock/rules/framework_conditions.h"
 #include "product/assignments/assignments.h"
 #include "product/policies/policy.h"
-#include "system/filesystem/file_system.h"
+#include "config/filesystem/file_system.h"
 #include "windows/console/mmc_node.h"
 #include "infoblock/block/block_values.h"
 

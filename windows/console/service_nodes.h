@@ -4,7 +4,7 @@
 // stop, pause, continue, install, uninstall) gated by its state.
 #pragma once
 
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 #include "windows/console/mmc_node_window.h"
 
 class CZWMMCVOKService : public CVOKWindowMMCNode {

@@ -6,7 +6,7 @@
 #include "infoblock/associated/associated.h"
 #include "infoblock/block/block_display.h"
 #include "infoblock/lookup/lookup_resolution.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 #include "windows/window_lookups.h"
 
 IMPLEMENT_DYNCREATE(CZWCVOKFileBelongsToFileFolder, CVOKWindow)

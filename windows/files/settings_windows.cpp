@@ -3,7 +3,7 @@
 #include "infoblock/rules/block_rules.h"
 #include "platform/ui/pickers.h"
 #include "service/app.h"
-#include "system/files/file_tree_actions.h"
+#include "config/files/file_tree_actions.h"
 #include "system/shares/web_folders.h"
 
 IMPLEMENT_DYNCREATE(CZWIBVOKFolderWeb, CVOKWindow)

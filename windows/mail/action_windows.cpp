@@ -6,7 +6,7 @@
 #include "mapiactions/messages/message_property_actions.h"
 #include "mapiactions/messages/message_save.h"
 #include "platform/ui/pickers.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 #include "system/files/pst_files.h"
 #include "windows/window_lookups.h"
 #include "infoblock/block/block_display.h"

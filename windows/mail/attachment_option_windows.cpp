@@ -3,7 +3,7 @@
 #include "mapiactions/messages/attachment_command_line.h"
 #include "mapi/messages/attachment_save_options.h"
 #include "mapi/messages/save_options.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 #include "system/shares/storage_locations.h"
 #include "system/shares/web_folders.h"
 #include "windows/window_lookups.h"

@@ -2,7 +2,7 @@
 
 #include "core/containers/ptr.h"
 #include "product/reports/attachment_report.h"
-#include "system/filesystem/file_system.h"
+#include "config/filesystem/file_system.h"
 #include "windows/window_lookups.h"
 
 IMPLEMENT_DYNCREATE(CZWQJAnalyzeRuleCopy, CZWIBVOKCopy)

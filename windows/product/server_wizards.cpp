@@ -7,7 +7,7 @@
 #include "infoblock/block/infoblock_config.h"
 #include "infoblock/storage/config_road.h"
 #include "product/services/server_blocks.h"
-#include "system/filesystem/file_system.h"
+#include "config/filesystem/file_system.h"
 #include "system/shares/share_blocks.h"
 #include "windows/product/server_steps.h"
 #include "windows/window_lookups.h"

@@ -19,8 +19,8 @@
 #include "service/communications/service_master_requests.h"
 #include "service/service_block.h"
 #include "service/service_control.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
 #include "windows/window_lookups.h"
 #include "infoblock/block/block_display.h"
 

@@ -17,7 +17,7 @@
 #include "platform/ui/pickers.h"
 #include "product/assignments/assignments.h"
 #include "product/policies/policy.h"
-#include "system/files/file_associated.h"
+#include "config/files/file_associated.h"
 #include "system/files/pst_files.h"
 #include "windows/engine/assignment_guide.h"
 #include "testsupport/shipped_texts.h"

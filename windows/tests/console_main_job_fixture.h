@@ -68,7 +68,7 @@
 #include "testsupport/shipped_texts.h"
 #include "windows/product/policy_guide.h"
 #include "windows/product/rule_windows.h"
-#include "system/seams.h"
+#include "config/seams.h"
 #include "testsupport/mime_text.h"
 #include "testsupport/private_dovecot.h"
 #include "windows/tests/windows_fixture.h"

@@ -6,7 +6,7 @@
 
 #include "directory/objects/ad_object.h"
 #include "service/app.h"
-#include "system/files/file_tree_actions.h"
+#include "config/files/file_tree_actions.h"
 #include "system/shares/share_blocks.h"
 #include "system/shares/web_folders.h"
 #include "windows/files/settings_windows.h"

@@ -2,7 +2,7 @@
 // control is there when the opening returns, and the wait for it is
 // bounded when the control's window never comes.
 #include "platform/win32/clock.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 #include "windows/mail/hidden_rich_text_window.h"
 #include "windows/tests/windows_fixture.h"
 

@@ -3,7 +3,7 @@
 #include "engine/assignment_interval_log.h"
 #include "engine/assignment_interval_logs.h"
 #include "platform/ui/controls/listview.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 #include "testsupport/shipped_texts.h"
 #include "windows/engine/interval_log_windows.h"
 #include "windows/tests/windows_fixture.h"

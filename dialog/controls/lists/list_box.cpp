@@ -10,7 +10,7 @@
 #include "infoblock/rules/action_process.h"
 #include "infoblock/rules/block_rules.h"
 #include "platform/ui/gdi.h"
-#include "system/filesystem/file_existence.h"
+#include "config/filesystem/file_existence.h"
 #include "system/resources/resources.h"
 
 IMPLEMENT_DYNCREATE(CVOKDlgCtrlListBox, CVOKDlgCtrl)

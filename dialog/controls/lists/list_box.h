@@ -17,8 +17,8 @@
 #include "dialog/controls/lists/hot_track.h"
 #include "platform/ui/listbox.h"
 #include "platform/ui/messages.h"
-#include "system/filesystem/file_system.h"
-#include "system/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
+#include "config/files/file_blocks.h"
 #include "system/resources/resource_format.h"
 
 class CVOKDlgCtrlListBox;

@@ -1,4 +1,4 @@
-#include "system/files/file_tree_actions.h"
+#include "config/files/file_tree_actions.h"
 
 #include <cstdio>
 
@@ -9,7 +9,7 @@
 #include "platform/win32/handles.h"
 #include "platform/win32/process.h"
 #include "platform/win32/random.h"
-#include "system/filesystem/file_existence.h"
+#include "config/filesystem/file_existence.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "system/filesystem/file_existence.h"
+#include "config/filesystem/file_existence.h"
 
 #include "infoblock/rules/input.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
 
 namespace {
 

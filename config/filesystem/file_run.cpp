@@ -10,9 +10,9 @@
 #include "platform/win32/handles.h"
 #include "platform/win32/process.h"
 #include "platform/winreg/winreg.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_system.h"
-#include "system/access/registry_access.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
+#include "config/access/registry_access.h"
 
 CString CommandLineWithValue(const CString& commandLine, const CString& token, const CString& value,
                              BOOL appendWhenAbsent) {

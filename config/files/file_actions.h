@@ -1,6 +1,7 @@
-// The file actions: reading, deleting and searching files, reading and
-// writing delimited files, the cache-file actions of info blocks and the
-// update of the running program's file. Each constructor declares the
+// The file actions: reading, deleting and searching files, reading delimited
+// files, the cache-file actions of info blocks and the update of the running
+// program's file (the CSV report's writing actions are in
+// system/files/report_csv.h). Each constructor declares the
 // action's data items, members and input.
 #pragma once
 
@@ -10,9 +11,8 @@
 #include "core/values.h"
 #include "infoblock/associated/report_blocks.h"
 #include "infoblock/rules/action.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_system.h"
-#include "system/files/report_columns.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
 
 // Deletes the file of a file block.
 class CZAVOKFileDelete : public CVOKAction {
@@ -64,7 +64,7 @@ class CZAVOKInfoBlockCacheRead : public CZAVOKFileRead {
  public:
   static constexpr DWORD kClassID = 11000251;
   explicit CZAVOKInfoBlockCacheRead(DWORD classId = kClassID);
-  // See system/files/config_cache.cpp.
+  // See config/files/config_cache.cpp.
   BOOL Execute(CVOKObject* object) override;
 };
 
@@ -75,7 +75,7 @@ class CZAVOKInfoBlockCacheDelete : public CZAVOKFileDelete {
  public:
   static constexpr DWORD kClassID = 11000252;
   explicit CZAVOKInfoBlockCacheDelete(DWORD classId = kClassID);
-  // See system/files/config_cache.cpp.
+  // See config/files/config_cache.cpp.
   BOOL Execute(CVOKObject* object) override;
 };
 
@@ -138,50 +138,6 @@ class CZAVOKDelimitedFileRead : public CVOKAction {
 
  private:
   CVOKArrayString m_lines;
-};
-
-// Appends one row (the input block) to a delimited file: its sub-block
-// "FileDelimitedTemp", which the caller opens, with the report columns the
-// caller sets. The file is not written with the action's configuration.
-class CZAVOKFileDelimitedWriteRow : public CVOKAction {
-  DECLARE_DYNCREATE(CZAVOKFileDelimitedWriteRow)
-
- public:
-  static constexpr DWORD kClassID = 11000045;
-  static constexpr const char16_t* kFileName = u"FileDelimitedTemp";
-
-  explicit CZAVOKFileDelimitedWriteRow(DWORD classId = kClassID);
-  ~CZAVOKFileDelimitedWriteRow() override;
-
-  // Writes "\r\n" and the row line of the input (BuildRowLine of the
-  // columns) as UTF-8 at the open file's position. No columns, no input or a
-  // file that is not open fails (16000115); a write error records the
-  // system error.
-  BOOL Execute(CVOKObject* object) override;
-
-  CVOKFileSystem& GetFileSystem() { return m_fileSystem; }
-  CZIBVOKFileDelimited& GetFileDelimited() { return m_fileDelimited; }
-  // The report columns to write; null in a new action.
-  CZIBVOKReportColumns* GetColumns() const { return m_columns.GetTyped(); }
-  void SetColumns(CZIBVOKReportColumns* columns) { m_columns.Attach(columns); }
-
- private:
-  CVOKFileSystem m_fileSystem;
-  CZIBVOKFileDelimited m_fileDelimited;
-  CVOKPtrTyped<CZIBVOKReportColumns, VOKAttachRule::kStore> m_columns;
-};
-
-// Starts a CSV file that is written row by row: the input report definition
-// gets its path (its settings expanded against itself) and its columns, and
-// its file is replaced by the header line, UTF-8 behind EF BB BF, without a
-// line end. CZAVOKFileDelimitedWriteRow appends the rows.
-class CZAVOKReportCSVCreate : public CVOKAction {
-  DECLARE_DYNCREATE(CZAVOKReportCSVCreate)
-
- public:
-  static constexpr DWORD kClassID = 11000180;
-  explicit CZAVOKReportCSVCreate(DWORD classId = kClassID);
-  BOOL Execute(CVOKObject* object) override;
 };
 
 // Replaces the running program's file (the destination, a CZIBVOKFile) by

@@ -4,9 +4,9 @@
 #include "infoblock/associated/file_records.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/find.h"
-#include "system/files/file_associated.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_associated.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
 
 namespace {
 

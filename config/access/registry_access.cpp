@@ -1,4 +1,4 @@
-#include "system/access/registry_access.h"
+#include "config/access/registry_access.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,10 +17,10 @@
 #include "infoblock/lookup/lookup_value.h"
 #include "infoblock/lookup/placeholders.h"
 #include "infoblock/storage/config_road.h"
-#include "system/files/file_actions.h"
-#include "system/files/file_tree_actions.h"
-#include "system/filesystem/file_system.h"
-#include "system/seams.h"
+#include "config/files/file_actions.h"
+#include "config/files/file_tree_actions.h"
+#include "config/filesystem/file_system.h"
+#include "config/seams.h"
 #include "infoblock/block/block_values.h"
 
 // --- File objects -------------------------------------------------------------------------

@@ -11,7 +11,7 @@
 #include "config/xml/xml_document.h"
 #include "core/strings/array_string.h"
 #include "infoblock/config_services.h"
-#include "system/filesystem/file_existence.h"
+#include "config/filesystem/file_existence.h"
 #include "core/seams.h"
 #include "core/strings/text_bytes.h"
 #include "core/time/time.h"
@@ -23,10 +23,10 @@
 #include "platform/win32/handles.h"
 #include "platform/win32/paths.h"
 #include "platform/winreg/machine_db.h"
-#include "system/files/config_cache.h"
-#include "system/files/file_actions.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/config_cache.h"
+#include "config/files/file_actions.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
 
 namespace {
 

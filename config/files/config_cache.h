@@ -6,14 +6,14 @@
 // the reference the configuration file holds for it.
 //
 // The read and delete actions are declared with the file actions
-// (system/files/file_actions.h); the write action is here.
+// (config/files/file_actions.h); the write action is here.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "infoblock/block/infoblock.h"
-#include "system/files/file_tree_actions.h"
+#include "config/files/file_tree_actions.h"
 
 // Writes the cache file of the input block; TRUE without writing for a block
 // that keeps no cache.

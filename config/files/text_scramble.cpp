@@ -1,4 +1,4 @@
-#include "system/files/text_scramble.h"
+#include "config/files/text_scramble.h"
 
 #include <array>
 #include <string>

@@ -1,7 +1,7 @@
 // The cache files of info blocks: writing, reading (with the fall-back to the
 // configuration file) and deleting, and the cache steps of the configuration
 // road.
-#include "system/files/config_cache.h"
+#include "config/files/config_cache.h"
 
 #include <memory>
 #include <string>
@@ -17,10 +17,10 @@
 #include "infoblock/block/names.h"
 #include "infoblock/storage/config_road.h"
 #include "platform/win32/files.h"
-#include "system/files/file_actions.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_system.h"
-#include "system/files/text_scramble.h"
+#include "config/files/file_actions.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
+#include "config/files/text_scramble.h"
 #include "infoblock/block/block_values.h"
 #include "infoblock/block/infoblock_config.h"
 

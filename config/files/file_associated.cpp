@@ -1,7 +1,7 @@
-#include "system/files/file_associated.h"
+#include "config/files/file_associated.h"
 
 #include "infoblock/associated/file_records.h"
-#include "system/files/file_blocks.h"
+#include "config/files/file_blocks.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKFileObjectsAssociated, CVOKInfoBlocksAssociated)
 

@@ -8,8 +8,8 @@
 #include "core/strings/string.h"
 #include "core/values.h"
 #include "infoblock/rules/action.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
 
 // Opens the input file block's interface in its open mode: 0 read, 1 write
 // appending at the end, 2 create (emptying the file). A new text file of

@@ -2,9 +2,9 @@
 // info block that carries its path ("FullPath", also its unique key). A file
 // block adds its content, version, size, times, its open file ("Interface")
 // and whether it is a temporary file to delete; text files add their text and
-// encoding, delimited files their table, and report files built from
-// resource texts their template and their columns. The parameters of a file
-// search are a block of their own.
+// encoding, delimited files their table. The parameters of a file search are
+// a block of their own. Report files built from resource texts are in
+// system/files/report_csv.h.
 #pragma once
 
 #include "core/binary/binary.h"
@@ -16,9 +16,6 @@
 #include "core/values.h"
 #include "infoblock/associated/report_blocks.h"
 #include "infoblock/block/infoblock.h"
-#include "system/files/report_columns.h"
-
-class CVOKMapStringToString;
 
 // The base of files and folders.
 class CZIBVOKFileObject : public CVOKInfoBlock {
@@ -262,83 +259,6 @@ class CZIBVOKDelimitedFile : public CZIBVOKFile {
   CVOKString m_delimitCharacters{u","};
   CVOKString m_commentCharacters;
   mBOOL m_checkForQuotes{TRUE};
-};
-
-// A report or log file built from a resource text file: the template lines
-// and the report's columns.
-class CZIBVOKResourceFileData : public CZIBVOKFile {
-  DECLARE_DYNCREATE(CZIBVOKResourceFileData)
-
- public:
-  static constexpr DWORD kClassID = 13000240;
-  explicit CZIBVOKResourceFileData(DWORD classId = kClassID);
-  ~CZIBVOKResourceFileData() override;
-
-  // For each template line that starts with "ReplaceText" (any case), the
-  // text after it split at its first "=": key before, value after (a later
-  // equal key replaces the earlier value). Always TRUE.
-  BOOL GetReplaceTexts(CVOKMapStringToString& replaceTexts) const;
-
-  // The first template line that starts with the name (any case; a longer
-  // name that begins with it matches too) gives the text after its first
-  // "=" (empty without one). FALSE when no line starts with the name.
-  BOOL GetSetting(const CString& name, CString& value) const;
-  // Fills the template lines from the application's resource text file named
-  // by "ResourceFilename", unless they are filled already. An empty name or
-  // no resources fails (16000115), as does a file the resources cannot read
-  // (their errors taken over).
-  BOOL LoadLines();
-  // "FullPath" becomes the settings "FolderPath" and "Filename", each
-  // expanded against the context; with `temporary` the folder is the private
-  // temporary folder and the name starts with "<%Application.Company%> ". An
-  // empty folder or name after expansion fails (16000148); a failed
-  // expansion takes over the resources' errors. The expanded name stays one
-  // file name: path separators and the other characters a file name cannot
-  // hold become "_", and a name of dots alone counts as empty.
-  BOOL SetReportPath(CVOKObject* context, BOOL temporary);
-  // Builds the report columns from the "ColumnName" lines once: for each
-  // name its "ColumnHeader", "ColumnCell", "ColumnEnabledDefault",
-  // "ColumnSave" and "ColumnDescription" settings. An empty name, an empty
-  // setting that is present, or a missing or empty cell fails (16000148).
-  BOOL ReadReportColumns();
-
-  CVOKArrayString& GetResourceFileData() { return m_resourceFileData; }
-  CVOKString& GetResourceFilename() { return m_resourceFilename; }
-  CVOKString& GetResourceTextFormatted() { return m_resourceTextFormatted; }
-  CZIBVOKReportColumns& GetReportColumns() { return m_reportColumns; }
-
- protected:
-  CVOKString m_resourceFilename;
-  CVOKArrayString m_resourceFileData;
-  CVOKString m_resourceTextFormatted;
-  CZIBVOKReportColumns m_reportColumns;
-};
-
-// A report file whose data is a delimited file: the delimited file is an
-// unnamed sub-block whose "FullPath" names this block's file through the
-// placeholder "<%Parent!Class=<class ID>.FullPath%>", read by
-// CZAVOKDelimitedFileRead when a lookup reaches it.
-class CZIBVOKResourceFileDataDelimited : public CZIBVOKResourceFileData {
-  DECLARE_DYNCREATE(CZIBVOKResourceFileDataDelimited)
-
- public:
-  static constexpr DWORD kClassID = 13000245;
-  explicit CZIBVOKResourceFileDataDelimited(DWORD classId = kClassID);
-  ~CZIBVOKResourceFileDataDelimited() override;
-
-  CZIBVOKDelimitedFile& GetDelimitedFile() { return m_delimitedFile; }
-
- private:
-  CZIBVOKDelimitedFile m_delimitedFile;
-};
-
-// The report file embedded in an event-log file.
-class CZIBVOKResourceFileDataDisplayEvents : public CZIBVOKResourceFileData {
-  DECLARE_DYNCREATE(CZIBVOKResourceFileDataDisplayEvents)
-
- public:
-  static constexpr DWORD kClassID = 13000252;
-  explicit CZIBVOKResourceFileDataDisplayEvents(DWORD classId = kClassID);
 };
 
 // The parameters of a file search: the name and extension patterns, the

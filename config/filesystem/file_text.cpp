@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/nls/codepage.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_system.h"
-#include "system/files/text_scramble.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
+#include "config/files/text_scramble.h"
 
 namespace {
 

@@ -233,7 +233,7 @@ class CVOKFileSystem : public CVOKInfoBlock {
   // The registered open command of the path's kind (see FileOpenShell).
   BOOL FindOpenCommand(const CString& path, CString& command);
 
-  // --- Pickers (system/filesystem/file_pickers.cpp) -------------------------------------
+  // --- Pickers (config/filesystem/file_pickers.cpp) -------------------------------------
   // A local path chosen for a block that must hold network paths has no
   // network form.
   static constexpr DWORD kErrorNoNetworkPath = 16000251;
@@ -323,7 +323,7 @@ class CVOKFileSystem : public CVOKInfoBlock {
   // its path, so of two writers only one is told it made the file.
   BOOL GetLastWriteCreated() const { return m_lastWriteCreated; }
 
-  // --- Info-block files (system/filesystem/infoblock_files.cpp) ------------------------
+  // --- Info-block files (config/filesystem/infoblock_files.cpp) ------------------------
   // Writes the block's configuration document to the file (UTF-8 with its
   // mark, lines joined with CR LF), replacing it in one atomic step; a
   // user-configured block with a ConfigID first rotates two backups. Refuses
@@ -402,6 +402,6 @@ class CVOKFileSystem : public CVOKInfoBlock {
   BOOL PrepareWrite(CZIBVOKFile* file, CZIBVOKFile& target);
 };
 
-// Installs the file steps of the configuration layer's seam
-// (infoblock/config_services.h); the file layer's start-up step calls it.
+// Installs the file steps of the configuration seam
+// (infoblock/config_services.h); InitConfigLibrary calls it.
 void VOKInstallConfigFileServices();

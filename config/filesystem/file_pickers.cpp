@@ -9,8 +9,8 @@
 #include "platform/ui/pickers.h"
 #include "platform/win32/errors.h"
 #include "platform/winreg/machine_db.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_system.h"
 
 BOOL GetUniversalPath(CVOKInfoBlock* block, const CString& path, CString& result) {
   result.Empty();

@@ -9,9 +9,9 @@
 #include "platform/win32/find.h"
 #include "platform/win32/folders.h"
 #include "platform/win32/handles.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_existence.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_existence.h"
+#include "config/filesystem/file_system.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "system/files/file_actions.h"
+#include "config/files/file_actions.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,10 +10,10 @@
 #include "infoblock/rules/block_rules.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/process.h"
-#include "system/files/file_associated.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_existence.h"
-#include "system/filesystem/file_system.h"
+#include "config/files/file_associated.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_existence.h"
+#include "config/filesystem/file_system.h"
 
 // --- Deleting and reading files -------------------------------------------------------------
 

@@ -1,4 +1,4 @@
-#include "system/filesystem/file_system.h"
+#include "config/filesystem/file_system.h"
 
 #include <algorithm>
 #include <array>
@@ -11,8 +11,8 @@
 #include "platform/win32/ascii.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
-#include "system/files/file_blocks.h"
-#include "system/filesystem/file_existence.h"
+#include "config/files/file_blocks.h"
+#include "config/filesystem/file_existence.h"
 
 namespace {
 
