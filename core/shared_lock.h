@@ -25,33 +25,21 @@ class VOK_CAPABILITY("mutex") CVOKSharedLock {
   CVOKSharedLock& operator=(const CVOKSharedLock&) = delete;
 
   void lock() VOK_ACQUIRE() {
-#if VOK_LOCK_ORDER_CHECKS
-    vok_lock_order::CheckTaking(this, m_level, m_name);
-#endif
+    Taking();
     m_mutex.lock();
-#if VOK_LOCK_ORDER_CHECKS
-    vok_lock_order::Taken(this, m_level, m_name);
-#endif
+    Took();
   }
   void unlock() VOK_RELEASE() {
-#if VOK_LOCK_ORDER_CHECKS
-    vok_lock_order::Released(this);
-#endif
+    GivingBack();
     m_mutex.unlock();
   }
   void lock_shared() VOK_ACQUIRE_SHARED() {
-#if VOK_LOCK_ORDER_CHECKS
-    vok_lock_order::CheckTaking(this, m_level, m_name);
-#endif
+    Taking();
     m_mutex.lock_shared();
-#if VOK_LOCK_ORDER_CHECKS
-    vok_lock_order::Taken(this, m_level, m_name);
-#endif
+    Took();
   }
   void unlock_shared() VOK_RELEASE_SHARED() {
-#if VOK_LOCK_ORDER_CHECKS
-    vok_lock_order::Released(this);
-#endif
+    GivingBack();
     m_mutex.unlock_shared();
   }
 
@@ -59,6 +47,23 @@ class VOK_CAPABILITY("mutex") CVOKSharedLock {
   const char* GetName() const { return m_name; }
 
  private:
+  // The order checks of both holds (debug builds).
+  void Taking() const {
+#if VOK_LOCK_ORDER_CHECKS
+    vok_lock_order::CheckTaking(this, m_level, m_name);
+#endif
+  }
+  void Took() const {
+#if VOK_LOCK_ORDER_CHECKS
+    vok_lock_order::Taken(this, m_level, m_name);
+#endif
+  }
+  void GivingBack() const {
+#if VOK_LOCK_ORDER_CHECKS
+    vok_lock_order::Released(this);
+#endif
+  }
+
   std::shared_mutex m_mutex;
   VOKLockLevel m_level;
   const char* m_name;
