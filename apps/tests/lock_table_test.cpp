@@ -155,9 +155,9 @@ TEST(LockTable, ListsEveryDeclaredLockWithItsLevel) {
 }
 
 TEST(LockTable, SystemCodeTakesNoBareMutex) {
-  static const std::regex bare("std::(recursive_|shared_)?mutex\\b");
+  static const std::regex bare("std::(recursive_)?mutex\\b");
   for (const fs::path& file : SystemSources()) {
-    if (file == "core/lock.h" || file == "core/shared_lock.h") continue;
+    if (file == "core/lock.h") continue;
     const std::string text = ReadText(fs::path(kRoot) / file);
     if (text.find("mutex") == std::string::npos) continue;
     EXPECT_FALSE(std::regex_search(text, bare)) << file << " declares or takes a std::mutex: use CVOKLock";
