@@ -2,7 +2,7 @@
 // levelled lock (core/lock.h) that readers hold together and a writer alone.
 #pragma once
 
-#include <shared_mutex>
+#include <pthread.h>
 
 #include "core/lock.h"
 #include "core/thread_safety.h"
@@ -17,7 +17,10 @@
 // (lock_shared) and one thread alone to change it (lock), with its level
 // and name; both holds are checked against the order alike. A thread never
 // takes it again while it holds it, shared or not (a writer waiting between
-// two shared holds of one thread would stop both).
+// two shared holds of one thread would stop both). A writer that waits
+// keeps new readers out until it has had its turn, so readers that keep
+// coming one after another never starve it (glibc's reader-writer lock
+// preferring writers; std::shared_mutex promises no order).
 class VOK_CAPABILITY("mutex") CVOKSharedLock {
  public:
   constexpr CVOKSharedLock(VOKLockLevel level, const char* name) noexcept : m_level(level), m_name(name) {}
@@ -26,21 +29,21 @@ class VOK_CAPABILITY("mutex") CVOKSharedLock {
 
   void lock() VOK_ACQUIRE() {
     Taking();
-    m_mutex.lock();
+    pthread_rwlock_wrlock(&m_lock);
     Took();
   }
   void unlock() VOK_RELEASE() {
     GivingBack();
-    m_mutex.unlock();
+    pthread_rwlock_unlock(&m_lock);
   }
   void lock_shared() VOK_ACQUIRE_SHARED() {
     Taking();
-    m_mutex.lock_shared();
+    pthread_rwlock_rdlock(&m_lock);
     Took();
   }
   void unlock_shared() VOK_RELEASE_SHARED() {
     GivingBack();
-    m_mutex.unlock_shared();
+    pthread_rwlock_unlock(&m_lock);
   }
 
   VOKLockLevel GetLevel() const { return m_level; }
@@ -64,7 +67,7 @@ class VOK_CAPABILITY("mutex") CVOKSharedLock {
 #endif
   }
 
-  std::shared_mutex m_mutex;
+  pthread_rwlock_t m_lock = PTHREAD_RWLOCK_WRITER_NONRECURSIVE_INITIALIZER_NP;
   VOKLockLevel m_level;
   const char* m_name;
 };
