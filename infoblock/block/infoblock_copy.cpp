@@ -271,7 +271,7 @@ BOOL CVOKInfoBlock::SetSubBlockOrder(const CVOKArrayPtr& blocks) {
   if (!permutation) return ErrorFail();
   std::vector<std::unique_ptr<CZZVOKInfoBlockSubBlockInfo>> reordered;
   reordered.reserve(records.size());
-  const CVOKSharedListChange change(this);
+  const CVOKSharedListChange change;
   for (size_t index : order) reordered.push_back(std::move(records[index]));
   records = std::move(reordered);
   return TRUE;

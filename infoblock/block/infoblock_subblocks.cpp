@@ -90,7 +90,7 @@ void CVOKInfoBlock::RemoveRecordAt(INT index) {
   if (index < 0 || index >= static_cast<INT>(records.size())) return;
   std::unique_ptr<CZZVOKInfoBlockSubBlockInfo> record;
   {
-    const CVOKSharedListChange change(this);
+    const CVOKSharedListChange change;
     record = std::move(records[static_cast<size_t>(index)]);
     records.erase(records.begin() + index);
     if (CVOKInfoBlock* child = record->GetBlock()) child->ForgetHolder(this);
@@ -195,7 +195,7 @@ void CVOKInfoBlock::AddSubBlock(CVOKInfoBlock* child, int flag, const CString& n
   record->m_block = child;
   record->m_owns = false;
   record->SetSavedWithParent(flag != 0);
-  const CVOKSharedListChange change(this);
+  const CVOKSharedListChange change;
   if (child->m_parent == nullptr && !IsDescendantOf(child)) child->m_parent = this;
   m_subBlocks.m_records.push_back(std::move(record));
   child->AddHolder(this);
@@ -231,7 +231,7 @@ CVOKInfoBlock* CVOKInfoBlock::CreateSubBlock(const CRuntimeClass* runtimeClass, 
     block->m_parent = this;
   }
   {
-    const CVOKSharedListChange change(this);
+    const CVOKSharedListChange change;
     auto& records = m_subBlocks.m_records;
     if (position < 0 || position >= static_cast<INT>(records.size())) {
       records.push_back(std::move(record));
@@ -330,7 +330,7 @@ CVOKInfoBlock* CVOKInfoBlock::TakeOutSubBlockAt(INT index, BOOL* owned) {
   if (child == nullptr) return nullptr;
   std::unique_ptr<CZZVOKInfoBlockSubBlockInfo> record;
   {
-    const CVOKSharedListChange change(this);
+    const CVOKSharedListChange change;
     record = std::move(records[static_cast<size_t>(index)]);
     records.erase(records.begin() + index);
     child->ForgetHolder(this);
@@ -368,7 +368,7 @@ BOOL CVOKInfoBlock::MoveSubBlocks(const CVOKArrayPtr& blocks) {
   if (!GetSubBlockIndices(blocks, indices)) return FALSE;
   std::sort(indices.begin(), indices.end());
   auto& records = m_subBlocks.m_records;
-  const CVOKSharedListChange change(this);
+  const CVOKSharedListChange change;
   for (INT index : indices) {
     if (index == 0) return FALSE;
     std::swap(records[static_cast<size_t>(index)], records[static_cast<size_t>(index - 1)]);
@@ -382,7 +382,7 @@ BOOL CVOKInfoBlock::MoveSubBlocksDown(const CVOKArrayPtr& blocks) {
   std::sort(indices.rbegin(), indices.rend());
   auto& records = m_subBlocks.m_records;
   const INT last = static_cast<INT>(records.size()) - 1;
-  const CVOKSharedListChange change(this);
+  const CVOKSharedListChange change;
   for (INT index : indices) {
     if (index >= last) return FALSE;
     std::swap(records[static_cast<size_t>(index)], records[static_cast<size_t>(index + 1)]);

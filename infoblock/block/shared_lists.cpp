@@ -18,18 +18,6 @@ thread_local int t_sharedListsReads = 0;
 constexpr size_t kMostMarkedLists = 16;
 constinit std::array<std::atomic<const CVOKInfoBlock*>, kMostMarkedLists> g_markedLists{};
 
-// Longer parent chains than this are a fault of their own: the climb ends.
-constexpr int kMostSharedListLinks = 4096;
-
-// TRUE when other threads may list the block's sub-blocks while it changes.
-bool IsListedByOthers(const CVOKInfoBlock* block) {
-  if (VOKIsListSharedByThreads(block)) return true;
-  for (int links = 0; block != nullptr && links < kMostSharedListLinks; ++links, block = block->GetParent()) {
-    if (block->GetWalkStop() != 0) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void VOKMarkListSharedByThreads(const CVOKInfoBlock* block) {
@@ -72,12 +60,6 @@ CVOKSharedListsRead::~CVOKSharedListsRead() VOK_NO_THREAD_SAFETY_ANALYSIS {
   if (m_counted && --t_sharedListsReads == 0) g_sharedListsLock.unlock_shared();
 }
 
-CVOKSharedListChange::CVOKSharedListChange(const CVOKInfoBlock* block) VOK_NO_THREAD_SAFETY_ANALYSIS {
-  if (!IsListedByOthers(block)) return;
-  g_sharedListsLock.lock();
-  m_held = true;
-}
+CVOKSharedListChange::CVOKSharedListChange() VOK_NO_THREAD_SAFETY_ANALYSIS { g_sharedListsLock.lock(); }
 
-CVOKSharedListChange::~CVOKSharedListChange() VOK_NO_THREAD_SAFETY_ANALYSIS {
-  if (m_held) g_sharedListsLock.unlock();
-}
+CVOKSharedListChange::~CVOKSharedListChange() VOK_NO_THREAD_SAFETY_ANALYSIS { g_sharedListsLock.unlock(); }

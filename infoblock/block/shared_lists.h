@@ -1,17 +1,18 @@
 // The sub-block lists that one thread changes while others list them.
 //
-// The tree below a block whose action runs on a thread of its own (its walk
-// mark set, from before the thread starts until it lets go) is changed by
-// that thread as it runs (and by a thread that changes a paused one's tree),
-// while other threads that climb from inside it (a lane of the real-time
-// processor, a dialog of the console on a running tree) list its sub-blocks
-// in their walks. A block that every thread reaches and any may add to (the
-// application-wide objects) is marked as such (VOKMarkListSharedByThreads).
-// A change of such a list holds g_sharedListsLock whole; the walks that list
-// sub-blocks around other threads' blocks, and the searches of a marked
-// block's list, hold it shared. One lock serves every tree: one climb
-// crosses several threads' trees (a lane's passes the processor's and the
-// service's), and no second lock of the innermost level is taken under one.
+// A block whose action runs on a thread of its own changes blocks as it
+// runs, its own tree's and others' (the assignments processor starts
+// assignments in the configured tree), while other threads list the same
+// trees: a lookup that climbs from inside a running block's tree (a lane of
+// the real-time processor, a dialog of the console on a running job) walks
+// the trees of its ancestors and makes a name index of the whole tree, and
+// every thread searches the application-wide objects while any may add one
+// (a block marked as shared by threads, VOKMarkListSharedByThreads). So every
+// change of a sub-block list holds g_sharedListsLock whole, for the list's
+// records and links only; the walks that list sub-blocks around a block, and
+// the searches of a marked block's own list, hold it shared. One lock serves
+// every tree: one climb crosses several threads' trees, and no second lock of
+// the innermost level is taken under one.
 //
 // Only lists are read under the shared hold (the records, the blocks'
 // names, classes and walk marks), never a lookup, an action or a read
@@ -26,9 +27,8 @@
 
 class CVOKInfoBlock;
 
-// The sub-block lists in trees of blocks that run on threads of their own,
-// and those of blocks marked as shared by threads: changed under it whole,
-// listed by other threads under it shared.
+// The sub-block lists: changed under it whole, listed by the walks around a
+// block and searched (a marked block's) under it shared.
 extern constinit CVOKSharedLock g_sharedListsLock;
 
 // Marks the block as one every thread reaches and any may add sub-blocks to
@@ -56,18 +56,13 @@ class CVOKSharedListsRead {
   bool m_counted = false;
 };
 
-// Holds g_sharedListsLock whole for its scope when the block's list is one
-// other threads list: the block is marked as shared by threads, or it or an
-// ancestor runs on a thread of its own. Takes nothing otherwise. Only the
-// list's records and the links of the blocks added or taken out change in
-// its scope: no block is made, named or deleted.
+// Holds g_sharedListsLock whole for its scope: a change of a sub-block
+// list. Only the list's records and the links of the blocks added or taken
+// out change in its scope: no block is made, named or deleted.
 class CVOKSharedListChange {
  public:
-  explicit CVOKSharedListChange(const CVOKInfoBlock* block);
+  CVOKSharedListChange();
   ~CVOKSharedListChange();
   CVOKSharedListChange(const CVOKSharedListChange&) = delete;
   CVOKSharedListChange& operator=(const CVOKSharedListChange&) = delete;
-
- private:
-  bool m_held = false;
 };
