@@ -1,6 +1,6 @@
 // The table of locks in docs/locks.md agrees with the code: every lock
-// declared in the system's sources (a CVOKLock or CVOKRecursiveLock with its
-// level and name) has its row with that level, and every row names a lock
+// declared in the system's sources (a CVOKLock, CVOKRecursiveLock or
+// CVOKSharedLock with its level and name) has its row with that level, and every row names a lock
 // that is declared. And the system's code declares no mutex but through the
 // lock type.
 #include <gtest/gtest.h>
@@ -86,7 +86,7 @@ std::map<std::string, Declared> DeclaredLocks() {
   const std::map<std::string, int> levels = LevelNumbers();
   std::map<std::string, Declared> locks;
   static const std::regex one(
-      "CVOK(?:Recursive)?Lock\\s+[A-Za-z_][A-Za-z0-9_]*\\s*\\{\\s*(kVOKLock[A-Za-z]+)\\s*,\\s*\"([^\"]+)\"");
+      "CVOK(?:Recursive|Shared)?Lock\\s+[A-Za-z_][A-Za-z0-9_]*\\s*\\{\\s*(kVOKLock[A-Za-z]+)\\s*,\\s*\"([^\"]+)\"");
   static const std::regex many("VOKMakeLocks<[0-9]+>\\(\\s*(kVOKLock[A-Za-z]+)\\s*,\\s*\"([^\"]+)\"");
   for (const fs::path& file : SystemSources()) {
     if (file == "core/lock.h") continue;  // the type's own examples

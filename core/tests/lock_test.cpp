@@ -1,6 +1,7 @@
 // The system's lock: it locks, waits with a condition, and in debug builds
 // stops a thread that takes locks out of their order, naming both.
 #include "core/lock.h"
+#include "core/shared_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,36 @@ TEST(LockTest, GivenBackLocksNoLongerCount) {
   EXPECT_FALSE(vok_lock_order::IsHeld(&leaf));
 }
 
+// Readers hold the shared lock together: the second one does not wait for
+// the first to give it back. A writer waits for both, and its change is
+// seen whole by the readers after it.
+TEST(LockTest, SharedLockHasReadersTogetherAndOneWriter) {
+  CVOKSharedLock lock{kVOKLockInnermost, "shared test lock"};
+  std::atomic<bool> readerIn{false};
+  std::atomic<bool> release{false};
+  std::thread reader([&] {
+    CVOKSharedLockGuard shared(lock);
+    EXPECT_TRUE(vok_lock_order::IsHeld(&lock) || !VOK_LOCK_ORDER_CHECKS);
+    readerIn = true;
+    while (!release) std::this_thread::yield();
+  });
+  while (!readerIn) std::this_thread::yield();
+  {
+    // Taken while the other reader holds it, so never a wait for the release.
+    CVOKSharedLockGuard shared(lock);
+    release = true;
+  }
+  reader.join();
+  int value = 0;
+  std::thread writer([&] {
+    CVOKLockGuard exclusive(lock);
+    value = 7;
+  });
+  writer.join();
+  CVOKSharedLockGuard shared(lock);
+  EXPECT_EQ(value, 7);
+}
+
 #if VOK_LOCK_ORDER_CHECKS
 
 class LockOrderDeathTest : public ::testing::Test {
@@ -99,6 +130,17 @@ TEST_F(LockOrderDeathTest, TwoTablesOrTwoLeavesDoNotNest) {
 TEST_F(LockOrderDeathTest, ALockTakenAgainByItsHolderStops) {
   CVOKLock lock{kVOKLockComponent, "own lock"};
   EXPECT_DEATH(TakeTwice(lock, nullptr), "taking \"own lock\" \\(level 0\\) while holding \"own lock\"");
+}
+
+// Asks for the shared lock whole while this thread reads under it.
+void WriteWhileReading(CVOKSharedLock& lock) VOK_NO_THREAD_SAFETY_ANALYSIS {
+  CVOKSharedLockGuard shared(lock);
+  lock.lock();
+}
+
+TEST_F(LockOrderDeathTest, ASharedLockTakenAgainByItsReaderStops) {
+  CVOKSharedLock lock{kVOKLockInnermost, "g_sharedTree"};
+  EXPECT_DEATH(WriteWhileReading(lock), "taking \"g_sharedTree\" \\(level 5\\) while holding \"g_sharedTree\"");
 }
 
 TEST_F(LockOrderDeathTest, AnActionUnderATableLockStops) {

@@ -14,6 +14,7 @@
 #include "infoblock/block/infoblock.h"
 #include "infoblock/block/names.h"
 #include "infoblock/block/subblock_lists.h"
+#include "infoblock/block/shared_lists.h"
 
 namespace {
 
@@ -270,6 +271,7 @@ BOOL CVOKInfoBlock::SetSubBlockOrder(const CVOKArrayPtr& blocks) {
   if (!permutation) return ErrorFail();
   std::vector<std::unique_ptr<CZZVOKInfoBlockSubBlockInfo>> reordered;
   reordered.reserve(records.size());
+  const CVOKSharedListChange change;
   for (size_t index : order) reordered.push_back(std::move(records[index]));
   records = std::move(reordered);
   return TRUE;

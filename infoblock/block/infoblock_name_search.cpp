@@ -22,6 +22,7 @@
 
 #include "core/strings/no_case.h"
 #include "infoblock/block/infoblock.h"
+#include "infoblock/block/shared_lists.h"
 #include "platform/win32/ascii.h"
 
 namespace {
@@ -102,6 +103,7 @@ std::uint64_t NamePrint(size_t hash) { return (hash >> 12) & 0xFF; }
 CVOKInfoBlock* CVOKInfoBlock::FindDirectSubBlockNamed(std::u16string_view given) const {
   const size_t zero = given.find(u'\0');
   const std::u16string_view name = zero == std::u16string_view::npos ? given : given.substr(0, zero);
+  const CVOKSharedListsRead reading(this);
   const INT count = GetSubBlockCountDirect();
   const auto read = [&](INT from) -> CVOKInfoBlock* {
     for (INT i = from; i < count; ++i) {
@@ -195,6 +197,9 @@ BOOL CVOKInfoBlock::MayHoldNamedBelow(const CString& name, BOOL aroundToo) const
   const std::u16string_view text = name.view();
   // Names are compared up to their first zero character: leave those to the walk.
   if (text.find(u'\0') != std::u16string_view::npos) return TRUE;
+  // The index lists the sub-blocks of the whole tree, some of which other
+  // threads may change as they run.
+  const CVOKSharedListsRead reading;
   // The top of the parent chain. Each link must be a sub-block record, so
   // that this block, and every block of its chain, lies in the top's tree.
   const CVOKInfoBlock* top = this;

@@ -12,6 +12,7 @@
 #include "infoblock/block/infoblock.h"
 #include "infoblock/block/names.h"
 #include "infoblock/block/infoblock_rare_internal.h"
+#include "infoblock/block/shared_lists.h"
 
 constinit CVOKLock g_appliedClassesLock{kVOKLockLeaf, "g_appliedClassesLock"};
 
@@ -87,11 +88,15 @@ BOOL CVOKInfoBlock::IsLinkedFrom(const CVOKInfoBlock* holder) const {
 void CVOKInfoBlock::RemoveRecordAt(INT index) {
   auto& records = m_subBlocks.m_records;
   if (index < 0 || index >= static_cast<INT>(records.size())) return;
-  std::unique_ptr<CZZVOKInfoBlockSubBlockInfo> record = std::move(records[static_cast<size_t>(index)]);
-  records.erase(records.begin() + index);
-  CVOKInfoBlock* child = record->GetBlock();
-  if (child != nullptr) child->ForgetHolder(this);
-  if (record->OwnsBlock() && m_lastCreated == child) m_lastCreated = nullptr;
+  std::unique_ptr<CZZVOKInfoBlockSubBlockInfo> record;
+  {
+    const CVOKSharedListChange change;
+    record = std::move(records[static_cast<size_t>(index)]);
+    records.erase(records.begin() + index);
+    if (CVOKInfoBlock* child = record->GetBlock()) child->ForgetHolder(this);
+  }
+  if (record->OwnsBlock() && m_lastCreated == record->GetBlock()) m_lastCreated = nullptr;
+  // Deleted once out of every walk's reach, with the lock given back.
   record.reset();
 }
 
@@ -186,11 +191,12 @@ void CVOKInfoBlock::AddSubBlock(CVOKInfoBlock* child, int flag, const CString& n
   }
   // The first holder becomes the parent, unless the parent chain would then
   // lead back to the child (a walk up the chain would never end).
-  if (child->m_parent == nullptr && !IsDescendantOf(child)) child->m_parent = this;
   auto record = std::make_unique<CZZVOKInfoBlockSubBlockInfo>();
   record->m_block = child;
   record->m_owns = false;
   record->SetSavedWithParent(flag != 0);
+  const CVOKSharedListChange change;
+  if (child->m_parent == nullptr && !IsDescendantOf(child)) child->m_parent = this;
   m_subBlocks.m_records.push_back(std::move(record));
   child->AddHolder(this);
 }
@@ -216,19 +222,25 @@ CVOKInfoBlock* CVOKInfoBlock::CreateSubBlock(const CRuntimeClass* runtimeClass, 
   auto record = std::make_unique<CZZVOKInfoBlockSubBlockInfo>();
   record->m_block = created;
   record->m_owns = true;
-  CZZVOKInfoBlockSubBlockInfo* stored = record.get();
-  auto& records = m_subBlocks.m_records;
-  if (position < 0 || position >= static_cast<INT>(records.size())) {
-    records.push_back(std::move(record));
-  } else {
-    records.insert(records.begin() + position, std::move(record));
+  // Named and linked before it joins the list, where other threads' walks
+  // may meet it. (An object that is no block is held all the same.)
+  CVOKInfoBlock* block = record->GetBlock();
+  if (block != nullptr) {
+    if (!name.IsEmpty()) block->SetName(name);
+    record->SetSavedWithParent(flag != 0);
+    block->m_parent = this;
   }
-  CVOKInfoBlock* block = stored->GetBlock();
+  {
+    const CVOKSharedListChange change;
+    auto& records = m_subBlocks.m_records;
+    if (position < 0 || position >= static_cast<INT>(records.size())) {
+      records.push_back(std::move(record));
+    } else {
+      records.insert(records.begin() + position, std::move(record));
+    }
+    if (block != nullptr) block->AddHolder(this);
+  }
   if (block == nullptr) return nullptr;
-  if (!name.IsEmpty()) block->SetName(name);
-  stored->SetSavedWithParent(flag != 0);
-  block->m_parent = this;
-  block->AddHolder(this);
   m_lastCreated = block;
   return block;
 }
@@ -316,11 +328,15 @@ CVOKInfoBlock* CVOKInfoBlock::TakeOutSubBlockAt(INT index, BOOL* owned) {
   if (index < 0 || index >= static_cast<INT>(records.size())) return nullptr;
   CVOKInfoBlock* child = records[static_cast<size_t>(index)]->GetBlock();
   if (child == nullptr) return nullptr;
-  std::unique_ptr<CZZVOKInfoBlockSubBlockInfo> record = std::move(records[static_cast<size_t>(index)]);
-  records.erase(records.begin() + index);
+  std::unique_ptr<CZZVOKInfoBlockSubBlockInfo> record;
+  {
+    const CVOKSharedListChange change;
+    record = std::move(records[static_cast<size_t>(index)]);
+    records.erase(records.begin() + index);
+    child->ForgetHolder(this);
+  }
   if (owned != nullptr) *owned = record->m_owns ? TRUE : FALSE;
   record->m_owns = false;  // the record no longer deletes the block
-  child->ForgetHolder(this);
   if (m_lastCreated == child) m_lastCreated = nullptr;
   return child;
 }
@@ -352,6 +368,7 @@ BOOL CVOKInfoBlock::MoveSubBlocks(const CVOKArrayPtr& blocks) {
   if (!GetSubBlockIndices(blocks, indices)) return FALSE;
   std::sort(indices.begin(), indices.end());
   auto& records = m_subBlocks.m_records;
+  const CVOKSharedListChange change;
   for (INT index : indices) {
     if (index == 0) return FALSE;
     std::swap(records[static_cast<size_t>(index)], records[static_cast<size_t>(index - 1)]);
@@ -365,6 +382,7 @@ BOOL CVOKInfoBlock::MoveSubBlocksDown(const CVOKArrayPtr& blocks) {
   std::sort(indices.rbegin(), indices.rend());
   auto& records = m_subBlocks.m_records;
   const INT last = static_cast<INT>(records.size()) - 1;
+  const CVOKSharedListChange change;
   for (INT index : indices) {
     if (index >= last) return FALSE;
     std::swap(records[static_cast<size_t>(index)], records[static_cast<size_t>(index + 1)]);
@@ -493,6 +511,7 @@ BOOL CVOKInfoBlock::HasSubBlockNamed(const CString& name) {
 CVOKInfoBlock* CVOKInfoBlock::FindSubBlockOfClass(const CRuntimeClass* runtimeClass, BOOL single,
                                                   BOOL derivedAllowed) const {
   if (runtimeClass == nullptr) return nullptr;
+  const CVOKSharedListsRead reading(this);
   CVOKInfoBlock* match = nullptr;
   for (const auto& record : m_subBlocks.m_records) {
     CVOKInfoBlock* child = record->GetBlock();

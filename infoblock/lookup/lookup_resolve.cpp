@@ -13,6 +13,7 @@
 #include "infoblock/rules/action.h"
 #include "infoblock/associated/associated.h"
 #include "infoblock/errors/error_record.h"
+#include "infoblock/block/shared_lists.h"
 #include "infoblock/rules/action_thread.h"
 #include "infoblock/storage/config_road.h"
 #include "platform/win32/ascii.h"
@@ -110,6 +111,8 @@ bool Walkable(const CVOKInfoBlock* owner, const CVOKInfoBlock* child) {
 
 void VOKCollectDescendants(CVOKInfoBlock* block, std::vector<CVOKInfoBlock*>& out,
                            std::unordered_set<const void*>& seen) {
+  // The walk may enter a tree that another thread changes as it runs.
+  const CVOKSharedListsRead reading;
   std::vector<CVOKInfoBlock*> level{block};
   std::unordered_set<const void*> walked{block};
   while (!level.empty()) {
@@ -304,7 +307,10 @@ CVOKObject* CVOKLookup::LookupPathResolve(BOOL noAncestor, CVOKInfoBlock* curren
   // or the name holds a zero character, which the comparisons treat apart).
   const bool aroundRead = stepName != nullptr && current->GetShapeStamp() == shapeBefore &&
                           stepName->GetCString().view().find(u'\0') == std::u16string_view::npos;
+  // The walks below list sub-blocks that other threads may change as they
+  // run; each holds the lists still until its candidates are reduced.
   if (!aroundRead) {
+    const CVOKSharedListsRead reading;
     CVOKLookupResolution::Candidates(current, candidates, seen);
     if (!m_exactClass) {
       std::vector<CVOKInfoBlock*> exact = candidates;
@@ -317,12 +323,14 @@ CVOKObject* CVOKLookup::LookupPathResolve(BOOL noAncestor, CVOKInfoBlock* curren
   // walks below would find nothing.
   if (candidates.empty()) {
     if (stepName == nullptr || current->MayHoldNamedBelow(stepName->GetCString(), FALSE)) {
+      const CVOKSharedListsRead reading;
       CVOKLookupResolution::Descendants(current, candidates, seen);
       CVOKLookupResolution::Reduce(candidates, step, m_exactClass);
     }
     if (candidates.empty() && !noAncestor) {
       if (CVOKInfoBlock* ancestor = FindInAncestors(current, step)) return ancestor;
       if (stepName == nullptr || current->MayHoldNamedBelow(stepName->GetCString(), TRUE)) {
+        const CVOKSharedListsRead reading;
         for (CVOKInfoBlock* up = current->GetParent(); up != nullptr; up = up->GetParent()) {
           CVOKLookupResolution::Descendants(up, candidates, seen);
         }

@@ -17,18 +17,20 @@
 
 namespace {
 
-// An action whose thread adds and removes blocks of the name the lookups
-// look for, in its own tree, until it is stopped; it leaves one "Result".
+// An action whose thread adds and removes blocks of a name (by default the
+// one the lookups look for), in its own tree, until it is stopped; it leaves
+// one "Result".
 class CChangingAction : public CVOKAction {
  public:
   std::atomic<int> rounds{0};
+  const char16_t* changedName = u"Target";
 
   BOOL ExecuteOnInput() override {
     CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(u"Result"), -1);
     while (!CheckPauseAndStop()) {
       CVOKInfoBlock* inner = CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(u"Inner"), -1);
       if (inner != nullptr) {
-        inner->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(u"Target"), -1);
+        inner->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(changedName), -1);
         RemoveSubBlock(inner);
       }
       ++rounds;
@@ -93,6 +95,43 @@ TEST_F(LookupRunningThreadTest, TheWalkLeavesARunningTreeOutUntilItsThreadLetsGo
   ASSERT_NE(result, nullptr);
   EXPECT_EQ(static_cast<CVOKInfoBlock*>(result)->GetParent(), &m_action);
   EXPECT_EQ(Find(u"Target"), m_target);
+}
+
+// A lookup that starts inside the running block's tree, on another thread,
+// climbs through that block and lists its sub-blocks while the block's
+// thread adds and removes some: it reaches the blocks around it and what the
+// run made, and never reads a list in the middle of a change (as a real-time
+// lane's lookups climb through the processor's block). Each walk passes the
+// blocks the run adds and removes ("Changing").
+TEST_F(LookupRunningThreadTest, AClimbListsAnAncestorRunningOnAnotherThreadWhileItChanges) {
+  CVOKInfoBlock* lane = m_action.CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(u"Lane"), -1);
+  ASSERT_NE(lane, nullptr);
+  CVOKInfoBlock* start = lane->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(u"Start"), -1);
+  ASSERT_NE(start, nullptr);
+  CVOKInfoBlock* own = lane->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(u"Own"), -1);
+  ASSERT_NE(own, nullptr);
+  m_action.changedName = u"Changing";
+
+  ASSERT_TRUE(m_action.Run(nullptr, TRUE));
+  ASSERT_TRUE(WaitUntil([&] { return m_action.rounds.load() > 0; }));
+  std::atomic<int> wrong{0};
+  std::atomic<int> resultMissing{0};
+  std::thread finder([&] {
+    const CVOKThreadInfoScope scope;
+    for (int i = 0; i < 300; ++i) {
+      if (CVOKLookup(CString(u"Target")).Resolve(start, FALSE) != m_target) ++wrong;
+      if (CVOKLookup(CString(u"Own")).Resolve(start, FALSE) != own) ++wrong;
+      if (CVOKLookup(CString(u"Action")).Resolve(start, FALSE) != &m_action) ++wrong;
+      // Made by the run before its first round and kept until it ends.
+      CVOKObject* result = CVOKLookup(CString(u"Result")).Resolve(start, FALSE);
+      if (result == nullptr || static_cast<CVOKInfoBlock*>(result)->GetParent() != &m_action) ++resultMissing;
+    }
+  });
+  finder.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(resultMissing.load(), 0);
+  ASSERT_TRUE(m_action.StopAndWait(TRUE, nullptr));
+  ASSERT_TRUE(WaitUntil([&] { return m_action.IsDone() != FALSE; }));
 }
 
 }  // namespace

@@ -125,6 +125,11 @@ BOOL CZAVOKMapiStoreOpenPublicFolders::Execute(CVOKObject* object) {
   auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, object);
   if (session == nullptr) return ErrorFail();
   CZIBVOKMapiStorePublicFolders& publicStore = session->GetPublicFoldersStore();
+  // One thread fills and opens the public-folder store of a shared session;
+  // the others wait and find it filled (the store's lock, which the open
+  // takes again).
+  const CVOKObjectLock filling(&publicStore);
+  if (!filling.IsLocked()) return ErrorFail();
   if (publicStore.GetEntryID().GetSize() != 0) return TRUE;
 
   // The stores list, read through its lookup so that it is filled on the

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "infoblock/lookup/lookup_resolution.h"
@@ -223,6 +225,48 @@ TEST_F(AppTest, ApplicationWideObjectsAreMadeOnceInOrder) {
   ASSERT_NE(product, nullptr);
   EXPECT_EQ(AppWideObjectGet(RUNTIME_CLASS(CZIBVOKProductInfo)), product);
   EXPECT_EQ(AppWideObjectGet(nullptr), nullptr);
+}
+
+// The application-wide objects are searched by every thread, by class (a
+// lookup's class step answers an object already made without the
+// find-or-make's lock) and by name, while another thread has objects made on
+// their first use: each search meets the list whole, before or after an
+// object joins it.
+using AppWideObjectsThreadsTest = AppTest;
+
+TEST_F(AppWideObjectsThreadsTest, SearchesMeetTheListWholeWhileAnotherThreadAddsToIt) {
+  CTestApp app(ProgramFolder());
+  CZIBVOKAppWideObjects& objects = app.GetAppWideObjects();
+  ASSERT_TRUE(objects.Initialize());
+  CVOKInfoBlock* outlook = AppWideObjectGet(RUNTIME_CLASS(CZIBVOKProductInfoOutlook));
+  ASSERT_NE(outlook, nullptr);
+  std::atomic<bool> searching{false};
+  std::atomic<bool> made{false};
+  std::atomic<int> wrong{0};
+  std::thread searcher([&] {
+    const CVOKLookup byClass(RUNTIME_CLASS(CZIBVOKProductInfoOutlook));
+    const CVOKLookup byName(CString(u"AppWideObjects.ProductInfoOutlook"));
+    searching = true;
+    // While the objects are made, and as many searches again after.
+    for (int after = 0; after < 200;) {
+      if (VOKFindByLookup(&objects, byClass, TRUE) != outlook) ++wrong;
+      if (VOKFindByLookup(&app, byName, FALSE) != outlook) ++wrong;
+      if (made) ++after;
+    }
+  });
+  while (!searching) std::this_thread::yield();
+  const std::vector<const CRuntimeClass*> classes = {RUNTIME_CLASS(CZIBVOKProductInfo), RUNTIME_CLASS(CTestWideObject),
+                                                     RUNTIME_CLASS(CVOKInfoBlock)};
+  std::vector<CVOKInfoBlock*> madeObjects;
+  for (const CRuntimeClass* runtimeClass : classes) madeObjects.push_back(AppWideObjectGet(runtimeClass));
+  made = true;
+  searcher.join();
+  EXPECT_EQ(wrong.load(), 0);
+  for (size_t i = 0; i < classes.size(); ++i) {
+    ASSERT_NE(madeObjects[i], nullptr);
+    EXPECT_EQ(madeObjects[i]->GetRuntimeClass(), classes[i]);
+    EXPECT_EQ(AppWideObjectGet(classes[i]), madeObjects[i]) << "made once";
+  }
 }
 
 // A lookup that names an application-wide object's class finds it, made on

@@ -6,6 +6,7 @@
 
 #include "core/lock.h"
 #include "core/seams.h"
+#include "infoblock/block/shared_lists.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "system/access/dll_stub.h"
 
@@ -32,9 +33,17 @@ constinit CVOKLock g_appWideObjectsLock{kVOKLockTable, "g_appWideObjectsLock"};
 
 IMPLEMENT_DYNCREATE(CZIBVOKAppWideObjects, CVOKInfoBlock)
 
-CZIBVOKAppWideObjects::CZIBVOKAppWideObjects(DWORD classId) : CVOKInfoBlock(classId) {}
+// Every thread searches the objects by name and class while one of them may
+// add the object it asked for: the list's searches and changes hold the
+// shared lists' lock.
+CZIBVOKAppWideObjects::CZIBVOKAppWideObjects(DWORD classId) : CVOKInfoBlock(classId) {
+  VOKMarkListSharedByThreads(this);
+}
 
-CZIBVOKAppWideObjects::~CZIBVOKAppWideObjects() { RemoveAllObjects(); }
+CZIBVOKAppWideObjects::~CZIBVOKAppWideObjects() {
+  RemoveAllObjects();
+  VOKUnmarkListSharedByThreads(this);
+}
 
 BOOL CZIBVOKAppWideObjects::Initialize() {
   for (DWORD classId : kObjectClassIds) {

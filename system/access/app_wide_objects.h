@@ -13,7 +13,12 @@
 // (CZIBVOKAppWideObjects::FindSubBlockOfClass; the class adds no data to the
 // block, so the lock is not a member). Held only while the objects are
 // searched and one object is constructed, never while an object's actions
-// run; nothing else is locked under it.
+// run; only the block tables' locks are taken under it. The list itself is
+// one other threads search by name and class at any time (a lookup's step
+// "Application.AppWideObjects.MailSession"): the block is marked as shared
+// by threads, so its list changes under the shared lists' lock
+// (infoblock/block/shared_lists.h) and those searches read it under that
+// lock too.
 extern constinit CVOKLock g_appWideObjectsLock;
 
 class CZIBVOKAppWideObjects : public CVOKInfoBlock {

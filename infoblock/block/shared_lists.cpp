@@ -1,0 +1,65 @@
+#include "infoblock/block/shared_lists.h"
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "infoblock/block/infoblock.h"
+
+constinit CVOKSharedLock g_sharedListsLock{kVOKLockInnermost, "g_sharedListsLock"};
+
+namespace {
+
+// How deep the calling thread's read scopes nest.
+thread_local int t_sharedListsReads = 0;
+
+// The blocks marked as shared by threads (null: a free slot).
+constexpr size_t kMostMarkedLists = 16;
+constinit std::array<std::atomic<const CVOKInfoBlock*>, kMostMarkedLists> g_markedLists{};
+
+}  // namespace
+
+void VOKMarkListSharedByThreads(const CVOKInfoBlock* block) {
+  if (block == nullptr || VOKIsListSharedByThreads(block)) return;
+  for (std::atomic<const CVOKInfoBlock*>& slot : g_markedLists) {
+    const CVOKInfoBlock* free = nullptr;
+    if (slot.compare_exchange_strong(free, block, std::memory_order_acq_rel)) return;
+  }
+  std::fprintf(stderr, "shared lists: more than %zu blocks marked as shared by threads\n", kMostMarkedLists);
+  std::abort();
+}
+
+void VOKUnmarkListSharedByThreads(const CVOKInfoBlock* block) {
+  if (block == nullptr) return;
+  for (std::atomic<const CVOKInfoBlock*>& slot : g_markedLists) {
+    const CVOKInfoBlock* marked = block;
+    slot.compare_exchange_strong(marked, nullptr, std::memory_order_acq_rel);
+  }
+}
+
+bool VOKIsListSharedByThreads(const CVOKInfoBlock* block) {
+  if (block == nullptr) return false;
+  for (const std::atomic<const CVOKInfoBlock*>& slot : g_markedLists) {
+    if (slot.load(std::memory_order_acquire) == block) return true;
+  }
+  return false;
+}
+
+CVOKSharedListsRead::CVOKSharedListsRead() VOK_NO_THREAD_SAFETY_ANALYSIS : m_counted(true) {
+  if (t_sharedListsReads++ == 0) g_sharedListsLock.lock_shared();
+}
+
+CVOKSharedListsRead::CVOKSharedListsRead(const CVOKInfoBlock* block) VOK_NO_THREAD_SAFETY_ANALYSIS {
+  if (!VOKIsListSharedByThreads(block)) return;
+  m_counted = true;
+  if (t_sharedListsReads++ == 0) g_sharedListsLock.lock_shared();
+}
+
+CVOKSharedListsRead::~CVOKSharedListsRead() VOK_NO_THREAD_SAFETY_ANALYSIS {
+  if (m_counted && --t_sharedListsReads == 0) g_sharedListsLock.unlock_shared();
+}
+
+CVOKSharedListChange::CVOKSharedListChange() VOK_NO_THREAD_SAFETY_ANALYSIS { g_sharedListsLock.lock(); }
+
+CVOKSharedListChange::~CVOKSharedListChange() VOK_NO_THREAD_SAFETY_ANALYSIS { g_sharedListsLock.unlock(); }
