@@ -17,14 +17,22 @@ thread_local int t_sharedListsReads = 0;
 // The blocks marked as shared by threads (null: a free slot).
 constexpr size_t kMostMarkedLists = 16;
 constinit std::array<std::atomic<const CVOKInfoBlock*>, kMostMarkedLists> g_markedLists{};
+// How many of the first slots were ever used: the searches look no further.
+// A search of a block's list asks on every name step of every lookup, and a
+// program marks one block or two.
+constinit std::atomic<size_t> g_usedSlots{0};
 
 }  // namespace
 
 void VOKMarkListSharedByThreads(const CVOKInfoBlock* block) {
   if (block == nullptr || VOKIsListSharedByThreads(block)) return;
-  for (std::atomic<const CVOKInfoBlock*>& slot : g_markedLists) {
+  for (size_t i = 0; i < kMostMarkedLists; ++i) {
     const CVOKInfoBlock* free = nullptr;
-    if (slot.compare_exchange_strong(free, block, std::memory_order_acq_rel)) return;
+    if (!g_markedLists[i].compare_exchange_strong(free, block, std::memory_order_acq_rel)) continue;
+    size_t used = g_usedSlots.load(std::memory_order_acquire);
+    while (used < i + 1 && !g_usedSlots.compare_exchange_weak(used, i + 1, std::memory_order_acq_rel)) {
+    }
+    return;
   }
   std::fprintf(stderr, "shared lists: more than %zu blocks marked as shared by threads\n", kMostMarkedLists);
   std::abort();
@@ -40,8 +48,9 @@ void VOKUnmarkListSharedByThreads(const CVOKInfoBlock* block) {
 
 bool VOKIsListSharedByThreads(const CVOKInfoBlock* block) {
   if (block == nullptr) return false;
-  for (const std::atomic<const CVOKInfoBlock*>& slot : g_markedLists) {
-    if (slot.load(std::memory_order_acquire) == block) return true;
+  const size_t used = g_usedSlots.load(std::memory_order_acquire);
+  for (size_t i = 0; i < used; ++i) {
+    if (g_markedLists[i].load(std::memory_order_acquire) == block) return true;
   }
   return false;
 }
