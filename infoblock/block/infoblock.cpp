@@ -15,6 +15,7 @@
 #include "core/numbers.h"
 #include "core/seams.h"
 #include "infoblock/block/names.h"
+#include "infoblock/block/shared_lists.h"
 #include "infoblock/errors/error_record.h"
 #include "infoblock/seams.h"
 #include "platform/win32/ascii.h"
@@ -439,7 +440,12 @@ CVOKInfoBlock::~CVOKInfoBlock() {
 }
 
 CVOKInfoBlock::RareParts& CVOKInfoBlock::Rare() {
-  if (!m_rare) m_rare = std::make_unique<RareParts>();
+  // The walks of other threads read a block's walk exclusions, which live
+  // here, under the lists' shared hold (shared_lists.h).
+  if (!m_rare) {
+    const CVOKSharedListChange change;
+    m_rare = std::make_unique<RareParts>();
+  }
   return *m_rare;
 }
 

@@ -686,9 +686,16 @@ void CVOKInfoBlock::CollectSubBlocksByClassIDIn(DWORD classId, CVOKArrayPtr& blo
 
 // --- Related blocks -------------------------------------------------------------------------------
 
-void CVOKInfoBlock::AddExcludedSubBlock(const CVOKInfoBlock* block) { AddToSet(Rare().walkExcluded, block); }
+// The walks of other threads read the exclusions under the lists' shared
+// hold, as they read the lists (shared_lists.h).
+void CVOKInfoBlock::AddExcludedSubBlock(const CVOKInfoBlock* block) {
+  RareParts& rare = Rare();
+  const CVOKSharedListChange change;
+  AddToSet(rare.walkExcluded, block);
+}
 
 void CVOKInfoBlock::RemoveExcludedSubBlock(const CVOKInfoBlock* block) {
+  const CVOKSharedListChange change;
   if (m_rare && m_rare->walkExcluded) m_rare->walkExcluded->RemoveKey(Key(block));
 }
 

@@ -19,11 +19,13 @@ namespace {
 
 // An action whose thread adds and removes blocks of a name (by default the
 // one the lookups look for), in its own tree, until it is stopped; it leaves
-// one "Result".
+// one "Result". With excludeInner it also leaves each added block out of its
+// walks while it holds it, as a rule's exception does with its condition.
 class CChangingAction : public CVOKAction {
  public:
   std::atomic<int> rounds{0};
   const char16_t* changedName = u"Target";
+  bool excludeInner = false;
 
   BOOL ExecuteOnInput() override {
     CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(u"Result"), -1);
@@ -31,6 +33,8 @@ class CChangingAction : public CVOKAction {
       CVOKInfoBlock* inner = CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(u"Inner"), -1);
       if (inner != nullptr) {
         inner->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(changedName), -1);
+        if (excludeInner) AddExcludedSubBlock(inner);
+        if (excludeInner) RemoveExcludedSubBlock(inner);
         RemoveSubBlock(inner);
       }
       ++rounds;
@@ -111,6 +115,9 @@ TEST_F(LookupRunningThreadTest, AClimbListsAnAncestorRunningOnAnotherThreadWhile
   CVOKInfoBlock* own = lane->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(u"Own"), -1);
   ASSERT_NE(own, nullptr);
   m_action.changedName = u"Changing";
+  // The climb reads the action's walk exclusions too: its tree is on the
+  // start's chain.
+  m_action.excludeInner = true;
 
   ASSERT_TRUE(m_action.Run(nullptr, TRUE));
   ASSERT_TRUE(WaitUntil([&] { return m_action.rounds.load() > 0; }));
