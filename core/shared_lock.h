@@ -12,6 +12,8 @@
 #define VOK_ACQUIRE_SHARED(...) VOK_THREAD_ATTRIBUTE(acquire_shared_capability(__VA_ARGS__))
 // The function gives back a lock held shared.
 #define VOK_RELEASE_SHARED(...) VOK_THREAD_ATTRIBUTE(release_shared_capability(__VA_ARGS__))
+// The caller holds the lock, shared or whole.
+#define VOK_REQUIRES_SHARED(...) VOK_THREAD_ATTRIBUTE(requires_shared_capability(__VA_ARGS__))
 
 // A lock that several threads may hold at once to read what it guards
 // (lock_shared) and one thread alone to change it (lock), with its level

@@ -1,8 +1,8 @@
 // The table of locks in docs/locks.md agrees with the code: every lock
 // declared in the system's sources (a CVOKLock, CVOKRecursiveLock or
 // CVOKSharedLock with its level and name) has its row with that level, and every row names a lock
-// that is declared. And the system's code declares no mutex but through the
-// lock type.
+// that is declared. And the system's code declares no mutex, reader-writer
+// lock or condition variable but through the lock types.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -155,12 +155,21 @@ TEST(LockTable, ListsEveryDeclaredLockWithItsLevel) {
 }
 
 TEST(LockTable, SystemCodeTakesNoBareMutex) {
-  static const std::regex bare("std::(recursive_)?mutex\\b");
+  // Every mutex, reader-writer lock and condition variable of the standard
+  // library and of POSIX; a condition variable waits over a levelled lock
+  // through std::condition_variable_any.
+  static const std::regex bare(
+      "std::(recursive_|shared_|timed_|recursive_timed_|shared_timed_)?mutex\\b|pthread_(mutex|rwlock)_t\\b|"
+      "std::condition_variable\\b");
   for (const fs::path& file : SystemSources()) {
-    if (file == "core/lock.h") continue;
+    if (file == "core/lock.h" || file == "core/shared_lock.h") continue;  // the lock types' own files
     const std::string text = ReadText(fs::path(kRoot) / file);
-    if (text.find("mutex") == std::string::npos) continue;
-    EXPECT_FALSE(std::regex_search(text, bare)) << file << " declares or takes a std::mutex: use CVOKLock";
+    if (text.find("mutex") == std::string::npos && text.find("rwlock") == std::string::npos &&
+        text.find("condition_variable") == std::string::npos) {
+      continue;  // none (the regex is slow)
+    }
+    EXPECT_FALSE(std::regex_search(text, bare))
+        << file << " declares or takes a lock without a level: use CVOKLock, CVOKRecursiveLock or CVOKSharedLock";
   }
 }
 

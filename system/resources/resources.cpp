@@ -298,14 +298,14 @@ BOOL CZIBVOKResources::LoadLinesLocked(const CVOKArrayString& lines) {
 }
 
 BOOL CZIBVOKResources::SetResourceLines(const CVOKArrayString& lines) {
-  const std::unique_lock guard(m_linesLock);
+  const CVOKLockGuard guard(m_linesLock);
   if (m_linesLoaded) return TRUE;
   return LoadLinesLocked(lines);
 }
 
 void CZIBVOKResources::ClearResourceTexts() {
-  const std::unique_lock files(m_lock);
-  const std::unique_lock guard(m_linesLock);
+  const CVOKLockGuard files(m_lock);
+  const CVOKLockGuard lines(m_linesLock);
   m_linesReady.store(false, std::memory_order_release);
   m_linesLoaded = FALSE;
   m_resourceLines.Clear();
@@ -316,7 +316,7 @@ void CZIBVOKResources::ClearResourceTexts() {
 
 BOOL CZIBVOKResources::LoadTextFiles(const CString& productCode) {
   {
-    const std::shared_lock guard(m_linesLock);
+    const CVOKSharedLockGuard guard(m_linesLock);
     if (m_linesLoaded) return TRUE;
   }
   CString index(u"Text Files ");
@@ -340,15 +340,14 @@ BOOL CZIBVOKResources::LoadTextFiles(const CString& productCode) {
   return SetResourceLines(lines);
 }
 
-// The texts are read under their own lock, not the file cache's: a text
-// asked for while this thread fills the file cache (an error's text while a
-// resource file is read) must not wait for itself.
+// The texts are read under their own lock, not the file cache's: a text is
+// asked for under any other lock, the file cache's among them.
 BOOL CZIBVOKResources::HasResourceLines() const { return m_linesReady.load(std::memory_order_acquire) ? TRUE : FALSE; }
 
 BOOL CZIBVOKResources::FindResourceLine(DWORD textId, CVOKString& out) const {
   out.Clear();
   if (!HasResourceLines()) return FALSE;
-  const std::shared_lock guard(m_linesLock);
+  const CVOKSharedLockGuard guard(m_linesLock);
   const INT at = m_resourceLinesMap.FindKey(textId);
   if (at < 0) return FALSE;
   const CVOKString* line = m_resourceLines.GetAtPtr(static_cast<INT>(m_resourceLinesMap.GetValueAt(at)));
@@ -464,7 +463,8 @@ BOOL CZIBVOKResources::GetResourcesDatPath(CString& path) {
   return path.IsEmpty() ? ErrorFailEmpty() : TRUE;
 }
 
-BOOL CZIBVOKResources::LoadResourcesDatLocked() {
+BOOL CZIBVOKResources::ReadResourcesDat(BundleFiles& files) {
+  files.clear();
   CString path;
   if (!GetResourcesDatPath(path)) return FALSE;
   CVOKFileSystem fs;
@@ -481,37 +481,41 @@ BOOL CZIBVOKResources::LoadResourcesDatLocked() {
     CString text = lines.GetAt(i + 1).GetCString();
     if (name.IsEmpty() || text.IsEmpty()) return ErrorFailEmpty();
     text.Replace(CString(kLineFeedMark).GetString(), u"\n");
-    m_resourceFilesMap.SetAt(name, text);
+    files.emplace_back(name, text);
   }
   return TRUE;
 }
 
 BOOL CZIBVOKResources::LoadResourcesDat() {
-  const std::unique_lock guard(m_lock);
-  return LoadResourcesDatLocked();
+  BundleFiles files;
+  const BOOL read = ReadResourcesDat(files);
+  const CVOKLockGuard guard(m_lock);
+  for (const auto& [name, text] : files) m_resourceFilesMap.SetAt(name, text);
+  return read;
+}
+
+BOOL CZIBVOKResources::FindCachedFileLocked(const CString& name, CVOKString& out) const {
+  const INT at = m_resourceFilesMap.FindKey(name);
+  if (at < 0) return FALSE;
+  out = m_resourceFilesMap.GetValueAt(at);
+  return TRUE;
 }
 
 BOOL CZIBVOKResources::GetResourceFileText(const CString& name, CVOKString& out) {
   out.Clear();
   if (name.IsEmpty()) return ErrorFail();
+  BOOL empty = FALSE;
   {
-    const std::shared_lock guard(m_lock);
-    if (m_resourceFilesMap.GetCount() > 0) {
-      const INT at = m_resourceFilesMap.FindKey(name);
-      if (at >= 0) {
-        out = m_resourceFilesMap.GetValueAt(at);
-        return TRUE;
-      }
-    }
+    const CVOKSharedLockGuard guard(m_lock);
+    if (FindCachedFileLocked(name, out)) return TRUE;
+    empty = m_resourceFilesMap.GetCount() == 0 ? TRUE : FALSE;
   }
-  {
-    const std::unique_lock guard(m_lock);
-    if (m_resourceFilesMap.GetCount() == 0 && !LoadResourcesDatLocked()) return FALSE;
-    const INT at = m_resourceFilesMap.FindKey(name);
-    if (at >= 0) {
-      out = m_resourceFilesMap.GetValueAt(at);
-      return TRUE;
-    }
+  // An empty cache is filled from the bundle first (two threads may both
+  // read it; they store the same texts).
+  if (empty) {
+    if (!LoadResourcesDat()) return FALSE;
+    const CVOKSharedLockGuard guard(m_lock);
+    if (FindCachedFileLocked(name, out)) return TRUE;
   }
   const CString path = FindResourceFile(name);
   if (path.IsEmpty()) {
@@ -521,12 +525,9 @@ BOOL CZIBVOKResources::GetResourceFileText(const CString& name, CVOKString& out)
   }
   CVOKString text;
   if (!ReadFileText(path, text)) return FALSE;
-  const std::unique_lock guard(m_lock);
+  const CVOKLockGuard guard(m_lock);
   // Another thread may have read it meanwhile: the first text stays.
-  const INT at = m_resourceFilesMap.FindKey(name);
-  if (at >= 0) {
-    out = m_resourceFilesMap.GetValueAt(at);
-  } else {
+  if (!FindCachedFileLocked(name, out)) {
     m_resourceFilesMap.SetAt(name, text.GetCString());
     out = text;
   }

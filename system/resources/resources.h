@@ -3,17 +3,18 @@
 // currency formats, and the placeholder expansion through them.
 //
 // Concurrency: the numbered texts are loaded once (LoadTextFiles) and
-// are immutable afterwards; the file cache only grows. Both are guarded by
-// one reader-writer lock, so any number of threads may look texts up while
-// another fills the cache.
+// are immutable afterwards; the file cache only grows. Each has a
+// reader-writer lock of its own, so any number of threads may look texts up
+// while another fills the cache.
 #pragma once
 
 #include <atomic>
-#include <mutex>
-#include <shared_mutex>
+#include <utility>
+#include <vector>
 
 #include "core/containers/map.h"
 #include "core/lock.h"
+#include "core/shared_lock.h"
 #include "core/seams.h"
 #include "core/strings/array_string.h"
 #include "core/values.h"
@@ -142,32 +143,39 @@ class CZIBVOKResources : public CVOKInfoBlock {
   const CVOKMapStringToString& GetReplacements() const { return m_replacements; }
 
  private:
-  BOOL LoadLinesLocked(const CVOKArrayString& lines);
-  BOOL LoadResourcesDatLocked();
+  // The files of the bundle, by name, in the bundle's order.
+  using BundleFiles = std::vector<std::pair<CString, CString>>;
+
+  BOOL LoadLinesLocked(const CVOKArrayString& lines) VOK_REQUIRES(m_linesLock);
+  // Reads the bundle's files, holding no lock: what a fault leaves unread is
+  // missing, what was read before it is kept.
+  BOOL ReadResourcesDat(BundleFiles& files);
+  BOOL FindCachedFileLocked(const CString& name, CVOKString& out) const VOK_REQUIRES_SHARED(m_lock);
   BOOL ReadFileText(const CString& path, CVOKString& out);
 
   mLCID m_lcid;
   mUINT m_codePage{28591};
-  CVOKArrayString m_resourceLines;
-  CVOKMapDWORDToDWORD m_resourceLinesMap;
-  CVOKArrayString m_resourceFiles;
-  CVOKMapStringToString m_resourceFilesMap;
+  CVOKArrayString m_resourceLines VOK_GUARDED_BY(m_linesLock);
+  CVOKMapDWORDToDWORD m_resourceLinesMap VOK_GUARDED_BY(m_linesLock);
+  CVOKArrayString m_resourceFiles VOK_GUARDED_BY(m_lock);
+  CVOKMapStringToString m_resourceFilesMap VOK_GUARDED_BY(m_lock);
   CVOKMapStringToString m_replacements;
   CZIBVOKResourceNumberFormat m_numberFormat;
   CZIBVOKResourceCurrencyFormat m_currencyFormat;
   CString m_appFolder;
   BOOL m_appResources = FALSE;
-  BOOL m_linesLoaded = FALSE;
+  BOOL m_linesLoaded VOK_GUARDED_BY(m_linesLock) = FALSE;
   // Set while numbered texts are loaded (not empty); they are read under
   // their shared lock, as ClearResourceTexts may empty them.
   std::atomic<bool> m_linesReady{false};
-  // The numbered texts; never held while the file cache's lock is taken.
-  // Apart from the file cache's, so that an error's text asked for while
-  // this thread fills the file cache does not wait for itself.
-  mutable std::shared_mutex m_linesLock;
-  // The file cache (m_resourceFiles, m_resourceFilesMap); taken first where
-  // both are (ClearResourceTexts).
-  mutable std::shared_mutex m_lock;
+  // The numbered texts: innermost, as a text is asked for under any other
+  // lock (while a log line or an error's text is made, while the file cache
+  // is emptied), and nothing is taken under it.
+  mutable CVOKSharedLock m_linesLock{kVOKLockInnermost, "CZIBVOKResources::m_linesLock"};
+  // The file cache (m_resourceFiles, m_resourceFilesMap), held only while
+  // the cache is read or changed: files are read and errors made (an error's
+  // text may name a resource file) with it given back.
+  mutable CVOKSharedLock m_lock{kVOKLockLeaf, "CZIBVOKResources::m_lock"};
   // The two format blocks.
   CVOKLock m_formatLock{kVOKLockTable, "CZIBVOKResources::m_formatLock"};
 };

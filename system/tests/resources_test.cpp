@@ -10,6 +10,7 @@
 
 #include "core/strings/literal.h"
 #include "infoblock/classes.h"
+#include "infoblock/errors/error_record.h"
 #include "platform/win32/paths.h"
 #include "system/classes.h"
 #include "system/resources/resource_format.h"
@@ -156,6 +157,30 @@ TEST_F(ResourcesTest, BundleAndFileCache) {
   EXPECT_FALSE(loaded.GetResourceFileText(CString(u"Top.txt"), text));
   EXPECT_GT(loaded.GetErrorCount(), 0);
   EXPECT_EQ(Line(loaded, 15000001), CString(u"Hello"));
+}
+
+// A bundle read again with a fault whose error text names a resource file:
+// making the error reads the file cache, which the load must not hold then.
+// The load fails with that text, keeps what it read before the fault, and
+// the cache answers afterwards.
+TEST_F(ResourcesTest, ABundleFaultsErrorTextReadsTheFileCache) {
+  Put("Resources.dat", "Text Files QK.dat\nTexts.txt\nNote.txt\nnoted\n");
+  Put("Resources/0409 English/Texts.txt", "15000001;;;Hello\n16000148;;;Empty entry: <%Resource=Note^txt%>\n");
+  CZIBVOKResources resources;
+  Load(resources, "0409 English: Active\n");
+  CVOKResourcesApplication app(&resources);
+  CVOKScopedApplication scope(&app);
+  CVOKString text;
+  ASSERT_TRUE(resources.GetResourceFileText(CString(u"Note.txt"), text));
+  Put("Resources.dat", "First.txt\nfirst\nEmpty.txt\n\nNote.txt\nchanged\n");
+  EXPECT_FALSE(resources.LoadResourcesDat());
+  ASSERT_EQ(resources.GetErrorCount(), 1);
+  EXPECT_EQ(resources.GetError(0)->GetCode(), VOK_ERROR_EMPTY);
+  EXPECT_EQ(resources.GetError(0)->GetTranslation().GetCString(), CString(u"Empty entry: noted"));
+  ASSERT_TRUE(resources.GetResourceFileText(CString(u"First.txt"), text));
+  EXPECT_EQ(text.GetCString(), CString(u"first"));
+  ASSERT_TRUE(resources.GetResourceFileText(CString(u"Note.txt"), text));
+  EXPECT_EQ(text.GetCString(), CString(u"noted"));
 }
 
 // A block whose class names a description file (text kind 18).
