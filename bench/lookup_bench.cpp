@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <random>
 #include <string>
@@ -100,6 +101,39 @@ void BM_ResolveLookups(benchmark::State& state) {
   state.counters["lookups"] = 10000;
 }
 BENCHMARK(BM_ResolveLookups)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The lookups of BM_ResolveLookups on 1 to 8 threads at once, each in a tree
+// of its own of 1,000 blocks, as the lanes of a real-time service resolve
+// theirs: every walk around a block holds the sub-block lists' one lock
+// shared, so the time of an iteration (each thread's 10,000 lookups) shows
+// what that shared hold costs as threads are added. On as many free cores
+// as threads, an iteration takes as long on 8 threads as on 1 when the hold
+// costs nothing.
+void BM_ResolveLookupsOnLanes(benchmark::State& state) {
+  // The library's start-up installs its services: one tree is made at a time.
+  static std::mutex making;
+  std::unique_ptr<Tree> tree;
+  {
+    const std::lock_guard<std::mutex> hold(making);
+    tree = std::make_unique<Tree>(1000);
+  }
+  std::mt19937 random(7 + static_cast<unsigned>(state.thread_index()));
+  std::vector<CVOKLookup> lookups;
+  for (int i = 0; i < 10000; ++i) {
+    lookups.emplace_back(CString(tree->paths[random() % tree->paths.size()] + u".Value"));
+  }
+  for (auto _ : state) {
+    DWORD sum = 0;
+    for (CVOKLookup& lookup : lookups) {
+      CVOKPtrAutoDeleteObject holder;
+      if (lookup.EvaluateValue(&tree->root, holder, FALSE)) {
+        sum += static_cast<mDWORD*>(holder.GetPtr())->GetValue();
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_ResolveLookupsOnLanes)->ThreadRange(1, 8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_ResolveParentLookups(benchmark::State& state) {
   Tree tree(static_cast<int>(state.range(0)));
