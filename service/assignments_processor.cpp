@@ -340,6 +340,40 @@ BOOL CZPVOKAssignmentsProcessor::HasThreadsLeftRunning() const {
   return left;
 }
 
+BOOL CZPVOKAssignmentsProcessor::KeepsTreeAtStop() const {
+  const CZIBVOKThreadInfo* own = GetThreadInfo();
+  return own != nullptr && own->IsStopRequested() && HasThreadsLeftRunning();
+}
+
+BOOL CZPVOKAssignmentsProcessor::DropKeptBlocks(BOOL& changed) {
+  bool kept = false;
+  bool running = false;
+  for (INT i = 0; i < m_threads.GetSubBlockCountDirect(); ++i) {
+    CZPVOKAssignmentsProcessorThread* thread = m_threads.GetThreadAt(i);
+    if (thread == nullptr || !thread->IsKeptAtStop()) continue;
+    kept = true;
+    if (!thread->IsDone()) running = true;
+  }
+  if (!kept && !m_runningKept) return TRUE;
+  if (running) return FALSE;
+  // Workers first: their copies refer to the running copies' logs.
+  for (INT i = m_threads.GetSubBlockCountDirect() - 1; i >= 0; --i) {
+    CZPVOKAssignmentsProcessorThread* thread = m_threads.GetThreadAt(i);
+    if (thread == nullptr || !thread->IsKeptAtStop()) continue;
+    RemoveThreadBlock(thread);
+    changed = TRUE;
+  }
+  if (m_runningKept) {
+    for (INT i = m_running.GetSubBlockCountDirect() - 1; i >= 0; --i) {
+      if (CZPVOKAssignment* running = GetRunningAt(i)) RemoveRunning(running);
+    }
+    m_runningKept = FALSE;
+    changed = TRUE;
+  }
+  ReleaseRetired();
+  return TRUE;
+}
+
 BOOL CZPVOKAssignmentsProcessor::LetGoBeforeDelete() {
   if (!CZPVOKServiceProcessor::LetGoBeforeDelete()) return FALSE;
   std::vector<CVOKThread*> workers;
@@ -386,6 +420,10 @@ BOOL CZPVOKAssignmentsProcessor::RunProcess(CVOKObject* object) {
   WriteLogMessage(kTextStarts, this);
   auto* configured = DYNAMIC_DOWNCAST(CZIBVOKAssignments, object);
   if (configured == nullptr) return ErrorFail();
+  // Whatever workers stand in the list are those of the last run.
+  for (INT i = 0; i < m_threads.GetSubBlockCountDirect(); ++i) {
+    if (CZPVOKAssignmentsProcessorThread* thread = m_threads.GetThreadAt(i)) thread->SetKeptAtStop(TRUE);
+  }
   DWORD cycle = 0;
   for (;;) {
     BOOL full = FALSE;
@@ -399,8 +437,13 @@ BOOL CZPVOKAssignmentsProcessor::RunProcess(CVOKObject* object) {
     if (!configured->ConfigReadSubBlockFiles(FALSE, &changed) || configured->GetErrorCount() > 0) {
       LogErrorsOf(configured);
     }
-    if (!ProcessAssignments(configured, full, changed)) LogErrorsOf(nullptr);
-    if (changed && !WriteScheduledAssignmentsData(configured)) LogErrorsOf(nullptr);
+    // While a worker of the last run still runs, with what its stop kept
+    // beside it, no assignment starts: its copies would write the logs that
+    // the kept ones still write.
+    if (DropKeptBlocks(changed)) {
+      if (!ProcessAssignments(configured, full, changed)) LogErrorsOf(nullptr);
+      if (changed && !WriteScheduledAssignmentsData(configured)) LogErrorsOf(nullptr);
+    }
     BOOL threadsChanged = FALSE;
     if (!ServiceThreads(threadsChanged)) LogErrorsOf(nullptr);
     if (!WriteThreadsRunningData()) LogErrorsOf(nullptr);
@@ -434,7 +477,8 @@ void CZPVOKAssignmentsProcessor::StopWorkers() {
   std::vector<CZPVOKAssignmentsProcessorThread*> ended;
   for (INT i = m_threads.GetSubBlockCountDirect() - 1; i >= 0; --i) {
     CZPVOKAssignmentsProcessorThread* thread = m_threads.GetThreadAt(i);
-    if (thread == nullptr || thread->IsLeftRunning()) continue;
+    // The workers of a run before were settled at its stop.
+    if (thread == nullptr || thread->IsLeftRunning() || thread->IsKeptAtStop()) continue;
     auto finished = [thread] { return thread->IsEnded() && thread->IsDone(); };
     while (!finished() && GetTickCount64() - start < kThreadEndWaitMs) PollForWorker(finished);
     if (finished()) {
@@ -449,6 +493,17 @@ void CZPVOKAssignmentsProcessor::StopWorkers() {
                                  CString(u") did not end within ") + NumberText(kThreadEndWaitMs / 1000) +
                                  CString(u" seconds of its stop request; it is left running")));
   }
+  // A worker left running still looks up what its reports and rules name
+  // in the processor's tree: then every worker's block and every running
+  // copy stays, decided once for the whole stop, and goes only once it has
+  // ended. The ended workers' objects, the running copies' logs and the
+  // log lines are settled as at any stop.
+  const BOOL keep = KeepsTreeAtStop();
+  if (keep) {
+    for (INT i = 0; i < m_threads.GetSubBlockCountDirect(); ++i) {
+      if (CZPVOKAssignmentsProcessorThread* thread = m_threads.GetThreadAt(i)) thread->SetKeptAtStop(TRUE);
+    }
+  }
   // The ended workers' blocks go only once every worker has ended (or is
   // left running): a worker at its last steps still looks up what its
   // reports name in the processor's tree, and must not meet a block that
@@ -456,14 +511,22 @@ void CZPVOKAssignmentsProcessor::StopWorkers() {
   for (CZPVOKAssignmentsProcessorThread* thread : ended) {
     if (!EndThread(thread)) LogErrorsOf(nullptr);
   }
-  for (INT i = 0; i < m_running.GetSubBlockCountDirect(); ++i) {
-    CZPVOKAssignment* running = GetRunningAt(i);
-    if (running != nullptr && !EndAssignment(running)) LogErrorsOf(nullptr);
+  // The running copies a stop before kept were ended at that stop.
+  if (!m_runningKept) {
+    for (INT i = 0; i < m_running.GetSubBlockCountDirect(); ++i) {
+      CZPVOKAssignment* running = GetRunningAt(i);
+      if (running != nullptr && !EndAssignment(running)) LogErrorsOf(nullptr);
+    }
   }
-  for (INT i = m_running.GetSubBlockCountDirect() - 1; i >= 0; --i) {
-    if (CZPVOKAssignment* running = GetRunningAt(i)) RemoveRunning(running);
-  }
-  {
+  if (keep) {
+    m_runningKept = TRUE;
+  } else {
+    // What a stop before kept goes now that none of its workers runs.
+    BOOL dropped = FALSE;
+    DropKeptBlocks(dropped);
+    for (INT i = m_running.GetSubBlockCountDirect() - 1; i >= 0; --i) {
+      if (CZPVOKAssignment* running = GetRunningAt(i)) RemoveRunning(running);
+    }
     const CVOKLockGuard change(m_runningChange);
     m_running.RemoveAllSubBlocks();
   }
@@ -666,7 +729,8 @@ BOOL CZPVOKAssignmentsProcessor::EndAssignment(CZPVOKAssignment* running) {
         copy = candidate;
       }
     }
-    if (copy == nullptr || thread->IsLeftRunning()) continue;
+    // A kept worker keeps its copy with its block.
+    if (copy == nullptr || thread->IsLeftRunning() || thread->IsKeptAtStop()) continue;
     BOOL safe = thread->IsEnded();
     if (!safe) {
       thread->SetHoldRequest(TRUE);
@@ -836,6 +900,9 @@ BOOL CZPVOKAssignmentsProcessor::ContinueThread() {
 // --- Workers ---------------------------------------------------------------------------------------------
 
 BOOL CZPVOKAssignmentsProcessor::ServiceThreads(BOOL& changed) {
+  // What a stop kept goes first; while a worker of it still runs, no worker
+  // starts beside it.
+  if (!DropKeptBlocks(changed)) return TRUE;
   BOOL ok = TRUE;
   CVOKInfoBlockAssociated* record = nullptr;
   CVOKArrayPtr assignments;
@@ -1034,7 +1101,7 @@ BOOL CZPVOKAssignmentsProcessor::EndThread(CZPVOKAssignmentsProcessorThread* thr
       }
     }
   }
-  RemoveThreadBlock(thread);
+  if (!thread->IsKeptAtStop()) RemoveThreadBlock(thread);
   return ok;
 }
 
@@ -1114,7 +1181,8 @@ BOOL CZPVOKAssignmentsProcessor::WriteThreadsRunningData() {
   data.SetReplacesConfigFile(TRUE);
   for (INT i = 0; i < m_threads.GetSubBlockCountDirect(); ++i) {
     CZPVOKAssignmentsProcessorThread* thread = m_threads.GetThreadAt(i);
-    if (thread == nullptr) continue;
+    // A kept worker is no longer the processor's work.
+    if (thread == nullptr || thread->IsKeptAtStop()) continue;
     CVOKArrayPtr objects;
     if (!thread->GetThreadObjects(objects)) {
       thread->ClearErrors();

@@ -20,7 +20,11 @@
 // under the log's change lock. Every wait for a worker (its end, its stop
 // at a safe point, the pause before a save) is bounded and its time-out
 // logged; a worker that does not end is left running with everything it
-// uses, and the service process leaves the processor to its own stop.
+// uses, and the service process leaves the processor to its own stop. Its
+// lookups climb from its own blocks into the processor's tree (the other
+// workers' blocks, the running copies), so a stop that leaves a worker
+// running deletes none of these: they stay until it has ended, and a later
+// run of the processor starts nothing before it has dropped them.
 #pragma once
 
 #include <functional>
@@ -173,6 +177,12 @@ class CZPVOKAssignmentsProcessorThread : public CVOKProcess {
   // thread keeps what it uses until it ends.
   BOOL IsLeftRunning() const { return m_leftRunning.Load(); }
   void SetLeftRunning(BOOL left) { m_leftRunning.Store(left); }
+  // The worker's block stays after the processor's stop, because a worker
+  // of the processor was left running then, or it is one of a run before
+  // the current one: it is never started again, and goes once every such
+  // worker has ended (DropKeptBlocks) or with the processor.
+  BOOL IsKeptAtStop() const { return m_keptAtStop.Load(); }
+  void SetKeptAtStop(BOOL kept) { m_keptAtStop.Store(kept); }
 
   // Fails (16000115): the kinds of objects supply the per-object loop.
   BOOL RunProcess(CVOKObject* object) override;
@@ -193,6 +203,7 @@ class CZPVOKAssignmentsProcessorThread : public CVOKProcess {
   CVOKSharedBOOL m_holdRequest;
   CVOKSharedBOOL m_held;
   CVOKSharedBOOL m_leftRunning;
+  CVOKSharedBOOL m_keptAtStop;
 };
 
 // The workers of a processor; the declared sub-block class is the worker
@@ -265,6 +276,17 @@ class CZPVOKAssignmentsProcessor : public CZPVOKServiceProcessor {
 
   // TRUE while a worker the processor gave up waiting for still runs.
   BOOL HasThreadsLeftRunning() const override;
+  // The processor is stopping and a worker did not end in time: it still
+  // runs in the processor's tree, and its lookups may climb above its own
+  // blocks into the other workers' and the running assignments', so the
+  // stop deletes none of them (they go with DropKeptBlocks, or with the
+  // processor).
+  BOOL KeepsTreeAtStop() const;
+  // Deletes what a stop kept (the workers marked kept, the running copies
+  // of that run and the copies kept aside for them) once every kept worker
+  // has ended; FALSE while one still runs: the run then starts no
+  // assignment and no worker, and changes nothing that worker may reach.
+  BOOL DropKeptBlocks(BOOL& changed);
   // Before the processor is deleted, its own thread and then its workers,
   // which use its blocks (their copies, the running copies' logs) until they
   // end, are stopped and waited for; FALSE (the processor is not freed)
@@ -279,7 +301,9 @@ class CZPVOKAssignmentsProcessor : public CZPVOKServiceProcessor {
   INT CountThreads() const;
 
   // --- The run ----------------------------------------------------------------------
-  // The input must be the configured assignments (16000115 otherwise).
+  // The input must be the configured assignments (16000115 otherwise). The
+  // workers of the last run (a stop that left one running keeps them all)
+  // stay until each has ended: until then the run starts nothing.
   BOOL RunProcess(CVOKObject* object) override;
   // The processor's own pause: its workers pause too.
   BOOL PauseThread() override;
@@ -301,6 +325,8 @@ class CZPVOKAssignmentsProcessor : public CZPVOKServiceProcessor {
   // configured assignment afresh.
   virtual BOOL RestartAssignment(CZPVOKAssignment* running, CZPVOKAssignment* configured);
   virtual BOOL ServiceThreads(BOOL& changed);
+  // Settles the objects the ended worker began and did not end, then
+  // deletes its block, unless the block is kept (IsKeptAtStop).
   virtual BOOL EndThread(CZPVOKAssignmentsProcessorThread* thread);
   // The next object to hand out and every running assignment that has it
   // pending; no object (success) when there is none.
@@ -325,7 +351,8 @@ class CZPVOKAssignmentsProcessor : public CZPVOKServiceProcessor {
   // Deletes the copies kept aside that no worker uses any more.
   void ReleaseRetired();
   // The stop of the run: workers asked to stop and waited for (bounded),
-  // running copies ended, status files deleted.
+  // running copies ended, status files deleted. With a worker left running
+  // every block stays (KeepsTreeAtStop).
   void StopWorkers();
   // Logs the run errors of the block (null: the processor) and clears them.
   void LogErrorsOf(CVOKInfoBlock* block);
@@ -339,6 +366,10 @@ class CZPVOKAssignmentsProcessor : public CZPVOKServiceProcessor {
   CZIBVOKAssignmentsProcessorDataThreadsRunning m_threadsData;
   // Ended copies whose log a worker left running still uses.
   std::vector<std::unique_ptr<CZPVOKAssignment>> m_retired;
+  // The running copies in the list are those of a stop that kept the tree,
+  // ended there (DropKeptBlocks deletes them). The processor's thread alone
+  // reads and changes it.
+  BOOL m_runningKept = FALSE;
   // Held while the list of running copies changes, against readers on
   // other threads; the processor's own thread reads without it.
   CVOKLock m_runningChange{kVOKLockComponent, "CZPVOKAssignmentsProcessor::m_runningChange"};

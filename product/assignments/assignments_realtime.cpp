@@ -68,53 +68,11 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::StartRealTimeThread(
   return TRUE;
 }
 
-BOOL CZPQJAssignmentsProcessorMailboxRealTime::RunProcess(CVOKObject* object) {
-  // Whatever threads stand in the list are those of the last run.
-  for (INT i = 0; i < GetThreads().GetSubBlockCountDirect(); ++i) {
-    if (CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = GetRealTimeThreadAt(i)) thread->SetKeptAtStop(TRUE);
-  }
-  return CZPQJAssignmentsProcessorMailbox::RunProcess(object);
-}
-
-BOOL CZPQJAssignmentsProcessorMailboxRealTime::KeepsTreeAtStop() const {
-  const CZIBVOKThreadInfo* own = GetThreadInfo();
-  return own != nullptr && own->IsStopRequested() && HasThreadsLeftRunning();
-}
-
-BOOL CZPQJAssignmentsProcessorMailboxRealTime::DropKeptThreads(BOOL& changed) {
-  bool kept = false;
-  bool running = false;
-  for (INT i = 0; i < GetThreads().GetSubBlockCountDirect(); ++i) {
-    CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = GetRealTimeThreadAt(i);
-    if (thread == nullptr || !thread->IsKeptAtStop()) continue;
-    kept = true;
-    if (!thread->IsDone()) running = true;
-  }
-  if (!kept) return TRUE;
-  if (running) return FALSE;
-  for (INT i = GetThreads().GetSubBlockCountDirect() - 1; i >= 0; --i) {
-    CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = GetRealTimeThreadAt(i);
-    if (thread == nullptr || !thread->IsKeptAtStop()) continue;
-    RemoveThreadBlock(thread);
-    changed = TRUE;
-  }
-  return TRUE;
-}
-
-BOOL CZPQJAssignmentsProcessorMailboxRealTime::EndThread(CZPVOKAssignmentsProcessorThread* thread) {
-  auto* realTime = DYNAMIC_DOWNCAST(CZPQJAssignmentsProcessorThreadMailboxRealTime, thread);
-  if (realTime != nullptr && KeepsTreeAtStop()) {
-    realTime->SetKeptAtStop(TRUE);
-    return TRUE;
-  }
-  return CZPQJAssignmentsProcessorMailbox::EndThread(thread);
-}
-
 BOOL CZPQJAssignmentsProcessorMailboxRealTime::ServiceThreads(BOOL& changed) {
   changed = FALSE;
   // The threads of the last run go first; while one of them still runs,
   // no new thread serves its mailboxes beside it.
-  if (!DropKeptThreads(changed)) return TRUE;
+  if (!DropKeptBlocks(changed)) return TRUE;
   auto* server = DYNAMIC_DOWNCAST(CZIBVOKExchangeServer, FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKExchangeServer)));
   if (server == nullptr) return ErrorFail();
   // A server block of its own for the walk: the stores are read afresh.

@@ -193,12 +193,6 @@ class CZPQJAssignmentsProcessorThreadMailboxRealTime : public CZPQJAssignmentsPr
   ULONG GetPassesRun() const { return m_passesRun.load(); }
   // The processor's count of restarts in a row without a pass between.
   DWORD& GetRestartsInRow() { return m_restartsInRow; }
-  // The thread's block stays after the processor's stop, because a thread
-  // of the processor was left running then, or from a run before the
-  // current one: it is deleted, never started again, once every thread of
-  // the processor has ended.
-  BOOL IsKeptAtStop() const { return m_keptAtStop.load() ? TRUE : FALSE; }
-  void SetKeptAtStop(BOOL kept) { m_keptAtStop.store(kept != FALSE); }
 
   // The thread's life: a pass, then one every five minutes until a stop is
   // requested or a pass fails; then every mailbox is released.
@@ -315,7 +309,6 @@ class CZPQJAssignmentsProcessorThreadMailboxRealTime : public CZPQJAssignmentsPr
   CString StateFilePath(BOOL base = FALSE);
   DWORD m_lane = 0;
   DWORD m_restartsInRow = 0;
-  std::atomic<bool> m_keptAtStop{false};
 };
 
 class CZPQJAssignmentsProcessorMailboxRealTime : public CZPQJAssignmentsProcessorMailbox {
@@ -331,20 +324,16 @@ class CZPQJAssignmentsProcessorMailboxRealTime : public CZPQJAssignmentsProcesso
   // The real-time thread at the index, or null.
   CZPQJAssignmentsProcessorThreadMailboxRealTime* GetRealTimeThreadAt(INT index) const;
 
-  // The threads of the last run stay until each has ended (DropKeptThreads):
-  // a thread left running at the last stop still uses them.
-  BOOL RunProcess(CVOKObject* object) override;
   // Keeps the threads of each mailbox store of the server (one per lane),
-  // then synchronises the mailboxes with the running assignments.
+  // then synchronises the mailboxes with the running assignments. The
+  // threads of the last run go first, once each has ended (DropKeptBlocks):
+  // while one still runs, no thread starts and no mailbox changes.
   BOOL ServiceThreads(BOOL& changed) override;
   // Withdraws the running assignment from every mailbox: every thread is
   // stopped, the copies end their mailboxes and go, the assignment
   // finishes its run, and the threads run again. At a stop that left a
   // thread running the copies stay (KeepsTreeAtStop).
   BOOL EndAssignment(CZPVOKAssignment* running) override;
-  // A thread that ended goes, unless the stop left another one running
-  // (KeepsTreeAtStop): its block is then kept.
-  BOOL EndThread(CZPVOKAssignmentsProcessorThread* thread) override;
   // One row per running assignment: ConfigID, name, schedule type and
   // whether it is enabled.
   BOOL WriteScheduledAssignmentsData(CZIBVOKAssignments* configured) override;
@@ -354,12 +343,6 @@ class CZPQJAssignmentsProcessorMailboxRealTime : public CZPQJAssignmentsProcesso
   // mailbox still writes it, and every one stays at a stop that left a
   // thread running: that thread keeps the running assignments it reaches.
   BOOL IsLogInUse(const CZIBVOKAssignmentIntervalLog* log) const override;
-  // The processor is stopping and a thread did not end in time: it still
-  // runs in the processor's tree, and its look-ups may climb above its own
-  // blocks into the other threads' and the running assignments', so the
-  // stop deletes none of them (they go with the threads of the last run,
-  // DropKeptThreads, or with the processor).
-  BOOL KeepsTreeAtStop() const;
 
   // Gives each covered mailbox a copy of each running assignment and
   // withdraws the copies that no longer apply.
@@ -400,9 +383,4 @@ class CZPQJAssignmentsProcessorMailboxRealTime : public CZPQJAssignmentsProcesso
   // Starts again a thread whose store is still there and that ended by
   // itself (a failed pass, a start that timed out), within the limit.
   void RestartThreadOfStore(CZPQJAssignmentsProcessorThreadMailboxRealTime* thread);
-  // Deletes the blocks of the threads kept from the last run once every
-  // one of them has ended; FALSE while one still runs (the run then starts
-  // no thread and changes no mailbox: the one still running keeps its
-  // mailboxes until it ends).
-  BOOL DropKeptThreads(BOOL& changed);
 };

@@ -30,6 +30,7 @@
 #include "infoblock/associated/file_records.h"
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_record.h"
+#include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "infoblock/storage/config_road.h"
 #include "platform/win32/clock.h"
@@ -88,9 +89,17 @@ struct Recorder {
   // heeds stops ends the wait on a stop request.
   std::atomic<bool> hold{false};
   std::atomic<bool> ignoreStop{false};
+  // With ignoreStop, only the steps on the file whose path ends so ignore a
+  // stop (set before the processor starts); empty: every step.
+  std::string stopIgnoredOn;
   std::atomic<int> inStep{0};
   // Real time each step takes.
   std::atomic<int> stepMicroseconds{0};
+  // Lookups asked of a step that ignores the stop while it waits, and its
+  // answers in order: the ConfigID of the running assignment that holds the
+  // block found, 0 when none was found.
+  std::atomic<int> lookupsAsked{0};
+  std::vector<DWORD> lookupAnswers;
 
   void Reset() {
     std::lock_guard lock(mutex);
@@ -99,8 +108,11 @@ struct Recorder {
     mostAtOnceOnOneObject = 0;
     hold = false;
     ignoreStop = false;
+    stopIgnoredOn.clear();
     inStep = 0;
     stepMicroseconds = 0;
+    lookupsAsked = 0;
+    lookupAnswers.clear();
   }
   size_t Count() {
     std::lock_guard lock(mutex);
@@ -109,6 +121,26 @@ struct Recorder {
   std::vector<Visit> Visits() {
     std::lock_guard lock(mutex);
     return visits;
+  }
+  // Asks the step that ignores the stop for one more lookup and waits for
+  // its answer; 0xFFFFFFFF when none comes.
+  DWORD AskLookup() {
+    const size_t before = Answers().size();
+    ++lookupsAsked;
+    DWORD answer = 0xFFFFFFFF;
+    platform_test::WaitFor(
+        [&] {
+          const std::vector<DWORD> answers = Answers();
+          if (answers.size() <= before) return false;
+          answer = answers[before];
+          return true;
+        },
+        std::chrono::seconds(180), std::chrono::microseconds(500));
+    return answer;
+  }
+  std::vector<DWORD> Answers() {
+    std::lock_guard lock(mutex);
+    return lookupAnswers;
   }
 };
 Recorder g_recorder;
@@ -139,8 +171,13 @@ class CProcessorStep : public CVOKAction {
     ++g_recorder.inStep;
     if (const int micros = g_recorder.stepMicroseconds.load())
       std::this_thread::sleep_for(std::chrono::microseconds(micros));
+    auto ignoresStop = [&] {
+      const std::string& only = g_recorder.stopIgnoredOn;
+      return g_recorder.ignoreStop.load() && (only.empty() || name.ends_with(only));
+    };
     while (g_recorder.hold.load()) {
-      if (!g_recorder.ignoreStop.load() && CheckPauseAndStop()) break;
+      if (!ignoresStop() && CheckPauseAndStop()) break;
+      if (ignoresStop()) AnswerLookups();
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     --g_recorder.inStep;
@@ -148,8 +185,36 @@ class CProcessorStep : public CVOKAction {
     --g_recorder.active[name];
     return TRUE;
   }
+
+ private:
+  // Looks up, from the step's place in its worker, the marker block of the
+  // running assignment that holds one, as a placeholder of a report would.
+  void AnswerLookups() {
+    while (static_cast<int>(g_recorder.Answers().size()) < g_recorder.lookupsAsked.load()) {
+      DWORD answer = 0;
+      auto* found = DYNAMIC_DOWNCAST(
+          CVOKInfoBlock, VOKFindByLookup(this, CVOKLookup(CString(u"AssignmentsProcessing.Marker")), FALSE));
+      if (found != nullptr) {
+        if (const auto* running = DYNAMIC_DOWNCAST(CZPVOKAssignment, found->GetParent())) {
+          answer = running->GetConfigID();
+        }
+      }
+      ClearErrors();
+      std::lock_guard lock(g_recorder.mutex);
+      g_recorder.lookupAnswers.push_back(answer);
+    }
+  }
 };
 IMPLEMENT_DYNCREATE(CProcessorStep, CVOKAction)
+
+// A block an assignment carries for lookups to find.
+class CProcessorMarker : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CProcessorMarker)
+
+ public:
+  CProcessorMarker() : CVOKInfoBlock(11990022) {}
+};
+IMPLEMENT_DYNCREATE(CProcessorMarker, CVOKInfoBlock)
 
 // The worker of the files kind: each copy it carries takes the object once;
 // between copies it answers hold, pause and stop requests.
@@ -636,6 +701,74 @@ TEST_F(AssignmentsProcessorTest, AWorkerThatIgnoresTheStopIsLeftRunningWithWhatI
   const std::vector<DWORD> statuses = StoredStatuses(1);
   ASSERT_EQ(statuses.size(), 3u);
   EXPECT_EQ(statuses[0], A::kObjectStopped);
+}
+
+// Two workers, one ignoring the stop. Its lookups climb from its own blocks
+// into the processor's tree, so the stop leaves every block there (the
+// other worker's, the running copies) while it runs, and it still finds
+// them. A new run starts nothing beside it; once it has ended, what was
+// kept goes and the run goes on from the logs, each object once more per
+// assignment where it was not done.
+TEST_F(AssignmentsProcessorTest, AWorkerLeftRunningStillFindsTheBlocksAroundItUntilItEnds) {
+  AddFiles(3);
+  g_recorder.hold = true;
+  g_recorder.ignoreStop = true;
+  g_recorder.stopIgnoredOn = "f1000.txt";
+  Configure(1);
+  // Due a minute later, while the first assignment's worker holds the first
+  // object: the next one goes to a second worker, with both assignments.
+  CZPVOKAssignment* second = Configure(2, 1);
+  ASSERT_NE(second->CreateSubBlock(RUNTIME_CLASS(CProcessorMarker), 0, CString(u"Marker"), -1), nullptr);
+  StartProcessor();
+  ASSERT_TRUE(WaitFor([&] { return g_recorder.inStep.load() == 2; }));
+  StopProcessor();
+  ASSERT_TRUE(m_processor.HasThreadsLeftRunning());
+  EXPECT_EQ(m_processor.CountThreads(), 2) << "the ended worker's block stays";
+  EXPECT_EQ(m_processor.GetRunningAssignments().GetSubBlockCountDirect(), 2);
+  // The stop settled what had ended as any stop does.
+  EXPECT_EQ(m_service.CountLines("Assignment ended"), 2);
+  using S = std::vector<DWORD>;
+  EXPECT_EQ(StoredStatuses(1), (S{A::kObjectStarted, A::kObjectStopped, A::kObjectNotProcessed}));
+  EXPECT_EQ(StoredStatuses(2), S(3, A::kObjectNotProcessed));
+  EXPECT_EQ(g_recorder.AskLookup(), 2u) << "the left worker finds the other running assignment";
+
+  // A new run starts no assignment and no worker while it runs, and its
+  // stop ends nothing a second time.
+  StartProcessor();
+  ASSERT_TRUE(WaitCycles(3));
+  EXPECT_EQ(g_recorder.AskLookup(), 2u);
+  EXPECT_EQ(m_service.CountLines("Assignment started"), 2);
+  EXPECT_EQ(m_service.CountLines("Worker started"), 2);
+  StopProcessor();
+  EXPECT_EQ(m_service.CountLines("Assignment ended"), 2);
+  EXPECT_TRUE(m_processor.HasThreadsLeftRunning());
+  EXPECT_EQ(m_processor.CountThreads(), 2);
+  EXPECT_EQ(m_processor.GetRunningAssignments().GetSubBlockCountDirect(), 2);
+  EXPECT_EQ(g_recorder.AskLookup(), 2u);
+
+  // Let go, it ends; the kept blocks go and a run goes on.
+  StartProcessor();
+  g_recorder.hold = false;
+  ASSERT_TRUE(WaitFor([&] {
+    return StoredStatuses(1, nullptr, false) == S(3, A::kObjectCompleted) &&
+           StoredStatuses(2, nullptr, false) == S(3, A::kObjectCompleted);
+  }));
+  ASSERT_TRUE(WaitCycles(2));
+  EXPECT_EQ(m_service.CountLines("Assignment started"), 4);
+  EXPECT_EQ(g_recorder.Answers(), (S{2, 2, 2}));
+  StopProcessor();
+  EXPECT_FALSE(m_processor.HasThreadsLeftRunning());
+  EXPECT_EQ(m_processor.CountThreads(), 0);
+  EXPECT_EQ(m_processor.GetRunningAssignments().GetSubBlockCountDirect(), 0);
+  // The objects the stop interrupted were taken again, the others once.
+  std::map<std::pair<DWORD, std::string>, int> visits;
+  for (const Visit& visit : g_recorder.Visits()) {
+    ++visits[{visit.assignment, visit.file.substr(visit.file.rfind('\\') + 1)}];
+  }
+  const std::map<std::pair<DWORD, std::string>, int> expected{{{1, "f1000.txt"}, 2}, {{1, "f1001.txt"}, 2},
+                                                              {{1, "f1002.txt"}, 1}, {{2, "f1000.txt"}, 1},
+                                                              {{2, "f1001.txt"}, 1}, {{2, "f1002.txt"}, 1}};
+  EXPECT_EQ(visits, expected);
 }
 
 TEST_F(AssignmentsProcessorTest, TheLogsAreSavedAndRefreshedEveryFifteenthCycle) {
