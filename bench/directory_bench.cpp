@@ -317,7 +317,10 @@ void BM_ReadAttributes_Blocks(benchmark::State& state) {
       for (const char16_t* name : {u"LDAP=displayName", u"LDAP=mail", u"LDAP=sAMAccountName"}) {
         if (!user.ReadNamedValue(CString(name), &value)) {
           std::string codes = "read failed:";
-          for (INT i = 0; i < user.GetErrorCount(); ++i) codes += " " + std::to_string(user.GetError(i)->GetCode());
+          for (INT i = 0; i < user.GetErrorCount(); ++i) {
+            codes += ' ';
+            codes += std::to_string(user.GetError(i)->GetCode());
+          }
           state.SkipWithError(codes.c_str());
           return;
         }
