@@ -160,13 +160,20 @@ TEST_F(DemonstrationSingleShareTest, EveryLargeAttachmentIsStoredOnceAndEveryLin
 
   // One stored file per distinct attachment, and one link to it.
   size_t stored = 0;
+  // What a failure shows: the stored files and the services' logs.
+  std::string storedNames;
   for (const auto& entry : fs::recursive_directory_iterator(SingleShare())) {
     // The stored files lie in a folder per extension and a subfolder; the
     // share's own index files lie at its top.
-    if (entry.is_regular_file() && entry.path().parent_path().parent_path().parent_path() == SingleShare()) ++stored;
+    if (entry.is_regular_file() && entry.path().parent_path().parent_path().parent_path() == SingleShare()) {
+      ++stored;
+      storedNames += fs::relative(entry.path(), SingleShare()).string() + "\n";
+    }
   }
   for (const auto& [bytes, named] : linksOf) {
-    EXPECT_EQ(named.size(), 1u) << "identical attachments link to one file";
+    std::string names;
+    for (const std::string& link : named) names += link + "\n";
+    EXPECT_EQ(named.size(), 1u) << "identical attachments link to one file:\n" << names << Logs();
     const fs::path file = SingleShare() / named.begin()->substr(address.size());
     EXPECT_EQ(platform_test::ReadAll(file), bytes) << file;
   }
@@ -180,7 +187,7 @@ TEST_F(DemonstrationSingleShareTest, EveryLargeAttachmentIsStoredOnceAndEveryLin
       }
     }
   }
-  EXPECT_EQ(stored, allLinks.size()) << "each stored file is one that a link names";
+  EXPECT_EQ(stored, allLinks.size()) << "each stored file is one that a link names; stored:\n" << storedNames;
   EXPECT_LT(links.size(), moved) << "the corpora bring one attachment in several messages, stored once";
   // The share's own index, which names every stored file, is not served.
   ASSERT_TRUE(fs::is_regular_file(SingleShare() / "gif.dat"));
