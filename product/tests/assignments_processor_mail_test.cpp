@@ -299,11 +299,12 @@ TEST_F(AssignmentsProcessorMailTest, TheRealTimeProcessorWatchesEachCoveredMailb
   EXPECT_EQ(dns.size(), accounts.size()) << "no mailbox twice";
 
   // Every thread ends with the processor; one slower than its bounded wait
-  // on a loaded machine is reported and left running, and ends by itself.
+  // on a loaded machine is reported and left running, and ends by itself,
+  // while the threads that ended are kept beside it with their blocks.
   processor->SetStopRequest();
   ASSERT_TRUE(WaitFor([&] { return processor->IsDone(); }));
   ForEachRealTimeThread(processor, [&](CZPQJAssignmentsProcessorThreadMailboxRealTime* thread) {
-    EXPECT_TRUE(thread->IsLeftRunning()) << thread->GetConfigID();
+    EXPECT_TRUE(thread->IsLeftRunning() || (thread->IsKeptAtStop() && thread->IsDone())) << thread->GetConfigID();
   });
   ASSERT_TRUE(WaitFor([&] { return !processor->HasThreadsLeftRunning(); }));
 }
