@@ -124,7 +124,9 @@ inline void StoreMailboxAssignment(CZIBQJAssignmentsExchangeMailboxes& configure
   auto* runner =
       DYNAMIC_DOWNCAST(CZPQJExchangeMailboxWithPolicies, assignment->FindSubBlock(CString(u"PoliciesMessages")));
   ASSERT_NE(runner, nullptr);
-  if (!edited) ASSERT_TRUE(SelectPolicies<CZPQJPolicyExchangeMailbox>(*runner, {policyId}));
+  if (!edited) {
+    ASSERT_TRUE(SelectPolicies<CZPQJPolicyExchangeMailbox>(*runner, {policyId}));
+  }
   assignment->SetWriteIntervalLogs(intervalLogs);
   const CVOKTime modified = CVOKTime::GetCurrentTime();
   assignment->SetDataItemValue(u"LastModifiedTime", &modified);

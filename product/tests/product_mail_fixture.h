@@ -150,7 +150,9 @@ inline void SaveOneRulePolicy(CZPQJPolicy& policy, const char16_t* name, std::op
   ASSERT_TRUE(policy.SetDataItemValue(u"DisplayName", &displayName));
   CZPQJRuleMessage* rule = AddMessageRule(policy, 4);
   ASSERT_NE(rule, nullptr);
-  if (moveOverKilobytes.has_value()) ASSERT_TRUE(MoveAttachments(rule, *moveOverKilobytes, folder));
+  if (moveOverKilobytes.has_value()) {
+    ASSERT_TRUE(MoveAttachments(rule, *moveOverKilobytes, folder));
+  }
   ASSERT_TRUE(policy.SaveConfig(FALSE)) << Codes(policy);
 }
 
