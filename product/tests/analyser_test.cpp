@@ -198,24 +198,9 @@ TEST_F(AnalyserTest, AnArchiveIsAnalysedAndNoneOfItsMessagesChanges) {
   // The policy already holds a rule that would move large attachments: the
   // analyser uses it as it is, and still changes nothing.
   CZPQJPolicyPST& policy = analyser.GetPSTAssignment().GetPoliciesMessages().GetPolicy();
-  auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,
-                                policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
+  CZPQJRuleMessage* rule = product_test::AddMessageRule(policy, 4);
   ASSERT_NE(rule, nullptr);
-  rule->SetConfigID(4);
-  auto* attachments = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, rule->GetAttachmentRule());
-  ASSERT_NE(attachments, nullptr);
-  auto* size = DYNAMIC_DOWNCAST(CZCVOKTypeSize, attachments->GetMember(CZPQJRuleAttachment::kSizeConditionID));
-  ASSERT_NE(size, nullptr);
-  size->SetLimitType(0);
-  size->SetUnitsType(0);
-  size->SetMoreThan(50);
-  const mBOOL on(TRUE);
-  ASSERT_TRUE(size->SetDataItemValue(u"Enabled", &on));
-  auto* move = DYNAMIC_DOWNCAST(CZAQJMapiAttachmentMove, attachments->GetMember(CZPQJRuleAttachment::kMoveID));
-  ASSERT_NE(move, nullptr);
-  move->GetOptionsLocation().GetSubfolder().SetValue(FALSE);
-  move->GetOptionsLocation().GetNetworkFolder().SetFullPath(CString(SavedFolderWindows().c_str()));
-  ASSERT_TRUE(move->SetDataItemValue(u"Enabled", &on));
+  ASSERT_TRUE(product_test::MoveAttachments(rule, 50, SavedFolderWindows()));
 
   ASSERT_TRUE(analyser.Run(&analyser, FALSE)) << Codes(analyser) << "|" << Codes(analyser.GetPSTAssignment());
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -29,23 +30,11 @@ class AssignmentThreadMailTest : public product_test::ProductMailFixture {
  protected:
   void SetUp() override {
     ProductMailFixture::SetUp();
-    m_app.SetText(25000295, u"C:\\Settings\\Policies PST");
-    m_app.SetText(15001389, u"Mail archive");
-    std::filesystem::create_directories(Linux("Archives"));
+    UseArchiveFiles();
   }
 
   // A stored policy with one rule that examines every message.
-  void StorePolicy(DWORD configId) {
-    CZPQJPolicyPST policy;
-    policy.SetConfigID(configId);
-    const CVOKString name(CString(u"Count"));
-    ASSERT_TRUE(policy.SetDataItemValue(u"DisplayName", &name));
-    auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,
-                                  policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
-    ASSERT_NE(rule, nullptr);
-    rule->SetConfigID(4);
-    ASSERT_TRUE(policy.SaveConfig(FALSE)) << Codes(policy);
-  }
+  void StorePolicy(DWORD configId) { StoreArchivePolicy(configId, u"Count"); }
 
   // An archive with Inbox, Inbox\Projects and Inbox\Projects\Old, one
   // message in each and two in the Inbox.
@@ -65,6 +54,34 @@ class AssignmentThreadMailTest : public product_test::ProductMailFixture {
     }
   }
 
+  // A scheduler's thread of archive files carrying a copy of an assignment
+  // (without interval logs) whose runner selects the policies, the copy's
+  // record current, and the archive as the thread's object.
+  struct ArchiveThread {
+    CZPQJAssignmentsProcessorThreadPST thread;
+    CZPQJAssignmentPSTFiles* copy = nullptr;
+    CZIBQJAssociatedIntervalLogProcessing record;
+    CZIBVOKPSTFile file;
+    CVOKInfoBlock* object = nullptr;
+    ~ArchiveThread() {
+      if (copy != nullptr) copy->SetCurrentRecord(nullptr);
+    }
+  };
+  void Prepare(ArchiveThread& run, std::initializer_list<DWORD> policies) {
+    run.thread.SetParentLink(&m_server);
+    run.copy = DYNAMIC_DOWNCAST(CZPQJAssignmentPSTFiles, run.thread.GetThreadAssignments().CreateSubBlock(
+                                                             RUNTIME_CLASS(CZPQJAssignmentPSTFiles), 0, CString(), -1));
+    ASSERT_NE(run.copy, nullptr);
+    run.copy->SetWriteIntervalLogs(FALSE);
+    auto* runner = DYNAMIC_DOWNCAST(CZPQJPSTWithPolicies, run.copy->FindSubBlock(CString(u"PoliciesMessages")));
+    ASSERT_NE(runner, nullptr) << "the assignment runs its policies through the runner of its kind";
+    ASSERT_TRUE(product_test::SelectPolicies<CZPQJPolicyPST>(*runner, policies));
+    run.copy->SetCurrentRecord(&run.record);
+    run.file.SetFullPath(CString(u"C:\\Archives\\Mail.pst"));
+    run.object = run.thread.SetThreadObjectCopy(&run.file);
+    ASSERT_NE(run.object, nullptr);
+  }
+
   // Runs the thread's work on the test's thread, which the fixture
   // registered as a worker; the run's step after it follows as on a thread
   // of its own.
@@ -78,26 +95,11 @@ TEST_F(AssignmentThreadMailTest, TheThreadWalksTheWholeArchiveWithTheAssignments
   StorePolicy(21);
   MakeArchive();
 
-  CZPQJAssignmentsProcessorThreadPST thread;
-  thread.SetParentLink(&m_server);
-  auto* copy = DYNAMIC_DOWNCAST(CZPQJAssignmentPSTFiles, thread.GetThreadAssignments().CreateSubBlock(
-                                                             RUNTIME_CLASS(CZPQJAssignmentPSTFiles), 0, CString(), -1));
-  ASSERT_NE(copy, nullptr);
-  copy->SetWriteIntervalLogs(FALSE);
-  auto* runner = DYNAMIC_DOWNCAST(CZPQJPSTWithPolicies, copy->FindSubBlock(CString(u"PoliciesMessages")));
-  ASSERT_NE(runner, nullptr) << "the assignment runs its policies through the runner of its kind";
-  CZPQJPolicyPST selected;
-  selected.SetConfigID(21);
-  ASSERT_NE(runner->GetPoliciesSelected().AddAssociated(&selected), nullptr);
-  CZIBQJAssociatedIntervalLogProcessing record;
-  copy->SetCurrentRecord(&record);
-
-  CZIBVOKPSTFile file;
-  file.SetFullPath(CString(u"C:\\Archives\\Mail.pst"));
-  CVOKInfoBlock* object = thread.SetThreadObjectCopy(&file);
-  ASSERT_NE(object, nullptr);
-  ASSERT_TRUE(RunToEnd(thread, object)) << Codes(thread);
-  EXPECT_EQ(thread.GetErrorCount(), 0) << Codes(thread);
+  ArchiveThread run;
+  ASSERT_NO_FATAL_FAILURE(Prepare(run, {21}));
+  ASSERT_TRUE(RunToEnd(run.thread, run.object)) << Codes(run.thread);
+  EXPECT_EQ(run.thread.GetErrorCount(), 0) << Codes(run.thread);
+  CZIBQJAssociatedIntervalLogProcessing& record = run.record;
   EXPECT_EQ(record.m_status.GetValue(), CZPVOKAssignment::kObjectCompleted);
   EXPECT_EQ(record.m_policyProcessing.m_policyID.GetValue(), 21u);
   ASSERT_EQ(record.m_policyProcessing.m_rulesProcessing.GetCount(), 1);
@@ -105,72 +107,37 @@ TEST_F(AssignmentThreadMailTest, TheThreadWalksTheWholeArchiveWithTheAssignments
       static_cast<CZIBQJRuleMessageAssociatedProcessing*>(record.m_policyProcessing.m_rulesProcessing.GetObjectAt(0));
   ASSERT_NE(rule, nullptr);
   EXPECT_EQ(rule->m_messagesExaminedTotal.GetValue(), 4u) << "every folder of the tree, depth first";
-  copy->SetCurrentRecord(nullptr);
 }
 
 TEST_F(AssignmentThreadMailTest, AnObjectTheAssignmentCannotBeginIsRecordedFailedAndNotWalked) {
   StorePolicy(21);
   StorePolicy(22);
   MakeArchive();
-  CZPQJAssignmentsProcessorThreadPST thread;
-  thread.SetParentLink(&m_server);
-  auto* copy = DYNAMIC_DOWNCAST(CZPQJAssignmentPSTFiles, thread.GetThreadAssignments().CreateSubBlock(
-                                                             RUNTIME_CLASS(CZPQJAssignmentPSTFiles), 0, CString(), -1));
-  ASSERT_NE(copy, nullptr);
-  copy->SetWriteIntervalLogs(FALSE);
-  auto* runner = DYNAMIC_DOWNCAST(CZPQJPSTWithPolicies, copy->FindSubBlock(CString(u"PoliciesMessages")));
-  ASSERT_NE(runner, nullptr);
   // An object is processed with one policy: two refuse it at its start.
-  for (const DWORD id : {21u, 22u}) {
-    CZPQJPolicyPST selected;
-    selected.SetConfigID(id);
-    ASSERT_NE(runner->GetPoliciesSelected().AddAssociated(&selected), nullptr);
-  }
-  CZIBQJAssociatedIntervalLogProcessing record;
-  copy->SetCurrentRecord(&record);
-
-  CZIBVOKPSTFile file;
-  file.SetFullPath(CString(u"C:\\Archives\\Mail.pst"));
-  CVOKInfoBlock* object = thread.SetThreadObjectCopy(&file);
-  ASSERT_NE(object, nullptr);
-  ASSERT_TRUE(RunToEnd(thread, object));
-  EXPECT_TRUE(thread.HasErrorCode(16000115)) << Codes(thread);
-  EXPECT_EQ(record.m_status.GetValue(), CZPVOKAssignment::kObjectFailed);
-  EXPECT_EQ(record.m_policyProcessing.m_rulesProcessing.GetCount(), 0) << "no message was walked";
-  copy->SetCurrentRecord(nullptr);
+  ArchiveThread run;
+  ASSERT_NO_FATAL_FAILURE(Prepare(run, {21, 22}));
+  ASSERT_TRUE(RunToEnd(run.thread, run.object));
+  EXPECT_TRUE(run.thread.HasErrorCode(16000115)) << Codes(run.thread);
+  EXPECT_EQ(run.record.m_status.GetValue(), CZPVOKAssignment::kObjectFailed);
+  EXPECT_EQ(run.record.m_policyProcessing.m_rulesProcessing.GetCount(), 0) << "no message was walked";
 }
 
 TEST_F(AssignmentThreadMailTest, AStopRequestedBeforeTheWalkLeavesEveryMessageAndIsRecordedAsStopped) {
   StorePolicy(21);
   MakeArchive();
-  CZPQJAssignmentsProcessorThreadPST thread;
-  thread.SetParentLink(&m_server);
-  auto* copy = DYNAMIC_DOWNCAST(CZPQJAssignmentPSTFiles, thread.GetThreadAssignments().CreateSubBlock(
-                                                             RUNTIME_CLASS(CZPQJAssignmentPSTFiles), 0, CString(), -1));
-  ASSERT_NE(copy, nullptr);
-  copy->SetWriteIntervalLogs(FALSE);
-  auto* runner = DYNAMIC_DOWNCAST(CZPQJPSTWithPolicies, copy->FindSubBlock(CString(u"PoliciesMessages")));
-  ASSERT_NE(runner, nullptr);
-  CZPQJPolicyPST selected;
-  selected.SetConfigID(21);
-  ASSERT_NE(runner->GetPoliciesSelected().AddAssociated(&selected), nullptr);
-  CZIBQJAssociatedIntervalLogProcessing record;
-  copy->SetCurrentRecord(&record);
-  CZIBVOKPSTFile file;
-  file.SetFullPath(CString(u"C:\\Archives\\Mail.pst"));
-  CVOKInfoBlock* object = thread.SetThreadObjectCopy(&file);
-  ASSERT_NE(object, nullptr);
+  ArchiveThread run;
+  ASSERT_NO_FATAL_FAILURE(Prepare(run, {21}));
 
   m_thread.SetStop(TRUE);
-  ASSERT_TRUE(RunToEnd(thread, object));
+  ASSERT_TRUE(RunToEnd(run.thread, run.object));
   m_thread.SetStop(FALSE);
+  CZIBQJAssociatedIntervalLogProcessing& record = run.record;
   EXPECT_EQ(record.m_status.GetValue(), CZPVOKAssignment::kObjectStopped);
   for (INT i = 0; i < record.m_policyProcessing.m_rulesProcessing.GetCount(); ++i) {
     auto* rule =
         static_cast<CZIBQJRuleMessageAssociatedProcessing*>(record.m_policyProcessing.m_rulesProcessing.GetObjectAt(i));
     EXPECT_EQ(rule->m_messagesExaminedTotal.GetValue(), 0u) << "no message passed the stop";
   }
-  copy->SetCurrentRecord(nullptr);
 }
 
 }  // namespace assignment_thread_mail_tests

@@ -105,25 +105,12 @@ bool WaitFor(Test test) {
   return platform_test::WaitFor(test, std::chrono::seconds(300));
 }
 
-class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
+class AssignmentsProcessorMailTest : public product_test::MailboxesFixture<kUsers> {
  protected:
-  static void SetUpTestSuite() { s_directory = new testing_directory::DirectoryServer(kUsers); }
-  static void TearDownTestSuite() {
-    delete s_directory;
-    s_directory = nullptr;
-  }
-
   void SetUp() override {
-    ProductMailFixture::SetUp();
-    platform::RegisterAdsiModule();
-    ASSERT_TRUE(s_directory->Running());
-    ASSERT_TRUE(s_directory->PointMachineRoot());
-    ASSERT_TRUE(
-        platform_test::MakeMaildirFixture(m_root.Path(), {"--users", std::to_string(kUsers), "--messages", "1"}));
-    InstallAssignmentsApplication(&m_mainInfo);
+    MailboxesFixture::SetUp();
     if (HasFatalFailure()) return;
-
-    m_exchange = product_test::MakeExchangeServer(s_directory->Expect("SERVER1_DN"));
+    m_exchange = MakeExchange();
   }
   void TearDown() override {
     if (auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, AppWideObjectGet(RUNTIME_CLASS(CZIBVOKMapiSession)))) {
@@ -131,11 +118,8 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
     }
     VOKSetMainThreadInfo(0, nullptr);
     m_exchange.reset();
-    ProductMailFixture::TearDown();
+    MailboxesFixture::TearDown();
   }
-
-  // The accounts of the server's mailboxes that have a Maildir.
-  std::vector<std::u16string> Accounts() const { return product_test::MaildirAccounts(m_root.Path(), kUsers); }
 
   // Delivers the message into the account's Inbox; its unique name.
   static std::string DeliverTo(const std::u16string& account, const std::string& mime) {
@@ -167,36 +151,9 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
 
   // The stored assignment of the policy over the server's mailboxes: a
   // once-schedule whose window opens at the offset (minutes from now).
-  void StoreAssignment(CZIBVOKAssignments& configured, int startMinutes, DWORD scheduleType = CZCVOKSchedule::kOnce,
-                       DWORD configId = kAssignmentId) {
-    auto* assignment =
-        DYNAMIC_DOWNCAST(CZPQJAssignmentExchangeMailboxes,
-                         configured.CreateSubBlock(RUNTIME_CLASS(CZPQJAssignmentExchangeMailboxes), 1, CString(), -1));
-    ASSERT_NE(assignment, nullptr);
-    assignment->SetConfigID(configId);
-    const CVOKString name(CString(u"Mailboxes nightly"));
-    ASSERT_TRUE(assignment->SetDataItemValue(u"DisplayName", &name));
-    CZCVOKSchedule& schedule = assignment->GetSchedule();
-    CVOKTime start = CVOKTime::GetCurrentTime();
-    start.AddMinutes(startMinutes);
-    start.SetSecond(0);
-    const mDWORD type(scheduleType);
-    ASSERT_TRUE(schedule.SetDataItemValue(u"ScheduleType", &type));
-    ASSERT_TRUE(schedule.SetDataItemValue(u"StartDate", &start));
-    ASSERT_TRUE(schedule.SetDataItemValue(u"TimeStart", &start));
-    const CVOKTimeSpan duration(0, 6, 0, 0);
-    ASSERT_TRUE(schedule.SetDataItemValue(u"TimeDuration", &duration));
-    auto* runner =
-        DYNAMIC_DOWNCAST(CZPQJExchangeMailboxWithPolicies, assignment->FindSubBlock(CString(u"PoliciesMessages")));
-    ASSERT_NE(runner, nullptr);
-    CZPQJPolicyExchangeMailbox selected;
-    selected.SetConfigID(kPolicyId);
-    ASSERT_NE(runner->GetPoliciesSelected().AddAssociated(&selected), nullptr);
-    assignment->SetWriteIntervalLogs(FALSE);
-    const CVOKTime modified = CVOKTime::GetCurrentTime();
-    assignment->SetDataItemValue(u"LastModifiedTime", &modified);
-    ASSERT_TRUE(assignment->SaveConfig(FALSE)) << Codes(*assignment);
-    configured.RemoveSubBlock(assignment);
+  static void StoreAssignment(CZIBQJAssignmentsExchangeMailboxes& configured, int startMinutes,
+                              DWORD scheduleType = CZCVOKSchedule::kOnce, DWORD configId = kAssignmentId) {
+    product_test::StoreMailboxAssignment(configured, configId, kPolicyId, {scheduleType, startMinutes, 6}, FALSE);
   }
 
   // The stored policy's file: its path as the system names it, and where it
@@ -215,19 +172,12 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
     return {windowsPath.GetCString().ToUtf8(), path};
   }
 
-  // The server's mailbox scheduler processor, run over an assignment of
-  // the stored policy that came due a minute ago; stopped (its end waited
-  // for) when the last holder goes. Null after a failed expectation.
-  std::shared_ptr<CZPQJAssignmentsProcessorMailbox> StartDueAssignment(CZIBQJMailboxes* mailboxes) {
-    auto* configured = FindOf<CZIBQJAssignmentsExchangeMailboxes>(mailboxes);
-    auto* service = FindOf<CZIBQJServiceSchedulerMailbox>(mailboxes);
-    if (configured == nullptr || service == nullptr) {
-      ADD_FAILURE() << "the server has no mailbox assignments or scheduler";
-      return nullptr;
-    }
-    StoreAssignment(*configured, -1);
-    auto* processor = DYNAMIC_DOWNCAST(CZPQJAssignmentsProcessorMailbox,
-                                       static_cast<CVOKObject*>(service->GetChildProcesses().GetAt(1)));
+  // The processor of the server's service of the class, run over the
+  // configured assignments; stopped (its end waited for) when the last
+  // holder goes. Null after a failed expectation.
+  template <class Service, class Processor>
+  std::shared_ptr<Processor> RunProcessor(CZIBQJMailboxes* mailboxes, CZIBQJAssignmentsExchangeMailboxes* configured) {
+    auto* processor = product_test::ProcessorOf<Service, Processor>(mailboxes);
     if (processor == nullptr || !processor->Run(configured, TRUE)) {
       ADD_FAILURE() << "the processor does not run" << (processor != nullptr ? Codes(*processor) : std::string());
       return nullptr;
@@ -235,10 +185,23 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
     // As the service's stop does, the tree stays until the processor and
     // every worker it left running have ended: on slow cores a worker may
     // outlast the processor's bound, and still works in the tree.
-    return std::shared_ptr<CZPQJAssignmentsProcessorMailbox>(processor, [](CZPQJAssignmentsProcessorMailbox* stopped) {
+    return std::shared_ptr<Processor>(processor, [](Processor* stopped) {
       stopped->SetStopRequest();
       WaitFor([&] { return stopped->IsDone() && !stopped->HasThreadsLeftRunning(); });
     });
+  }
+
+  // The server's mailbox scheduler processor, run over an assignment of
+  // the stored policy that came due a minute ago; stopped as RunProcessor's
+  // is. Null after a failed expectation.
+  std::shared_ptr<CZPQJAssignmentsProcessorMailbox> StartDueAssignment(CZIBQJMailboxes* mailboxes) {
+    auto* configured = FindOf<CZIBQJAssignmentsExchangeMailboxes>(mailboxes);
+    if (configured == nullptr) {
+      ADD_FAILURE() << "the server has no mailbox assignments";
+      return nullptr;
+    }
+    StoreAssignment(*configured, -1);
+    return RunProcessor<CZIBQJServiceSchedulerMailbox, CZPQJAssignmentsProcessorMailbox>(mailboxes, configured);
   }
 
   // The statuses of the running assignment's records, in list order.
@@ -269,10 +232,8 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
     ASSERT_TRUE(logon.Execute(session)) << Codes(logon);
   }
 
-  static inline testing_directory::DirectoryServer* s_directory = nullptr;
   // Virtual time from before the schedules are written.
   CSteppingClock m_clock;
-  CZIBVOKThreadInfo m_mainInfo;
   // Made once the classes are registered: its members are found by class.
   std::unique_ptr<product_test::ExchangeServer> m_exchange;
 };

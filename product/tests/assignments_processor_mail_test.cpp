@@ -30,22 +30,14 @@ TEST_F(AssignmentsProcessorMailTest, AScheduledMailboxAssignmentMovesTheLargeAtt
   StoreAssignment(*configured, 2);
   ASSERT_EQ(configured->GetSubBlockCountDirect(), 0);
 
-  auto* service = FindOf<CZIBQJServiceSchedulerMailbox>(mailboxes);
-  ASSERT_NE(service, nullptr);
-  ASSERT_GE(service->GetChildProcesses().GetCount(), 2);
-  auto* processor = DYNAMIC_DOWNCAST(CZPQJAssignmentsProcessorMailbox,
-                                     static_cast<CVOKObject*>(service->GetChildProcesses().GetAt(1)));
-  ASSERT_NE(processor, nullptr);
-
   CSteppingClock& clock = m_clock;
-  ASSERT_TRUE(processor->Run(configured, TRUE)) << Codes(*processor);
   // However the test ends, the processor is stopped before its blocks go.
   // Threads the processor's bounded stop left running still use the
   // fixture's session: they are waited for too.
-  std::shared_ptr<void> stopper(nullptr, [&](void*) {
-    processor->SetStopRequest();
-    WaitFor([&] { return processor->IsDone() && !processor->HasThreadsLeftRunning(); });
-  });
+  const auto running =
+      RunProcessor<CZIBQJServiceSchedulerMailbox, CZPQJAssignmentsProcessorMailbox>(mailboxes, configured);
+  ASSERT_NE(running, nullptr);
+  CZPQJAssignmentsProcessorMailbox* processor = running.get();
   // Not due yet: nothing runs in the first minute.
   ASSERT_TRUE(WaitFor([&] { return clock.SleepCount() > 130; }));
   // The running list is the processor's own: it is read through the
@@ -110,18 +102,12 @@ TEST_F(AssignmentsProcessorMailTest, AMoveThatFailsShowsAsAnErrorInTheLogAndLeav
   auto* configured = FindOf<CZIBQJAssignmentsExchangeMailboxes>(mailboxes);
   ASSERT_NE(configured, nullptr);
   StoreAssignment(*configured, 2);
-  auto* service = FindOf<CZIBQJServiceSchedulerMailbox>(mailboxes);
-  ASSERT_NE(service, nullptr);
-  auto* processor = DYNAMIC_DOWNCAST(CZPQJAssignmentsProcessorMailbox,
-                                     static_cast<CVOKObject*>(service->GetChildProcesses().GetAt(1)));
-  ASSERT_NE(processor, nullptr);
-  ASSERT_TRUE(processor->Run(configured, TRUE)) << Codes(*processor);
   // Threads the processor's bounded stop left running still use the
   // fixture's session: they are waited for too.
-  std::shared_ptr<void> stopper(nullptr, [&](void*) {
-    processor->SetStopRequest();
-    WaitFor([&] { return processor->IsDone() && !processor->HasThreadsLeftRunning(); });
-  });
+  const auto running =
+      RunProcessor<CZIBQJServiceSchedulerMailbox, CZPQJAssignmentsProcessorMailbox>(mailboxes, configured);
+  ASSERT_NE(running, nullptr);
+  CZPQJAssignmentsProcessorMailbox* processor = running.get();
   ASSERT_TRUE(WaitFor([&] { return Statuses(processor) == std::vector<DWORD>(accounts.size(), A::kObjectCompleted); }))
       << Progress(processor);
   processor->SetStopRequest();
@@ -244,18 +230,12 @@ TEST_F(AssignmentsProcessorMailTest, TheRealTimeProcessorWatchesEachCoveredMailb
   auto* configured = FindOf<CZIBQJAssignmentsExchangeMailboxes>(mailboxes);
   ASSERT_NE(configured, nullptr);
   StoreAssignment(*configured, -1, CZCVOKSchedule::kRealTime);
-  auto* service = FindOf<CZIBQJServiceRealTimeMailbox>(mailboxes);
-  ASSERT_NE(service, nullptr);
-  auto* processor = DYNAMIC_DOWNCAST(CZPQJAssignmentsProcessorMailboxRealTime,
-                                     static_cast<CVOKObject*>(service->GetChildProcesses().GetAt(1)));
-  ASSERT_NE(processor, nullptr);
-  ASSERT_TRUE(processor->Run(configured, TRUE)) << Codes(*processor);
   // Threads the processor's bounded stop left running still use the
   // fixture's session: they are waited for too.
-  std::shared_ptr<void> stopper(nullptr, [&](void*) {
-    processor->SetStopRequest();
-    WaitFor([&] { return processor->IsDone() && !processor->HasThreadsLeftRunning(); });
-  });
+  const auto running =
+      RunProcessor<CZIBQJServiceRealTimeMailbox, CZPQJAssignmentsProcessorMailboxRealTime>(mailboxes, configured);
+  ASSERT_NE(running, nullptr);
+  CZPQJAssignmentsProcessorMailboxRealTime* processor = running.get();
   // The first pass takes what the inbox held.
   ASSERT_TRUE(
       WaitFor([&] { return StoredIn(accounts[0], early).find("early.bin was moved to") != std::string::npos; }));
@@ -299,8 +279,8 @@ TEST_F(AssignmentsProcessorMailTest, TheRealTimeProcessorWatchesEachCoveredMailb
   EXPECT_EQ(dns.size(), accounts.size()) << "no mailbox twice";
 
   // Every thread ends with the processor; one slower than its bounded wait
-  // on a loaded machine is reported and left running, with the other
-  // threads' blocks kept beside it, and ends by itself.
+  // on a loaded machine is reported and left running, and ends by itself,
+  // while the threads that ended are kept beside it with their blocks.
   processor->SetStopRequest();
   ASSERT_TRUE(WaitFor([&] { return processor->IsDone(); }));
   ForEachRealTimeThread(processor, [&](CZPQJAssignmentsProcessorThreadMailboxRealTime* thread) {

@@ -33,49 +33,16 @@ using product_test::ReadFile;
 
 constexpr char kDate[] = "Mon, 06 Jan 2025 09:00:00 +0000";
 
-void Switch(CVOKInfoBlock* block, BOOL on) {
-  ASSERT_NE(block, nullptr);
-  const mBOOL value(on);
-  ASSERT_TRUE(block->SetDataItemValue(u"Enabled", &value));
-}
-
 class ObjectsWithPoliciesTest : public product_test::ProductMailFixture {
  protected:
   void SetUp() override {
     ProductMailFixture::SetUp();
-    m_app.SetText(25000295, u"C:\\Settings\\Policies PST");
-    // The display name of a file.
-    m_app.SetText(15001389, u"Mail archive");
-    std::filesystem::create_directories(Linux("Archives"));
+    UseArchiveFiles();
   }
 
   // A stored PST policy whose one rule moves attachments of more than 50 KB
   // into the saved folder.
-  void StorePolicy(DWORD configId) {
-    CZPQJPolicyPST policy;
-    policy.SetConfigID(configId);
-    const CVOKString name(CString(u"Large attachments"));
-    ASSERT_TRUE(policy.SetDataItemValue(u"DisplayName", &name));
-    auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,
-                                  policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
-    ASSERT_NE(rule, nullptr);
-    rule->SetConfigID(4);
-    auto* attachments = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, rule->GetAttachmentRule());
-    ASSERT_NE(attachments, nullptr);
-    auto* size = DYNAMIC_DOWNCAST(CZCVOKTypeSize, attachments->GetMember(CZPQJRuleAttachment::kSizeConditionID));
-    ASSERT_NE(size, nullptr);
-    size->SetLimitType(0);
-    size->SetUnitsType(0);
-    size->SetMoreThan(50);
-    Switch(size, TRUE);
-    auto* move = DYNAMIC_DOWNCAST(CZAQJMapiAttachmentMove, attachments->GetMember(CZPQJRuleAttachment::kMoveID));
-    ASSERT_NE(move, nullptr);
-    move->GetOptionsLocation().GetSubfolder().SetValue(FALSE);
-    move->GetOptionsLocation().GetNetworkFolder().SetFullPath(CString(SavedFolderWindows().c_str()));
-    move->GetOptionsSubfolder().GetCreateStructure().SetValue(FALSE);
-    Switch(move, TRUE);
-    ASSERT_TRUE(policy.SaveConfig(FALSE)) << Codes(policy);
-  }
+  void StorePolicy(DWORD configId) { StoreArchivePolicy(configId, u"Large attachments", 50); }
 
   struct Stored {
     platform::FolderId folder;
@@ -97,6 +64,29 @@ class ObjectsWithPoliciesTest : public product_test::ProductMailFixture {
       out.push_back(stored);
     }
     return out;
+  }
+
+  // Runs the policy of the id over the archive file in an assignment with
+  // an interval log, as a run or, when asked, an analysis; the object's
+  // record in *record.
+  void RunOverArchive(DWORD policyId, BOOL analysis, CZIBQJAssociatedIntervalLogProcessing& record) {
+    CZPVOKAssignment assignment;
+    assignment.SetParentLink(&m_server);
+    ASSERT_NE(assignment.CreateSubBlock(RUNTIME_CLASS(CZIBVOKAssignmentIntervalLog), 0, CString(), -1), nullptr);
+    auto* process = static_cast<CZPQJPSTWithPolicies*>(
+        assignment.CreateSubBlock(RUNTIME_CLASS(CZPQJPSTWithPolicies), 0, CString(), -1));
+    ASSERT_NE(process, nullptr);
+    EXPECT_FALSE(process->IsAnalysis()) << "a run changes mail unless it is asked to analyse";
+    process->SetAnalysis(analysis);
+    ASSERT_TRUE(product_test::SelectPolicies<CZPQJPolicyPST>(*process, {policyId}));
+    assignment.SetCurrentRecord(&record);
+    CZIBVOKPSTFile file;
+    file.SetParentLink(&m_server);
+    file.SetFullPath(CString(u"C:\\Archives\\Mail.pst"));
+    const BOOL ran = process->Run(&file, FALSE);
+    assignment.SetCurrentRecord(nullptr);
+    ASSERT_TRUE(ran) << Codes(*process);
+    EXPECT_EQ(process->GetFolderMessages().GetErrorCount(), 0) << Codes(process->GetFolderMessages());
   }
 
   std::string ReadStored(const Stored& stored) {
@@ -122,26 +112,8 @@ TEST_F(ObjectsWithPoliciesTest, AnArchiveFileIsWalkedWithItsPolicyFolderByFolder
   ASSERT_EQ(stored.size(), 3u);
   const std::string smallBefore = ReadStored(stored[1]);
 
-  CZPVOKAssignment assignment;
-  assignment.SetParentLink(&m_server);
-  auto* log = static_cast<CZIBVOKAssignmentIntervalLog*>(
-      assignment.CreateSubBlock(RUNTIME_CLASS(CZIBVOKAssignmentIntervalLog), 0, CString(), -1));
-  ASSERT_NE(log, nullptr);
-  auto* process = static_cast<CZPQJPSTWithPolicies*>(
-      assignment.CreateSubBlock(RUNTIME_CLASS(CZPQJPSTWithPolicies), 0, CString(), -1));
-  ASSERT_NE(process, nullptr);
-  CZPQJPolicyPST selected;
-  selected.SetConfigID(21);
-  ASSERT_NE(process->GetPoliciesSelected().AddAssociated(&selected), nullptr);
   CZIBQJAssociatedIntervalLogProcessing record;
-  assignment.SetCurrentRecord(&record);
-
-  CZIBVOKPSTFile file;
-  file.SetParentLink(&m_server);
-  file.SetFullPath(CString(u"C:\\Archives\\Mail.pst"));
-  ASSERT_TRUE(process->Run(&file, FALSE)) << Codes(*process);
-  EXPECT_EQ(process->GetFolderMessages().GetErrorCount(), 0) << Codes(process->GetFolderMessages());
-  assignment.SetCurrentRecord(nullptr);
+  ASSERT_NO_FATAL_FAILURE(RunOverArchive(21, FALSE, record));
 
   // Every folder's large attachments went to files and left their notices.
   EXPECT_TRUE(ReadFile(SavedFolder() + "/q1.xlsx") == first);
@@ -178,25 +150,8 @@ TEST_F(ObjectsWithPoliciesTest, AnAnalysisCountsWhatTheRunWouldDoAndChangesNothi
   std::vector<std::string> before;
   for (const Stored& one : stored) before.push_back(ReadStored(one));
 
-  CZPVOKAssignment assignment;
-  assignment.SetParentLink(&m_server);
-  ASSERT_NE(assignment.CreateSubBlock(RUNTIME_CLASS(CZIBVOKAssignmentIntervalLog), 0, CString(), -1), nullptr);
-  auto* process = static_cast<CZPQJPSTWithPolicies*>(
-      assignment.CreateSubBlock(RUNTIME_CLASS(CZPQJPSTWithPolicies), 0, CString(), -1));
-  ASSERT_NE(process, nullptr);
-  EXPECT_FALSE(process->IsAnalysis()) << "a run changes mail unless it is asked to analyse";
-  process->SetAnalysis(TRUE);
-  CZPQJPolicyPST selected;
-  selected.SetConfigID(21);
-  ASSERT_NE(process->GetPoliciesSelected().AddAssociated(&selected), nullptr);
   CZIBQJAssociatedIntervalLogProcessing record;
-  assignment.SetCurrentRecord(&record);
-  CZIBVOKPSTFile file;
-  file.SetParentLink(&m_server);
-  file.SetFullPath(CString(u"C:\\Archives\\Mail.pst"));
-  ASSERT_TRUE(process->Run(&file, FALSE)) << Codes(*process);
-  EXPECT_EQ(process->GetFolderMessages().GetErrorCount(), 0) << Codes(process->GetFolderMessages());
-  assignment.SetCurrentRecord(nullptr);
+  ASSERT_NO_FATAL_FAILURE(RunOverArchive(21, TRUE, record));
 
   for (size_t i = 0; i < stored.size(); ++i) EXPECT_TRUE(ReadStored(stored[i]) == before[i]) << "message " << i;
   EXPECT_TRUE(std::filesystem::is_empty(SavedFolder())) << "nothing was saved";
@@ -223,11 +178,7 @@ TEST_F(ObjectsWithPoliciesTest, AnObjectWithTwoPoliciesIsRefusedAtItsStart) {
   auto* process = static_cast<CZPQJPSTWithPolicies*>(
       assignment.CreateSubBlock(RUNTIME_CLASS(CZPQJPSTWithPolicies), 0, CString(), -1));
   ASSERT_NE(process, nullptr);
-  for (const DWORD id : {21u, 22u}) {
-    CZPQJPolicyPST selected;
-    selected.SetConfigID(id);
-    ASSERT_NE(process->GetPoliciesSelected().AddAssociated(&selected), nullptr);
-  }
+  ASSERT_TRUE(product_test::SelectPolicies<CZPQJPolicyPST>(*process, {21, 22}));
   CZIBQJAssociatedIntervalLogProcessing record;
   assignment.SetCurrentRecord(&record);
   CZIBVOKPSTFile file;

@@ -26,6 +26,7 @@ namespace policy_config_tests {
 using platform_test::ReadAll;
 using platform_test::WriteAll;
 using product_test::ErrorsOf;
+using product_test::FlagItem;
 
 constexpr char kBom[] = "\xEF\xBB\xBF";
 
@@ -163,11 +164,6 @@ std::string PSTPolicyWithRule(const std::string& ruleExtra, const std::string& s
 DWORD NumberItem(CVOKInfoBlock* block, const char16_t* name) {
   const auto* number = block != nullptr ? DYNAMIC_DOWNCAST(mDWORD, block->GetDataItem(CString(name))) : nullptr;
   return number != nullptr ? number->GetValue() : 0xFFFFFFFFu;
-}
-
-BOOL FlagItem(CVOKInfoBlock* block, const char16_t* name) {
-  const auto* flag = block != nullptr ? DYNAMIC_DOWNCAST(mBOOL, block->GetDataItem(CString(name))) : nullptr;
-  return flag != nullptr && flag->GetValue() ? TRUE : FALSE;
 }
 
 // The text with the values of the save's stamps taken out.

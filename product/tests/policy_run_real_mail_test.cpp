@@ -67,6 +67,7 @@ using product_test::Base64;
 using product_test::BinaryBytes;
 using product_test::Codes;
 using product_test::ReadFile;
+using product_test::Switch;
 
 constexpr DWORD kPolicyID = 31;
 constexpr DWORD kAttachmentRuleID = 1;
@@ -110,12 +111,6 @@ std::string Rtf(size_t size) {
   std::string text = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Minutes of the meeting\\par ";
   while (text.size() + 2 < size) text += "The budget was agreed. ";
   return text + "}";
-}
-
-void Switch(CVOKInfoBlock* block, BOOL on) {
-  ASSERT_NE(block, nullptr);
-  const mBOOL value(on);
-  ASSERT_TRUE(block->SetDataItemValue(u"Enabled", &value));
 }
 
 // The counters of a rule's record that a run and its analysis share.
@@ -207,24 +202,9 @@ class PolicyRunRealMailTest : public product_test::ProductMailFixture {
     policy.SetConfigID(kPolicyID);
     const CVOKString name(CString(u"Mailbox housekeeping"));
     ASSERT_TRUE(policy.SetDataItemValue(u"DisplayName", &name));
-    CZPQJRuleMessage* large = AddRule(policy, kAttachmentRuleID, u"Large attachments");
-    ASSERT_NE(large, nullptr);
-    auto* attachments = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, large->GetAttachmentRule());
-    ASSERT_NE(attachments, nullptr);
-    auto* size = DYNAMIC_DOWNCAST(CZCVOKTypeSize, attachments->GetMember(CZPQJRuleAttachment::kSizeConditionID));
-    ASSERT_NE(size, nullptr);
-    size->SetLimitType(0);
-    size->SetUnitsType(0);
-    size->SetMoreThan(kLargeKilobytes);
-    Switch(size, TRUE);
-    auto* move = DYNAMIC_DOWNCAST(CZAQJMapiAttachmentMove, attachments->GetMember(CZPQJRuleAttachment::kMoveID));
-    ASSERT_NE(move, nullptr);
-    move->GetOptionsLocation().GetSubfolder().SetValue(FALSE);
-    move->GetOptionsLocation().GetNetworkFolder().SetFullPath(CString(SavedFolderWindows().c_str()));
-    move->GetOptionsSubfolder().GetCreateStructure().SetValue(FALSE);
-    Switch(move, TRUE);
+    ASSERT_NO_FATAL_FAILURE(AddLargeAttachmentRule(policy));
 
-    CZPQJRuleMessage* old = AddRule(policy, kOldMailRuleID, u"Old mail");
+    CZPQJRuleMessage* old = product_test::AddMessageRule(policy, kOldMailRuleID, u"Old mail");
     ASSERT_NE(old, nullptr);
     auto* received = DYNAMIC_DOWNCAST(CZCVOKMapiMessageReceived, old->GetMember(CZCVOKMapiMessageReceived::kClassID));
     ASSERT_NE(received, nullptr);
@@ -240,14 +220,12 @@ class PolicyRunRealMailTest : public product_test::ProductMailFixture {
     ASSERT_TRUE(policy.SaveConfig(FALSE)) << Codes(policy);
   }
 
-  static CZPQJRuleMessage* AddRule(CZPQJPolicy& policy, DWORD configId, const char16_t* name) {
-    auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,
-                                  policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
-    if (rule == nullptr) return nullptr;
-    rule->SetConfigID(configId);
-    const CVOKString text{CString(name)};
-    rule->SetDataItemValue(u"DisplayName", &text);
-    return rule;
+  // The policy's rule "Large attachments": it moves attachments of more
+  // than 50 KB into the saved folder.
+  void AddLargeAttachmentRule(CZPQJPolicy& policy) {
+    CZPQJRuleMessage* rule = product_test::AddMessageRule(policy, kAttachmentRuleID, u"Large attachments");
+    ASSERT_NE(rule, nullptr);
+    ASSERT_TRUE(product_test::MoveAttachments(rule, kLargeKilobytes, SavedFolderWindows()));
   }
 
   // One run of the stored policy over Liam's mailbox in a mailbox assignment
@@ -260,9 +238,7 @@ class PolicyRunRealMailTest : public product_test::ProductMailFixture {
         DYNAMIC_DOWNCAST(CZPQJExchangeMailboxWithPolicies, assignment.FindSubBlock(CString(u"PoliciesMessages")));
     if (runner == nullptr) return false;
     runner->SetAnalysis(analysis);
-    CZPQJPolicyExchangeMailbox selected;
-    selected.SetConfigID(kPolicyID);
-    if (runner->GetPoliciesSelected().AddAssociated(&selected) == nullptr) return false;
+    if (!product_test::SelectPolicies<CZPQJPolicyExchangeMailbox>(*runner, {kPolicyID})) return false;
     assignment.SetCurrentRecord(&record);
     const BOOL ran = runner->Run(&m_mailbox, FALSE);
     assignment.SetCurrentRecord(nullptr);
@@ -573,22 +549,7 @@ TEST_F(PolicyRunRealMailTest, APublicFolderAndAnArchiveFileWalkWithTheirPolicies
        std::initializer_list<CZPQJPolicy*>{new CZPQJPolicyExchangePublicFolder, new CZPQJPolicyPST}) {
     std::unique_ptr<CZPQJPolicy> owned(policy);
     policy->SetConfigID(kPolicyID);
-    CZPQJRuleMessage* rule = AddRule(*policy, kAttachmentRuleID, u"Large attachments");
-    ASSERT_NE(rule, nullptr);
-    auto* attachments = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, rule->GetAttachmentRule());
-    ASSERT_NE(attachments, nullptr);
-    auto* size = DYNAMIC_DOWNCAST(CZCVOKTypeSize, attachments->GetMember(CZPQJRuleAttachment::kSizeConditionID));
-    ASSERT_NE(size, nullptr);
-    size->SetLimitType(0);
-    size->SetUnitsType(0);
-    size->SetMoreThan(kLargeKilobytes);
-    Switch(size, TRUE);
-    auto* move = DYNAMIC_DOWNCAST(CZAQJMapiAttachmentMove, attachments->GetMember(CZPQJRuleAttachment::kMoveID));
-    ASSERT_NE(move, nullptr);
-    move->GetOptionsLocation().GetSubfolder().SetValue(FALSE);
-    move->GetOptionsLocation().GetNetworkFolder().SetFullPath(CString(SavedFolderWindows().c_str()));
-    move->GetOptionsSubfolder().GetCreateStructure().SetValue(FALSE);
-    Switch(move, TRUE);
+    ASSERT_NO_FATAL_FAILURE(AddLargeAttachmentRule(*policy));
     ASSERT_TRUE(policy->SaveConfig(FALSE)) << Codes(*policy);
   }
 
@@ -623,9 +584,7 @@ TEST_F(PolicyRunRealMailTest, APublicFolderAndAnArchiveFileWalkWithTheirPolicies
     auto* runner =
         DYNAMIC_DOWNCAST(CZPQJExchangePublicFolderWithPolicies, assignment.FindSubBlock(CString(u"PoliciesMessages")));
     ASSERT_NE(runner, nullptr);
-    CZPQJPolicyExchangePublicFolder selected;
-    selected.SetConfigID(kPolicyID);
-    ASSERT_NE(runner->GetPoliciesSelected().AddAssociated(&selected), nullptr);
+    ASSERT_TRUE(product_test::SelectPolicies<CZPQJPolicyExchangePublicFolder>(*runner, {kPolicyID}));
     assignment.SetCurrentRecord(&record);
     EXPECT_TRUE(runner->Run(folder, FALSE)) << Codes(*runner);
     assignment.SetCurrentRecord(nullptr);
@@ -659,9 +618,7 @@ TEST_F(PolicyRunRealMailTest, APublicFolderAndAnArchiveFileWalkWithTheirPolicies
     assignment.SetWriteIntervalLogs(FALSE);
     auto* runner = DYNAMIC_DOWNCAST(CZPQJPSTWithPolicies, assignment.FindSubBlock(CString(u"PoliciesMessages")));
     ASSERT_NE(runner, nullptr);
-    CZPQJPolicyPST selected;
-    selected.SetConfigID(kPolicyID);
-    ASSERT_NE(runner->GetPoliciesSelected().AddAssociated(&selected), nullptr);
+    ASSERT_TRUE(product_test::SelectPolicies<CZPQJPolicyPST>(*runner, {kPolicyID}));
     assignment.SetCurrentRecord(&fileRecord);
     CZIBVOKPSTFile file;
     file.SetParentLink(&m_server);

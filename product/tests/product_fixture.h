@@ -76,6 +76,12 @@ inline void Switch(CVOKInfoBlock* block, BOOL on) {
   ASSERT_TRUE(block->SetDataItemValue(u"Enabled", &value));
 }
 
+// Whether the block's flag of the name is there and on.
+inline BOOL FlagItem(CVOKInfoBlock* block, const char16_t* name) {
+  const auto* flag = block != nullptr ? DYNAMIC_DOWNCAST(mBOOL, block->GetDataItem(CString(name))) : nullptr;
+  return flag != nullptr && flag->GetValue() ? TRUE : FALSE;
+}
+
 // The first direct sub-block of the class.
 template <class T>
 T* FindOf(CVOKInfoBlock* block) {

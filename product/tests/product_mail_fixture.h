@@ -1,8 +1,9 @@
 // Rules and policies over real mail: the product's fixture with the mail
 // library loaded, a Maildir mailbox whose Inbox receives MIME messages,
 // messages opened into blocks below a mailbox owner, the notice templates
-// of the checkout, a directory server holding the global mail options, and
-// a folder of the machine root that receives saved files.
+// of the checkout, a directory server holding the global mail options, a
+// folder of the machine root that receives saved files, and the stored
+// policies whose one rule moves attachments into it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,10 +11,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "directory/objects/ad_object.h"
+#include "engine/condition_types.h"
 #include "infoblock/errors/error_record.h"
 #include "infoblock/lookup/placeholders.h"
 #include "infoblock/rules/action_thread.h"
@@ -28,8 +32,13 @@
 #include "platform/mapi/store/store_backend.h"
 #include "platform/win32/threads.h"
 #include "platform/winreg/winreg.h"
+#include "product/policies/policy.h"
+#include "product/rules/product_file_actions.h"
+#include "product/rules/rule_message.h"
+#include "product/rules/sub_rules.h"
 #include "product/tests/product_fixture.h"
 #include "service/app.h"
+#include "system/framework_classes.h"
 #include "config/seams.h"
 #include "testsupport/mail_client_library.h"
 #include "testsupport/private_dovecot.h"
@@ -88,6 +97,78 @@ inline std::string ResourceFolder() { return build_paths::Path("checkout_resourc
 
 inline CString FindResourceFile(const CString& key) {
   return CString(WindowsPath(ResourceFolder() + "/" + key.ToUtf8()).c_str());
+}
+
+// A new mail-message rule of the id at the end of the policy's rules, with
+// its display name when one is given; null after a failed expectation.
+inline CZPQJRuleMessage* AddMessageRule(CZPQJPolicy& policy, DWORD configId, const char16_t* name = nullptr) {
+  auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,
+                                policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
+  EXPECT_NE(rule, nullptr);
+  if (rule == nullptr) return nullptr;
+  rule->SetConfigID(configId);
+  if (name != nullptr) {
+    const CVOKString text{CString(name)};
+    rule->SetDataItemValue(u"DisplayName", &text);
+  }
+  return rule;
+}
+
+// Switches on the move of the rule's attachment sub-rule: the attachments
+// go straight into the folder (a system path ending in a backslash), with
+// no structure of subfolders; with a limit, only those of more kilobytes
+// than it. FALSE after a failed expectation.
+inline bool MoveAttachments(CZPQJRuleMessage* rule, DWORD moreThanKilobytes, const std::u16string& folder) {
+  auto* attachments = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, rule->GetAttachmentRule());
+  EXPECT_NE(attachments, nullptr);
+  if (attachments == nullptr) return false;
+  if (moreThanKilobytes != 0) {
+    auto* size = DYNAMIC_DOWNCAST(CZCVOKTypeSize, attachments->GetMember(CZPQJRuleAttachment::kSizeConditionID));
+    EXPECT_NE(size, nullptr);
+    if (size == nullptr) return false;
+    size->SetLimitType(0);
+    size->SetUnitsType(0);
+    size->SetMoreThan(moreThanKilobytes);
+    Switch(size, TRUE);
+  }
+  auto* move = DYNAMIC_DOWNCAST(CZAQJMapiAttachmentMove, attachments->GetMember(CZPQJRuleAttachment::kMoveID));
+  EXPECT_NE(move, nullptr);
+  if (move == nullptr) return false;
+  move->GetOptionsLocation().GetSubfolder().SetValue(FALSE);
+  move->GetOptionsLocation().GetNetworkFolder().SetFullPath(CString(folder.c_str()));
+  move->GetOptionsSubfolder().GetCreateStructure().SetValue(FALSE);
+  Switch(move, TRUE);
+  return true;
+}
+
+// Saves the policy under the name with one rule (ID 4), which examines every
+// message; with a limit, the rule moves the attachments of more kilobytes
+// than it into the folder.
+inline void SaveOneRulePolicy(CZPQJPolicy& policy, const char16_t* name, std::optional<DWORD> moveOverKilobytes,
+                              const std::u16string& folder) {
+  const CVOKString displayName{CString(name)};
+  ASSERT_TRUE(policy.SetDataItemValue(u"DisplayName", &displayName));
+  CZPQJRuleMessage* rule = AddMessageRule(policy, 4);
+  ASSERT_NE(rule, nullptr);
+  if (moveOverKilobytes.has_value()) {
+    ASSERT_TRUE(MoveAttachments(rule, *moveOverKilobytes, folder));
+  }
+  ASSERT_TRUE(policy.SaveConfig(FALSE)) << Codes(policy);
+}
+
+// Selects in the runner the stored policies of the class with the ids.
+// FALSE after a failed expectation.
+template <class Policy>
+bool SelectPolicies(CZPVOKObjectWithPolicies& runner, std::initializer_list<DWORD> ids) {
+  for (const DWORD id : ids) {
+    Policy selected;
+    selected.SetConfigID(id);
+    if (runner.GetPoliciesSelected().AddAssociated(&selected) == nullptr) {
+      ADD_FAILURE() << "the policy " << id << " is not selected";
+      return false;
+    }
+  }
+  return true;
 }
 
 class ProductMailFixture : public ProductFixture {
@@ -159,6 +240,23 @@ class ProductMailFixture : public ProductFixture {
   }
 
   static bool NameMailClientLibrary() { return platform_test::NameMailClientLibrary(); }
+
+  // Archive files: the folder of their stored policies, the display name of
+  // one, and the machine's folder that holds them.
+  void UseArchiveFiles() {
+    m_app.SetText(25000295, u"C:\\Settings\\Policies PST");
+    m_app.SetText(15001389, u"Mail archive");
+    std::filesystem::create_directories(Linux("Archives"));
+  }
+
+  // Stores the archive policy of the id under the name with one rule (ID 4),
+  // which examines every message; with a limit, the rule moves the
+  // attachments of more kilobytes than it into the saved folder.
+  void StoreArchivePolicy(DWORD configId, const char16_t* name, std::optional<DWORD> moveOverKilobytes = std::nullopt) {
+    CZPQJPolicyPST policy;
+    policy.SetConfigID(configId);
+    SaveOneRulePolicy(policy, name, moveOverKilobytes, SavedFolderWindows());
+  }
 
   // Delivers the MIME text into the Inbox; its unique name.
   std::string Deliver(const std::string& mime) {

@@ -23,10 +23,8 @@ class RealTimeMailTest : public AssignmentsProcessorMailTest {
     m_configured = FindOf<CZIBQJAssignmentsExchangeMailboxes>(m_exchange->block->GetMailboxes());
     ASSERT_NE(m_configured, nullptr);
     StoreAssignment(*m_configured, -1, CZCVOKSchedule::kRealTime);
-    auto* service = FindOf<CZIBQJServiceRealTimeMailbox>(m_exchange->block->GetMailboxes());
-    ASSERT_NE(service, nullptr);
-    m_processor = DYNAMIC_DOWNCAST(CZPQJAssignmentsProcessorMailboxRealTime,
-                                   static_cast<CVOKObject*>(service->GetChildProcesses().GetAt(1)));
+    m_processor = product_test::ProcessorOf<CZIBQJServiceRealTimeMailbox, CZPQJAssignmentsProcessorMailboxRealTime>(
+        m_exchange->block->GetMailboxes());
     ASSERT_NE(m_processor, nullptr);
   }
   void TearDown() override {

@@ -30,47 +30,11 @@ using product_test::ReadFile;
 
 constexpr char kDate[] = "Mon, 06 Jan 2025 09:00:00 +0000";
 
-void Switch(CVOKInfoBlock* block, BOOL on) {
-  ASSERT_NE(block, nullptr);
-  const mBOOL value(on);
-  ASSERT_TRUE(block->SetDataItemValue(u"Enabled", &value));
-}
-
 class RuleMailTest : public product_test::ProductMailFixture {
  protected:
   void SetUp() override {
     ProductMailFixture::SetUp();
     m_app.SetText(25000295, u"C:\\Settings\\Policies PST");
-  }
-
-  // A rule in the policy whose attachment sub-rule moves attachments into
-  // the saved folder; with a limit, only those of more kilobytes than it.
-  CZPQJRuleMessage* AddMovingRule(CZPQJPolicy& policy, DWORD configId, DWORD moreThanKilobytes) {
-    auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,
-                                  policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
-    EXPECT_NE(rule, nullptr);
-    if (rule == nullptr) return nullptr;
-    rule->SetConfigID(configId);
-    auto* attachments = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, rule->GetAttachmentRule());
-    EXPECT_NE(attachments, nullptr);
-    if (attachments == nullptr) return nullptr;
-    if (moreThanKilobytes != 0) {
-      auto* size = DYNAMIC_DOWNCAST(CZCVOKTypeSize, attachments->GetMember(CZPQJRuleAttachment::kSizeConditionID));
-      EXPECT_NE(size, nullptr);
-      if (size == nullptr) return nullptr;
-      size->SetLimitType(0);
-      size->SetUnitsType(0);
-      size->SetMoreThan(moreThanKilobytes);
-      Switch(size, TRUE);
-    }
-    auto* move = DYNAMIC_DOWNCAST(CZAQJMapiAttachmentMove, attachments->GetMember(CZPQJRuleAttachment::kMoveID));
-    EXPECT_NE(move, nullptr);
-    if (move == nullptr) return nullptr;
-    move->GetOptionsLocation().GetSubfolder().SetValue(FALSE);
-    move->GetOptionsLocation().GetNetworkFolder().SetFullPath(CString(SavedFolderWindows().c_str()));
-    move->GetOptionsSubfolder().GetCreateStructure().SetValue(FALSE);
-    Switch(move, TRUE);
-    return rule;
   }
 
   std::u16string PlainBody(const std::string& name) {
@@ -85,14 +49,7 @@ class RuleMailTest : public product_test::ProductMailFixture {
 
 TEST_F(RuleMailTest, AStoredPolicyMovesTheLargeAttachmentsAndCountsWhatItDid) {
   // The policy as the administrator saved it.
-  {
-    CZPQJPolicyPST policy;
-    policy.SetConfigID(21);
-    const CVOKString name(CString(u"Large attachments"));
-    ASSERT_TRUE(policy.SetDataItemValue(u"DisplayName", &name));
-    ASSERT_NE(AddMovingRule(policy, 4, 50), nullptr);
-    ASSERT_TRUE(policy.SaveConfig(FALSE)) << Codes(policy);
-  }
+  ASSERT_NO_FATAL_FAILURE(StoreArchivePolicy(21, u"Large attachments", 50));
   CZPQJPolicyPST policy;
   policy.SetConfigID(21);
   policy.SetParentLink(&m_server);
@@ -166,8 +123,10 @@ TEST_F(RuleMailTest, AStoredPolicyMovesTheLargeAttachmentsAndCountsWhatItDid) {
 TEST_F(RuleMailTest, AnActionThatFailsOnOneMessageIsRecordedAndTheNextIsHandled) {
   CZPQJPolicyExchangeMailbox policy;
   policy.SetParentLink(&m_server);
-  CZPQJRuleMessage* rule = AddMovingRule(policy, 5, 0);
+  // Its one rule moves every attachment into the saved folder.
+  CZPQJRuleMessage* rule = product_test::AddMessageRule(policy, 5);
   ASSERT_NE(rule, nullptr);
+  ASSERT_TRUE(product_test::MoveAttachments(rule, 0, SavedFolderWindows()));
   const std::string refused = Deliver(MailMessage("Refused", kDate, "refused.pdf", BinaryBytes(3000)));
   const std::string moved = Deliver(MailMessage("Moved", kDate, "moved.pdf", BinaryBytes(3000, 9)));
   const std::string refusedBefore = Stored(refused);

@@ -21,17 +21,8 @@ namespace rule_message_tests {
 
 using product_test::CSizedMessage;
 using product_test::ErrorsOf;
-
-void Switch(CVOKInfoBlock* block, BOOL on) {
-  ASSERT_NE(block, nullptr);
-  const mBOOL value(on);
-  ASSERT_TRUE(block->SetDataItemValue(u"Enabled", &value));
-}
-
-BOOL FlagItem(CVOKInfoBlock* block, const char16_t* name) {
-  const auto* flag = block != nullptr ? DYNAMIC_DOWNCAST(mBOOL, block->GetDataItem(CString(name))) : nullptr;
-  return flag != nullptr && flag->GetValue() ? TRUE : FALSE;
-}
+using product_test::FlagItem;
+using product_test::Switch;
 
 class RuleMessageTest : public product_test::ProductFixture {};
 

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -102,23 +103,11 @@ struct Delivered {
   int round = 0;
 };
 
-class AssignmentsKillTest : public product_test::ProductMailFixture {
+class AssignmentsKillTest : public product_test::MailboxesFixture<kUsers> {
  protected:
-  static void SetUpTestSuite() { s_directory = new testing_directory::DirectoryServer(kUsers); }
-  static void TearDownTestSuite() {
-    delete s_directory;
-    s_directory = nullptr;
-  }
-
   void SetUp() override {
-    ProductMailFixture::SetUp();
-    platform::RegisterAdsiModule();
-    ASSERT_TRUE(s_directory->Running());
-    ASSERT_TRUE(s_directory->PointMachineRoot());
-    // Real mail: a few of the public corpora's messages with attachments
-    // in one mailbox, beside the organisation's own messages.
-    ASSERT_TRUE(platform_test::MakeMaildirFixture(
-        m_root.Path(), {"--users", std::to_string(kUsers), "--messages", "1", "--corpus", "user002"}));
+    MailboxesFixture::SetUp();
+    if (HasFatalFailure()) return;
     {
       std::vector<fs::path> corpus;
       for (const auto& entry : fs::directory_iterator(platform::MailboxStoreFolder(u"MAIL01", u"user002") + "/cur")) {
@@ -128,13 +117,11 @@ class AssignmentsKillTest : public product_test::ProductMailFixture {
       ASSERT_GT(corpus.size(), kCorpusKept) << "the corpora are installed by scripts/setup";
       for (size_t i = kCorpusKept; i < corpus.size(); ++i) fs::remove(corpus[i]);
     }
-    InstallAssignmentsApplication(&m_mainInfo);
-    if (HasFatalFailure()) return;
     // The service's folder on the server, where its interval logs live.
     m_previousServiceFinder = ServiceBlockFinder().serviceOf;
     ServiceBlockFinder().serviceOf = [](const CVOKInfoBlock*) -> CVOKInfoBlock* { return ServiceFolder(); };
     fs::create_directories(Linux("Server/Services/Mailboxes"));
-    m_accounts = product_test::MaildirAccounts(m_root.Path(), kUsers);
+    m_accounts = Accounts();
     ASSERT_GE(m_accounts.size(), 3u);
     // The mail that is there before any run: it stays as it is.
     for (const std::u16string& account : m_accounts) {
@@ -144,14 +131,12 @@ class AssignmentsKillTest : public product_test::ProductMailFixture {
   }
   void TearDown() override {
     ServiceBlockFinder().serviceOf = m_previousServiceFinder;
-    VOKSetMainThreadInfo(0, nullptr);
-    ProductMailFixture::TearDown();
+    MailboxesFixture::TearDown();
   }
 
-  // A fresh server block, as a service (re)started from its files holds it.
-  std::unique_ptr<ExchangeServer> MakeExchange() const {
-    return product_test::MakeExchangeServer(s_directory->Expect("SERVER1_DN"));
-  }
+  // Real mail: a few of the public corpora's messages with attachments in
+  // one mailbox, beside the organisation's own messages.
+  std::vector<std::string> MaildirOptions() const override { return {"--corpus", "user002"}; }
 
   // Stops the child's processor as the service stops it: once the processor
   // is done, the threads it gave up waiting for may still be ending and
@@ -172,6 +157,68 @@ class AssignmentsKillTest : public product_test::ProductMailFixture {
     return true;
   }
 
+  // A child process at work, and whether it has said that its processor
+  // runs.
+  struct Child {
+    pid_t pid = -1;
+    bool running = false;
+  };
+  // Starts a child on the work, giving it the write end of a pipe, and
+  // waits until it says through it that its processor runs, or ends
+  // without saying so. No pid after a failed expectation.
+  static Child StartSignalling(const std::function<bool(int)>& work) {
+    Child child;
+    int fds[2];
+    if (pipe(fds) != 0) {
+      ADD_FAILURE() << "no pipe to the child";
+      return child;
+    }
+    const int signal = fds[1];
+    child.pid = platform_test::StartChild([&work, signal] { return work(signal); });
+    close(fds[1]);
+    char byte = 0;
+    child.running = child.pid > 0 && read(fds[0], &byte, 1) == 1;
+    close(fds[0]);
+    return child;
+  }
+  // Kills the child with SIGKILL and reaps it, counting in *killedInside a
+  // kill that ended it (it had not ended by itself).
+  static void Kill(const Child& child, int* killedInside) {
+    ::kill(child.pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
+    *killedInside += WIFSIGNALED(status) ? 1 : 0;
+  }
+
+  // The child's run of the processor of the server's service of the class
+  // over the stored assignments, started as the service starts it: it tells
+  // the parent through the pipe (when one is given) once the processor
+  // runs, then runs until `done` holds (without one, until it is killed) or
+  // two minutes have passed, and is stopped. TRUE when the processor ran,
+  // `done` came to hold and the stop ended every thread; otherwise the
+  // `unfinished` message goes to the error output with the processor's
+  // codes.
+  template <class Service, class Processor>
+  bool RunInChild(int signal, const std::function<bool()>& done, const char* unfinished) {
+    std::unique_ptr<ExchangeServer> server = MakeExchange();
+    CZIBQJAssignmentsExchangeMailboxes* configured = server->Configured();
+    auto* processor = product_test::ProcessorOf<Service, Processor>(server->block->GetMailboxes());
+    if (configured == nullptr || processor == nullptr || !processor->Run(configured, TRUE)) return false;
+    if (signal >= 0) {
+      const char started = 's';
+      if (write(signal, &started, 1) != 1) return false;
+      close(signal);
+    }
+    bool finished = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!finished && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      finished = done && done();
+    }
+    if (done && !finished) std::fprintf(stderr, "%s: %s\n", unfinished, Codes(*processor).c_str());
+    return StopProcessor(processor, server) && (finished || !done);
+  }
+
   // The stored policy: one rule whose attachment sub-rule moves the
   // attachments of more than kLimitKb into the saved folder.
   void StorePolicy() {
@@ -181,45 +228,12 @@ class AssignmentsKillTest : public product_test::ProductMailFixture {
 
   // Stores the assignment of the policy over the server's mailboxes, with
   // interval logs: a schedule whose day-long window opened a minute ago.
-  // Stored again after the clock moved on, it runs in a new interval.
+  // Stored before, it is edited as the administrator edits it; stored again
+  // after the clock moved on, it runs in a new interval.
   void StoreAssignment(DWORD scheduleType) {
     std::unique_ptr<ExchangeServer> server = MakeExchange();
-    CZIBQJAssignmentsExchangeMailboxes& configured = *server->Configured();
-    // Stored before: edited as the administrator edits it.
-    BOOL changed = FALSE;
-    ASSERT_TRUE(configured.ConfigReadSubBlockFiles(FALSE, &changed)) << Codes(configured);
-    const bool edited = configured.GetSubBlockCountDirect() > 0;
-    auto* assignment = DYNAMIC_DOWNCAST(
-        CZPQJAssignmentExchangeMailboxes,
-        edited ? configured.GetSubBlockAt(0)
-               : configured.CreateSubBlock(RUNTIME_CLASS(CZPQJAssignmentExchangeMailboxes), 1, CString(), -1));
-    ASSERT_NE(assignment, nullptr);
-    assignment->SetConfigID(kAssignmentId);
-    const CVOKString name(CString(u"Mailboxes nightly"));
-    ASSERT_TRUE(assignment->SetDataItemValue(u"DisplayName", &name));
-    CZCVOKSchedule& schedule = assignment->GetSchedule();
-    CVOKTime start = CVOKTime::GetCurrentTime();
-    start.AddMinutes(-1);
-    start.SetSecond(0);
-    const mDWORD type(scheduleType);
-    ASSERT_TRUE(schedule.SetDataItemValue(u"ScheduleType", &type));
-    ASSERT_TRUE(schedule.SetDataItemValue(u"StartDate", &start));
-    ASSERT_TRUE(schedule.SetDataItemValue(u"TimeStart", &start));
-    const CVOKTimeSpan duration(0, 23, 0, 0);
-    ASSERT_TRUE(schedule.SetDataItemValue(u"TimeDuration", &duration));
-    auto* runner =
-        DYNAMIC_DOWNCAST(CZPQJExchangeMailboxWithPolicies, assignment->FindSubBlock(CString(u"PoliciesMessages")));
-    ASSERT_NE(runner, nullptr);
-    if (!edited) {
-      CZPQJPolicyExchangeMailbox selected;
-      selected.SetConfigID(kPolicyId);
-      ASSERT_NE(runner->GetPoliciesSelected().AddAssociated(&selected), nullptr);
-    }
-    assignment->SetWriteIntervalLogs(TRUE);
-    const CVOKTime modified = CVOKTime::GetCurrentTime();
-    assignment->SetDataItemValue(u"LastModifiedTime", &modified);
-    ASSERT_TRUE(assignment->SaveConfig(FALSE)) << Codes(*assignment);
-    configured.RemoveSubBlock(assignment);
+    product_test::StoreMailboxAssignment(*server->Configured(), kAssignmentId, kPolicyId, {scheduleType, -1, 23}, TRUE,
+                                         true);
   }
 
   // --- The mail --------------------------------------------------------------------------
@@ -339,6 +353,13 @@ class AssignmentsKillTest : public product_test::ProductMailFixture {
     }
   }
 
+  // The attachments moved, summed over the accounts.
+  static int Total(const std::map<std::u16string, int>& moved) {
+    int total = 0;
+    for (const auto& [account, count] : moved) total += count;
+    return total;
+  }
+
   // --- The interval log -------------------------------------------------------------------
 
   // Each mailbox's processing status as the stored log gives it (log and
@@ -394,12 +415,10 @@ class AssignmentsKillTest : public product_test::ProductMailFixture {
     return block;
   }
 
-  static inline testing_directory::DirectoryServer* s_directory = nullptr;
   CVOKInfoBlock* (*m_previousServiceFinder)(const CVOKInfoBlock*) = nullptr;
   // Virtual time with a short real pause per sleep: the processor's polls
   // cost the kills little.
   CSteppingClock m_clock{std::chrono::microseconds(100)};
-  CZIBVOKThreadInfo m_mainInfo;
   std::vector<std::u16string> m_accounts;
   std::vector<Delivered> m_delivered;
   // Mail the policy leaves as it is, by account and bytes, with how often
@@ -421,30 +440,15 @@ class ScheduledKillTest : public AssignmentsKillTest {
     CZIBVOKThreadInfo info;
     VOKRegisterThreadInfo(GetCurrentThreadId(), &info);
     VOKSetMainThreadInfo(GetCurrentThreadId(), &info);
-    std::unique_ptr<ExchangeServer> server = MakeExchange();
-    CZIBQJMailboxes* mailboxes = server->block->GetMailboxes();
-    CZIBQJAssignmentsExchangeMailboxes* configured = server->Configured();
-    auto* service = FindOf<CZIBQJServiceSchedulerMailbox>(mailboxes);
-    if (configured == nullptr || service == nullptr || service->GetChildProcesses().GetCount() < 2) return false;
-    auto* processor = DYNAMIC_DOWNCAST(CZPQJAssignmentsProcessorMailbox,
-                                       static_cast<CVOKObject*>(service->GetChildProcesses().GetAt(1)));
-    if (processor == nullptr || !processor->Run(configured, TRUE)) return false;
-    if (signal >= 0) {
-      const char started = 's';
-      if (write(signal, &started, 1) != 1) return false;
-      close(signal);
-    }
-    bool complete = false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!complete && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      const std::map<std::string, DWORD> statuses = StoredStatuses();
-      complete = statuses.size() == m_accounts.size() &&
+    return RunInChild<CZIBQJServiceSchedulerMailbox, CZPQJAssignmentsProcessorMailbox>(
+        signal,
+        [this] {
+          const std::map<std::string, DWORD> statuses = StoredStatuses();
+          return statuses.size() == m_accounts.size() &&
                  std::all_of(statuses.begin(), statuses.end(),
                              [](const auto& entry) { return entry.second == A::kObjectCompleted; });
-    }
-    if (!complete) std::fprintf(stderr, "the run did not complete: %s\n", Codes(*processor).c_str());
-    return StopProcessor(processor, server) && complete;
+        },
+        "the run did not complete");
   }
 
   // What the stored log says of each mailbox, checked against its store:
@@ -504,29 +508,18 @@ TEST_F(ScheduledKillTest, RunsKilledAtRandomProcessEveryMessageOnceAndTheLogSays
   const auto started = std::chrono::steady_clock::now();
   const int kills = KillsToRun(kKills);
   for (int kill = 0; kill < kills; ++kill) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const int signal = fds[1];
-    const pid_t child = platform_test::StartChild([this, signal] { return RunScheduler(signal); });
-    ASSERT_GT(child, 0);
-    close(fds[1]);
-    char byte = 0;
-    const ssize_t got = read(fds[0], &byte, 1);
-    close(fds[0]);
+    const Child child = StartSignalling([this](int signal) { return RunScheduler(signal); });
+    ASSERT_GT(child.pid, 0);
     const int wait = std::uniform_int_distribution<int>(0, window)(random);
-    if (got == 1) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    killedInside += WIFSIGNALED(status) ? 1 : 0;
+    if (child.running) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    ASSERT_NO_FATAL_FAILURE(Kill(child, &killedInside));
     const std::string when = "kill " + std::to_string(kill) + " after " + std::to_string(wait) + " ms";
     std::map<std::u16string, int> moved;
     CheckStores(when, moved);
     if (HasFatalFailure()) return;
     const bool completed = CheckLog(moved, kPerMailbox, when);
     if (HasFailure()) return;
-    int movedNow = 0;
-    for (const auto& [account, count] : moved) movedNow += count;
+    const int movedNow = Total(moved);
     const std::map<std::string, DWORD> statusesNow = StoredStatuses();
     const bool progress = movedNow != movedBefore || statusesNow != statusesBefore;
     window = progress ? kFirstWindowMs : std::min(kLastWindowMs, window * 3 / 2);
@@ -602,27 +595,10 @@ class RealTimeKillTest : public AssignmentsKillTest {
                    product_test::ErrorsOf(logon).c_str());
       return false;
     }
-    std::unique_ptr<ExchangeServer> server = MakeExchange();
-    CZIBQJMailboxes* mailboxes = server->block->GetMailboxes();
-    CZIBQJAssignmentsExchangeMailboxes* configured = server->Configured();
-    auto* service = FindOf<CZIBQJServiceRealTimeMailbox>(mailboxes);
-    if (configured == nullptr || service == nullptr || service->GetChildProcesses().GetCount() < 2) return false;
-    auto* processor = DYNAMIC_DOWNCAST(CZPQJAssignmentsProcessorMailboxRealTime,
-                                       static_cast<CVOKObject*>(service->GetChildProcesses().GetAt(1)));
-    if (processor == nullptr || !processor->Run(configured, TRUE)) return false;
-    if (signal >= 0) {
-      const char started = 's';
-      if (write(signal, &started, 1) != 1) return false;
-      close(signal);
-    }
-    bool done = false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!done && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      done = untilDone && AllMoved();
-    }
-    if (untilDone && !done) std::fprintf(stderr, "not every attachment was moved: %s\n", Codes(*processor).c_str());
-    return StopProcessor(processor, server) && (done || !untilDone);
+    std::function<bool()> done;
+    if (untilDone) done = [this] { return AllMoved(); };
+    return RunInChild<CZIBQJServiceRealTimeMailbox, CZPQJAssignmentsProcessorMailboxRealTime>(
+        signal, done, "not every attachment was moved");
   }
 
   // Delivers one more message with a large attachment into the account's
@@ -672,18 +648,11 @@ TEST_F(RealTimeKillTest, RunsKilledAtRandomProcessEveryMessageOnceAndMailDeliver
       DeliverOne(account);
       ++deliveredDead;
     }
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const int signal = fds[1];
-    const pid_t child = platform_test::StartChild([this, signal] { return RunRealTime(signal, false); });
-    ASSERT_GT(child, 0);
-    close(fds[1]);
-    char byte = 0;
-    const ssize_t got = read(fds[0], &byte, 1);
-    close(fds[0]);
+    const Child child = StartSignalling([this](int signal) { return RunRealTime(signal, false); });
+    ASSERT_GT(child.pid, 0);
     const int wait = std::uniform_int_distribution<int>(0, window)(random);
     const int delivery = std::uniform_int_distribution<int>(0, window)(random);
-    if (got == 1) {
+    if (child.running) {
       if (delivery < wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(delivery));
         DeliverOne(m_accounts[random() % m_accounts.size()]);
@@ -693,16 +662,12 @@ TEST_F(RealTimeKillTest, RunsKilledAtRandomProcessEveryMessageOnceAndMailDeliver
         std::this_thread::sleep_for(std::chrono::milliseconds(wait));
       }
     }
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    killedInside += WIFSIGNALED(status) ? 1 : 0;
+    ASSERT_NO_FATAL_FAILURE(Kill(child, &killedInside));
     const std::string when = "kill " + std::to_string(kill) + " after " + std::to_string(wait) + " ms";
     std::map<std::u16string, int> moved;
     CheckStores(when, moved);
     if (HasFailure()) return;
-    int movedNow = 0;
-    for (const auto& [name, count] : moved) movedNow += count;
+    const int movedNow = Total(moved);
     window = movedNow != movedBefore ? kFirstWindowMs : std::min(kLastWindowMs, window * 3 / 2);
     movedBefore = movedNow;
   }
@@ -714,9 +679,7 @@ TEST_F(RealTimeKillTest, RunsKilledAtRandomProcessEveryMessageOnceAndMailDeliver
   ASSERT_TRUE(platform_test::WaitChild(child)) << "the service after the kills does not move every attachment";
   std::map<std::u16string, int> moved;
   CheckStores("after the last run", moved);
-  int movedNow = 0;
-  for (const auto& [name, count] : moved) movedNow += count;
-  EXPECT_EQ(static_cast<size_t>(movedNow), m_delivered.size());
+  EXPECT_EQ(static_cast<size_t>(Total(moved)), m_delivered.size());
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("%d kills (%d inside a run), %d messages delivered while running and %d while dead, %.1f s\n", kills,
               killedInside, deliveredLive, deliveredDead, seconds);
