@@ -1,6 +1,12 @@
 #include "core/containers/infoblock_lock.h"
 
+#include "core/lock.h"
 #include "platform/win32/clock.h"
+
+namespace {
+// The name the order checker gives every busy flag in its messages.
+constexpr const char* kBusyFlagName = "an info block's busy flag";
+}  // namespace
 
 CVOKInfoBlockLock::CVOKInfoBlockLock(std::atomic<LONG>* busyFlag) {
   if (busyFlag != nullptr) Lock(busyFlag, 0);
@@ -12,12 +18,21 @@ BOOL CVOKInfoBlockLock::Lock(std::atomic<LONG>* busyFlag, DWORD timeoutSeconds) 
   if (busyFlag == nullptr) return FALSE;
   Unlock();
   m_flag = busyFlag;
+#if VOK_LOCK_ORDER_CHECKS
+  // A busy flag is of the blocks' level: waiting for one while holding a
+  // table's lock, a leaf or an innermost lock, or a flag this thread holds
+  // already, is out of order.
+  vok_lock_order::CheckTaking(busyFlag, kVOKLockBlocks, kBusyFlagName);
+#endif
   DWORD remaining = timeoutSeconds;
   DWORD sleeps = 0;
   for (;;) {
     LONG expected = 0;
     if (busyFlag->compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
       m_locked = true;
+#if VOK_LOCK_ORDER_CHECKS
+      vok_lock_order::Taken(busyFlag, kVOKLockBlocks, kBusyFlagName);
+#endif
       return TRUE;
     }
     Sleep(100);
@@ -28,6 +43,20 @@ BOOL CVOKInfoBlockLock::Lock(std::atomic<LONG>* busyFlag, DWORD timeoutSeconds) 
 }
 
 void CVOKInfoBlockLock::Unlock() {
-  if (m_locked && m_flag != nullptr) m_flag->store(0, std::memory_order_release);
+  if (m_locked && m_flag != nullptr) {
+    Forget();
+    m_flag->store(0, std::memory_order_release);
+  }
   m_locked = false;
+}
+
+void CVOKInfoBlockLock::Keep() {
+  if (m_locked && m_flag != nullptr) Forget();
+  m_locked = false;
+}
+
+void CVOKInfoBlockLock::Forget() {
+#if VOK_LOCK_ORDER_CHECKS
+  vok_lock_order::Released(m_flag);
+#endif
 }

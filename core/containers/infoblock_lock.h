@@ -4,6 +4,12 @@
 // lock holds the block. Taking the lock is one atomic test-and-set, so two
 // threads never both hold it; waiting polls the flag with 100 ms sleeps
 // through the clock seam. A lock object releases only a lock it took.
+//
+// A busy flag is a lock of the blocks' level in the one order of locks
+// (core/lock.h): in debug builds the thread that takes it keeps it among the
+// locks it holds until it gives it back, so waiting for a flag under a lock
+// of a higher level stops the process. A flag handed over with Keep leaves
+// the thread's list: its block is on its way out.
 #pragma once
 
 #include <atomic>
@@ -30,13 +36,16 @@ class CVOKInfoBlockLock {
   void Unlock();
   // Hands a lock this object holds over to its caller: the flag stays set
   // and neither Unlock nor the destructor clears it.
-  void Keep() { m_locked = false; }
+  void Keep();
 
   BOOL IsLocked() const { return m_locked ? TRUE : FALSE; }
   // The flag of the last Lock call, locked or not.
   std::atomic<LONG>* GetFlag() const { return m_flag; }
 
  private:
+  // Takes the held flag off the calling thread's list of held locks.
+  void Forget();
+
   std::atomic<LONG>* m_flag = nullptr;
   bool m_locked = false;
 };

@@ -1,6 +1,7 @@
 // The system's lock: it locks, waits with a condition, and in debug builds
 // stops a thread that takes locks out of their order, naming both.
 #include "core/lock.h"
+#include "core/containers/infoblock_lock.h"
 #include "core/shared_lock.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,31 @@ TEST(LockTest, SharedLockHasReadersTogetherAndOneWriter) {
   EXPECT_EQ(value, 7);
 }
 
+// A busy flag counts among the thread's locks while its lock object holds
+// it, between the levels' locks it nests with; a flag handed over with Keep
+// (its block on its way out) leaves the list, given back or not.
+TEST(LockTest, ABusyFlagCountsAsALockOfTheBlocksLevelWhileHeld) {
+  CVOKLock component{kVOKLockComponent, "component"};
+  CVOKLock blocks{kVOKLockBlocks, "blocks"};
+  CVOKLock table{kVOKLockTable, "table"};
+  std::atomic<LONG> flag{0};
+  std::atomic<LONG> kept{0};
+  {
+    CVOKLockGuard outer(component);
+    CVOKInfoBlockLock busy(&flag);
+    EXPECT_TRUE(vok_lock_order::IsHeld(&flag) || !VOK_LOCK_ORDER_CHECKS);
+    CVOKLockGuard sameLevel(blocks);
+    CVOKInfoBlockLock other;
+    EXPECT_TRUE(other.Lock(&kept, 1));
+    other.Keep();
+    EXPECT_FALSE(vok_lock_order::IsHeld(&kept));
+    CVOKLockGuard inner(table);
+  }
+  EXPECT_FALSE(vok_lock_order::IsHeld(&flag));
+  EXPECT_EQ(flag.load(), 0);
+  EXPECT_EQ(kept.load(), 1);
+}
+
 #if VOK_LOCK_ORDER_CHECKS
 
 class LockOrderDeathTest : public ::testing::Test {
@@ -141,6 +167,26 @@ void WriteWhileReading(CVOKSharedLock& lock) VOK_NO_THREAD_SAFETY_ANALYSIS {
 TEST_F(LockOrderDeathTest, ASharedLockTakenAgainByItsReaderStops) {
   CVOKSharedLock lock{kVOKLockInnermost, "g_sharedTree"};
   EXPECT_DEATH(WriteWhileReading(lock), "taking \"g_sharedTree\" \\(level 5\\) while holding \"g_sharedTree\"");
+}
+
+// Waiting for a busy flag under a table's lock, or for a flag the thread
+// holds already, would wait out the whole time-out at best.
+TEST_F(LockOrderDeathTest, ABusyFlagUnderATableLockOrTakenAgainStops) {
+  CVOKLock table{kVOKLockTable, "g_tableLock"};
+  std::atomic<LONG> flag{0};
+  EXPECT_DEATH(
+      {
+        CVOKLockGuard guard(table);
+        CVOKInfoBlockLock busy(&flag);
+      },
+      "taking \"an info block's busy flag\" \\(level 2\\) while holding \"g_tableLock\" \\(level 3\\)");
+  EXPECT_DEATH(
+      {
+        CVOKInfoBlockLock first(&flag);
+        CVOKInfoBlockLock second;
+        second.Lock(&flag, 1);
+      },
+      "taking \"an info block's busy flag\" \\(level 2\\) while holding \"an info block's busy flag\"");
 }
 
 TEST_F(LockOrderDeathTest, AnActionUnderATableLockStops) {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <random>
 #include <set>
@@ -599,8 +600,18 @@ TEST_F(AssignmentTest, SaveWaitsForTheLogLockOnlySoLong) {
   log->SetConfigID(42);
 
   // Another worker holds the log: the save gives up after the bounded wait.
-  CVOKInfoBlockLock other;
-  ASSERT_TRUE(log->LockChanges(other));
+  std::promise<bool> held;
+  std::promise<void> letGo;
+  std::thread other([&] {
+    CVOKInfoBlockLock lock;
+    held.set_value(log->LockChanges(lock) != FALSE);
+    letGo.get_future().wait();
+  });
+  if (!held.get_future().get()) {
+    letGo.set_value();
+    other.join();
+    FAIL() << "the other worker could not lock the log";
+  }
   const ULONGLONG before = m_clock.clock().TotalSleptMs();
   EXPECT_FALSE(assignment->UpdateRunState());
   EXPECT_TRUE(assignment->HasErrorCode(16000214)) << ErrorsOf(*assignment);
@@ -609,7 +620,8 @@ TEST_F(AssignmentTest, SaveWaitsForTheLogLockOnlySoLong) {
   EXPECT_LE(waited, CZPVOKAssignment::kLogLockWaitSeconds * 1000ull + 1000);
   EXPECT_EQ(LogFileCount(), 0u);
 
-  other.Unlock();
+  letGo.set_value();
+  other.join();
   EXPECT_TRUE(assignment->UpdateRunState()) << ErrorsOf(*assignment);
   EXPECT_EQ(LogFileCount(), 1u);
 }

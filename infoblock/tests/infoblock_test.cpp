@@ -607,29 +607,29 @@ TEST_F(InfoBlockDestroyTest, ABlockLockedByAnotherThreadIsLoggedAndLeftAlive) {
   EXPECT_EQ(app_.LogLines().size(), 1u);
 }
 
-// A virtual clock on which the lock's holder lets go after some sleeps of
-// the waiting thread.
+// A virtual clock on which the busy flag's holder (another thread) lets go
+// after some sleeps of the waiting thread.
 class ReleasingClock final : public platform::Clock {
  public:
-  ReleasingClock(CVOKInfoBlockLock* lock, int releaseAfter) : m_lock(lock), m_left(releaseAfter) {}
+  ReleasingClock(std::atomic<LONG>* flag, int releaseAfter) : m_flag(flag), m_left(releaseAfter) {}
   ULONGLONG MonotonicMs() override { return m_inner.MonotonicMs(); }
   ULONGLONG UtcFileTime() override { return m_inner.UtcFileTime(); }
   void SleepMs(DWORD ms) override {
     m_inner.SleepMs(ms);
-    if (--m_left == 0) m_lock->Unlock();
+    if (--m_left == 0) m_flag->store(0);
   }
   ULONGLONG Slept() const { return m_inner.TotalSleptMs(); }
 
  private:
   platform::VirtualClock m_inner;
-  CVOKInfoBlockLock* m_lock;
+  std::atomic<LONG>* m_flag;
   int m_left;
 };
 
 TEST_F(InfoBlockDestroyTest, DeletingWaitsForTheLockToBeReleased) {
   auto* block = new CVOKInfoBlock(13000170);
-  CVOKInfoBlockLock lock(block->GetBusyFlag());
-  ReleasingClock clock(&lock, 30);
+  block->GetBusyFlag()->store(1);  // another thread holds the lock
+  ReleasingClock clock(block->GetBusyFlag(), 30);
   platform::Clock* previous = platform::InstallClock(&clock);
   delete block;
   platform::InstallClock(previous);

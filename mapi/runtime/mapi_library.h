@@ -100,8 +100,10 @@ class CVOKFileDllStubMAPI : public CVOKFileDllStub {
   BOOL FindInFolderTree(const CString& folder, CString& path);
 
   bool m_initialized = false;
-  // Held across the library's load, so that it is loaded once.
-  CVOKLock m_loadLock{kVOKLockComponent, "CVOKFileDllStubMAPI::m_loadLock"};
+  // Held across the library's load, so that it is loaded once. Of the
+  // blocks' level: a dialog's action loads it while its window's busy flag
+  // is held, and the load takes no block or component lock.
+  CVOKLock m_loadLock{kVOKLockBlocks, "CVOKFileDllStubMAPI::m_loadLock"};
 };
 
 // The wrappers: each passes its arguments through unchanged, and answers

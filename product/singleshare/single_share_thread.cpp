@@ -375,6 +375,9 @@ CZPQJSingleShareCommunicationsProcessor::GetCopyOfKey(const CString& key) {
     return copy;
   };
   if (key.GetLength() > kKeyMaxLength) return make();
+  // Those no longer kept end after the lock is given back: ending a copy
+  // action waits for its busy flag, a lock of a lower level than the list's.
+  std::list<std::pair<std::u16string, std::shared_ptr<CopyOfKey>>> dropped;
   const CVOKLockGuard lock(m_copiesMutex);
   const std::u16string wanted(key.view());
   for (auto at = m_copies.begin(); at != m_copies.end(); ++at) {
@@ -386,7 +389,7 @@ CZPQJSingleShareCommunicationsProcessor::GetCopyOfKey(const CString& key) {
   m_copies.emplace_front(wanted, made);
   // The least recently used go first; one a store still holds stays with
   // it until that store ends.
-  while (m_copies.size() > kCopiesKept) m_copies.pop_back();
+  while (m_copies.size() > kCopiesKept) dropped.splice(dropped.end(), m_copies, std::prev(m_copies.end()));
   return made;
 }
 
