@@ -1,6 +1,8 @@
 #include "platform/ui/controls/treeview.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -14,6 +16,7 @@
 
 #include "platform/ui/controls/control_internal.h"
 #include "platform/ui/gdi.h"
+#include "platform/win32/ascii.h"
 
 namespace platform::controls {
 namespace {
@@ -22,22 +25,48 @@ using ItemId = ULONG_PTR;
 
 // A child in an index of its siblings by text: its text (a view of the
 // child's own, which leaves the index before it changes), ordered ignoring
-// case, and its handle. Children of equal texts stand in the index in the
+// case, and the child. Children of equal texts stand in the index in the
 // order they stand among the siblings: each enters it just before the
 // sibling it stands before.
-using TextKey = std::pair<std::u16string_view, ItemId>;
+//
+// The key also holds the text's first kPrefixLength characters folded as
+// CompareNoCase folds them, four to a word with the first in the high bits
+// and zeros after a shorter text (no text holds a zero): comparing the
+// words compares the prefixes, so most steps of a search through the index
+// decide without reading the texts themselves.
+struct Node;
+constexpr std::size_t kPrefixWords = 4;
+constexpr std::size_t kPrefixLength = kPrefixWords * 4;
+struct TextKey {
+  TextKey(std::u16string_view text, Node* node) : text(text), node(node) {
+    for (std::size_t i = 0; i < std::min(text.size(), kPrefixLength); ++i) {
+      prefix[i / 4] |= std::uint64_t{FoldAscii(text[i])} << (16 * (3 - i % 4));
+    }
+  }
+  std::array<std::uint64_t, kPrefixWords> prefix{};
+  std::u16string_view text;
+  Node* node;
+};
 struct TextLess {
-  bool operator()(const TextKey& a, const TextKey& b) const { return CompareNoCase(a.first, b.first) < 0; }
+  bool operator()(const TextKey& a, const TextKey& b) const {
+    for (std::size_t i = 0; i < kPrefixWords; ++i) {
+      if (a.prefix[i] != b.prefix[i]) return a.prefix[i] < b.prefix[i];
+    }
+    // Equal prefixes of a text shorter than them: equal texts.
+    if (a.text.size() < kPrefixLength || b.text.size() < kPrefixLength) return false;
+    return CompareNoCase(a.text.substr(kPrefixLength), b.text.substr(kPrefixLength)) < 0;
+  }
 };
 using TextIndex = std::multiset<TextKey, TextLess>;
 
 // The children of an item or the top level: a list linked through each
 // child's previous and next sibling, so that an insertion or removal at any
 // place and a step to a neighbour cost the same whatever the number of
-// siblings.
+// siblings. The links point at the nodes in the tree's map, which keeps
+// each node in place until it is erased.
 struct ChildList {
-  ItemId first = 0;
-  ItemId last = 0;
+  Node* first = nullptr;
+  Node* last = nullptr;
   // Whether the children may be out of order of their texts ignoring case.
   // Every list starts in order; an insertion at a given place or a changed
   // text may break it, and only a sort by text (or emptying it) mends it.
@@ -49,9 +78,10 @@ struct ChildList {
 };
 
 struct Node {
+  ItemId id = 0;
   ItemId parent = 0;
-  ItemId previous = 0;  // the sibling before, 0 for the first
-  ItemId next = 0;      // the sibling after, 0 for the last
+  Node* previous = nullptr;  // the sibling before, null for the first
+  Node* next = nullptr;      // the sibling after, null for the last
   ChildList children;
   std::u16string text;
   int image = 0;
@@ -152,73 +182,73 @@ class TreeView : public Control {
   // The list the item stands in.
   ChildList& SiblingsOf(const Node& node) { return node.parent == 0 ? roots_ : nodes_.at(node.parent).children; }
   // The items of a list in their order.
-  std::vector<ItemId> IdsOf(const ChildList& list) const {
+  static std::vector<ItemId> IdsOf(const ChildList& list) {
     std::vector<ItemId> ids;
-    for (ItemId id = list.first; id != 0; id = nodes_.at(id).next) ids.push_back(id);
+    for (const Node* node = list.first; node != nullptr; node = node->next) ids.push_back(node->id);
     return ids;
   }
+  static ItemId IdOrZero(const Node* node) { return node == nullptr ? 0 : node->id; }
 
-  // Puts the item, in no list yet, into the list before `before` (0: last),
-  // and into the list's index by text when it has one (the caller has
-  // dropped the index when the item breaks the order).
-  void Link(ChildList& list, ItemId id, Node& node, ItemId before) {
+  // Puts the item, in no list yet, into the list before `before` (null:
+  // last), and into the list's index by text when it has one (the caller
+  // has dropped the index when the item breaks the order).
+  static void Link(ChildList& list, Node& node, Node* before) {
     node.next = before;
-    node.previous = before == 0 ? list.last : nodes_.at(before).previous;
-    (node.previous == 0 ? list.first : nodes_.at(node.previous).next) = id;
-    (before == 0 ? list.last : nodes_.at(before).previous) = id;
-    AddToIndex(list, id, node);
+    node.previous = before == nullptr ? list.last : before->previous;
+    (node.previous == nullptr ? list.first : node.previous->next) = &node;
+    (before == nullptr ? list.last : before->previous) = &node;
+    AddToIndex(list, node);
   }
   // Enters the item, linked in the list, into the list's index by text when
   // it has one: just before the sibling after it.
-  void AddToIndex(ChildList& list, ItemId id, Node& node) {
+  static void AddToIndex(ChildList& list, Node& node) {
     if (list.by_text == nullptr) return;
-    const auto hint = node.next == 0 ? list.by_text->end() : nodes_.at(node.next).place;
-    node.place = list.by_text->emplace_hint(hint, node.text, id);
+    const auto hint = node.next == nullptr ? list.by_text->end() : node.next->place;
+    node.place = list.by_text->emplace_hint(hint, node.text, &node);
   }
   // Takes the item out of its list; an emptied list is in order.
-  void Unlink(ChildList& list, Node& node) {
+  static void Unlink(ChildList& list, Node& node) {
     if (list.by_text != nullptr) list.by_text->erase(node.place);
-    (node.previous == 0 ? list.first : nodes_.at(node.previous).next) = node.next;
-    (node.next == 0 ? list.last : nodes_.at(node.next).previous) = node.previous;
-    node.previous = node.next = 0;
-    if (list.first == 0) {
+    (node.previous == nullptr ? list.first : node.previous->next) = node.next;
+    (node.next == nullptr ? list.last : node.next->previous) = node.previous;
+    node.previous = node.next = nullptr;
+    if (list.first == nullptr) {
       list.out_of_order = false;
       list.by_text.reset();
     }
   }
 
-  // Whether the text standing between the items `previous` and `next` (0:
-  // none) keeps their texts in order ignoring case.
-  bool FitsBetween(ItemId previous, ItemId next, const std::u16string& text) const {
-    return (previous == 0 || CompareNoCase(nodes_.at(previous).text, text) <= 0) &&
-           (next == 0 || CompareNoCase(text, nodes_.at(next).text) <= 0);
+  // Whether the text standing between the items `previous` and `next`
+  // (null: none) keeps their texts in order ignoring case.
+  static bool FitsBetween(const Node* previous, const Node* next, const std::u16string& text) {
+    return (previous == nullptr || CompareNoCase(previous->text, text) <= 0) &&
+           (next == nullptr || CompareNoCase(text, next->text) <= 0);
   }
   static void MarkOutOfOrder(ChildList& list) {
     list.out_of_order = true;
     list.by_text.reset();
   }
 
-  // The sibling a sorted insertion of the text goes before (0: last): the
-  // first one greater than the text ignoring case. In a list in order that
-  // is after the last one not greater, found at once when the text sorts
-  // last, else by halving in the list's index (built here when missing); in
-  // a list out of order, by walking from the first.
-  ItemId SortedPlace(ChildList& list, const std::u16string& text) {
+  // The sibling a sorted insertion of the text goes before (null: last):
+  // the first one greater than the text ignoring case. In a list in order
+  // that is after the last one not greater, found at once when the text
+  // sorts last, else by halving in the list's index (built here when
+  // missing); in a list out of order, by walking from the first.
+  static Node* SortedPlace(ChildList& list, const std::u16string& text) {
     if (list.out_of_order) {
-      ItemId at = list.first;
-      while (at != 0 && CompareNoCase(nodes_.at(at).text, text) <= 0) at = nodes_.at(at).next;
+      Node* at = list.first;
+      while (at != nullptr && CompareNoCase(at->text, text) <= 0) at = at->next;
       return at;
     }
-    if (list.last == 0 || CompareNoCase(nodes_.at(list.last).text, text) <= 0) return 0;
+    if (list.last == nullptr || CompareNoCase(list.last->text, text) <= 0) return nullptr;
     if (list.by_text == nullptr) {
       list.by_text = std::make_unique<TextIndex>();
-      for (ItemId id = list.first; id != 0; id = nodes_.at(id).next) {
-        Node& node = nodes_.at(id);
-        node.place = list.by_text->emplace_hint(list.by_text->end(), node.text, id);
+      for (Node* node = list.first; node != nullptr; node = node->next) {
+        node->place = list.by_text->emplace_hint(list.by_text->end(), node->text, node);
       }
     }
-    const auto after = list.by_text->upper_bound(TextKey{text, 0});
-    return after == list.by_text->end() ? 0 : after->second;
+    const auto after = list.by_text->upper_bound(TextKey{text, nullptr});
+    return after == list.by_text->end() ? nullptr : after->node;
   }
 
   HTREEITEM Insert(const TVINSERTSTRUCTW* insert) {
@@ -236,8 +266,8 @@ class TreeView : public Control {
     if ((item.mask & TVIF_CHILDREN) != 0) node.has_children = item.cChildren;
     if ((item.mask & TVIF_STATE) != 0) node.state = item.state & item.stateMask & ~(TVIS_SELECTED);
     if (Checkboxes() && (node.state & TVIS_STATEIMAGEMASK) == 0) node.state |= 1u << 12;
-    // The sibling the item goes before (0: last).
-    ItemId before = 0;
+    // The sibling the item goes before (null: last).
+    Node* before = nullptr;
     const HTREEITEM after = insert->hInsertAfter;
     if (after == TVI_FIRST) {
       before = siblings->first;
@@ -245,17 +275,19 @@ class TreeView : public Control {
       before = SortedPlace(*siblings, node.text);
     } else if (after != TVI_LAST && after != nullptr) {
       // After a sibling; an item of another level is no place: the end.
-      const Node* after_node = Find(IdOf(after));
+      Node* after_node = Find(IdOf(after));
       if (after_node != nullptr && after_node->parent == parent) before = after_node->next;
     }
     if (after != TVI_SORT && !siblings->out_of_order &&
-        !FitsBetween(before == 0 ? siblings->last : nodes_.at(before).previous, before, node.text)) {
+        !FitsBetween(before == nullptr ? siblings->last : before->previous, before, node.text)) {
       MarkOutOfOrder(*siblings);
     }
     const ItemId id = next_id_++;
-    // The map keeps its elements in place, so `siblings` stays valid.
+    node.id = id;
+    // The map keeps its elements in place, so `siblings` and `before` stay
+    // valid.
     Node& added = nodes_.emplace(id, std::move(node)).first->second;
-    Link(*siblings, id, added, before);
+    Link(*siblings, added, before);
     return ToHandle(id);
   }
 
@@ -271,7 +303,8 @@ class TreeView : public Control {
     if (caret_ != 0 && (caret_ == id || IsAncestor(id, caret_))) {
       // The selection moves off the items that go: to the next sibling,
       // else the previous one, else the parent.
-      Select(node->next != 0 ? node->next : (node->previous != 0 ? node->previous : node->parent), TVC_UNKNOWN);
+      Select(node->next != nullptr ? node->next->id : (node->previous != nullptr ? node->previous->id : node->parent),
+             TVC_UNKNOWN);
       if (caret_ != 0 && (caret_ == id || IsAncestor(id, caret_))) caret_ = 0;
     }
     if (Find(id) != nullptr) DeleteTree(id, true);
@@ -389,7 +422,7 @@ class TreeView : public Control {
     if ((item->mask & TVIF_SELECTEDIMAGE) != 0) item->iSelectedImage = node->selected_image;
     if ((item->mask & TVIF_PARAM) != 0) item->lParam = node->param;
     if ((item->mask & TVIF_STATE) != 0) item->state = node->state & item->stateMask;
-    if ((item->mask & TVIF_CHILDREN) != 0) item->cChildren = node->children.first == 0 ? node->has_children : 1;
+    if ((item->mask & TVIF_CHILDREN) != 0) item->cChildren = node->children.first == nullptr ? node->has_children : 1;
     return true;
   }
 
@@ -408,7 +441,7 @@ class TreeView : public Control {
         if (!FitsBetween(node->previous, node->next, node->text)) {
           MarkOutOfOrder(siblings);
         } else {
-          AddToIndex(siblings, id, *node);
+          AddToIndex(siblings, *node);
         }
       }
     }
@@ -440,7 +473,7 @@ class TreeView : public Control {
 
   ItemId Next(WPARAM code, ItemId id) const {
     switch (code) {
-      case TVGN_ROOT: return roots_.first;
+      case TVGN_ROOT: return IdOrZero(roots_.first);
       case TVGN_CARET: return caret_;
       case TVGN_DROPHILITE: return 0;
       case TVGN_FIRSTVISIBLE: {
@@ -452,9 +485,9 @@ class TreeView : public Control {
         return visible.empty() ? 0 : visible.back();
       }
       case TVGN_CHILD: {
-        if (IsRoot(id)) return roots_.first;
+        if (IsRoot(id)) return IdOrZero(roots_.first);
         const Node* node = Find(id);
-        return node == nullptr ? 0 : node->children.first;
+        return node == nullptr ? 0 : IdOrZero(node->children.first);
       }
       default: break;
     }
@@ -462,8 +495,8 @@ class TreeView : public Control {
     if (node == nullptr) return 0;
     switch (code) {
       case TVGN_PARENT: return node->parent;
-      case TVGN_NEXT: return node->next;
-      case TVGN_PREVIOUS: return node->previous;
+      case TVGN_NEXT: return IdOrZero(node->next);
+      case TVGN_PREVIOUS: return IdOrZero(node->previous);
       case TVGN_NEXTVISIBLE:
       case TVGN_PREVIOUSVISIBLE: {
         const std::vector<ItemId> visible = Visible();
@@ -484,10 +517,9 @@ class TreeView : public Control {
     return visible;
   }
   void AddVisible(const ChildList& items, std::vector<ItemId>* visible) const {
-    for (ItemId id = items.first; id != 0; id = nodes_.at(id).next) {
-      visible->push_back(id);
-      const Node& node = nodes_.at(id);
-      if ((node.state & TVIS_EXPANDED) != 0) AddVisible(node.children, visible);
+    for (const Node* node = items.first; node != nullptr; node = node->next) {
+      visible->push_back(node->id);
+      if ((node->state & TVIS_EXPANDED) != 0) AddVisible(node->children, visible);
     }
   }
 
@@ -503,7 +535,7 @@ class TreeView : public Control {
   }
 
   bool ShowsButton(const Node& node) const {
-    return (Style() & TVS_HASBUTTONS) != 0 && (node.children.first != 0 || node.has_children > 0);
+    return (Style() & TVS_HASBUTTONS) != 0 && (node.children.first != nullptr || node.has_children > 0);
   }
 
   LONG TextWidth(const std::u16string& text) const {
@@ -675,9 +707,9 @@ class TreeView : public Control {
     for (ItemId id : current) {
       if (left.count(id) != 0) sorted.push_back(id);
     }
-    children->first = children->last = 0;
+    children->first = children->last = nullptr;
     children->by_text.reset();
-    for (ItemId id : sorted) Link(*children, id, nodes_.at(id), 0);
+    for (ItemId id : sorted) Link(*children, nodes_.at(id), nullptr);
     children->out_of_order = compare != nullptr && sorted.size() >= 2;
     return true;
   }
@@ -748,8 +780,8 @@ class TreeView : public Control {
         if (node == nullptr) return;
         if ((node->state & TVIS_EXPANDED) == 0 && ShowsButton(*node)) {
           Expand(caret_, TVE_EXPAND, TVC_BYKEYBOARD);
-        } else if (node->children.first != 0) {
-          Select(node->children.first, TVC_BYKEYBOARD);
+        } else if (node->children.first != nullptr) {
+          Select(node->children.first->id, TVC_BYKEYBOARD);
         }
         return;
       case VK_SPACE:

@@ -109,12 +109,12 @@ class Siblings {
       backward.insert(backward.begin(), item);
     ASSERT_EQ(backward, expected);
     for (const Entry& entry : entries_) {
-      char16_t buffer[16] = {};
+      char16_t buffer[64] = {};
       TVITEMW query{};
       query.mask = TVIF_TEXT | TVIF_PARAM;
       query.hItem = entry.item;
       query.pszText = buffer;
-      query.cchTextMax = 16;
+      query.cchTextMax = 64;
       ASSERT_TRUE(SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query)));
       EXPECT_EQ(std::u16string(buffer), entry.text);
       EXPECT_EQ(query.lParam, entry.value);
@@ -263,6 +263,21 @@ INSTANTIATE_TEST_SUITE_P(TreeViewOrder, TreeViewOrderTest,
                                                     {Op::kSorted, u"c", 0},
                                                     {Op::kSorted, u"a", 0},
                                                     {Op::kSorted, u"b", 0}}},
+                                         OrderCase{"LongTextsThatShareTheirStart",
+                                                   {{Op::kSorted, u"Public folders of Brindlecove", 0},
+                                                    {Op::kSorted, u"Public folders o", 0},
+                                                    {Op::kSorted, u"public FOLDERS of brindlecove", 0},
+                                                    {Op::kSorted, u"Public folders", 0},
+                                                    {Op::kSorted, u"Public folders of Zeta", 0},
+                                                    {Op::kSorted, u"Public folders of Archive", 0},
+                                                    {Op::kSorted, u"PUBLIC FOLDERS O", 0},
+                                                    {Op::kSorted, u"Public folders oz", 0},
+                                                    {Op::kSorted, u"Public folders of brindle", 0},
+                                                    {Op::kRename, u"Public folders of Brindlecove2", 5},
+                                                    {Op::kSorted, u"Public folders of Brindlecove1", 0},
+                                                    {Op::kSorted, u"Public folders of Brindlecove3", 0},
+                                                    {Op::kDelete, nullptr, 2},
+                                                    {Op::kSorted, u"Public folders of", 0}}},
                                          OrderCase{"SortsAfterTheFact",
                                                    {{Op::kLast, u"d", 0},
                                                     {Op::kLast, u"b", 0},
@@ -279,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(TreeViewOrder, TreeViewOrderTest,
 
 // Many random actions on two lists at once, the top level (with the item
 // whose children form the other list) and that item's children, each
-// checked against its plain list after every action. The texts come from a
+// checked against its plain list after every action. The texts end in a
 // few letters in both cases so that equal keys are common.
 TEST(TreeViewOrderRandomTest, TwoListsFollowTheirPlainListsThroughRandomActions) {
   Parent parent;
@@ -296,6 +311,8 @@ TEST(TreeViewOrderRandomTest, TwoListsFollowTheirPlainListsThroughRandomActions)
     Siblings& list = at_top ? top : children;
     const int size = static_cast<int>(list.entries().size());
     std::u16string text;
+    // Some texts share a long start, so that they compare past it.
+    if (pick(3) == 0) text = u"Mailbox of the team ";
     for (int i = 1 + pick(2); i > 0; --i) text += letters[static_cast<std::size_t>(pick(5))];
     const int roll = pick(100);
     SCOPED_TRACE("step " + std::to_string(step));
