@@ -1,31 +1,96 @@
 #include "platform/ui/controls/treeview.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <numeric>
+#include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/controls/control_internal.h"
 #include "platform/ui/gdi.h"
+#include "platform/win32/ascii.h"
 
 namespace platform::controls {
 namespace {
 
 using ItemId = ULONG_PTR;
 
+// A child in an index of its siblings by text: its text (a view of the
+// child's own, which leaves the index before it changes), ordered ignoring
+// case, and the child. Children of equal texts stand in the index in the
+// order they stand among the siblings: each enters it just before the
+// sibling it stands before.
+//
+// The key also holds the text's first kPrefixLength characters folded as
+// CompareNoCase folds them, four to a word with the first in the high bits
+// and zeros after a shorter text (no text holds a zero): comparing the
+// words compares the prefixes, so most steps of a search through the index
+// decide without reading the texts themselves.
+struct Node;
+constexpr std::size_t kPrefixWords = 4;
+constexpr std::size_t kPrefixLength = kPrefixWords * 4;
+struct TextKey {
+  TextKey(std::u16string_view text, Node* node) : text(text), node(node) {
+    for (std::size_t i = 0; i < std::min(text.size(), kPrefixLength); ++i) {
+      prefix[i / 4] |= std::uint64_t{FoldAscii(text[i])} << (16 * (3 - i % 4));
+    }
+  }
+  std::array<std::uint64_t, kPrefixWords> prefix{};
+  std::u16string_view text;
+  Node* node;
+};
+struct TextLess {
+  bool operator()(const TextKey& a, const TextKey& b) const {
+    for (std::size_t i = 0; i < kPrefixWords; ++i) {
+      if (a.prefix[i] != b.prefix[i]) return a.prefix[i] < b.prefix[i];
+    }
+    // Equal prefixes of a text shorter than them: equal texts.
+    if (a.text.size() < kPrefixLength || b.text.size() < kPrefixLength) return false;
+    return CompareNoCase(a.text.substr(kPrefixLength), b.text.substr(kPrefixLength)) < 0;
+  }
+};
+using TextIndex = std::multiset<TextKey, TextLess>;
+
+// The children of an item or the top level: a list linked through each
+// child's previous and next sibling, so that an insertion or removal at any
+// place and a step to a neighbour cost the same whatever the number of
+// siblings. The links point at the nodes in the tree's map, which keeps
+// each node in place until it is erased.
+struct ChildList {
+  Node* first = nullptr;
+  Node* last = nullptr;
+  // Whether the children may be out of order of their texts ignoring case.
+  // Every list starts in order; an insertion at a given place or a changed
+  // text may break it, and only a sort by text (or emptying it) mends it.
+  bool out_of_order = false;
+  // While the children are in order: the children by text, built by the
+  // first sorted insertion that does not go last, so that each sorted
+  // insertion finds its place by halving.
+  std::unique_ptr<TextIndex> by_text;
+};
+
 struct Node {
+  ItemId id = 0;
   ItemId parent = 0;
-  std::vector<ItemId> children;
+  Node* previous = nullptr;  // the sibling before, null for the first
+  Node* next = nullptr;      // the sibling after, null for the last
+  ChildList children;
   std::u16string text;
   int image = 0;
   int selected_image = 0;
   int has_children = 0;  // cChildren: 1 shows a button without children
   LPARAM param = 0;
   UINT state = 0;
-  // Where the item last stood among its siblings: a hint, checked on use.
-  mutable std::size_t slot = 0;
+  // The item's place in its siblings' index by text, while they have one.
+  TextIndex::iterator place;
 };
 
 HTREEITEM ToHandle(ItemId id) { return reinterpret_cast<HTREEITEM>(id); }
@@ -109,44 +174,87 @@ class TreeView : public Control {
     return found == nodes_.end() ? nullptr : &found->second;
   }
   bool IsRoot(ItemId id) const { return id == 0 || id == IdOf(TVI_ROOT); }
-  std::vector<ItemId>* ChildrenOf(ItemId id) {
+  ChildList* ChildrenOf(ItemId id) {
     if (IsRoot(id)) return &roots_;
     Node* node = Find(id);
     return node == nullptr ? nullptr : &node->children;
   }
-  const std::vector<ItemId>& Siblings(const Node& node) const {
-    return node.parent == 0 ? roots_ : nodes_.at(node.parent).children;
+  // The list the item stands in.
+  ChildList& SiblingsOf(const Node& node) { return node.parent == 0 ? roots_ : nodes_.at(node.parent).children; }
+  // The items of a list in their order.
+  static std::vector<ItemId> IdsOf(const ChildList& list) {
+    std::vector<ItemId> ids;
+    for (const Node* node = list.first; node != nullptr; node = node->next) ids.push_back(node->id);
+    return ids;
   }
-  // The position of the item among the siblings (their end when it is not
-  // there): at once when the item's hint holds, else by a search.
-  static std::vector<ItemId>::const_iterator PositionIn(const std::vector<ItemId>& siblings, ItemId id,
-                                                        const Node& node) {
-    if (node.slot < siblings.size() && siblings[node.slot] == id) return siblings.begin() + node.slot;
-    auto at = std::find(siblings.begin(), siblings.end(), id);
-    if (at != siblings.end()) node.slot = static_cast<std::size_t>(at - siblings.begin());
-    return at;
+  static ItemId IdOrZero(const Node* node) { return node == nullptr ? 0 : node->id; }
+
+  // Puts the item, in no list yet, into the list before `before` (null:
+  // last), and into the list's index by text when it has one (the caller
+  // has dropped the index when the item breaks the order).
+  static void Link(ChildList& list, Node& node, Node* before) {
+    node.next = before;
+    node.previous = before == nullptr ? list.last : before->previous;
+    (node.previous == nullptr ? list.first : node.previous->next) = &node;
+    (before == nullptr ? list.last : before->previous) = &node;
+    AddToIndex(list, node);
+  }
+  // Enters the item, linked in the list, into the list's index by text when
+  // it has one: just before the sibling after it.
+  static void AddToIndex(ChildList& list, Node& node) {
+    if (list.by_text == nullptr) return;
+    const auto hint = node.next == nullptr ? list.by_text->end() : node.next->place;
+    node.place = list.by_text->emplace_hint(hint, node.text, &node);
+  }
+  // Takes the item out of its list; an emptied list is in order.
+  static void Unlink(ChildList& list, Node& node) {
+    if (list.by_text != nullptr) list.by_text->erase(node.place);
+    (node.previous == nullptr ? list.first : node.previous->next) = node.next;
+    (node.next == nullptr ? list.last : node.next->previous) = node.previous;
+    node.previous = node.next = nullptr;
+    if (list.first == nullptr) {
+      list.out_of_order = false;
+      list.by_text.reset();
+    }
   }
 
-  // Whether the parent's children are known to be in order of their texts
-  // ignoring case, so that a sorted insertion can halve its search. Every
-  // sibling set starts in order; an insertion at a given place or a changed
-  // text may break it, and only a sort by text (or emptying it) mends it.
-  bool InOrder(ItemId parent) const { return out_of_order_.count(parent) == 0; }
-  // Notes whether text standing at `at` among the siblings (replacing the
-  // sibling there when `replacing`) keeps them in order.
-  void KeepOrderAt(ItemId parent, const std::vector<ItemId>& siblings, std::size_t at, const std::u16string& text,
-                   bool replacing) {
-    if (!InOrder(parent)) return;
-    const std::size_t next = replacing ? at + 1 : at;
-    const bool in_order = (at == 0 || CompareNoCase(nodes_.at(siblings[at - 1]).text, text) <= 0) &&
-                          (next >= siblings.size() || CompareNoCase(text, nodes_.at(siblings[next]).text) <= 0);
-    if (!in_order) out_of_order_.insert(parent);
+  // Whether the text standing between the items `previous` and `next`
+  // (null: none) keeps their texts in order ignoring case.
+  static bool FitsBetween(const Node* previous, const Node* next, const std::u16string& text) {
+    return (previous == nullptr || CompareNoCase(previous->text, text) <= 0) &&
+           (next == nullptr || CompareNoCase(text, next->text) <= 0);
+  }
+  static void MarkOutOfOrder(ChildList& list) {
+    list.out_of_order = true;
+    list.by_text.reset();
+  }
+
+  // The sibling a sorted insertion of the text goes before (null: last):
+  // the first one greater than the text ignoring case. In a list in order
+  // that is after the last one not greater, found at once when the text
+  // sorts last, else by halving in the list's index (built here when
+  // missing); in a list out of order, by walking from the first.
+  static Node* SortedPlace(ChildList& list, const std::u16string& text) {
+    if (list.out_of_order) {
+      Node* at = list.first;
+      while (at != nullptr && CompareNoCase(at->text, text) <= 0) at = at->next;
+      return at;
+    }
+    if (list.last == nullptr || CompareNoCase(list.last->text, text) <= 0) return nullptr;
+    if (list.by_text == nullptr) {
+      list.by_text = std::make_unique<TextIndex>();
+      for (Node* node = list.first; node != nullptr; node = node->next) {
+        node->place = list.by_text->emplace_hint(list.by_text->end(), node->text, node);
+      }
+    }
+    const auto after = list.by_text->upper_bound(TextKey{text, nullptr});
+    return after == list.by_text->end() ? nullptr : after->node;
   }
 
   HTREEITEM Insert(const TVINSERTSTRUCTW* insert) {
     if (insert == nullptr) return nullptr;
     const ItemId parent = IsRoot(IdOf(insert->hParent)) ? 0 : IdOf(insert->hParent);
-    std::vector<ItemId>* siblings = ChildrenOf(parent);
+    ChildList* siblings = ChildrenOf(parent);
     if (siblings == nullptr) return nullptr;
     Node node;
     node.parent = parent;
@@ -158,56 +266,45 @@ class TreeView : public Control {
     if ((item.mask & TVIF_CHILDREN) != 0) node.has_children = item.cChildren;
     if ((item.mask & TVIF_STATE) != 0) node.state = item.state & item.stateMask & ~(TVIS_SELECTED);
     if (Checkboxes() && (node.state & TVIS_STATEIMAGEMASK) == 0) node.state |= 1u << 12;
-    std::size_t at = siblings->size();
-    if (insert->hInsertAfter == TVI_FIRST) {
-      at = 0;
-    } else if (insert->hInsertAfter == TVI_SORT && InOrder(parent)) {
-      // After the last sibling not greater than the text, found by halving.
-      const auto after = std::upper_bound(
-          siblings->begin(), siblings->end(), node.text,
-          [this](const std::u16string& text, ItemId other) { return CompareNoCase(nodes_.at(other).text, text) > 0; });
-      at = static_cast<std::size_t>(after - siblings->begin());
-    } else if (insert->hInsertAfter == TVI_SORT) {
-      at = 0;
-      while (at < siblings->size() && CompareNoCase(nodes_.at((*siblings)[at]).text, node.text) <= 0) ++at;
-    } else if (insert->hInsertAfter != TVI_LAST && insert->hInsertAfter != nullptr) {
-      const ItemId after_id = IdOf(insert->hInsertAfter);
-      const Node* after_node = Find(after_id);
-      auto after = after_node == nullptr ? siblings->cend() : PositionIn(*siblings, after_id, *after_node);
-      if (after != siblings->cend()) at = static_cast<std::size_t>(after - siblings->begin()) + 1;
+    // The sibling the item goes before (null: last).
+    Node* before = nullptr;
+    const HTREEITEM after = insert->hInsertAfter;
+    if (after == TVI_FIRST) {
+      before = siblings->first;
+    } else if (after == TVI_SORT) {
+      before = SortedPlace(*siblings, node.text);
+    } else if (after != TVI_LAST && after != nullptr) {
+      // After a sibling; an item of another level is no place: the end.
+      Node* after_node = Find(IdOf(after));
+      if (after_node != nullptr && after_node->parent == parent) before = after_node->next;
     }
-    if (insert->hInsertAfter != TVI_SORT) KeepOrderAt(parent, *siblings, at, node.text, false);
+    if (after != TVI_SORT && !siblings->out_of_order &&
+        !FitsBetween(before == nullptr ? siblings->last : before->previous, before, node.text)) {
+      MarkOutOfOrder(*siblings);
+    }
     const ItemId id = next_id_++;
-    node.slot = at;
-    nodes_.emplace(id, std::move(node));
-    // The map may have moved the parent's node: take its children again.
-    siblings = ChildrenOf(parent);
-    siblings->insert(siblings->begin() + static_cast<std::ptrdiff_t>(at), id);
+    node.id = id;
+    // The map keeps its elements in place, so `siblings` and `before` stay
+    // valid.
+    Node& added = nodes_.emplace(id, std::move(node)).first->second;
+    Link(*siblings, added, before);
     return ToHandle(id);
   }
 
   bool Delete(HTREEITEM item) {
     const ItemId id = IdOf(item);
     if (IsRoot(id) || item == nullptr) {
-      const std::vector<ItemId> roots = roots_;
-      for (ItemId root : roots) DeleteTree(root, false);
+      for (ItemId root : IdsOf(roots_)) DeleteTree(root, false);
       caret_ = 0;
       return true;
     }
-    if (Find(id) == nullptr) return false;
+    const Node* node = Find(id);
+    if (node == nullptr) return false;
     if (caret_ != 0 && (caret_ == id || IsAncestor(id, caret_))) {
       // The selection moves off the items that go: to the next sibling,
       // else the previous one, else the parent.
-      const Node& node = nodes_.at(id);
-      const std::vector<ItemId>& siblings = Siblings(node);
-      auto at = PositionIn(siblings, id, node);
-      ItemId next = node.parent;
-      if (at + 1 != siblings.end()) {
-        next = *(at + 1);
-      } else if (at != siblings.begin()) {
-        next = *(at - 1);
-      }
-      Select(next, TVC_UNKNOWN);
+      Select(node->next != nullptr ? node->next->id : (node->previous != nullptr ? node->previous->id : node->parent),
+             TVC_UNKNOWN);
       if (caret_ != 0 && (caret_ == id || IsAncestor(id, caret_))) caret_ = 0;
     }
     if (Find(id) != nullptr) DeleteTree(id, true);
@@ -225,8 +322,7 @@ class TreeView : public Control {
   void DeleteTree(ItemId id, bool notify) {
     Node* node = Find(id);
     if (node == nullptr) return;
-    const std::vector<ItemId> children = node->children;
-    for (ItemId child : children) DeleteTree(child, notify);
+    for (ItemId child : IdsOf(node->children)) DeleteTree(child, notify);
     node = Find(id);
     if (node == nullptr) return;
     NMTREEVIEWW notice{};
@@ -236,13 +332,9 @@ class TreeView : public Control {
     SendNotify(&notice.hdr, TVN_DELETEITEMW);
     node = Find(id);
     if (node == nullptr) return;
-    std::vector<ItemId>* siblings = ChildrenOf(node->parent);
-    if (siblings != nullptr) {
-      const auto at = PositionIn(*siblings, id, *node);
-      if (at != siblings->end()) siblings->erase(at);
-      if (siblings->empty()) out_of_order_.erase(node->parent);
-    }
-    out_of_order_.erase(id);
+    // Children the parent added while it was told go with the item.
+    for (ItemId child : IdsOf(node->children)) DeleteTree(child, false);
+    Unlink(SiblingsOf(*node), *node);
     nodes_.erase(id);
     if (caret_ == id) caret_ = 0;
     if (top_ == id) top_ = 0;
@@ -330,7 +422,7 @@ class TreeView : public Control {
     if ((item->mask & TVIF_SELECTEDIMAGE) != 0) item->iSelectedImage = node->selected_image;
     if ((item->mask & TVIF_PARAM) != 0) item->lParam = node->param;
     if ((item->mask & TVIF_STATE) != 0) item->state = node->state & item->stateMask;
-    if ((item->mask & TVIF_CHILDREN) != 0) item->cChildren = node->children.empty() ? node->has_children : 1;
+    if ((item->mask & TVIF_CHILDREN) != 0) item->cChildren = node->children.first == nullptr ? node->has_children : 1;
     return true;
   }
 
@@ -340,12 +432,16 @@ class TreeView : public Control {
     Node* node = Find(id);
     if (node == nullptr) return false;
     if ((item->mask & TVIF_TEXT) != 0) {
+      ChildList& siblings = SiblingsOf(*node);
+      // The index is ordered by the texts: the item leaves it before its
+      // text changes, and comes back when the new one keeps the order.
+      if (siblings.by_text != nullptr) siblings.by_text->erase(node->place);
       node->text = item->pszText == nullptr ? u"" : item->pszText;
-      if (InOrder(node->parent)) {
-        const std::vector<ItemId>& siblings = Siblings(*node);
-        const auto at = PositionIn(siblings, id, *node);
-        if (at != siblings.end()) {
-          KeepOrderAt(node->parent, siblings, static_cast<std::size_t>(at - siblings.begin()), node->text, true);
+      if (!siblings.out_of_order) {
+        if (!FitsBetween(node->previous, node->next, node->text)) {
+          MarkOutOfOrder(siblings);
+        } else {
+          AddToIndex(siblings, *node);
         }
       }
     }
@@ -377,7 +473,7 @@ class TreeView : public Control {
 
   ItemId Next(WPARAM code, ItemId id) const {
     switch (code) {
-      case TVGN_ROOT: return roots_.empty() ? 0 : roots_.front();
+      case TVGN_ROOT: return IdOrZero(roots_.first);
       case TVGN_CARET: return caret_;
       case TVGN_DROPHILITE: return 0;
       case TVGN_FIRSTVISIBLE: {
@@ -389,9 +485,9 @@ class TreeView : public Control {
         return visible.empty() ? 0 : visible.back();
       }
       case TVGN_CHILD: {
-        if (IsRoot(id)) return roots_.empty() ? 0 : roots_.front();
+        if (IsRoot(id)) return IdOrZero(roots_.first);
         const Node* node = Find(id);
-        return node == nullptr || node->children.empty() ? 0 : node->children.front();
+        return node == nullptr ? 0 : IdOrZero(node->children.first);
       }
       default: break;
     }
@@ -399,13 +495,8 @@ class TreeView : public Control {
     if (node == nullptr) return 0;
     switch (code) {
       case TVGN_PARENT: return node->parent;
-      case TVGN_NEXT:
-      case TVGN_PREVIOUS: {
-        const std::vector<ItemId>& siblings = Siblings(*node);
-        auto at = PositionIn(siblings, id, *node);
-        if (code == TVGN_NEXT) return at + 1 == siblings.end() ? 0 : *(at + 1);
-        return at == siblings.begin() ? 0 : *(at - 1);
-      }
+      case TVGN_NEXT: return IdOrZero(node->next);
+      case TVGN_PREVIOUS: return IdOrZero(node->previous);
       case TVGN_NEXTVISIBLE:
       case TVGN_PREVIOUSVISIBLE: {
         const std::vector<ItemId> visible = Visible();
@@ -425,11 +516,10 @@ class TreeView : public Control {
     AddVisible(roots_, &visible);
     return visible;
   }
-  void AddVisible(const std::vector<ItemId>& items, std::vector<ItemId>* visible) const {
-    for (ItemId id : items) {
-      visible->push_back(id);
-      const Node& node = nodes_.at(id);
-      if ((node.state & TVIS_EXPANDED) != 0) AddVisible(node.children, visible);
+  void AddVisible(const ChildList& items, std::vector<ItemId>* visible) const {
+    for (const Node* node = items.first; node != nullptr; node = node->next) {
+      visible->push_back(node->id);
+      if ((node->state & TVIS_EXPANDED) != 0) AddVisible(node->children, visible);
     }
   }
 
@@ -445,7 +535,7 @@ class TreeView : public Control {
   }
 
   bool ShowsButton(const Node& node) const {
-    return (Style() & TVS_HASBUTTONS) != 0 && (!node.children.empty() || node.has_children > 0);
+    return (Style() & TVS_HASBUTTONS) != 0 && (node.children.first != nullptr || node.has_children > 0);
   }
 
   LONG TextWidth(const std::u16string& text) const {
@@ -589,44 +679,38 @@ class TreeView : public Control {
   }
 
   bool SortChildren(ItemId parent, PFNTVCOMPARE compare, LPARAM context) {
-    std::vector<ItemId>* children = ChildrenOf(IsRoot(parent) ? 0 : parent);
+    const ItemId key = IsRoot(parent) ? 0 : parent;
+    ChildList* children = ChildrenOf(key);
     if (children == nullptr) return false;
-    // The comparison works on a copy: it may send messages to the tree.
-    std::vector<ItemId> order = *children;
+    // The comparison works on copies: it may send messages to the tree.
+    const std::vector<ItemId> order = IdsOf(*children);
     std::vector<std::pair<LPARAM, std::u16string>> keys;
-    std::unordered_map<ItemId, std::size_t> key_of;
-    for (ItemId id : order) {
-      key_of[id] = keys.size();
-      keys.emplace_back(nodes_.at(id).param, nodes_.at(id).text);
-    }
-    std::stable_sort(order.begin(), order.end(), [&](ItemId a, ItemId b) {
-      const auto& ka = keys[key_of[a]];
-      const auto& kb = keys[key_of[b]];
-      return compare != nullptr ? compare(ka.first, kb.first, context) < 0 : CompareNoCase(ka.second, kb.second) < 0;
+    keys.reserve(order.size());
+    for (ItemId id : order) keys.emplace_back(nodes_.at(id).param, nodes_.at(id).text);
+    std::vector<std::size_t> positions(order.size());
+    std::iota(positions.begin(), positions.end(), std::size_t{0});
+    std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
+      return compare != nullptr ? compare(keys[a].first, keys[b].first, context) < 0
+                                : CompareNoCase(keys[a].second, keys[b].second) < 0;
     });
-    children = ChildrenOf(IsRoot(parent) ? 0 : parent);
+    children = ChildrenOf(key);
     if (children == nullptr) return false;
     // The sorted items that are still children, then the children the
     // sorting did not see, in their order.
-    std::unordered_set<ItemId> left(children->begin(), children->end());
+    const std::vector<ItemId> current = IdsOf(*children);
+    std::unordered_set<ItemId> left(current.begin(), current.end());
     std::vector<ItemId> sorted;
-    sorted.reserve(children->size());
-    for (ItemId id : order) {
-      if (left.erase(id) != 0) sorted.push_back(id);
+    sorted.reserve(current.size());
+    for (std::size_t position : positions) {
+      if (left.erase(order[position]) != 0) sorted.push_back(order[position]);
     }
-    for (ItemId id : *children) {
+    for (ItemId id : current) {
       if (left.count(id) != 0) sorted.push_back(id);
     }
-    *children = std::move(sorted);
-    for (std::size_t i = 0; i < children->size(); ++i) {
-      if (const Node* child = Find((*children)[i])) child->slot = i;
-    }
-    const ItemId key = IsRoot(parent) ? 0 : parent;
-    if (compare == nullptr || children->size() < 2) {
-      out_of_order_.erase(key);
-    } else {
-      out_of_order_.insert(key);
-    }
+    children->first = children->last = nullptr;
+    children->by_text.reset();
+    for (ItemId id : sorted) Link(*children, nodes_.at(id), nullptr);
+    children->out_of_order = compare != nullptr && sorted.size() >= 2;
     return true;
   }
 
@@ -696,8 +780,8 @@ class TreeView : public Control {
         if (node == nullptr) return;
         if ((node->state & TVIS_EXPANDED) == 0 && ShowsButton(*node)) {
           Expand(caret_, TVE_EXPAND, TVC_BYKEYBOARD);
-        } else if (!node->children.empty()) {
-          Select(node->children.front(), TVC_BYKEYBOARD);
+        } else if (node->children.first != nullptr) {
+          Select(node->children.first->id, TVC_BYKEYBOARD);
         }
         return;
       case VK_SPACE:
@@ -708,9 +792,7 @@ class TreeView : public Control {
   }
 
   std::unordered_map<ItemId, Node> nodes_;
-  std::vector<ItemId> roots_;
-  // The parents (0: the roots) whose children may be out of order.
-  std::unordered_set<ItemId> out_of_order_;
+  ChildList roots_;
   ItemId next_id_ = 0x1000;
   ItemId caret_ = 0;
   ItemId top_ = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control_fixture.h"
+#include "platform/ui/gdi.h"
 
 namespace {
 
