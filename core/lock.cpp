@@ -39,6 +39,12 @@ void CheckTaking(const void* lock, VOKLockLevel level, const char* name) {
     // Taking a lock the thread holds again would never end (the re-entrant
     // variant does not come here for a lock it holds).
     if (held.lock == lock) StopOutOfOrder(name, level, held.name, held.level);
+    // The object locks and the blocks' locks nest either way: an object
+    // lock refuses a wait that would close a cycle, and the blocks' waits
+    // are bounded.
+    const bool objectsAndBlocks = level <= kVOKLockBlocks && level >= kVOKLockObjects && held.level <= kVOKLockBlocks &&
+                                  held.level >= kVOKLockObjects;
+    if (objectsAndBlocks) continue;
     if (held.level > level || (held.level == level && level >= kVOKLockTable)) {
       StopOutOfOrder(name, level, held.name, held.level);
     }

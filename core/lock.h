@@ -4,9 +4,9 @@
 //
 // A thread takes locks only from the lower levels to the higher ones: while
 // it holds a lock of a level, it takes no lock of a lower level, and no
-// second lock of the same level from the tables' level up (a lock of the
-// components' level, and the object locks and busy flags of levels 1 and 2,
-// nest by their own rules). In debug builds each thread keeps the locks it
+// second lock of the same level from the tables' level up (two locks of the
+// components' level may nest, and the object locks and busy flags of
+// levels 1 and 2 nest either way by their own rules). In debug builds each thread keeps the locks it
 // holds, and taking one out of order stops the process at once, naming both
 // locks; the runners of actions, lookups and read actions stop it too when
 // they start with a lock of the tables' or the leaves' level held. Release
@@ -35,11 +35,11 @@
 // The levels, in the order a thread takes them.
 enum VOKLockLevel : int {
   // A component's lock held across its work on blocks (its list of running
-  // copies, a library's load): the other levels are taken under it.
+  // copies or workers): the other levels are taken under it.
   kVOKLockComponent = 0,
   // The object locks (CVOKObjectLock) and the blocks' busy flags and
-  // configuration slots (CVOKInfoBlockLock, CVOKOwnedSlot): named here for
-  // the order, not taken through this type.
+  // configuration slots (CVOKInfoBlockLock, CVOKOwnedSlot), with the locks
+  // of this type that nest with them.
   kVOKLockObjects = 1,
   kVOKLockBlocks = 2,
   // The lock of one table, held only while the table is read or changed.

@@ -11,6 +11,9 @@ constinit CVOKLock g_ownedSlotsLock{kVOKLockLeaf, "g_ownedSlotsLock"};
 
 namespace {
 
+// The name the order checker gives the object locks in its messages.
+constexpr const char* kObjectLockName = "an object's lock";
+
 struct Holding {
   DWORD owner = 0;
   int depth = 0;
@@ -55,6 +58,10 @@ std::condition_variable_any& SlotsChanged() {
 CVOKObjectLock::CVOKObjectLock(const void* object) {
   if (object == nullptr) return;
   const DWORD me = GetCurrentThreadId();
+#if VOK_LOCK_ORDER_CHECKS
+  // Re-entrant: the holder taking it again is no wait.
+  if (!vok_lock_order::IsHeld(object)) vok_lock_order::CheckTaking(object, kVOKLockObjects, kObjectLockName);
+#endif
   ObjectLocksTable& table = Table();
   CVOKLockGuard lock(g_objectLocksTableLock);
   for (;;) {
@@ -63,6 +70,9 @@ CVOKObjectLock::CVOKObjectLock(const void* object) {
       holding.owner = me;
       ++holding.depth;
       m_object = object;
+#if VOK_LOCK_ORDER_CHECKS
+      vok_lock_order::Taken(object, kVOKLockObjects, kObjectLockName);
+#endif
       return;
     }
     if (WaitWouldCycle(table, object, me)) return;
@@ -74,6 +84,9 @@ CVOKObjectLock::CVOKObjectLock(const void* object) {
 
 CVOKObjectLock::~CVOKObjectLock() {
   if (m_object == nullptr) return;
+#if VOK_LOCK_ORDER_CHECKS
+  vok_lock_order::Released(m_object);
+#endif
   ObjectLocksTable& table = Table();
   {
     const CVOKLockGuard lock(g_objectLocksTableLock);

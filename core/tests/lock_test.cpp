@@ -2,6 +2,7 @@
 // stops a thread that takes locks out of their order, naming both.
 #include "core/lock.h"
 #include "core/containers/infoblock_lock.h"
+#include "core/containers/object_lock.h"
 #include "core/shared_lock.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,12 @@ TEST(LockTest, ABusyFlagCountsAsALockOfTheBlocksLevelWhileHeld) {
     EXPECT_TRUE(other.Lock(&kept, 1));
     other.Keep();
     EXPECT_FALSE(vok_lock_order::IsHeld(&kept));
+    // An object's lock and a busy flag nest either way.
+    int object = 0;
+    CVOKObjectLock objectLock(&object);
+    EXPECT_TRUE(vok_lock_order::IsHeld(&object) || !VOK_LOCK_ORDER_CHECKS);
+    std::atomic<LONG> underObject{0};
+    CVOKInfoBlockLock busyUnderObject(&underObject);
     CVOKLockGuard inner(table);
   }
   EXPECT_FALSE(vok_lock_order::IsHeld(&flag));
@@ -187,6 +194,17 @@ TEST_F(LockOrderDeathTest, ABusyFlagUnderATableLockOrTakenAgainStops) {
         second.Lock(&flag, 1);
       },
       "taking \"an info block's busy flag\" \\(level 2\\) while holding \"an info block's busy flag\"");
+}
+
+TEST_F(LockOrderDeathTest, AnObjectLockUnderALeafStops) {
+  CVOKLock leaf{kVOKLockLeaf, "g_leafLock"};
+  int object = 0;
+  EXPECT_DEATH(
+      {
+        CVOKLockGuard guard(leaf);
+        CVOKObjectLock objectLock(&object);
+      },
+      "taking \"an object's lock\" \\(level 1\\) while holding \"g_leafLock\" \\(level 4\\)");
 }
 
 TEST_F(LockOrderDeathTest, AnActionUnderATableLockStops) {
