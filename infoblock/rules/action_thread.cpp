@@ -424,7 +424,7 @@ BOOL CVOKThread::RunThreadWork() { return TRUE; }
 
 BOOL CVOKThread::BeginRunThread() {
   return AfxBeginThread(&ActionThreadProc, this, GetThreadPriority(), VOK_THREAD_STACK_BYTES, 0) != nullptr ? TRUE
-                                                                                                           : FALSE;
+                                                                                                            : FALSE;
 }
 
 CVOKThread* CVOKThread::FindRunningThread() {
