@@ -8,6 +8,8 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/thread_pool.h"
@@ -25,7 +27,9 @@ class CPooledAction : public CVOKAction {
   BOOL ExecuteOnInput() override {
     ++runs;
     sawOwnInfo = GetCurrentThreadInfo() != nullptr && GetCurrentThreadInfo() == GetThreadInfo();
-    while (held && !CheckPauseAndStop()) Sleep(10);
+    // Held in real time: a sleep on the test's clock would move it on and
+    // run out the start waits of the runs that come after.
+    while (held && !CheckPauseAndStop()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return TRUE;
   }
 
