@@ -410,14 +410,12 @@ BOOL CZPVOKCommunicationsProcessor::RunProcess(CVOKObject* /*object*/) {
     }
     return true;
   };
-  {
-    // Each look gives the threads' real work real time under a test clock.
-    platform::PollOnClock(kThreadEndWaitMs, allEnded, std::chrono::milliseconds(20));
-  }
-  // The kept threads end once the runs they took have ended: within the
-  // same bound again at most, as a request thread that did not end in time
-  // above keeps its kept thread until it does.
-  if (!m_pool.Close(kThreadEndWaitMs)) {
+  // Each look gives the threads' real work real time under a test clock.
+  const bool ended = platform::PollOnClock(kThreadEndWaitMs, allEnded, std::chrono::milliseconds(20));
+  // The kept threads end once the runs they took have ended, which they
+  // have when the wait above held; a request thread that did not end in
+  // time keeps its kept thread until it does, and the stop waits no longer.
+  if (!m_pool.Close(ended ? kThreadEndWaitMs : 0)) {
     ErrorAddText(CString(u"A request's thread did not end when the processor stopped."), VOK_CODETYPE_TEXT, 16000115);
     LogErrorsOf(nullptr);
   }
