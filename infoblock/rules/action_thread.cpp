@@ -18,7 +18,6 @@
 namespace {
 
 constexpr DWORD kPollMs = 100;
-constexpr UINT kThreadStackSize = 0x200000;
 // The walk stop of a block whose thread is being started: no thread's ID,
 // so that no thread takes the block for its own.
 constexpr DWORD kWalkStopStarting = 0xFFFFFFFFu;
@@ -304,8 +303,7 @@ CZIBVOKThreadInfo* CVOKThread::StartThread() {
   // ground from under. The thread puts its own ID in place as it begins.
   SetWalkStop(kWalkStopStarting);
 
-  CWinThread* thread = AfxBeginThread(&ActionThreadProc, this, GetThreadPriority(), kThreadStackSize, 0);
-  if (thread == nullptr) {
+  if (!BeginRunThread()) {
     ErrorAddLastError(VOK_ERROR_GENERAL);
     if (info != nullptr) info->SetStatus(VOK_THREAD_ENDED);
     SetWalkStop(0);
@@ -423,6 +421,11 @@ void CVOKThread::EndRunOfThreadInfo(CZIBVOKThreadInfo* info) {
 }
 
 BOOL CVOKThread::RunThreadWork() { return TRUE; }
+
+BOOL CVOKThread::BeginRunThread() {
+  return AfxBeginThread(&ActionThreadProc, this, GetThreadPriority(), VOK_THREAD_STACK_BYTES, 0) != nullptr ? TRUE
+                                                                                                            : FALSE;
+}
 
 CVOKThread* CVOKThread::FindRunningThread() {
   for (CVOKInfoBlock* block = this; block != nullptr; block = block->GetParent()) {

@@ -168,6 +168,8 @@ constexpr DWORD VOK_THREAD_START_WAIT_MS = 60000;
 constexpr DWORD VOK_PAUSE_WAIT_POLLS = 60000;
 // Polls of 100 ms that a wait for a thread's end makes before it gives up.
 constexpr DWORD VOK_END_WAIT_POLLS = 60000;
+// The stack of every thread that runs a thread block (the system's 2 MB).
+constexpr UINT VOK_THREAD_STACK_BYTES = 0x200000;
 
 // The thread procedure of every action thread: runs the block's run body in
 // thread mode; 0 at once for a null block.
@@ -267,6 +269,12 @@ class CVOKThread : public CVOKInfoBlock {
   virtual void AfterRunBody();
   // The thread's work; the base does nothing and succeeds.
   virtual BOOL RunThreadWork();
+  // Has ActionThreadProc(this) run on a thread for the run StartThread
+  // begins: by default a new thread of its own (VOK_THREAD_STACK_BYTES, the
+  // thread priority). A block whose owner keeps threads for its runs hands
+  // the run to one of them (CVOKThreadPool). FALSE with the last error set
+  // when no thread takes it (the run then never starts).
+  virtual BOOL BeginRunThread();
 
  private:
   friend UINT ActionThreadProc(LPVOID parameter);

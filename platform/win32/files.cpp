@@ -537,13 +537,19 @@ BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES) {
 
 BOOL DeleteFileW(LPCWSTR fileName) {
   std::string path;
-  if (!MapName(fileName, path)) return FALSE;
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) {
-    SetLastErrorForPath(errno, path);
-    return FALSE;
+  platform::MappedFacts facts;
+  if (!MapName(fileName, path, facts)) return FALSE;
+  // An entry the mapping found (not a link) is not read again.
+  bool folder = facts.entryIsFolder;
+  if (!facts.entryFound) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+      SetLastErrorForPath(errno, path);
+      return FALSE;
+    }
+    folder = S_ISDIR(st.st_mode);
   }
-  if (S_ISDIR(st.st_mode)) {
+  if (folder) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }

@@ -683,13 +683,19 @@ FolderChangeNote::FolderChangeNote(const std::string& linuxEntryPath, const Mapp
 
 void FolderChangeNote::Apply(bool added) {
   if (m_generation == 0) return;
+  // The folder's status after the change is read before the indexes' lock
+  // is taken: every file call of the process passes that lock, and a status
+  // read under it made the calls of other threads wait for the disk. A
+  // change by another thread in between shows in the generation below; one
+  // from outside, in the folder's time at the next look-up, as before.
+  const bool read = m_afterKnown || stat(m_folder.c_str(), &m_after) == 0;
   FolderIndexes& indexes = Indexes();
   std::lock_guard<std::mutex> lock(indexes.mutex);
   const auto it = indexes.folders.find(m_folder);
   if (it == indexes.folders.end()) return;
   // Changed by someone else meanwhile (another thread's note included): the
   // index can no longer be trusted to hold everything.
-  if (it->second.generation != m_generation || (!m_afterKnown && stat(m_folder.c_str(), &m_after) != 0)) {
+  if (it->second.generation != m_generation || !read) {
     indexes.folders.erase(it);
     return;
   }

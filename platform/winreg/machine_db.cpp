@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -196,7 +197,19 @@ MachineDbPool& ThreadPool() {
 }
 }  // namespace
 
-MachineDb::MachineDb(std::string root, sqlite3* db) : m_root(std::move(root)), m_db(db), m_cache(new Cache) {}
+MachineDb::MachineDb(std::string root, sqlite3* db) : m_root(std::move(root)), m_db(db), m_cache(new Cache) {
+  static std::atomic<std::uint64_t> serials{0};
+  m_serial = ++serials;
+}
+
+bool MachineDb::Stamp(MachineDbStamp& stamp) {
+  DbStatement query(*this, "PRAGMA data_version");
+  if (!query.Step()) return false;
+  stamp.connection = m_serial;
+  stamp.dataVersion = query.Int(0);
+  stamp.ownChanges = sqlite3_total_changes64(m_db);
+  return true;
+}
 
 void MachineDb::ResetStatements() {
   for (auto& [sql, stmt] : m_cache->statements) sqlite3_reset(stmt);

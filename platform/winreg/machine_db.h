@@ -28,6 +28,17 @@ namespace platform {
 // The Win32 code that stands for an SQLite result.
 DWORD Win32ErrorFromSqlite(int result);
 
+// What a connection sees of its database's contents: two stamps of one
+// connection differ when any change was committed between them, by another
+// connection of any process (SQLite's data version) or by this one (its
+// change count). Stamps of two connections never compare equal.
+struct MachineDbStamp {
+  std::uint64_t connection = 0;
+  std::int64_t dataVersion = 0;
+  std::int64_t ownChanges = 0;
+  bool operator==(const MachineDbStamp&) const = default;
+};
+
 class MachineDb {
  public:
   // The calling thread's connection to the database of the root (opened and
@@ -64,6 +75,10 @@ class MachineDb {
   // Resets every prepared statement, so that none is left part-way.
   void ResetStatements();
 
+  // The connection's stamp of the contents now (one read of the data
+  // version); FALSE when the database cannot be read.
+  bool Stamp(MachineDbStamp& stamp);
+
   int LastResult() const { return m_lastResult; }
   void SetLastResult(int result) { m_lastResult = result; }
 
@@ -74,6 +89,8 @@ class MachineDb {
   sqlite3* m_db = nullptr;
   Cache* m_cache = nullptr;
   int m_lastResult = SQLITE_OK;
+  // Numbers the connections of the process, so that a stamp names its own.
+  std::uint64_t m_serial = 0;
   friend struct MachineDbPool;
 };
 

@@ -15,6 +15,7 @@
 #include "platform/win32/files.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/random.h"
+#include "platform/win32/read_whole.h"
 #include "platform/win32/utf8.h"
 #include "service/communications/communications_info.h"
 #include "service/communications/service_master_requests.h"
@@ -313,18 +314,20 @@ BOOL VOKCommunicationsReadRecord(CZIBVOKCommunicationsInfo* record, const CStrin
   CString name;
   CString path;
   if (!RecordPath(record, folder, name, path)) return FALSE;
-  CVOKFileSystem files;
   // A received file is measured before it is read: one larger than a
-  // configuration document and its seal is refused unread.
+  // configuration document and its seal is refused unread. One open reads
+  // its size and its bytes.
   constexpr DWORD64 kMaxRecordBytes = kVOKXMLMaxDocumentBytes + 512;
-  CZIBVOKFile sized;
-  sized.SetFullPath(path);
-  mSIZE size;
-  if (files.FileGetSize(&sized, size) && size.GetValue() > kMaxRecordBytes) return RefuseSeal(record, path, seal);
-  CVOKBinary bytes;
-  if (!files.FileReadBytesPath(path, bytes)) return record->ErrorFailFrom(&files);
-  if (static_cast<DWORD64>(bytes.GetSize()) > kMaxRecordBytes) return RefuseSeal(record, path, seal);
-  const std::string_view content(reinterpret_cast<const char*>(bytes.GetData()), static_cast<size_t>(bytes.GetSize()));
+  std::string content;
+  if (!platform::ReadWholeFileBounded(path.GetString(), kMaxRecordBytes, content, FILE_SHARE_READ)) {
+    if (GetLastError() == ERROR_FILE_TOO_LARGE) return RefuseSeal(record, path, seal);
+    // The file layer's read tells why the file cannot be read.
+    CVOKFileSystem files;
+    CVOKBinary bytes;
+    if (!files.FileReadBytesPath(path, bytes)) return record->ErrorFailFrom(&files);
+    if (static_cast<DWORD64>(bytes.GetSize()) > kMaxRecordBytes) return RefuseSeal(record, path, seal);
+    content.assign(reinterpret_cast<const char*>(bytes.GetData()), static_cast<size_t>(bytes.GetSize()));
+  }
   const DWORD configId = record->GetConfigID();
   const CString senderKey = record->GetInSenderUniqueKey().GetCString();
   if (!LoadSealed(record, content, (name + CString(u".dat")).view(), path, kind, key, seal)) return FALSE;

@@ -7,6 +7,7 @@
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/random.h"
+#include "platform/winreg/machine_db.h"
 #include "platform/winreg/winreg.h"
 #include "platform/win32/hex.h"
 
@@ -68,9 +69,51 @@ BOOL Fail(DWORD code) {
   return FALSE;
 }
 
+// The key a thread read last, with the stamp of the machine database it
+// was read under. The key and its reference live in that database only, so
+// while the thread's connection sees no change to it (by any process, or
+// by the thread itself), the key read then is the key now: every request
+// a service makes asks for the key, and reads it again only after a change.
+struct KeptKey {
+  std::string root;
+  platform::MachineDbStamp stamp;
+  std::vector<BYTE> key;
+};
+thread_local KeptKey t_keptKey;
+
+// The stamp of the machine database of the root as the calling thread sees
+// it; FALSE when it cannot be had (the key is then read as always).
+bool StampOf(const std::string& root, platform::MachineDbStamp& stamp) {
+  DWORD error = ERROR_SUCCESS;
+  platform::MachineDb* db = platform::MachineDb::ForRoot(root, error);
+  return db != nullptr && db->Stamp(stamp);
+}
+
+BOOL ReadOrMakeKey(const std::string& root, bool make, std::vector<BYTE>& key);
+
 // Reads the key of a machine (root empty: this machine); makes it when
-// missing and make is set.
+// missing and make is set. A key read under a stamp that held across the
+// read is kept for the thread's next asks.
 BOOL GetKeyOfRoot(const std::string& root, bool make, std::vector<BYTE>& key) {
+  platform::MachineDbStamp before;
+  const bool stamped = StampOf(root, before);
+  if (stamped && !t_keptKey.key.empty() && t_keptKey.root == root && t_keptKey.stamp == before) {
+    key = t_keptKey.key;
+    return TRUE;
+  }
+  if (!ReadOrMakeKey(root, make, key)) return FALSE;
+  platform::MachineDbStamp after;
+  if (stamped && StampOf(root, after) && after == before) {
+    t_keptKey.root = root;
+    t_keptKey.stamp = after;
+    t_keptKey.key = key;
+  } else {
+    t_keptKey.key.clear();
+  }
+  return TRUE;
+}
+
+BOOL ReadOrMakeKey(const std::string& root, bool make, std::vector<BYTE>& key) {
   const CVOKLockGuard lock(g_installationKeyLock);
   KeyCloser machine;
   LSTATUS status = platform::RegConnectMachineRoot(root, &machine.key);

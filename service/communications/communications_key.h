@@ -30,6 +30,9 @@ inline constexpr std::size_t kVOKCommunicationsKeyBytes = 32;
 // This machine's key; made once (random, stored, referenced) when the machine
 // has none. FALSE with the last error set when the store or the registry
 // fails or the stored key is not a key (never a new key over a broken one).
+// A thread keeps the key it read while the machine database shows no change
+// since (one read of its data version, no lock): the read itself, under the
+// lock above, happens again only after a change.
 BOOL VOKCommunicationsKeyGet(std::vector<BYTE>& key);
 
 // The key of the machine whose root folder is given, without making one.

@@ -98,6 +98,17 @@ BOOL CZPVOKCommunicationsProcessorThread::Execute(CVOKObject* object) {
   return WriteResponse(record);
 }
 
+BOOL CZPVOKCommunicationsProcessorThread::BeginRunThread() {
+  CZPVOKCommunicationsProcessor* processor = GetProcessor();
+  if (processor == nullptr) return CVOKCommunicationsRequestThread::BeginRunThread();
+  switch (processor->GetThreadPool().Begin(this)) {
+    case CVOKThreadPool::Begun::kRunning: return TRUE;
+    case CVOKThreadPool::Begun::kNoThread: return FALSE;
+    case CVOKThreadPool::Begun::kClosed: break;
+  }
+  return CVOKCommunicationsRequestThread::BeginRunThread();
+}
+
 BOOL CZPVOKCommunicationsProcessorThread::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
   if (name.CompareNoCase(u"SummarySenderDisplayName") != 0) return CVOKAction::GetComputedValue(name, holder);
   if (m_record == nullptr) return ErrorFail();
@@ -357,6 +368,7 @@ BOOL CZPVOKCommunicationsProcessor::RunProcess(CVOKObject* /*object*/) {
   HANDLE notification = FindFirstChangeNotificationW(m_folderIn.GetFullPath().GetCString().GetString(), FALSE,
                                                      FILE_NOTIFY_CHANGE_FILE_NAME);
   if (notification == INVALID_HANDLE_VALUE) return ErrorAddLastError(16000115);
+  m_pool.Open();
   ReclaimTemporaryFiles(TRUE);
   if (!RecoverClaimedRequests()) LogErrorsOf(nullptr);
   if (!ScanRequestFolder()) LogErrorsOf(nullptr);
@@ -398,9 +410,14 @@ BOOL CZPVOKCommunicationsProcessor::RunProcess(CVOKObject* /*object*/) {
     }
     return true;
   };
-  {
-    // Each look gives the threads' real work real time under a test clock.
-    platform::PollOnClock(kThreadEndWaitMs, allEnded, std::chrono::milliseconds(20));
+  // Each look gives the threads' real work real time under a test clock.
+  const bool ended = platform::PollOnClock(kThreadEndWaitMs, allEnded, std::chrono::milliseconds(20));
+  // The kept threads end once the runs they took have ended, which they
+  // have when the wait above held; a request thread that did not end in
+  // time keeps its kept thread until it does, and the stop waits no longer.
+  if (!m_pool.Close(ended ? kThreadEndWaitMs : 0)) {
+    ErrorAddText(CString(u"A request's thread did not end when the processor stopped."), VOK_CODETYPE_TEXT, 16000115);
+    LogErrorsOf(nullptr);
   }
   RemoveEndedThreads();
   if (!ReportStatus(CZIBVOKCommunicationsInfoStatus::kStatusStopped)) LogErrorsOf(nullptr);

@@ -2,6 +2,8 @@
 // takes the requests other services drop into its request folder ("In"),
 // runs each on a communications thread of its own (at most 8 at a time),
 // acknowledges it and writes the response into its answer folder ("Out").
+// The runs of the communications threads go to threads the processor keeps
+// while its run lasts (CVOKThreadPool), not to a thread made per request.
 // It clears away ended threads, their request files and expired request
 // files, and reports the service's state to its master.
 //
@@ -41,6 +43,7 @@
 #include "core/strings/array_string.h"
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/action_process.h"
+#include "infoblock/rules/thread_pool.h"
 #include "service/communications/request_thread.h"
 #include "service/service_processor.h"
 #include "config/files/file_blocks.h"
@@ -93,6 +96,11 @@ class CZPVOKCommunicationsProcessorThread : public CVOKCommunicationsRequestThre
 
   // The processor above the thread; null without one.
   CZPVOKCommunicationsProcessor* GetProcessor() const;
+
+ protected:
+  // The run goes to a thread the processor keeps while its run lasts; a
+  // thread of its own when the processor keeps none.
+  BOOL BeginRunThread() override;
 
  private:
   CVOKBinary m_mailEntryId;
@@ -158,6 +166,9 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
   CZIBVOKFileFolder& GetFolderOut() { return m_folderOut; }
   const CVOKArrayString& GetTakenNames() const { return m_taken; }
   CZPVOKCommunicationsProcessorEmail& GetEmailProcessor() { return m_email; }
+  // The threads kept for the runs of the request threads: open while the
+  // processor's run lasts, closed (and their end waited for) when it ends.
+  CVOKThreadPool& GetThreadPool() { return m_pool; }
   // The installation key the processor checks and seals with (read at the
   // start of its run).
   const std::vector<BYTE>& GetKey() const { return m_key; }
@@ -234,6 +245,7 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
   void LogErrorsOf(CVOKInfoBlock* block);
 
   CZIBVOKCommunicationsProcessorThreads m_threads;
+  CVOKThreadPool m_pool;
   mBOOL m_newThread{TRUE};
   mDWORD m_threadLimit{kThreadLimit};
   CVOKFileSystem m_fileSystem;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/security/secrets.h"
@@ -75,6 +76,58 @@ TEST(CommunicationsKeyTest, BrokenReferenceIsAnErrorNotANewKey) {
   EXPECT_FALSE(VOKCommunicationsKeyGet(key));
   EXPECT_EQ(ReadReferenceOf(HKEY_LOCAL_MACHINE), bogus);
   EXPECT_FALSE(VOKCommunicationsKeyInstall(std::string()));
+}
+
+// A service asks for the key with every request: a key replaced on the
+// machine (by this thread or by another) is the key of the next ask, and a
+// reference broken since is an error, never the key read before.
+TEST(CommunicationsKeyTest, AKeyChangedOnTheMachineIsWhatTheNextAskReads) {
+  platform::ScopedMachineRoot target;
+  const std::string targetRoot = target.Path();
+  std::vector<BYTE> before;
+  ASSERT_TRUE(VOKCommunicationsKeyGet(before));
+  std::vector<BYTE> again;
+  ASSERT_TRUE(VOKCommunicationsKeyGet(again));
+  ASSERT_EQ(again, before);
+
+  // Replaced by this thread, with the key of another machine.
+  std::vector<BYTE> other;
+  {
+    platform::ScopedMachineRoot source;
+    ASSERT_TRUE(VOKCommunicationsKeyGet(other));
+    ASSERT_NE(other, before);
+    ASSERT_TRUE(VOKCommunicationsKeyInstall(targetRoot));
+  }
+  std::vector<BYTE> after;
+  ASSERT_TRUE(VOKCommunicationsKeyGet(after));
+  EXPECT_EQ(after, other);
+
+  // Replaced by another thread (another connection to the database).
+  std::vector<BYTE> third;
+  std::thread installer([&] {
+    platform::ScopedMachineRoot source;
+    if (VOKCommunicationsKeyGet(third)) VOKCommunicationsKeyInstall(targetRoot);
+  });
+  installer.join();
+  ASSERT_EQ(third.size(), kVOKCommunicationsKeyBytes);
+  ASSERT_TRUE(VOKCommunicationsKeyGet(after));
+  EXPECT_EQ(after, third);
+
+  // The reference broken by another thread.
+  std::thread breaker([&] {
+    HKEY machine = nullptr;
+    HKEY product = nullptr;
+    if (platform::RegConnectMachineRoot(targetRoot, &machine) != ERROR_SUCCESS) return;
+    if (RegOpenKeyExW(machine, kVOKCommunicationsProductKey, 0, KEY_ALL_ACCESS, &product) == ERROR_SUCCESS) {
+      const std::u16string bogus = u"{VOKSECRET:00000000000000000000000000000000}";
+      RegSetValueExW(product, kVOKCommunicationsKeyValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(bogus.c_str()),
+                     static_cast<DWORD>((bogus.size() + 1) * 2));
+      RegCloseKey(product);
+    }
+    RegCloseKey(machine);
+  });
+  breaker.join();
+  EXPECT_FALSE(VOKCommunicationsKeyGet(after));
 }
 
 }  // namespace

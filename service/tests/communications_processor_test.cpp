@@ -114,7 +114,8 @@ TEST_F(GatedCommunicationsTest, NineRequestsAtOnceAreAllAnsweredWithAtMostEightT
 }
 
 // A stop while eight threads run and a ninth request waits for one ends
-// the wait without making a ninth thread.
+// the wait without making a ninth thread, and ends the threads kept for
+// the requests' runs.
 TEST_F(GatedCommunicationsTest, AStopEndsTheWaitForAThreadWithoutMakingOne) {
   StartProcessor();
   g_gate.closed = true;
@@ -134,6 +135,8 @@ TEST_F(GatedCommunicationsTest, AStopEndsTheWaitForAThreadWithoutMakingOne) {
   EXPECT_EQ(g_gate.handled.load(), 8);
   EXPECT_LE(g_gate.mostInside.load(), 8);
   EXPECT_EQ(Processor().GetThreads().GetSubBlockCountDirect(), 0);
+  // The threads the run kept for its requests ended with it.
+  EXPECT_EQ(Processor().GetThreadPool().GetThreadCount(), 0);
 }
 
 TEST_F(GatedCommunicationsTest, AnAnswerAfterTheCallersTimeOutLeavesNothingBehind) {
