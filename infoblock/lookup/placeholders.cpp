@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -57,6 +58,12 @@ BOOL Scan(std::u16string_view text, std::vector<CString>& distinct, std::vector<
     occurrences.push_back({open, end, entry->second});
     at = end;
   }
+}
+
+// The same characters: compared as bytes (a template may be long, and the
+// character traits compare UTF-16 one character at a time).
+bool SameText(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
 }
 
 // What one distinct placeholder of a text is, worked out once.
@@ -145,7 +152,7 @@ class ParsedTexts {
     // The texts compared whole with the lock given back: a template may be
     // long.
     for (size_t i = 0; i < count; ++i) {
-      if (candidates[i]->text == text) {
+      if (SameText(candidates[i]->text, text)) {
         candidates[i]->lastUse.store(use, std::memory_order_relaxed);
         return std::move(candidates[i]);
       }
@@ -166,7 +173,7 @@ class ParsedTexts {
       if (parsed->registryChanges != now) return;
       for (size_t i = 0; i < m_texts.size();) {
         const ParsedText& kept = *m_texts[i];
-        if (kept.registryChanges != now || (kept.text.size() == size && kept.text == parsed->text)) {
+        if (kept.registryChanges != now || SameText(kept.text, parsed->text)) {
           DropAt(i, dropped);
         } else {
           ++i;
