@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "core/strings/no_case.h"
 #include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/lookup/lookup_reuse.h"
 #include "core/class_registry_changes.h"
 #include "core/lock.h"
 #include "core/numbers.h"
@@ -75,9 +77,14 @@ struct ParsedPlaceholder {
   // kResource: the ID after the "=".
   CString resourceId;
   // kLookup, kDescription: the path read (kDescription: without its
-  // ".TextDescription"), resolved on a copy; `parsed` FALSE when malformed.
+  // ".TextDescription"), never resolved itself; `parsed` FALSE when
+  // malformed.
   bool parsed = false;
   CVOKLookup lookup;
+  // kLookup: a copy of it that the expansion holding the text
+  // (ParsedText::taken) resolves in place, letting go of what each
+  // resolution leaves; any other expansion resolves a copy of `lookup`.
+  mutable CVOKLookup working;
 };
 
 // A text's placeholders and where they stand, read with the class registry
@@ -91,6 +98,27 @@ struct ParsedText {
   std::vector<Occurrence> occurrences;
   // When it was last found, for the choice of the one to drop.
   mutable std::atomic<std::uint64_t> lastUse{0};
+  // Held by the expansion that resolves the kept lookups in place.
+  mutable std::atomic<bool> taken{false};
+};
+
+// The kept lookups of a text, for the expansion that takes them first; an
+// expansion on another thread, or nested in the one that holds them, does
+// without.
+class TakenText {
+ public:
+  explicit TakenText(const ParsedText& text)
+      : m_text(text), m_owns(!text.taken.exchange(true, std::memory_order_acquire)) {}
+  ~TakenText() {
+    if (m_owns) m_text.taken.store(false, std::memory_order_release);
+  }
+  TakenText(const TakenText&) = delete;
+  TakenText& operator=(const TakenText&) = delete;
+  bool Owns() const { return m_owns; }
+
+ private:
+  const ParsedText& m_text;
+  const bool m_owns;
 };
 
 // The text read; null when a placeholder is unclosed.
@@ -116,6 +144,7 @@ std::shared_ptr<ParsedText> ParseTemplate(std::u16string_view source, std::uint6
       one.resourceId = CString(equals == std::u16string_view::npos ? std::u16string_view() : inner.substr(equals + 1));
     } else {
       one.parsed = one.lookup.ParseText(distinct[i]) != FALSE;
+      if (one.parsed) one.working = one.lookup;
     }
     one.text = std::move(distinct[i]);
   }
@@ -317,6 +346,7 @@ BOOL VOKExpandPlaceholders(const CVOKString& text, const CVOKObject* context, CV
     parsed = read;
     TheParsedTexts().Keep(std::move(read));
   }
+  const TakenText taken(*parsed);
   const std::vector<ParsedPlaceholder>& placeholders = parsed->placeholders;
   std::vector<CString> values(placeholders.size());
   for (size_t i = 0; i < placeholders.size(); ++i) {
@@ -360,10 +390,14 @@ BOOL VOKExpandPlaceholders(const CVOKString& text, const CVOKObject* context, CV
         out.Clear();
         return VOKFailNamingText(errors, kFailEmpty, placeholder.text);
       }
-      // Resolved on a copy: the kept lookup is read by other expansions.
-      CVOKLookup lookup(placeholder.lookup);
-      if (!lookup.GetText(context, value)) {
-        errors.CopyErrorsFrom(&lookup);
+      // In place when this expansion holds the text, else on a copy.
+      std::optional<CVOKLookup> copy;
+      if (!taken.Owns()) copy.emplace(placeholder.lookup);
+      CVOKLookup& lookup = copy ? *copy : placeholder.working;
+      const BOOL given = lookup.GetText(context, value);
+      if (!given) errors.CopyErrorsFrom(&lookup);
+      if (!copy) VOKForgetLookupResolution(lookup);
+      if (!given) {
         out.Clear();
         return errors.ErrorFailEmpty();
       }
