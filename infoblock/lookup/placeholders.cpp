@@ -89,8 +89,9 @@ struct ParsedPlaceholder {
 
 // A text's placeholders and where they stand, read with the class registry
 // of one change count (the steps' classes are the registry's answers). Never
-// changed once made: expansions on any thread, nested ones among them, read
-// one at once.
+// changed once made but for the working lookups, which only the expansion
+// holding `taken` touches: expansions on any thread, nested ones among them,
+// read one at once.
 struct ParsedText {
   std::u16string text;
   std::uint64_t registryChanges = 0;
