@@ -2,10 +2,14 @@
 
 #include <atomic>
 
+#include "core/class_registry_changes.h"
+
 namespace {
 
 std::atomic<IVOKApplication*> g_application{nullptr};
 std::atomic<IVOKClassRegistry*> g_registry{nullptr};
+// Counts the installations and changes of the registry (ClassRegistryChangeCount).
+std::atomic<std::uint64_t> g_registryChanges{0};
 VOKUpperLayerClasses g_upperLayerClasses;
 
 }  // namespace
@@ -21,7 +25,15 @@ UINT GetAppCodePage() {
   return app != nullptr ? app->GetCodePage() : 0;
 }
 
-IVOKClassRegistry* SetClassRegistry(IVOKClassRegistry* registry) { return g_registry.exchange(registry); }
+IVOKClassRegistry* SetClassRegistry(IVOKClassRegistry* registry) {
+  IVOKClassRegistry* previous = g_registry.exchange(registry);
+  ClassRegistryNoteChange();
+  return previous;
+}
+
+std::uint64_t ClassRegistryChangeCount() { return g_registryChanges.load(std::memory_order_acquire); }
+
+void ClassRegistryNoteChange() { g_registryChanges.fetch_add(1, std::memory_order_acq_rel); }
 
 const CRuntimeClass* ClassRegistryGetClass(DWORD classId) {
   IVOKClassRegistry* r = g_registry.load();

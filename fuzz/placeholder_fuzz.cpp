@@ -1,6 +1,7 @@
 // The placeholder expander over arbitrary texts: never a crash or a hang; a
-// text without "<%" comes back unchanged, a literal text always does, and a
-// failed expansion leaves nothing behind.
+// text without "<%" comes back unchanged, a literal text always does, a
+// failed expansion leaves nothing behind, and the text expanded again (its
+// parsed placeholders kept from the first time) answers the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -68,6 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const BOOL expanded = VOKExpandPlaceholders(CVOKString(text), tree.child, out, html, errors, plain);
   if (!expanded && !out.GetCString().IsEmpty()) std::abort();
   if (text.Find(u"<%") < 0 && (!expanded || out.GetCString().Compare(text) != 0)) std::abort();
+  CVOKString again;
+  CVOKErrors againErrors;
+  if (VOKExpandPlaceholders(CVOKString(text), tree.child, again, html, againErrors, plain) != expanded ||
+      again.GetCString().Compare(out.GetCString()) != 0 || againErrors.GetErrorCount() != errors.GetErrorCount()) {
+    std::abort();
+  }
   const CVOKStringLiteral literal(text);
   CVOKString same;
   if (!VOKExpandPlaceholders(literal, tree.child, same, html, errors, plain) || same.GetCString().Compare(text) != 0) {

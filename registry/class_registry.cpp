@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/class_registry_changes.h"
 #include "core/numbers.h"
 
 CVOKClassRegistry::CVOKClassRegistry(int capacity) : m_capacity(std::max(capacity, 0)) {
@@ -21,6 +22,9 @@ BOOL CVOKClassRegistry::Register(const CRuntimeClass* runtimeClass, DWORD classI
   m_indexById.emplace(classId, index);
   if (persistedName != nullptr) m_indexByName.emplace(std::u16string_view(persistedName), index);
   if (linkedClass != nullptr) m_indexByLinkedClass.emplace(linkedClass, index);
+  // Counted after the change, so whatever reads the count first and then the
+  // registry keeps nothing worked out from the registry before it.
+  ClassRegistryNoteChange();
   return TRUE;
 }
 
@@ -31,6 +35,7 @@ void CVOKClassRegistry::Reset() {
   m_indexByName.clear();
   m_indexByLinkedClass.clear();
   m_refused = 0;
+  ClassRegistryNoteChange();
 }
 
 const CVOKClassRegistry::Entry* CVOKClassRegistry::EntryAt(int index) const {

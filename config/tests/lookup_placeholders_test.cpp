@@ -6,7 +6,9 @@
 
 #include "config/tests/lookup_fixture.h"
 #include "core/containers/object_values.h"
+#include "core/class_registry_changes.h"
 #include "core/strings/array_string.h"
+#include "registry/class_registry.h"
 
 namespace {
 
@@ -108,6 +110,97 @@ TEST_F(PlaceholderTest, OutsideTextStaysLiteralEverywhere) {
   CVOKString recordText;
   ASSERT_TRUE(lookup.GetText(&record, recordText));
   EXPECT_EQ(recordText.GetCString().view(), attack.view());
+}
+
+// A text expanded again reads its placeholders as kept from the first time:
+// the answers, failures and their records are those of the first expansion.
+TEST_F(PlaceholderTest, AKeptTextAnswersAsAFreshRead) {
+  m_app.SetText(15000100, u"Resource text");
+  m_app.m_description = [](CVOKInfoBlock* block, BOOL, CVOKString& out, CVOKErrors&) -> BOOL {
+    out = block->GetName().GetCString();
+    return TRUE;
+  };
+  const char16_t* texts[] = {
+      u"<%DisplayName%>{TAB}<%displayname%> and <%Type%>",
+      u"<%Parent!Class=Server.DisplayName%><%Resource=15000100%>",
+      u"<%SubBlocks!Class=Exception!DataItem=Type^<%LookupBase.Type%>.Size!Separator=+%>",
+      u"<%E2.TextDescription%> <%E1.TextDescription%>",
+      u"<%NoSuchThing%> after",
+      u"<%INFOBLOCK=<%E1%>.TextDescription%>",
+      u"<%a%>%> <%b%>",
+      u"x <%DisplayName",
+      u"<%Resource=15000999%>",
+  };
+  for (const char16_t* text : texts) {
+    for (BOOL html : {FALSE, TRUE}) {
+      SCOPED_TRACE(
+          testing::Message() << "html " << html << " "
+                             << std::string(std::u16string_view(text).begin(), std::u16string_view(text).end()));
+      std::u16string answers[2];
+      CString records[2];
+      for (int time = 0; time < 2; ++time) {
+        m_app.m_errors.ClearErrors();
+        answers[time] = Expand(text, m_c1, html);
+        CVOKString listed;
+        m_app.m_errors.GetErrorsText(listed, TRUE, TRUE);
+        records[time] = listed.GetCString();
+      }
+      EXPECT_EQ(answers[1], answers[0]);
+      EXPECT_EQ(records[1], records[0]);
+    }
+  }
+}
+
+// A name that becomes a class's name between two expansions of one text is
+// read as the class from then on, and as a name again once the class is gone.
+TEST_F(PlaceholderTest, AKeptTextIsReadAgainWhenTheRegistryChanges) {
+  m_c1->m_displayName = CString(u"Gamma");
+  CVOKClassRegistry registry;
+  registry.Register(RUNTIME_CLASS(CTestServer), 13900001, u"Server", nullptr);
+  const CVOKScopedClassRegistry installed(&registry);
+  const char16_t* text = u"[<%Probe.DisplayName%>]";
+  // No block is named "Probe".
+  EXPECT_EQ(Expand(text, m_server), u"<failed>");
+  EXPECT_EQ(Expand(text, m_server), u"<failed>");
+  // Now the name of the conditions' class: the step finds C1.
+  std::uint64_t before = ClassRegistryChangeCount();
+  registry.Register(RUNTIME_CLASS(CTestCondition), 13900003, u"Probe", nullptr);
+  EXPECT_NE(ClassRegistryChangeCount(), before);
+  EXPECT_EQ(Expand(text, m_server), u"[Gamma]");
+  EXPECT_EQ(Expand(text, m_server), u"[Gamma]");
+  before = ClassRegistryChangeCount();
+  registry.Reset();
+  EXPECT_NE(ClassRegistryChangeCount(), before);
+  EXPECT_EQ(Expand(text, m_server), u"<failed>");
+  // Another registry installed counts as a change too.
+  registry.Register(RUNTIME_CLASS(CTestCondition), 13900003, u"Probe", nullptr);
+  EXPECT_EQ(Expand(text, m_server), u"[Gamma]");
+  {
+    before = ClassRegistryChangeCount();
+    CNamedClassRegistry named;
+    EXPECT_NE(ClassRegistryChangeCount(), before);
+    EXPECT_EQ(Expand(text, m_server), u"<failed>");
+  }
+  EXPECT_EQ(Expand(text, m_server), u"[Gamma]");
+}
+
+// A value whose text is the template itself, expanded on the same thread
+// while the outer expansion reads the template's kept placeholders; and a
+// text that expands itself until the depth limit ends it.
+TEST_F(PlaceholderTest, ANestedExpansionOfTheSameTextLeavesTheOuterOneWhole) {
+  const CString text(u"<%Parent.Note%>+<%Type%>");
+  m_server->m_note = CString(u"end");
+  m_c1->m_note = text;
+  m_c2->m_note = text;
+  m_c1->m_type.SetValue(1);
+  m_c2->m_type.SetValue(2);
+  // C2's text reads C1's, the same text, which reads the server's.
+  EXPECT_EQ(Expand(text.GetString(), m_c2), u"end+1+2");
+  EXPECT_EQ(Expand(text.GetString(), m_c2), u"end+1+2");
+  EXPECT_EQ(Expand(text.GetString(), m_c1), u"end+1");
+  m_e[1]->m_note = CString(u"<%Note%>");
+  EXPECT_EQ(Expand(u"<%Note%>", m_e[1]), u"<failed>");
+  EXPECT_EQ(Expand(u"<%Note%>", m_e[1]), u"<failed>");
 }
 
 TEST_F(PlaceholderTest, TwoThreadsResolveCollectionsOverOneTree) {

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/lookup/lookup_reuse.h"
 #include "core/lock.h"
 #include "core/strings/no_case.h"
 #include "infoblock/lookup/lookup_subblocks.h"
@@ -129,7 +130,8 @@ void VOKCollectDescendants(CVOKInfoBlock* block, std::vector<CVOKInfoBlock*>& ou
   }
 }
 
-// The candidate sets of the name and class search, in the order met.
+// The candidate sets of the name and class search, in the order met; and
+// what a resolution leaves in a lookup, let go (VOKForgetLookupResolution).
 class CVOKLookupResolution {
  public:
   static void AddUnique(std::vector<CVOKInfoBlock*>& blocks, std::unordered_set<const void*>& seen,
@@ -150,6 +152,14 @@ class CVOKLookupResolution {
                           std::unordered_set<const void*>& seen) {
     VOKCollectDescendants(block, out, seen);
   }
+  static void Forget(CVOKLookup& lookup) {
+    if (lookup.m_resolving != 0) return;
+    lookup.m_ownedCollections.clear();
+    lookup.m_computed.Clear();
+    lookup.m_collection = nullptr;
+    lookup.m_lookupBase = nullptr;
+    lookup.ClearErrors();
+  }
   static void Reduce(std::vector<CVOKInfoBlock*>& blocks, const CVOKLookupItem* step, BOOL exact) {
     std::vector<CVOKInfoBlock*> kept;
     for (CVOKInfoBlock* block : blocks) {
@@ -158,6 +168,8 @@ class CVOKLookupResolution {
     blocks.swap(kept);
   }
 };
+
+void VOKForgetLookupResolution(CVOKLookup& lookup) { CVOKLookupResolution::Forget(lookup); }
 
 CVOKObject* CVOKLookup::Resolve(CVOKObject* start, BOOL noAncestor) {
   return ResolveSteps(start, noAncestor, m_steps.GetCount());

@@ -154,8 +154,16 @@ BOOL CVOKLookupItem::SetFrom(const CVOKObject* source) {
   if (!IsValidPointer(source)) return FALSE;
   if (const auto* other = DYNAMIC_DOWNCAST(CVOKLookupItem, source)) {
     Clear();
-    const BOOL copied = other->GetTarget() == nullptr || m_object.SetFrom(other->GetTarget());
-    NoteTarget();
+    const CVOKObject* target = other->GetTarget();
+    BOOL copied = TRUE;
+    if (target != nullptr && target->GetRuntimeClass() == RUNTIME_CLASS(CVOKString)) {
+      // A name: the step's own, as a path text gives it (no object made; a
+      // lookup is copied for each resolution).
+      HoldName(CString(static_cast<const CVOKString*>(target)->GetCString()));
+    } else {
+      copied = target == nullptr || m_object.SetFrom(target);
+      NoteTarget();
+    }
     if (!copied) return FALSE;
     m_options.CopyFromStringMap(other->m_options);
     return TRUE;

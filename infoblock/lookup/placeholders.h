@@ -12,6 +12,10 @@
 // With the HTML flag, lookup values are HTML-escaped before their line feeds
 // become "<br>"; resource texts and descriptions, which the system writes as
 // HTML itself, are inserted as they are.
+// The placeholders of the texts expanded lately are kept as read (where they
+// stand, their parsed lookups) while the class registry does not change
+// (core/class_registry_changes.h), so the same text expanded again is not
+// read again; the values are resolved anew each time.
 #pragma once
 
 #include "core/containers/map.h"

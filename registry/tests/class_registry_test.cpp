@@ -6,6 +6,7 @@
 
 #include <iterator>
 
+#include "core/class_registry_changes.h"
 #include "core/object.h"
 
 namespace registry_test {
@@ -153,6 +154,32 @@ TEST_F(ClassRegistryTest, EntriesKeepWhatWasRegistered) {
   registry.Reset();
   EXPECT_EQ(registry.GetCount(), 0);
   EXPECT_EQ(registry.GetClass(13000001), nullptr);
+}
+
+// What was worked out from the registry's answers is kept while the change
+// count stays: each registration, reset and installation moves it; a refused
+// or ignored registration changes no answer and leaves it.
+TEST_F(ClassRegistryTest, ChangesAreCounted) {
+  std::uint64_t count = ClassRegistryChangeCount();
+  EXPECT_TRUE(registry.Register(kOtherChild, 13000003, u"OtherChild", nullptr));
+  EXPECT_GT(ClassRegistryChangeCount(), count);
+  count = ClassRegistryChangeCount();
+  EXPECT_FALSE(registry.Register(nullptr, 13000009, u"Nothing", nullptr));
+  EXPECT_EQ(ClassRegistryChangeCount(), count);
+  registry.Reset();
+  EXPECT_GT(ClassRegistryChangeCount(), count);
+  count = ClassRegistryChangeCount();
+  {
+    const CVOKScopedClassRegistry installed(&registry);
+    EXPECT_GT(ClassRegistryChangeCount(), count);
+    count = ClassRegistryChangeCount();
+  }
+  EXPECT_GT(ClassRegistryChangeCount(), count);
+  CVOKClassRegistry full(1);
+  EXPECT_TRUE(full.Register(kBlock, 1, nullptr, nullptr));
+  count = ClassRegistryChangeCount();
+  EXPECT_FALSE(full.Register(kChild, 2, nullptr, nullptr));
+  EXPECT_EQ(ClassRegistryChangeCount(), count);
 }
 
 TEST(ClassRegistryCapacity, RegistrationBeyondTheTableIsRefusedAndCounted) {
