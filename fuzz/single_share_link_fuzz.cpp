@@ -60,7 +60,9 @@ void Check(const std::u16string& rest) {
   endPart();
   std::u16string slashed = rest;
   for (char16_t& ch : slashed) ch = ch == u'\\' ? u'/' : ch;
-  if (decoded != "/" + CString(slashed).ToUtf8()) FuzzFail("the link names another file", "single-share link");
+  std::string named(1, '/');
+  named += CString(slashed).ToUtf8();
+  if (decoded != named) FuzzFail("the link names another file", "single-share link");
 }
 
 }  // namespace
