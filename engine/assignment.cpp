@@ -410,15 +410,28 @@ BOOL CZPVOKAssignment::ProcessAssociatedObjects() {
     ErrorFail();
     return RecordRunFailure();
   }
+  // Workers change the records' states and save the log under the log's
+  // lock, and one left running at a stop may still do so: the states are
+  // read, and the log's end written, under it too.
+  BOOL allProcessed = FALSE;
+  {
+    CVOKInfoBlockLock lock;
+    if (!log->LockChanges(lock)) return ErrorFailCancelled();
+    allProcessed = list->AreAllProcessed();
+  }
   DWORD status = CZIBVOKAssignmentIntervalLog::kStatusCompleted;
-  if (!list->AreAllProcessed()) {
+  if (!allProcessed) {
     BOOL open = FALSE;
     if (!m_schedule.EvaluateObject(log, &open)) return ErrorFailFrom(&m_schedule);
     status = open ? CZIBVOKAssignmentIntervalLog::kStatusIncompleteOpen
                   : CZIBVOKAssignmentIntervalLog::kStatusIncompleteOver;
   }
-  log->SetStatus(status);
-  log->GetTimeEndActual() = CVOKTime::GetCurrentTime();
+  {
+    CVOKInfoBlockLock lock;
+    if (!log->LockChanges(lock)) return ErrorFailCancelled();
+    log->SetStatus(status);
+    log->GetTimeEndActual() = CVOKTime::GetCurrentTime();
+  }
   return UpdateRunState();
 }
 

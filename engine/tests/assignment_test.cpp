@@ -619,11 +619,21 @@ TEST_F(AssignmentTest, SaveWaitsForTheLogLockOnlySoLong) {
   EXPECT_GE(waited, CZPVOKAssignment::kLogLockWaitSeconds * 1000ull - 1000);
   EXPECT_LE(waited, CZPVOKAssignment::kLogLockWaitSeconds * 1000ull + 1000);
   EXPECT_EQ(LogFileCount(), 0u);
+  // Ending the run reads the objects' states and writes the log's end under
+  // the same lock: nothing is read or written while the other holds it.
+  assignment->ClearErrors();
+  const DWORD status = log->GetStatus();
+  EXPECT_FALSE(assignment->ProcessAssociatedObjects());
+  EXPECT_TRUE(assignment->HasErrorCode(16000214)) << ErrorsOf(*assignment);
+  EXPECT_EQ(log->GetStatus(), status);
+  EXPECT_FALSE(log->GetTimeEndActual().IsValid());
 
   letGo.set_value();
   other.join();
   EXPECT_TRUE(assignment->UpdateRunState()) << ErrorsOf(*assignment);
   EXPECT_EQ(LogFileCount(), 1u);
+  EXPECT_TRUE(assignment->ProcessAssociatedObjects()) << ErrorsOf(*assignment);
+  EXPECT_TRUE(log->GetTimeEndActual().IsValid());
 }
 
 }  // namespace assignment_tests
