@@ -2,8 +2,9 @@
 // docs/layout.md, the libraries with the layer order of the top
 // CMakeLists.txt, the seams with the inventory of each library's seams.h
 // (the names its inventory function lists, in its seams.cpp), and the
-// layout names every library's folder; and every link between the README
-// and the documents leads to a file that is there.
+// layout names every library's folder; every link between the README
+// and the documents leads to a file that is there; and every path the
+// recipes name is there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -198,6 +199,24 @@ TEST(Docs, TheReadmeLinksEveryDocumentAndEveryLinkLeadsToAFile) {
       EXPECT_TRUE(fs::exists(document.parent_path() / target)) << name << " links " << target;
     }
   }
+}
+
+// Each path that docs/recipes.md names in backquotes (a text with a "/" that
+// is no pattern, call or template) is a file or folder of the checkout: a
+// recipe whose file moved fails here.
+TEST(Docs, EveryPathTheRecipesNameIsThere) {
+  namespace fs = std::filesystem;
+  const std::string recipes = ReadText(kRoot + "/docs/recipes.md");
+  ASSERT_FALSE(recipes.empty());
+  const std::regex quoted("`([^`\n]+)`");
+  size_t paths = 0;
+  for (auto it = std::sregex_iterator(recipes.begin(), recipes.end(), quoted); it != std::sregex_iterator(); ++it) {
+    const std::string text = (*it)[1].str();
+    if (text.find('/') == std::string::npos || text.find_first_of("<*(") != std::string::npos) continue;
+    ++paths;
+    EXPECT_TRUE(fs::exists(kRoot + "/" + text)) << "docs/recipes.md names " << text;
+  }
+  EXPECT_GT(paths, 0u);
 }
 
 }  // namespace
