@@ -64,15 +64,15 @@ CVOKWindowColumn* CVOKWindowColumns::AddColumn(DWORD headingId, DWORD type, cons
 }
 
 CVOKWindowColumn* CVOKWindowColumns::AddColumnDisplayName(DWORD headingId) {
-  return AddColumn(headingId, 1, CVOKLookup(CString(u"DisplayName")));
+  return AddColumn(headingId, kColumnText, CVOKLookup(CString(u"DisplayName")));
 }
 
 CVOKWindowColumn* CVOKWindowColumns::AddColumnLastModifiedBy(DWORD headingId) {
-  return AddColumn(headingId, 1, CVOKLookup(CString(u"LastModifiedBy")));
+  return AddColumn(headingId, kColumnText, CVOKLookup(CString(u"LastModifiedBy")));
 }
 
 CVOKWindowColumn* CVOKWindowColumns::AddColumnLastModifiedTime(DWORD headingId) {
-  return AddColumn(headingId, 3, CVOKLookup(CString(u"LastModifiedTime")));
+  return AddColumn(headingId, kColumnTime, CVOKLookup(CString(u"LastModifiedTime")));
 }
 
 INT CVOKWindowColumns::GetColumnCount() const {

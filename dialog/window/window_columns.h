@@ -11,9 +11,10 @@
 #include "platform/ui/ui_types.h"
 #include "infoblock/block/infoblock.h"
 #include "infoblock/lookup/lookup_value.h"
+#include "infoblock/lookup/summary_items.h"
 #include "infoblock/rules/action_condition.h"
 
-// One column: the kind, the lookup from a row's object to the value shown,
+// One column: the type (VOKColumnType), the lookup from a row's object to the value shown,
 // the heading's resource text (also the column's unique key and display
 // name) and its share of the list's width.
 class CVOKWindowColumn : public CVOKInfoBlock {
@@ -67,13 +68,13 @@ class CVOKWindowColumns : public CVOKInfoBlock {
   static constexpr DWORD kClassID = 13000093;
   CVOKWindowColumns();
 
-  // A new last column with the heading, kind and lookup; null when it
-  // cannot be made.
+  // A new last column with the heading, type (a VOKColumnType) and lookup;
+  // null when it cannot be made.
   CVOKWindowColumn* AddColumn(DWORD headingId, DWORD type, const CVOKLookup& lookup);
-  // A column of kind 1 showing "DisplayName".
+  // A text column showing "DisplayName".
   CVOKWindowColumn* AddColumnDisplayName(DWORD headingId);
-  // Who last changed the row's block (type 1, "LastModifiedBy") and when
-  // (type 3, "LastModifiedTime"), under the heading.
+  // Who last changed the row's block (a text column, "LastModifiedBy") and
+  // when (a time column, "LastModifiedTime"), under the heading.
   CVOKWindowColumn* AddColumnLastModifiedBy(DWORD headingId);
   CVOKWindowColumn* AddColumnLastModifiedTime(DWORD headingId);
   // The columns in order.

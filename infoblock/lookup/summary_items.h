@@ -11,7 +11,16 @@
 class CVOKInfoBlock;
 class CVOKLookup;
 
-// A new last column of the set with the heading text, the column type and
+// The type of a column (its "Type" item): how a list or result pane shows
+// and sorts the column's values.
+enum VOKColumnType : DWORD {
+  kColumnText = 1,    // the value's display text, sorted as text
+  kColumnNumber = 2,  // a number, not sorted as text
+  kColumnTime = 3,    // a time in its display format, not sorted as text
+};
+
+// A new last column of the set with the heading text, the column type
+// (a VOKColumnType) and
 // the lookup from a row's block to its value. FALSE when the set is null,
 // declares no sub-block class, or its column takes none of the values.
 BOOL VOKAddSummaryColumn(CVOKInfoBlock* columns, DWORD headingId, DWORD type, const CVOKLookup& lookup);

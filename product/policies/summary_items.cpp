@@ -17,25 +17,25 @@ void CZPQJPolicy::UpdateSummaryItems(CVOKInfoBlock* columns) {
   // The set is filled once: a console asks again each time it shows the
   // policies.
   if (columns == nullptr || VOKHasSummaryColumns(columns)) return;
-  VOKAddSummaryColumn(columns, kNameHeading, 1, CString(u"DisplayName"));
-  VOKAddSummaryColumn(columns, kStatusHeading, 1, CString(u"SummaryStatus"));
-  VOKAddSummaryColumn(columns, kTypeHeading, 1, CString(u"SummaryType"));
-  VOKAddSummaryColumn(columns, kActionsHeading, 1, CString(u"SummaryActions"));
-  VOKAddSummaryColumn(columns, 25000077, 1, CString(u"LastModifiedBy"));
-  VOKAddSummaryColumn(columns, 25000078, 3, CString(u"LastModifiedTime"));
-  VOKAddSummaryColumn(columns, kServerHeading, 1, CString(u"ConfigFileServerName"));
+  VOKAddSummaryColumn(columns, kNameHeading, kColumnText, CString(u"DisplayName"));
+  VOKAddSummaryColumn(columns, kStatusHeading, kColumnText, CString(u"SummaryStatus"));
+  VOKAddSummaryColumn(columns, kTypeHeading, kColumnText, CString(u"SummaryType"));
+  VOKAddSummaryColumn(columns, kActionsHeading, kColumnText, CString(u"SummaryActions"));
+  VOKAddSummaryColumn(columns, 25000077, kColumnText, CString(u"LastModifiedBy"));
+  VOKAddSummaryColumn(columns, 25000078, kColumnTime, CString(u"LastModifiedTime"));
+  VOKAddSummaryColumn(columns, kServerHeading, kColumnText, CString(u"ConfigFileServerName"));
 }
 
 void CZPQJObjectWithPolicies::UpdateSummaryItems(CVOKInfoBlock* columns) {
-  VOKAddSummaryColumn(columns, kNameHeading, 1, CString(u"DisplayName"));
-  VOKAddSummaryColumn(columns, kTypeHeading, 1, CString(u"SummaryType"));
-  VOKAddSummaryColumn(columns, kActionsHeading, 1, CString(u"SummaryActions"));
-  VOKAddSummaryColumn(columns, kServerHeading, 1, CString(u"ConfigFileServerName"));
+  VOKAddSummaryColumn(columns, kNameHeading, kColumnText, CString(u"DisplayName"));
+  VOKAddSummaryColumn(columns, kTypeHeading, kColumnText, CString(u"SummaryType"));
+  VOKAddSummaryColumn(columns, kActionsHeading, kColumnText, CString(u"SummaryActions"));
+  VOKAddSummaryColumn(columns, kServerHeading, kColumnText, CString(u"ConfigFileServerName"));
 }
 
 void CZPQJExchangePublicFolderWithPolicies::UpdateSummaryItems(CVOKInfoBlock* columns) {
-  VOKAddSummaryColumn(columns, kNameHeading, 1, CString(u"DisplayName"));
-  VOKAddSummaryColumn(columns, kStatusHeading, 1, CString(u"SummaryStatus"));
-  VOKAddSummaryColumn(columns, kTypeHeading, 1, CString(u"SummaryType"));
-  VOKAddSummaryColumn(columns, kActionsHeading, 1, CString(u"SummaryActions"));
+  VOKAddSummaryColumn(columns, kNameHeading, kColumnText, CString(u"DisplayName"));
+  VOKAddSummaryColumn(columns, kStatusHeading, kColumnText, CString(u"SummaryStatus"));
+  VOKAddSummaryColumn(columns, kTypeHeading, kColumnText, CString(u"SummaryType"));
+  VOKAddSummaryColumn(columns, kActionsHeading, kColumnText, CString(u"SummaryActions"));
 }

@@ -39,7 +39,7 @@ void DeclareServerList(CVOKWindow& window, const CString& source, const char16_t
   list.SetType(2);
   list.SetLookupSource(VOKEditedPath(source));
   list.SetLookupDestination(VOKEditedPath(selected));
-  if (storeColumn) list.GetColumns().AddColumn(0, 1, VOKOwnItem(u"StorageGroupAndMailboxStore"));
+  if (storeColumn) list.GetColumns().AddColumn(0, kColumnText, VOKOwnItem(u"StorageGroupAndMailboxStore"));
   list.SetCheckboxes(TRUE);
   list.SetIcons(TRUE);
   list.SetSort(TRUE);

@@ -113,7 +113,7 @@ void AddServerList(CVOKWindowStep& step, const char16_t* source, BOOL storeColum
   if (storeColumn) {
     CVOKLookup column;
     column.AddPathText(CString(u"StorageGroupAndMailboxStore"));
-    list.GetColumns().AddColumn(0, 1, column);
+    list.GetColumns().AddColumn(0, kColumnText, column);
   }
   list.SetCheckboxes(TRUE);
   list.SetSort(TRUE);

@@ -59,10 +59,10 @@ BOOL CZWIBVOKAssignmentIntervalLog::ReadListedConfigs(CVOKInfoBlock* block, CVOK
     CZZVOKWindowList list;
     list.SetLookupSource(VOKEditedPath(u"AssociatedObjects"));
     CVOKWindowColumns& columns = list.GetColumns();
-    columns.AddColumn(kNameHeading, 1, VOKOwnItem(u"DisplayName"));
-    columns.AddColumn(kStatusHeading, 1, VOKOwnItem(u"ProcessingSummaryStatus"));
-    columns.AddColumn(kStartHeading, 3, VOKOwnItem(u"ProcessingStart"));
-    columns.AddColumn(kEndHeading, 3, VOKOwnItem(u"ProcessingEnd"));
+    columns.AddColumn(kNameHeading, kColumnText, VOKOwnItem(u"DisplayName"));
+    columns.AddColumn(kStatusHeading, kColumnText, VOKOwnItem(u"ProcessingSummaryStatus"));
+    columns.AddColumn(kStartHeading, kColumnTime, VOKOwnItem(u"ProcessingStart"));
+    columns.AddColumn(kEndHeading, kColumnTime, VOKOwnItem(u"ProcessingEnd"));
     AddItemList(kObjectList, list);
     AddItemButton(kOpenButton, CVOKLookup(), 1000, kObjectList, 0, FALSE);
   }

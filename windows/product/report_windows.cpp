@@ -31,7 +31,7 @@ void AddColumnList(CVOKWindow& window, DWORD controlId, const char16_t* columns)
   list.GetRestrictToDisplay().Add(&column);
   CVOKLookup description;
   description.AddPathText(CString(u"Description"));
-  list.GetColumns().AddColumn(CZWAQJReport::kColumnHeading, 1, description);
+  list.GetColumns().AddColumn(CZWAQJReport::kColumnHeading, kColumnText, description);
   window.AddItemList(controlId, list);
 }
 

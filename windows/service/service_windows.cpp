@@ -319,9 +319,9 @@ BOOL CZWTVOKServiceMaster::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* p
     CZZVOKWindowList list;
     list.SetLookupSource(VOKEditedPath(u"12000120.13000480.SubBlocks!Class=13000472"));
     CVOKWindowColumns& columns = list.GetColumns();
-    columns.AddColumn(15001791, 1, VOKOwnItem(u"InSenderDisplayName"));
-    columns.AddColumn(15001793, 1, VOKOwnItem(u"ExtraData.UniqueObjectProcessed.DisplayName"));
-    columns.AddColumn(15001792, 3, VOKOwnItem(u"LastSynchronizationTime"));
+    columns.AddColumn(15001791, kColumnText, VOKOwnItem(u"InSenderDisplayName"));
+    columns.AddColumn(15001793, kColumnText, VOKOwnItem(u"ExtraData.UniqueObjectProcessed.DisplayName"));
+    columns.AddColumn(15001792, kColumnTime, VOKOwnItem(u"LastSynchronizationTime"));
     AddItemList(kServiceList, list);
     AddItemButtonCustom(kRemoveButton, 1003, kServiceList);
     AddItemButtonCustom(kSyncButton, 1016, kServiceList);

@@ -650,7 +650,7 @@ BOOL CVOKDlgCtrlList::SortByColumn(INT columnIndex) {
 INT CVOKDlgCtrlList::CompareRows(CVOKObject* first, CVOKObject* second) {
   if (m_listWnd.GetHwnd() == nullptr || first == nullptr || second == nullptr || GetListItem() == nullptr) return 0;
   CVOKWindowColumn* column = m_sortColumn.GetTyped();
-  if (column != nullptr && column->GetType() >= 2) return 0;
+  if (column != nullptr && column->GetType() >= kColumnNumber) return 0;
   CVOKString firstText;
   CVOKString secondText;
   if (column != nullptr) {
