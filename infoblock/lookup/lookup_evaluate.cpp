@@ -1,5 +1,10 @@
-// Values of lookups: value resolution, data-item expressions, calculations
-// and the text of a placeholder.
+// Evaluating a lookup: the value its last step names once the steps before
+// it are resolved (lookup_resolve.cpp), the data-item expressions and the
+// calculations ("Calculation..." names) a step may hold, and the text a
+// placeholder "<%...%>" gives (GetText). A found value is handed over in a
+// holder: one the evaluation made passes without a copy, one of the tree is
+// referred to or copied, and the tree is not changed. A missing step or
+// operand fails with its error on the lookup.
 #include <iterator>
 #include <optional>
 

@@ -1,4 +1,13 @@
-// Walking a lookup's steps over the info-block tree.
+// Resolving a lookup: walking its steps over the info-block tree from the
+// start block (names, classes, parents, fixed blocks, lists of lookups and
+// the collections of several blocks), one step after the other in the order
+// the text gives them, each step's options applied to what it found. A step
+// that finds nothing fails the resolution with the step's error on the
+// lookup. The collections a resolution makes belong to the lookup and live
+// until its next outermost resolution (lookup_value.h). The depth of nested
+// resolutions is counted per thread (kMaxLookupDepth), so a lookup leading
+// back to itself ends with an error. The persisted text form is the
+// lookup's own (lookup_value.cpp).
 #include <array>
 #include <cstdint>
 #include <mutex>

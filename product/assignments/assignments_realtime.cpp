@@ -1,3 +1,15 @@
+// The real-time processor of mailboxes: it keeps, per mailbox store of its
+// server, the lane threads (assignments_realtime_thread.cpp) with the
+// mailboxes of their lane that a running real-time assignment covers, each
+// with its own copies of those assignments, and brings them in step when
+// the assignments or the stores change: a thread's mailboxes change only
+// while it is paused at a check point, under its work lock. New mail
+// reaches a lane's thread as a hand-over from the notification (a bounded
+// queue), never as a policy run on the watcher's thread. Where each
+// mailbox's walks stand (its last-processed time and the messages processed
+// at or after it) is kept in a file beside the assignments' interval logs
+// (assignments_realtime_state.cpp) and read back when a thread starts, so
+// a restarted service does not walk its mailboxes from nothing again.
 #include "product/assignments/assignments_realtime.h"
 
 #include <chrono>

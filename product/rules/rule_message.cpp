@@ -1,3 +1,19 @@
+// The mail-message rule and the rules set of a policy: what a rule is made
+// of, the order its members run in, and the run of one message.
+//
+// A rule is made with all its configurable members, made from the class
+// registry by the class IDs of kMemberClassIDs below and switched off; that
+// list is the order in which the condition and exception pairs are tested
+// and the message actions run, and the order of the members' sub-blocks a
+// rule's configuration (in its policy's file under the server's
+// "Settings/Policies ..." folders) holds, each under its class ID. The
+// save and move actions are stored under the framework's IDs
+// (kStoredMessageSaveID, kStoredMessageMoveID) and read into the product's
+// classes. A member whose class this program does not build is left out,
+// and a file naming a member this program cannot hold is refused by the
+// policy. A run counts what it examined, passed and processed in the rule's
+// processing data; the sub-rules over attachments and hyperlinks run after
+// the message's own actions (sub_rules.cpp).
 #include "product/rules/rule_message.h"
 #include "product/reports/attachment_report.h"
 #include "system/files/report_actions.h"
