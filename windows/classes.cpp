@@ -1,3 +1,6 @@
+// The run-time class records of the windows library and its start-up step.
+//
+// This file defines what classes.h declares.
 #include "windows/classes.h"
 
 #include <iterator>

@@ -1,3 +1,10 @@
+// A console host served to a browser: the view of the host and its dialogs,
+// the pump that carries the browser's requests onto the thread of the windows,
+// and the web server. Made, started and stopped on the thread that drives the
+// host; that thread must run its messages (a message loop, or the modal loops
+// of the dialogs it shows) for requests to be answered.
+//
+// This file defines what browser_console.h declares.
 #include "windows/browser/browser_console.h"
 
 #include <pthread.h>

@@ -1,3 +1,10 @@
+// What the browser shows of a console host and of the live dialogs, and the
+// input it gives back. Both run on the thread of the windows (the thread that
+// drives the host): the state is read from the live controls and the snap-in,
+// and every input goes through the automation interface or the host's script
+// interface, as a person's click or key would.
+//
+// This file defines what console_view.h declares.
 #include "windows/browser/console_view.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// The page of the browser view: the markup, its script and its style, embedded
+// in the program (no file is read at run time).
+//
+// This file defines what page.h declares.
 #include "windows/browser/page.h"
 
 #include <cstdint>

@@ -1,3 +1,11 @@
+// Runs work on the thread of the windows: the thread that made the pump owns a
+// hidden window, and work handed to the pump from any thread runs in that
+// window's procedure, so it runs inside whatever message loop the thread is in
+// (its main loop, or the modal loop of a dialog it shows). Each piece of work
+// is one posted message, so work that opens a dialog does not hold up the work
+// after it: that runs inside the dialog's loop.
+//
+// This file defines what ui_pump.h declares.
 #include "windows/browser/ui_pump.h"
 
 #include <condition_variable>

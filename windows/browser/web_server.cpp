@@ -1,3 +1,17 @@
+// The loopback web server of the browser view (libmicrohttpd). It listens on
+// 127.0.0.1 only and admits a request only when it carries the random token
+// the server made at its start: in the address the program prints, which opens
+// the page, and from the page's script in the "X-Console-Token" request header
+// (never a cookie: a browser sends a host's cookies to every port of it, so to
+// any other program listening on this computer). It checks the Host header
+// (the loopback address or "localhost" with the server's port), refuses
+// requests a browser marks as coming from another site or another port, takes
+// input only as a POST of a form from the page's own origin (Origin and Sec-
+// Fetch-Site checked), bounds request bodies, connections and the time a
+// request head may take, closes a connection after a refusal, and sends a
+// strict Content-Security-Policy with every answer.
+//
+// This file defines what web_server.h declares.
 #include "windows/browser/web_server.h"
 
 #include <arpa/inet.h>

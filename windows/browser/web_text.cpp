@@ -1,3 +1,8 @@
+// The texts the browser view exchanges with the page: JSON strings out, and
+// the form-encoded fields (application/x-www-form-urlencoded) of the page's
+// input requests in.
+//
+// This file defines what web_text.h declares.
 #include "windows/browser/web_text.h"
 
 #include <charconv>

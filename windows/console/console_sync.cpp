@@ -1,3 +1,8 @@
+// Brings the console's folders (help, external files, resource texts and the
+// product files) in step with a server's, and offers the server's newer
+// console program.
+//
+// This file defines what console_sync.h declares.
 #include "windows/console/console_sync.h"
 
 #include "directory/actions/file_folder_reports_server.h"

@@ -1,3 +1,8 @@
+// The console nodes of the Exchange organisation that the framework ships: the
+// storage groups of a server, one storage group, one mailbox store, one
+// mailbox.
+//
+// This file defines what exchange_nodes.h declares.
 #include "windows/console/exchange_nodes.h"
 
 #include "directory/exchange/exchange_blocks.h"

@@ -1,3 +1,10 @@
+// The snap-in object: at once the class factory, the component data, the one
+// component, the about interface and the context-menu extension of the
+// console, and the root node of the node tree. CVOKMMCConsole is the concrete
+// snap-in: it adds the application object, the first-start window and the
+// final release that deletes it.
+//
+// This file defines what mmc_console.h declares.
 #include "windows/console/mmc_console.h"
 
 #include <algorithm>

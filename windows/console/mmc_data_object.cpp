@@ -1,3 +1,8 @@
+// The data object by which the console knows one node: it answers the node's
+// display name, its node type and, for the root of the console, the preload
+// flag, in the clipboard formats of the console's protocol.
+//
+// This file defines what mmc_data_object.h declares.
 #include "windows/console/mmc_data_object.h"
 
 #include <mutex>

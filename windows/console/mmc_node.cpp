@@ -1,3 +1,12 @@
+// The live console node: one for every scope item and every result item the
+// console shows. It pairs the object shown (an info block, or an associated
+// object) with its own instance of its node kind (CVOKWindowMMCNode), knows
+// its item handle, parent and children, and runs the operations of the menu
+// items. The root of the tree is the snap-in object itself
+// (CVOKMMCConsoleInterface), which every node points to and through which
+// every console call goes.
+//
+// This file defines what mmc_node.h declares.
 #include "windows/console/mmc_node.h"
 
 #include <algorithm>

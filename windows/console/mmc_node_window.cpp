@@ -1,3 +1,10 @@
+// The description of a kind of console node: the class of the blocks its nodes
+// show, its caption, the scope and result children it declares, the columns of
+// its result list, its two context menus and its refresh action. Concrete node
+// kinds derive from it and fill these in their constructors; every live node
+// (CVOKMMCNode) owns an instance of its kind.
+//
+// This file defines what mmc_node_window.h declares.
 #include "windows/console/mmc_node_window.h"
 
 #include "core/seams.h"

@@ -1,3 +1,8 @@
+// The actions that keep a shown console node's result list current. A node
+// kind owns one; it runs on a thread of its own while its node is shown and is
+// asked to stop when another node is shown.
+//
+// This file defines what mmc_refresh.h declares.
 #include "windows/console/mmc_refresh.h"
 
 #include "infoblock/block/block_pointers.h"

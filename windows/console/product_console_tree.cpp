@@ -1,3 +1,8 @@
+// The product's console tree: the root with its commands, the servers of the
+// suite and what lies below them, the services, and the tools and about window
+// reached by class ID only.
+//
+// This file defines what product_console_tree.h declares.
 #include "windows/console/product_console_tree.h"
 
 #include "core/seams.h"

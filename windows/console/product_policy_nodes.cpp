@@ -1,3 +1,8 @@
+// The console nodes of the product's policies and assignments: the collections
+// under every server, whose policies or assignments fill the result pane, and
+// the rows themselves with their object menus.
+//
+// This file defines what product_policy_nodes.h declares.
 #include "windows/console/product_policy_nodes.h"
 
 #include <memory>

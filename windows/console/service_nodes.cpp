@@ -1,3 +1,9 @@
+// The console nodes of one service of the suite: the service node, which
+// follows whether the service is installed, and the row that shows the
+// service's status. Both offer the service's commands (edit, log, start, stop,
+// pause, continue, install, uninstall) gated by its state.
+//
+// This file defines what service_nodes.h declares.
 #include "windows/console/service_nodes.h"
 
 #include "infoblock/rules/block_rules.h"

@@ -1,3 +1,7 @@
+// The console's single-share nodes: one per routing group, one per single-
+// share server of the group, and under each server its service.
+//
+// This file defines what single_share_nodes.h declares.
 #include "windows/console/single_share_nodes.h"
 
 #include "directory/exchange/exchange_blocks.h"

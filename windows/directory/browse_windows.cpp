@@ -1,3 +1,13 @@
+// The windows that pick directory objects from a tree of the directory:
+// containers or groups for a condition's selection, groups, users and contacts
+// for a list of associated objects, one user or one group, and a user whose
+// e-mail address fills an address block.
+//
+// This file defines what browse_windows.h declares. The windows' controls are
+// bound to data items of the block they edit (VOKEditedPath): OK writes what
+// was typed into that block, whose configuration file keeps it once the block
+// is saved; Cancel leaves the block as it was. The dialog templates of its
+// windows are in the resource scripts of windows/directory/resources/.
 #include "windows/directory/browse_windows.h"
 
 #include "dialog/window/window_items.h"

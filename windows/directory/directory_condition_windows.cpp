@@ -1,3 +1,13 @@
+// The editor windows of the directory conditions and exceptions that need no
+// directory tree: the word tests on display names and e-mail addresses, the
+// attribute-value test, and the page of the global directory options.
+//
+// This file defines what directory_condition_windows.h declares. The windows'
+// controls are bound to data items of the block they edit (VOKEditedPath): OK
+// writes what was typed into that block, whose configuration file keeps it
+// once the block is saved; Cancel leaves the block as it was. The dialog
+// templates of its windows are in the resource scripts of
+// windows/directory/resources/.
 #include "windows/directory/directory_condition_windows.h"
 
 #include "directory/accounts/ad_settings.h"

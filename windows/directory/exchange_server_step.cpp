@@ -1,3 +1,9 @@
+// The guide step that names an Exchange server: the name is typed into the
+// server's display name and the server is located in the directory when the
+// step is left.
+//
+// This file defines what exchange_server_step.h declares. The dialog templates
+// of its windows are in the resource scripts of windows/directory/resources/.
 #include "windows/directory/exchange_server_step.h"
 
 #include "core/strings/literal.h"

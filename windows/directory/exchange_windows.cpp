@@ -1,3 +1,13 @@
+// The editor windows of the Exchange mailbox conditions and exceptions (the
+// specific mailboxes, with a tree of the server's mailboxes to add from; the
+// storage groups and mailbox stores of the server above the condition, ticked
+// in a list) and the window that names an Exchange server.
+//
+// This file defines what exchange_windows.h declares. The windows' controls
+// are bound to data items of the block they edit (VOKEditedPath): OK writes
+// what was typed into that block, whose configuration file keeps it once the
+// block is saved; Cancel leaves the block as it was. The dialog templates of
+// its windows are in the resource scripts of windows/directory/resources/.
 #include "windows/directory/exchange_windows.h"
 
 #include <string>

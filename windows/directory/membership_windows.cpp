@@ -1,3 +1,12 @@
+// The editor windows of the container and group conditions and exceptions: a
+// list of the selected containers (groups) with the switch for their sub-
+// containers (nested groups), whose Add button opens the directory tree.
+//
+// This file defines what membership_windows.h declares. The windows' controls
+// are bound to data items of the block they edit (VOKEditedPath): OK writes
+// what was typed into that block, whose configuration file keeps it once the
+// block is saved; Cancel leaves the block as it was. The dialog templates of
+// its windows are in the resource scripts of windows/directory/resources/.
 #include "windows/directory/membership_windows.h"
 
 #include <string>

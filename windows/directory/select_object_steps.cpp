@@ -1,3 +1,11 @@
+// The guide steps that choose directory objects by checking them in a tree:
+// containers, groups and users to include, and containers and groups whose
+// contents are left out; and the same for the storage groups, mailbox stores
+// and mailboxes of the guide's Exchange server, the storage groups and stores
+// to include in a check-box list. The choices go into the guide's data items.
+//
+// This file defines what select_object_steps.h declares. The dialog templates
+// of its windows are in the resource scripts of windows/directory/resources/.
 #include "windows/directory/select_object_steps.h"
 
 #include <string>

@@ -1,3 +1,10 @@
+// The assignment guide: the name, the public-folder logon, the conditions, the
+// policies, the exceptions and the schedule of an assignment, ending with the
+// objects it would process now; and its run-now form, which shows the objects
+// only and runs the assignment once at once, unsaved.
+//
+// This file defines what assignment_guide.h declares. The dialog templates of
+// its windows are in the resource scripts of windows/engine/resources/.
 #include "windows/engine/assignment_guide.h"
 
 #include "platform/ui/pickers.h"

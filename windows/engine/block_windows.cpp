@@ -1,3 +1,12 @@
+// The framework's windows that serve any info block: the window that offers
+// the kinds of a new condition, the copy window that asks for the name of a
+// copy, and the rename window.
+//
+// This file defines what block_windows.h declares. The windows' controls are
+// bound to data items of the block they edit (VOKEditedPath): OK writes what
+// was typed into that block, whose configuration file keeps it once the block
+// is saved; Cancel leaves the block as it was. The dialog templates of its
+// windows are in the resource scripts of windows/engine/resources/.
 #include "windows/engine/block_windows.h"
 
 #include "core/containers/array_ptr.h"

@@ -1,3 +1,11 @@
+// The editor windows of the condition types: the word list of a words
+// condition, the limit of a size condition and the test of a date condition.
+// The concrete conditions' windows derive from them or use them as they are.
+//
+// This file defines what condition_type_windows.h declares. The windows'
+// controls are bound to data items of the block they edit (VOKEditedPath): OK
+// writes what was typed into that block, whose configuration file keeps it
+// once the block is saved; Cancel leaves the block as it was.
 #include "windows/engine/condition_type_windows.h"
 
 #include "core/containers/array.h"

@@ -1,3 +1,8 @@
+// The read-only windows of an assignment's interval logs: the list of its
+// logs, and one log with its objects and how far each was processed.
+//
+// This file defines what interval_log_windows.h declares. The dialog templates
+// of its windows are in the resource scripts of windows/engine/resources/.
 #include "windows/engine/interval_log_windows.h"
 
 #include <memory>

@@ -1,3 +1,13 @@
+// The windows that edit a schedule: the editors of a once and a recurring
+// schedule and their steps in the assignment guide, the schedule-type step,
+// and the four recurrence windows a recurring schedule shows in its
+// placeholder. Every window shows the schedule itself.
+//
+// This file defines what schedule_windows.h declares. The windows' controls
+// are bound to data items of the block they edit (VOKEditedPath): OK writes
+// what was typed into that block, whose configuration file keeps it once the
+// block is saved; Cancel leaves the block as it was. The dialog templates of
+// its windows are in the resource scripts of windows/engine/resources/.
 #include "windows/engine/schedule_windows.h"
 
 #include <cmath>

@@ -1,3 +1,12 @@
+// The editor windows of the PST-file conditions and exceptions and of a
+// server's list of PST files.
+//
+// This file defines what file_condition_windows.h declares. The windows'
+// controls are bound to data items of the block they edit (VOKEditedPath): OK
+// writes what was typed into that block, whose configuration file keeps it
+// once the block is saved; Cancel leaves the block as it was. The dialog
+// templates of its windows are in the resource scripts of
+// windows/files/resources/.
 #include "windows/files/file_condition_windows.h"
 
 #include "dialog/controls/button_ctrl.h"

@@ -1,3 +1,9 @@
+// The guide steps that choose where saved files go: a network folder or a web
+// folder, and, where the step is prepared for them, the mailbox user's home
+// directory or a single-share server.
+//
+// This file defines what location_steps.h declares. The dialog templates of
+// its windows are in the resource scripts of windows/files/resources/.
 #include "windows/files/location_steps.h"
 
 #include "dialog/controls/dlg_ctrl.h"

@@ -1,3 +1,10 @@
+// The question whether the console takes the newer program file of the server:
+// restart now, restart once the console is closed, or never. The answer is
+// kept in the application's settings, so "never" is not asked again.
+//
+// This file defines what prompt_console_update.h declares. The dialog
+// templates of its windows are in the resource scripts of
+// windows/files/resources/.
 #include "windows/files/prompt_console_update.h"
 
 #include "core/containers/infoblock_lock.h"

@@ -1,3 +1,8 @@
+// The editor windows of a web folder, of the application's global settings and
+// of the options for files that exist already at their destination.
+//
+// This file defines what settings_windows.h declares. The dialog templates of
+// its windows are in the resource scripts of windows/files/resources/.
 #include "windows/files/settings_windows.h"
 
 #include "infoblock/rules/block_rules.h"

@@ -1,3 +1,9 @@
+// The guide steps that enter a share and a server computer: the step that
+// creates a new share on its server or takes an existing one, and the step
+// that names a computer. Product server wizards derive their pages from them.
+//
+// This file defines what share_steps.h declares. The dialog templates of its
+// windows are in the resource scripts of windows/files/resources/.
 #include "windows/files/share_steps.h"
 
 #include "dialog/wizard/guide.h"

@@ -1,3 +1,9 @@
+// The windows that enter a share and a server: the share window that chooses
+// between a new and an existing share, the two detail windows it opens, the
+// share-creation window with its own configuration, and the server window.
+//
+// This file defines what share_windows.h declares. The dialog templates of its
+// windows are in the resource scripts of windows/files/resources/.
 #include "windows/files/share_windows.h"
 
 #include "directory/objects/ad_object.h"

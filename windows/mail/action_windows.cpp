@@ -1,3 +1,13 @@
+// The windows of the single-purpose mail actions: delete a message or an
+// attachment, assign a category, set the expiry, change the subject, set
+// importance or sensitivity, flag for follow-up, redirect hyperlinks, and move
+// messages into PST files with the naming of those files.
+//
+// This file defines what action_windows.h declares. The windows' controls are
+// bound to data items of the block they edit (VOKEditedPath): OK writes what
+// was typed into that block, whose configuration file keeps it once the block
+// is saved; Cancel leaves the block as it was. The dialog templates of its
+// windows are in the resource scripts of windows/mail/resources/.
 #include "windows/mail/action_windows.h"
 
 #include "mapiactions/attachments/attachment_actions.h"

@@ -1,3 +1,15 @@
+// The pages of the option blocks of the attachment save and move actions: how
+// a saved attachment is named, which subfolder it goes to, where it is stored,
+// and the command line run on it. Each page is a step that the save, move and
+// advanced windows put on their tabs; the pages are wholly declared by their
+// constructors.
+//
+// This file defines what attachment_option_windows.h declares. The windows'
+// controls are bound to data items of the block they edit (VOKEditedPath): OK
+// writes what was typed into that block, whose configuration file keeps it
+// once the block is saved; Cancel leaves the block as it was. The dialog
+// templates of its windows are in the resource scripts of
+// windows/mail/resources/.
 #include "windows/mail/attachment_option_windows.h"
 
 #include "mapiactions/messages/attachment_command_line.h"

@@ -1,3 +1,9 @@
+// The hidden window whose dialog holds one rich edit control, in which rich
+// text is rendered; it has no items of its own.
+//
+// This file defines what hidden_rich_text_window.h declares. The dialog
+// templates of its windows are in the resource scripts of
+// windows/mail/resources/.
 #include "windows/mail/hidden_rich_text_window.h"
 
 #include "dialog/controls/edit_ctrl.h"

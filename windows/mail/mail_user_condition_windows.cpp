@@ -1,3 +1,13 @@
+// The editor windows of the message sender and recipients conditions and
+// exceptions: a list of directory objects and plain e-mail addresses, with
+// buttons that add a typed address or objects picked in the directory.
+//
+// This file defines what mail_user_condition_windows.h declares. The windows'
+// controls are bound to data items of the block they edit (VOKEditedPath): OK
+// writes what was typed into that block, whose configuration file keeps it
+// once the block is saved; Cancel leaves the block as it was. The dialog
+// templates of its windows are in the resource scripts of
+// windows/mail/resources/.
 #include "windows/mail/mail_user_condition_windows.h"
 
 #include <string>

@@ -1,3 +1,10 @@
+// The windows of mail users: the window that asks for an e-mail address.
+//
+// This file defines what mail_user_windows.h declares. The windows' controls
+// are bound to data items of the block they edit (VOKEditedPath): OK writes
+// what was typed into that block, whose configuration file keeps it once the
+// block is saved; Cancel leaves the block as it was. The dialog templates of
+// its windows are in the resource scripts of windows/mail/resources/.
 #include "windows/mail/mail_user_windows.h"
 
 #include "directory/objects/ad_object.h"

@@ -1,3 +1,14 @@
+// The guide steps that log on to a directory user's mailbox before later steps
+// read it: the step edits the user, and when the guide moves on it makes sure
+// a MAPI session of that user's mailbox is open below the user block,
+// replacing a session of another mailbox. The public-folder step does the same
+// and opens the public folder store of that session.
+//
+// This file defines what mailbox_logon_steps.h declares. The windows' controls
+// are bound to data items of the block they edit (VOKEditedPath): OK writes
+// what was typed into that block, whose configuration file keeps it once the
+// block is saved; Cancel leaves the block as it was. The dialog templates of
+// its windows are in the resource scripts of windows/mail/resources/.
 #include "windows/mail/mailbox_logon_steps.h"
 
 #include "core/binary/guid.h"

@@ -1,3 +1,15 @@
+// The editor windows of the message, attachment and hyperlink conditions and
+// of their exceptions. An exception window is its condition window built with
+// the exception's values; it edits the condition the exception wraps.
+// Attachment and hyperlink exceptions add two radio buttons for the
+// exception's own "ApplyToEntireMessage".
+//
+// This file defines what message_condition_windows.h declares. The windows'
+// controls are bound to data items of the block they edit (VOKEditedPath): OK
+// writes what was typed into that block, whose configuration file keeps it
+// once the block is saved; Cancel leaves the block as it was. The dialog
+// templates of its windows are in the resource scripts of
+// windows/mail/resources/.
 #include "windows/mail/message_condition_windows.h"
 
 #include "infoblock/lookup/lookup_resolution.h"

@@ -1,3 +1,13 @@
+// The pages of the option blocks of the message save and move-to-file actions:
+// how the saved message file is named, which subfolder it goes to, and where
+// it is stored. Wholly declared by their constructors.
+//
+// This file defines what message_option_windows.h declares. The windows'
+// controls are bound to data items of the block they edit (VOKEditedPath): OK
+// writes what was typed into that block, whose configuration file keeps it
+// once the block is saved; Cancel leaves the block as it was. The dialog
+// templates of its windows are in the resource scripts of
+// windows/mail/resources/.
 #include "windows/mail/message_option_windows.h"
 
 #include "mapi/messages/message_save_options.h"

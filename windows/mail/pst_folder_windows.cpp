@@ -1,3 +1,11 @@
+// The editor of a PST file entry, and of the condition and exception on a
+// public folder's display name.
+//
+// This file defines what pst_folder_windows.h declares. The windows' controls
+// are bound to data items of the block they edit (VOKEditedPath): OK writes
+// what was typed into that block, whose configuration file keeps it once the
+// block is saved; Cancel leaves the block as it was. The dialog templates of
+// its windows are in the resource scripts of windows/mail/resources/.
 #include "windows/mail/pst_folder_windows.h"
 
 #include "engine/object_conditions.h"

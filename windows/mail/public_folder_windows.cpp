@@ -1,3 +1,14 @@
+// The editor windows of the specific-public-folder condition and exception
+// (the folders picked one by one, with or without their subfolders) and the
+// tree of the public folders an Exchange server holds, read through the mail
+// session of the mailbox the assignment logs on with.
+//
+// This file defines what public_folder_windows.h declares. The windows'
+// controls are bound to data items of the block they edit (VOKEditedPath): OK
+// writes what was typed into that block, whose configuration file keeps it
+// once the block is saved; Cancel leaves the block as it was. The dialog
+// templates of its windows are in the resource scripts of
+// windows/mail/resources/.
 #include "windows/mail/public_folder_windows.h"
 
 #include <string>

@@ -1,3 +1,9 @@
+// The tabbed windows of the actions that save attachments or messages to
+// files: save and move, and the advanced windows of the save actions, each in
+// a plain form and forms for PST files, mailboxes and public folders, which
+// differ in the option pages they put on their tabs.
+//
+// This file defines what save_action_windows.h declares.
 #include "windows/mail/save_action_windows.h"
 
 #include "dialog/wizard/window_step.h"

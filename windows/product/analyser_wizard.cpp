@@ -1,3 +1,12 @@
+// The analyser's wizard: the kind of objects, the Exchange server, the objects
+// to include and exclude, a summary, and the analysis run on its last page.
+// The pages that do not fit the chosen kind are skipped.
+//
+// This file defines what analyser_wizard.h declares. The windows' controls are
+// bound to data items of the block they edit (VOKEditedPath): OK writes what
+// was typed into that block, whose configuration file keeps it once the block
+// is saved; Cancel leaves the block as it was. The dialog templates of its
+// windows are in the resource scripts of windows/product/resources/.
 #include "windows/product/analyser_wizard.h"
 
 #include "core/strings/literal.h"

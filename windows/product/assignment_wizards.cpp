@@ -1,3 +1,7 @@
+// The product's assignment wizards: one that creates or edits, and one that
+// runs at once, for each kind of assignment.
+//
+// This file defines what assignment_wizards.h declares.
 #include "windows/product/assignment_wizards.h"
 
 #include "engine/info_block_conditions.h"

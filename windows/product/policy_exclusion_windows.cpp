@@ -1,3 +1,12 @@
+// The windows that list the exceptions keeping objects out of a policy: on the
+// policy, and as a page on its exclusions.
+//
+// This file defines what policy_exclusion_windows.h declares. The windows'
+// controls are bound to data items of the block they edit (VOKEditedPath): OK
+// writes what was typed into that block, whose configuration file keeps it
+// once the block is saved; Cancel leaves the block as it was. The dialog
+// templates of its windows are in the resource scripts of
+// windows/product/resources/.
 #include "windows/product/policy_exclusion_windows.h"
 
 #include "infoblock/rules/policy_exclusions.h"

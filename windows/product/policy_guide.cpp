@@ -1,3 +1,12 @@
+// The policy guide (welcome, name and description, rules), the name step it
+// shares with the policy's editor, and the window that edits a policy's
+// precedence.
+//
+// This file defines what policy_guide.h declares. The windows' controls are
+// bound to data items of the block they edit (VOKEditedPath): OK writes what
+// was typed into that block, whose configuration file keeps it once the block
+// is saved; Cancel leaves the block as it was. The dialog templates of its
+// windows are in the resource scripts of windows/product/resources/.
 #include "windows/product/policy_guide.h"
 
 #include "engine/info_block_conditions.h"

@@ -1,3 +1,10 @@
+// The guides that process mailboxes, public folders or archive files with one
+// policy now (a temporary assignment run at once and never stored), and the
+// introduction guide that presents the product and then takes the user to a
+// first task in the console.
+//
+// This file defines what process_guides.h declares. The dialog templates of
+// its windows are in the resource scripts of windows/product/resources/.
 #include "windows/product/process_guides.h"
 
 #include "dialog/host/dlg_wnd.h"

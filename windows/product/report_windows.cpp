@@ -1,3 +1,11 @@
+// The analyser's rule copy window and the window of a rule's attachment
+// report.
+//
+// This file defines what report_windows.h declares. The windows' controls are
+// bound to data items of the block they edit (VOKEditedPath): OK writes what
+// was typed into that block, whose configuration file keeps it once the block
+// is saved; Cancel leaves the block as it was. The dialog templates of its
+// windows are in the resource scripts of windows/product/resources/.
 #include "windows/product/report_windows.h"
 
 #include "core/containers/ptr.h"

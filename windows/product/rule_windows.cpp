@@ -1,3 +1,12 @@
+// The mail-message rule wizard (conditions, actions, exceptions and, for a new
+// rule, its name) and the steps that list a policy's rules with the buttons
+// that add, edit, copy, remove and order them.
+//
+// This file defines what rule_windows.h declares. The windows' controls are
+// bound to data items of the block they edit (VOKEditedPath): OK writes what
+// was typed into that block, whose configuration file keeps it once the block
+// is saved; Cancel leaves the block as it was. The dialog templates of its
+// windows are in the resource scripts of windows/product/resources/.
 #include "windows/product/rule_windows.h"
 
 #include "dialog/controls/button_ctrl.h"

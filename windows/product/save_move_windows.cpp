@@ -1,3 +1,7 @@
+// The product's location step of its save and move actions, and the one-page
+// windows its four save and move actions are edited in.
+//
+// This file defines what save_move_windows.h declares.
 #include "windows/product/save_move_windows.h"
 
 #include "directory/exchange/exchange_blocks.h"

@@ -1,3 +1,11 @@
+// The Exchange server's windows of the console: its global settings
+// (attachment and directory options) and its policy exclusions (for mailboxes
+// and for public folders), each in two tabs.
+//
+// This file defines what server_settings_windows.h declares. The windows'
+// controls are bound to data items of the block they edit (VOKEditedPath): OK
+// writes what was typed into that block, whose configuration file keeps it
+// once the block is saved; Cancel leaves the block as it was.
 #include "windows/product/server_settings_windows.h"
 
 #include "directory/accounts/ad_settings.h"

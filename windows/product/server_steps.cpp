@@ -1,3 +1,10 @@
+// The yes/no pages of the product's server wizards: each asks whether
+// something is to be done for the new server (its active archive files edited,
+// a first policy made, the analyser or a policy run at once, a service
+// installed) and, on yes, opens the editor of its block when the page is left.
+//
+// This file defines what server_steps.h declares. The dialog templates of its
+// windows are in the resource scripts of windows/product/resources/.
 #include "windows/product/server_steps.h"
 
 #include "dialog/window/window_items.h"

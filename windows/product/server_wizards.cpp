@@ -1,3 +1,13 @@
+// The wizards that add an archive-file server and an Exchange server (the
+// server's name, its share when its folder does not exist yet, and the
+// server's active archive files or its permissions processing), and the page
+// and one-page window that edit how a server's permissions are processed.
+//
+// This file defines what server_wizards.h declares. The windows' controls are
+// bound to data items of the block they edit (VOKEditedPath): OK writes what
+// was typed into that block, whose configuration file keeps it once the block
+// is saved; Cancel leaves the block as it was. The dialog templates of its
+// windows are in the resource scripts of windows/product/resources/.
 #include "windows/product/server_wizards.h"
 
 #include "directory/accounts/ad_settings.h"

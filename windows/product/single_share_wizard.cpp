@@ -1,3 +1,12 @@
+// The single-share server's wizard (its name, its administrative share when
+// that does not exist yet, and where the single share lies) and the one-page
+// window that edits where the single share lies.
+//
+// This file defines what single_share_wizard.h declares. The windows' controls
+// are bound to data items of the block they edit (VOKEditedPath): OK writes
+// what was typed into that block, whose configuration file keeps it once the
+// block is saved; Cancel leaves the block as it was. The dialog templates of
+// its windows are in the resource scripts of windows/product/resources/.
 #include "windows/product/single_share_wizard.h"
 
 #include "engine/file_conditions.h"

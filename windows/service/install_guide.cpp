@@ -1,3 +1,11 @@
+// The guide that installs a service of the suite: its server and share, its
+// account (a new directory user or an existing account), its mailbox, its
+// registration with a master and the rights it is given; then a summary and
+// the installation itself. The step sequence and its defaults are decided when
+// the guide reads its blocks; each step checks its input when it is left.
+//
+// This file defines what install_guide.h declares. The dialog templates of its
+// windows are in the resource scripts of windows/service/resources/.
 #include "windows/service/install_guide.h"
 
 #include <string>

@@ -1,3 +1,12 @@
+// The windows of a service of the suite: the tabbed service window of the
+// console with its main, control, log, processing and master tabs, its refresh
+// action, and the prompt that asks whether to update the console.
+//
+// This file defines what service_windows.h declares. The windows' controls are
+// bound to data items of the block they edit (VOKEditedPath): OK writes what
+// was typed into that block, whose configuration file keeps it once the block
+// is saved; Cancel leaves the block as it was. The dialog templates of its
+// windows are in the resource scripts of windows/service/resources/.
 #include "windows/service/service_windows.h"
 
 #include "dialog/controls/lists/list_box.h"

@@ -1,3 +1,9 @@
+// The guide that takes a service off its server: whether its directory user
+// goes too (only for a service whose installation created it), a summary, and
+// the removal itself.
+//
+// This file defines what uninstall_guide.h declares. The dialog templates of
+// its windows are in the resource scripts of windows/service/resources/.
 #include "windows/service/uninstall_guide.h"
 
 #include <string>
