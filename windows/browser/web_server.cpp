@@ -130,6 +130,23 @@ struct WebServer::State {
     return differ == 0;
   }
 
+  // How many headers of the name (in any case) the request carries.
+  static int CountHeaders(MHD_Connection* connection, const char* name) {
+    struct Count {
+      const char* name;
+      int found = 0;
+    } count{name};
+    MHD_get_connection_values(
+        connection, MHD_HEADER_KIND,
+        [](void* cls, MHD_ValueKind, const char* key, const char*) -> MHD_Result {
+          auto* counted = static_cast<Count*>(cls);
+          if (key != nullptr && platform::EqualsNoCaseAsciiBytes(key, counted->name)) ++counted->found;
+          return MHD_YES;
+        },
+        &count);
+    return count.found;
+  }
+
   bool HostAllowed(const char* host) const {
     if (host == nullptr) return false;
     const std::string port_text = ":" + std::to_string(port);
@@ -170,6 +187,9 @@ struct WebServer::State {
   // script sets; the page and its script and style, which the browser asks
   // for by their addresses, may carry it in the address instead.
   unsigned CheckHead(MHD_Connection* connection, std::string_view url, std::string_view method) const {
+    // One Host header, naming this server: with two, which one a check and
+    // which one a later reader takes is not sure.
+    if (CountHeaders(connection, MHD_HTTP_HEADER_HOST) != 1) return 400;
     if (!HostAllowed(MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST))) return 403;
     // Nothing is served to another site, nor to another port of this
     // computer (the same site, in a browser's eyes).
@@ -244,7 +264,8 @@ MHD_Result HandleRequest(void* cls, MHD_Connection* connection, const char* url,
     request->checked = true;
     const unsigned refused = state->CheckHead(connection, url, method);
     if (refused != 0) {
-      const char* why = refused == 403   ? "forbidden"
+      const char* why = refused == 400   ? "bad request"
+                        : refused == 403 ? "forbidden"
                         : refused == 404 ? "not found"
                         : refused == 405 ? "method not allowed"
                         : refused == 413 ? "request too large"

@@ -567,6 +567,44 @@ TEST_F(BrowserConsoleTest, DocumentsAndFoldersTheSystemOpensShowReadOnly) {
   });
 }
 
+// The folder window lists and opens only regular files inside its folder
+// once links are resolved; a listed name is one entry, never a path.
+TEST_F(BrowserConsoleTest, AFolderWindowShowsOnlyRegularFilesInsideItsFolder) {
+  platform::ScopedMachineRoot root;
+  const std::filesystem::path drive = std::filesystem::path(root.Path()) / "drive_c";
+  const std::filesystem::path logs = drive / "Logs" / "Text";
+  std::filesystem::create_directories(logs);
+  std::ofstream(drive / "secret.txt") << "not in the folder";
+  std::ofstream(drive / "Logs" / "x") << "two up";
+  std::ofstream(logs / "run.txt") << "the run";
+  std::ofstream(logs / "..\\..\\x") << "a name like a path";
+  std::filesystem::create_symlink(drive / "secret.txt", logs / "out.txt");
+  std::filesystem::create_symlink("/etc/passwd", logs / "passwd");
+  std::filesystem::create_symlink("run.txt", logs / "same.txt");
+  std::filesystem::create_symlink(drive / "Logs", logs / "up");
+  Drive([&] {
+    BOOL opened = FALSE;
+    ASSERT_TRUE(platform::OpenInProgram(platform::ShellOpenKind::Folder, u"C:\\Logs\\Text", &opened));
+    EXPECT_TRUE(opened);
+    std::string state = State();
+    const long long folder = Find(state, "\"id\":(\\d+),\"path\":\"C:\\\\\\\\Logs\\\\\\\\Text\",\"folder\":true");
+    ASSERT_GT(folder, 0) << state;
+    EXPECT_NE(state.find("\"names\":[\"..\\\\..\\\\x\",\"run.txt\",\"same.txt\"]"), std::string::npos) << state;
+    const std::string open = "do=file-open&file=" + std::to_string(folder) + "&name=";
+    for (const char* refused : {"out.txt", "passwd", "up", "..%5Csecret.txt"}) {
+      EXPECT_EQ(Post(open + refused).status, 400) << refused;
+    }
+    EXPECT_EQ(Post(open + "..%5C..%5Cx").body, "{\"ok\":true}");
+    EXPECT_EQ(Post(open + "same.txt").body, "{\"ok\":true}");
+    state = State();
+    EXPECT_NE(state.find("\"text\":\"a name like a path\""), std::string::npos) << state;
+    EXPECT_NE(state.find("\"text\":\"the run\""), std::string::npos) << state;
+    EXPECT_EQ(state.find("two up"), std::string::npos) << state;
+    EXPECT_EQ(state.find("not in the folder"), std::string::npos) << state;
+    EXPECT_EQ(state.find("root:"), std::string::npos) << state;
+  });
+}
+
 TEST_F(BrowserConsoleTest, APickerNeedsAPathAndAnswersIt) {
   std::u16string chosen;
   BOOL answer = TRUE;

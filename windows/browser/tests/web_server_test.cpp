@@ -164,4 +164,29 @@ TEST_F(WebServerSlowClientsTest, AHeadSentSlowerThanItsTimeIsClosedHoweverOftenA
   EXPECT_EQ(AskPage(std::chrono::milliseconds(1000)).rfind("HTTP/1.1 200", 0), 0u);
 }
 
+// A request with two Host headers is refused, whichever of them names the
+// server and in whichever case; one Host header is served.
+TEST_F(WebServerSlowClientsTest, ARequestWithTwoHostHeadersIsRefused) {
+  Start(WebServerOptions{});
+  const std::string port = std::to_string(m_server->Port());
+  const std::string token = m_server->Token();
+  const std::string heads[] = {
+      "Host: 127.0.0.1:" + port + "\r\nHost: evil.example:" + port + "\r\n",
+      "Host: evil.example:" + port + "\r\nHost: 127.0.0.1:" + port + "\r\n",
+      "Host: 127.0.0.1:" + port + "\r\nhost: 127.0.0.1:" + port + "\r\n",
+  };
+  for (const std::string& hosts : heads) {
+    SCOPED_TRACE(hosts);
+    const int fd = Connect(m_server->Port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(SendAll(fd, "GET /state HTTP/1.1\r\n" + hosts + "X-Console-Token: " + token + "\r\n\r\n"));
+    bool closed = false;
+    const std::string answer = ReadUntilClosed(fd, std::chrono::milliseconds(2000), &closed);
+    close(fd);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 400", 0), 0u) << answer;
+    EXPECT_TRUE(closed);
+  }
+  EXPECT_EQ(AskPage(std::chrono::milliseconds(1000)).rfind("HTTP/1.1 200", 0), 0u);
+}
+
 }  // namespace
