@@ -478,6 +478,16 @@ BOOL FlushFileBuffers(HANDLE file) {
 }
 
 namespace platform {
+BOOL RestrictFileToOwnerAndGroup(HANDLE file) {
+  const std::shared_ptr<FileObject> object = FileFromHandle(file);
+  if (!object) return FALSE;
+  if (fchmod(object->fd(), 0640) != 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  return TRUE;
+}
+
 BOOL FlushFileData(HANDLE file) {
   const std::shared_ptr<FileObject> object = FileFromHandle(file);
   if (!object) return FALSE;

@@ -111,6 +111,11 @@ namespace platform {
 // (its size) but not its times (fdatasync); for files appended to. FALSE
 // with the last error.
 BOOL FlushFileData(HANDLE file);
+// Opens the file to its owner (read and write) and its group (read) alone,
+// mode 0640: for files a web server serves through its group (the folder's
+// group, which a set-group-ID folder gives every file made in it). FALSE
+// with the last error.
+BOOL RestrictFileToOwnerAndGroup(HANDLE file);
 }  // namespace platform
 
 // FILE_ATTRIBUTE_DIRECTORY for a folder; for a file FILE_ATTRIBUTE_READONLY
