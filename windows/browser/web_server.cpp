@@ -5,7 +5,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <cstring>
 #include <map>
@@ -37,17 +39,62 @@ struct Request {
 
 }  // namespace
 
-// The connections whose request head is awaited, each with the time it must
-// have come by; a watcher closes those that are late. A connection is
-// closed by shutting its socket down, which the server's thread for it sees
-// as the peer's end; the socket itself stays the server's until it reports
-// the connection closed, which takes it out of the list first.
-class HeadDeadlines {
+// The local account that holds the other end of a loopback connection: the
+// owner of the socket whose local end is the peer's address and whose remote
+// end is ours, as /proc/net/tcp lists it; -1 when it cannot be told. On
+// loopback every client has the same address: the account is what tells
+// one local user's connections from another's.
+long long LoopbackPeerAccount(const sockaddr_in& peer, const sockaddr_in& ours) {
+  std::FILE* table = std::fopen("/proc/net/tcp", "re");
+  if (table == nullptr) return -1;
+  char wantedLocal[32];
+  char wantedRemote[32];
+  // The table's addresses: the 32-bit address as the host holds it, in hex,
+  // then the port in hex.
+  std::snprintf(wantedLocal, sizeof wantedLocal, "%08X:%04X", static_cast<unsigned>(peer.sin_addr.s_addr),
+                static_cast<unsigned>(ntohs(peer.sin_port)));
+  std::snprintf(wantedRemote, sizeof wantedRemote, "%08X:%04X", static_cast<unsigned>(ours.sin_addr.s_addr),
+                static_cast<unsigned>(ntohs(ours.sin_port)));
+  long long account = -1;
+  char line[512];
+  while (account < 0 && std::fgets(line, sizeof line, table) != nullptr) {
+    char local[64];
+    char remote[64];
+    unsigned long long uid = 0;
+    // sl local remote st tx:rx tr:when retransmits uid ...
+    if (std::sscanf(line, " %*s %63s %63s %*s %*s %*s %*s %llu", local, remote, &uid) != 3) continue;
+    if (std::strcmp(local, wantedLocal) == 0 && std::strcmp(remote, wantedRemote) == 0) {
+      account = static_cast<long long>(uid);
+    }
+  }
+  std::fclose(table);
+  return account;
+}
+
+// The server's connections, for the bounds that keep strangers from holding
+// it. A connection is a stranger's until a request of it carried the token
+// (admitted); while a stranger's connection waits for its request head it
+// holds a place of the strangers' bound, in all and per client (the local
+// account at its other end). A new connection beyond either bound closes
+// the oldest waiting stranger's connection of that bound, never an
+// admitted one's: a client that sends its head at once (a browser, the
+// page's script) is served however many slow ones come and go, and a
+// client's slow connections only ever push out its own. Every connection
+// whose head is awaited (a stranger's or an admitted one's, between two
+// requests) is closed once the head's time is up.
+//
+// A connection is closed by shutting its socket down, which the server's
+// thread for it sees as the peer's end; the socket itself stays the
+// server's until it reports the connection closed, which takes it out of
+// the table first.
+class ConnectionTable {
  public:
   using Clock = std::chrono::steady_clock;
 
-  void Start(unsigned seconds) {
+  void Start(unsigned seconds, unsigned strangers, unsigned strangersPerClient) {
     m_limit = std::chrono::seconds(seconds);
+    m_strangers = strangers;
+    m_strangersPerClient = strangersPerClient;
     m_stop = false;
     m_watcher = std::thread([this] { Watch(); });
   }
@@ -60,56 +107,93 @@ class HeadDeadlines {
     if (m_watcher.joinable()) m_watcher.join();
   }
   // A connection began: its first head is awaited.
-  void Opened(MHD_Connection* connection, int fd) {
+  void Opened(MHD_Connection* connection, int fd, long long client) {
     const CVOKLockGuard lock(m_mutex);
-    m_known[connection] = fd;
-    m_awaited[connection] = Entry{fd, Clock::now() + m_limit};
+    Entry& entry = m_entries[connection];
+    entry = Entry{fd, client, Clock::now() + m_limit, ++m_order, true, false};
+    // Beyond a bound: the oldest waiting stranger of that bound goes (the
+    // new connection is the youngest, so it is never the one).
+    while (CountWaitingStrangers(nullptr) > m_strangers) CloseOldestWaitingStranger(nullptr);
+    while (CountWaitingStrangers(&client) > m_strangersPerClient) CloseOldestWaitingStranger(&client);
   }
   // A connection answered a request and waits for its next head.
   void Await(MHD_Connection* connection) {
     const CVOKLockGuard lock(m_mutex);
-    const auto found = m_known.find(connection);
-    if (found != m_known.end()) m_awaited[connection] = Entry{found->second, Clock::now() + m_limit};
+    const auto found = m_entries.find(connection);
+    if (found == m_entries.end() || found->second.closing) return;
+    found->second.waiting = true;
+    found->second.due = Clock::now() + m_limit;
   }
   // The head came.
   void Arrived(MHD_Connection* connection) {
     const CVOKLockGuard lock(m_mutex);
-    m_awaited.erase(connection);
+    const auto found = m_entries.find(connection);
+    if (found != m_entries.end()) found->second.waiting = false;
+  }
+  // A request of the connection carried the token.
+  void Admitted(MHD_Connection* connection) {
+    const CVOKLockGuard lock(m_mutex);
+    const auto found = m_entries.find(connection);
+    if (found != m_entries.end()) found->second.admitted = true;
   }
   void Closed(MHD_Connection* connection) {
     const CVOKLockGuard lock(m_mutex);
-    m_awaited.erase(connection);
-    m_known.erase(connection);
+    m_entries.erase(connection);
   }
 
  private:
   struct Entry {
-    int fd;
+    int fd = -1;
+    long long client = -1;
     Clock::time_point due;
+    unsigned long long order = 0;
+    bool waiting = false;
+    bool admitted = false;
+    bool closing = false;
   };
+
+  size_t CountWaitingStrangers(const long long* client) const VOK_REQUIRES(m_mutex) {
+    size_t count = 0;
+    for (const auto& [connection, entry] : m_entries) {
+      if (entry.waiting && !entry.admitted && !entry.closing && (client == nullptr || entry.client == *client)) {
+        ++count;
+      }
+    }
+    return count;
+  }
+  void CloseOldestWaitingStranger(const long long* client) VOK_REQUIRES(m_mutex) {
+    Entry* oldest = nullptr;
+    for (auto& [connection, entry] : m_entries) {
+      if (!entry.waiting || entry.admitted || entry.closing || (client != nullptr && entry.client != *client)) continue;
+      if (oldest == nullptr || entry.order < oldest->order) oldest = &entry;
+    }
+    if (oldest != nullptr) Close(*oldest);
+  }
+  static void Close(Entry& entry) {
+    ::shutdown(entry.fd, SHUT_RDWR);
+    entry.closing = true;
+    entry.waiting = false;
+  }
 
   void Watch() {
     CVOKLockGuard lock(m_mutex);
     while (!m_stop) {
       m_wake.wait_for(lock, std::chrono::milliseconds(100));
       const Clock::time_point now = Clock::now();
-      for (auto it = m_awaited.begin(); it != m_awaited.end();) {
-        if (it->second.due <= now) {
-          ::shutdown(it->second.fd, SHUT_RDWR);
-          it = m_awaited.erase(it);
-        } else {
-          ++it;
-        }
+      for (auto& [connection, entry] : m_entries) {
+        if (entry.waiting && !entry.closing && entry.due <= now) Close(entry);
       }
     }
   }
 
-  // Guards the connections awaited and known and the limit. A leaf.
-  CVOKLock m_mutex{kVOKLockLeaf, "HeadDeadlines::m_mutex"};
+  // Guards the table and the limits. A leaf.
+  CVOKLock m_mutex{kVOKLockLeaf, "ConnectionTable::m_mutex"};
   std::condition_variable_any m_wake;
-  std::map<MHD_Connection*, Entry> m_awaited;
-  std::map<MHD_Connection*, int> m_known;
+  std::map<MHD_Connection*, Entry> m_entries VOK_GUARDED_BY(m_mutex);
+  unsigned long long m_order VOK_GUARDED_BY(m_mutex) = 0;
   Clock::duration m_limit{};
+  size_t m_strangers = 0;
+  size_t m_strangersPerClient = 0;
   bool m_stop = false;
   std::thread m_watcher;
 };
@@ -120,7 +204,7 @@ struct WebServer::State {
   MHD_Daemon* daemon = nullptr;
   std::uint16_t port = 0;
   std::string token;
-  HeadDeadlines deadlines;
+  ConnectionTable connections;
 
   bool TokenMatches(const char* given) const {
     if (given == nullptr || token.empty() || std::strlen(given) != token.size()) return false;
@@ -258,7 +342,7 @@ MHD_Result HandleRequest(void* cls, MHD_Connection* connection, const char* url,
   if (request == nullptr) {
     request = new Request;
     *con_cls = request;
-    state->deadlines.Arrived(connection);
+    state->connections.Arrived(connection);
   }
   if (!request->checked) {
     request->checked = true;
@@ -273,6 +357,7 @@ MHD_Result HandleRequest(void* cls, MHD_Connection* connection, const char* url,
                                          : "length required";
       return state->Refuse(connection, refused, why);
     }
+    state->connections.Admitted(connection);
     if (std::string_view(method) == MHD_HTTP_METHOD_POST) return MHD_YES;  // the body follows
   }
   if (*upload_data_size != 0) {
@@ -288,7 +373,7 @@ MHD_Result HandleRequest(void* cls, MHD_Connection* connection, const char* url,
 }
 
 void RequestCompleted(void* cls, MHD_Connection* connection, void** con_cls, MHD_RequestTerminationCode /*code*/) {
-  if (*con_cls != nullptr) static_cast<WebServer::State*>(cls)->deadlines.Await(connection);
+  if (*con_cls != nullptr) static_cast<WebServer::State*>(cls)->connections.Await(connection);
   delete static_cast<Request*>(*con_cls);
   *con_cls = nullptr;
 }
@@ -297,11 +382,23 @@ void ConnectionNotified(void* cls, MHD_Connection* connection, void** /*socket_c
                         MHD_ConnectionNotificationCode code) {
   auto* state = static_cast<WebServer::State*>(cls);
   if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
-    state->deadlines.Closed(connection);
+    state->connections.Closed(connection);
     return;
   }
   const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-  if (info != nullptr) state->deadlines.Opened(connection, info->connect_fd);
+  if (info == nullptr) return;
+  const MHD_ConnectionInfo* peer = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  long long client = -1;
+  if (peer != nullptr && peer->client_addr != nullptr && peer->client_addr->sa_family == AF_INET) {
+    sockaddr_in peerAddress{};
+    std::memcpy(&peerAddress, peer->client_addr, sizeof peerAddress);
+    sockaddr_in ours{};
+    ours.sin_family = AF_INET;
+    ours.sin_port = htons(state->port);
+    ours.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    client = LoopbackPeerAccount(peerAddress, ours);
+  }
+  state->connections.Opened(connection, info->connect_fd, client);
 }
 
 }  // namespace
@@ -321,7 +418,9 @@ bool WebServer::Start(std::string* error) {
     return false;
   }
   m_state->token = platform::HexText(bytes, sizeof bytes, platform::HexCase::kLower);
-  m_state->deadlines.Start(m_state->options.head_seconds);
+  const unsigned strangers = std::max(1u, m_state->options.max_connections * 3 / 4);
+  m_state->connections.Start(m_state->options.head_seconds, strangers,
+                             std::max(1u, std::min(strangers, m_state->options.max_connections_per_client)));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(m_state->options.port);
@@ -333,7 +432,7 @@ bool WebServer::Start(std::string* error) {
       m_state->options.idle_seconds, MHD_OPTION_NOTIFY_COMPLETED, &RequestCompleted, m_state.get(),
       MHD_OPTION_NOTIFY_CONNECTION, &ConnectionNotified, m_state.get(), MHD_OPTION_END);
   if (m_state->daemon == nullptr) {
-    m_state->deadlines.Stop();
+    m_state->connections.Stop();
     *error = "cannot listen on 127.0.0.1 port " + std::to_string(m_state->options.port);
     m_state->token.clear();
     return false;
@@ -347,7 +446,7 @@ void WebServer::Stop() {
   if (m_state->daemon == nullptr) return;
   MHD_stop_daemon(m_state->daemon);
   m_state->daemon = nullptr;
-  m_state->deadlines.Stop();
+  m_state->connections.Stop();
 }
 
 std::uint16_t WebServer::Port() const { return m_state->port; }

@@ -322,6 +322,9 @@ MimeSetResult MimeMessage::SetRecipients(const std::vector<MimeRecipient>& recip
     if (recipient.type < 1 || recipient.type > 3 || (!held && !IsMailboxAddress(ToUtf8(recipient.address)))) {
       return MimeSetResult::kBadValue;
     }
+    // A name with a NUL cannot be held whole (the mail library's names end
+    // at one): refused, never cut.
+    if (recipient.name.find(u'\0') != std::u16string::npos) return MimeSetResult::kBadValue;
   }
   static const GMimeAddressType kTypes[] = {GMIME_ADDRESS_TYPE_TO, GMIME_ADDRESS_TYPE_CC, GMIME_ADDRESS_TYPE_BCC};
   for (LONG type = 1; type <= 3; ++type) {
@@ -381,10 +384,12 @@ void MimeMessage::SetKeywords(const std::vector<std::u16string>& keywords) {
   if (keywords == Keywords()) return;
   std::string header;
   for (const std::u16string& keyword : keywords) {
-    // A comma or a line end inside a keyword would split or end the header.
+    // A comma inside a keyword would split it: the list's separator is no
+    // keyword's character. Line ends and other control characters are kept
+    // in encoded words, which no line end of the header can come out of.
     std::u16string kept;
     for (const char16_t c : keyword) {
-      if (c != u',' && c != u'\r' && c != u'\n') kept += c;
+      if (c != u',') kept += c;
     }
     // Blanks at either end are the keyword's own: encoded words keep them
     // where a plain item would lose them to the list's folding.

@@ -323,8 +323,8 @@ bool IsOneBareAddress(std::u16string_view address) {
   for (size_t i = 0; i < domain.size(); ++i) {
     const char16_t c = domain[i];
     if (c == u'.' && domain[i + 1] == u'.') return false;
-    if (!(c >= 0x80 || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-          c == u'-' || c == u'.')) {
+    if (!(c >= 0x80 || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+          c == u'.')) {
       return false;
     }
   }
@@ -390,7 +390,8 @@ HRESULT SendToOutsideAddresses(std::u16string_view sender, const std::vector<std
     return HandOverFailed(kInvalidParameter, listed, "the sender address cannot be handed over", failure);
   }
   for (const std::u16string& recipient : recipients) {
-    if (recipient.empty() || HasControlCharacter(recipient)) {
+    std::string utf8;
+    if (recipient.empty() || HasControlCharacter(recipient) || !EncodeUtf8(recipient, utf8, true)) {
       return HandOverFailed(kInvalidParameter, listed,
                             "a recipient address is empty or holds a control character or a line break", failure);
     }

@@ -139,8 +139,8 @@ TEST_F(ReadInsideFoldersTest, ALinkOrOtherNonRegularFileInTheTakenFilesPlaceIsRe
   std::filesystem::create_symlink(m_drive + "/secret.doc", m_drive + "/Store/link.doc");
   std::filesystem::create_symlink(m_drive + "/Store/Sub/kept.doc", m_drive + "/Store/inner.doc");
   ASSERT_EQ(::mkfifo((m_drive + "/Store/pipe.doc").c_str(), 0600), 0);
-  for (const char16_t* refused : {u"C:\\Store\\link.doc", u"C:\\Store\\inner.doc", u"C:\\Store\\Sub",
-                                  u"C:\\Store\\pipe.doc"}) {
+  for (const char16_t* refused :
+       {u"C:\\Store\\link.doc", u"C:\\Store\\inner.doc", u"C:\\Store\\Sub", u"C:\\Store\\pipe.doc"}) {
     std::vector<BYTE> bytes{1};
     EXPECT_FALSE(platform::ReadWholeRegularFileNoLink(refused, 1 << 20, bytes)) << Utf8(refused);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << Utf8(refused);

@@ -334,26 +334,23 @@ TEST_F(BrowserConsoleTest, AnOversizedBodyIsRefused) {
   });
 }
 
-TEST_F(BrowserConsoleTest, ConnectionsBeyondTheBoundAreNotServed) {
-  // Idle connections up to the bound, each holding its place.
+TEST_F(BrowserConsoleTest, IdleConnectionsOfStrangersDoNotKeepTheConsoleFromAnswering) {
+  // Idle connections without the token, as any local user can open them.
   std::vector<int> held;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(m_console->Server().Port());
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  for (unsigned i = 0; i < WebServerOptions{}.max_connections; ++i) {
+  for (unsigned i = 0; i < 128; ++i) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     held.push_back(fd);
   }
-  // One more waits in the listen queue and is not served while they stay.
-  EXPECT_EQ(Request(Address("/app.css"), "GET", nullptr, {TokenHeader()}, 1500).status, 0)
-      << "a request beyond the bound was served";
+  // A request with the token is served while they stay.
+  EXPECT_EQ(Request(Address("/app.css"), "GET", nullptr, {TokenHeader()}, 1500).status, 200)
+      << "strangers' idle connections kept a request with the token from being served";
   for (const int fd : held) close(fd);
-  long served = 0;
-  for (int attempt = 0; attempt < 20 && served != 200; ++attempt) served = Get("/app.css").status;
-  EXPECT_EQ(served, 200) << "served again once the connections went";
 }
 
 TEST_F(BrowserConsoleTest, TheStateFollowsTheConsoleAndTheDialogsAndInputReachesThem) {
