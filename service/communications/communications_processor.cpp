@@ -11,6 +11,7 @@
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
 #include "platform/win32/find.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/read_whole.h"
 #include "platform/win32/threads.h"
 #include "platform/win32/waits.h"
@@ -739,8 +740,11 @@ CString CZPVOKCommunicationsProcessor::GetFolderHandled() const {
 
 BOOL CZPVOKCommunicationsProcessor::NoteRequestHandled(const CString& fileName, ULONGLONG expiryUtc, BOOL& seen) {
   seen = FALSE;
+  // The note names the request and its seal's expiry: a copy has both, a
+  // later request that drew the same name has another expiry.
+  const std::string expiry = std::to_string(expiryUtc);
   CString path;
-  if (!VOKCommunicationsJoin(GetFolderHandled(), fileName, path)) {
+  if (!VOKCommunicationsJoin(GetFolderHandled(), fileName + CString(u".") + CString::FromUtf8(expiry), path)) {
     SetLastError(ERROR_INVALID_NAME);
     return FALSE;
   }
@@ -751,10 +755,9 @@ BOOL CZPVOKCommunicationsProcessor::NoteRequestHandled(const CString& fileName, 
     seen = GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS ? TRUE : FALSE;
     return FALSE;
   }
-  const std::string text = std::to_string(expiryUtc);
   DWORD written = 0;
   const BOOL whole =
-      WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
+      WriteFile(file, expiry.data(), static_cast<DWORD>(expiry.size()), &written, nullptr) && written == expiry.size();
   const DWORD error = whole ? ERROR_SUCCESS : (GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_DISK_FULL);
   CloseHandle(file);
   if (!whole) {
@@ -776,7 +779,8 @@ ULONGLONG FileTimeOf(const FILETIME& time) {
 // A temporary file of a writer (platform's form "<name>.~<hex>.tmp"), which
 // the sweep of temporary files settles.
 bool IsTemporaryName(std::u16string_view name) {
-  return name.size() > 4 && name.substr(name.size() - 4) == u".tmp" && name.find(u".~") != std::u16string_view::npos;
+  return name.size() > 4 && name.substr(name.size() - 4) == std::u16string_view(u".tmp") &&
+         name.find(u".~") != std::u16string_view::npos;
 }
 
 // The entries of the folder that are no folders, with their last-write
@@ -802,8 +806,10 @@ std::vector<std::pair<CString, ULONGLONG>> ListFilesWithTimes(const CString& fol
 void CZPVOKCommunicationsProcessor::RemoveUnfetchedFiles() {
   m_lastUnfetched = platform::CurrentClock().MonotonicMs();
   const ULONGLONG now = platform::CurrentClock().UtcFileTime();
-  const ULONGLONG age = static_cast<ULONGLONG>(kUnfetchedFileAgeSeconds) * kUnitsPerSecond;
-  const auto old = [now, age](ULONGLONG written) { return written < now && now - written > age; };
+  const auto old = [now](ULONGLONG written) {
+    constexpr ULONGLONG kAge = static_cast<ULONGLONG>(kUnfetchedFileAgeSeconds) * kUnitsPerSecond;
+    return written < now && now - written > kAge;
+  };
   const auto removeLogged = [this](const CString& folder, const CString& name, const char16_t* what) {
     if (!platform::DeleteFileInFolder(folder.GetString(), name.view())) return;
     ErrorAddText(CString(what) + VOKCommunicationsDefused(name) + CString(u"."), VOK_CODETYPE_TEXT, 16000115);
@@ -848,17 +854,18 @@ void CZPVOKCommunicationsProcessor::RemoveUnfetchedFiles() {
   const ULONGLONG skew = static_cast<ULONGLONG>(kVOKCommunicationsClockSkewSeconds) * kUnitsPerSecond;
   const ULONGLONG longest = static_cast<ULONGLONG>(kVOKCommunicationsMaxLifeSeconds) * kUnitsPerSecond + skew;
   for (const auto& [name, written] : ListFilesWithTimes(handled)) {
-    CString path;
-    std::string bytes;
+    // The expiry is the note's name's last part.
+    const std::u16string_view text = name.view();
+    const size_t dot = text.rfind(u'.');
+    const std::u16string_view digits = dot == std::u16string_view::npos ? std::u16string_view() : text.substr(dot + 1);
     ULONGLONG expiry = 0;
-    bool readable = VOKCommunicationsJoin(handled, name, path) &&
-                    platform::ReadWholeFileBounded(path.GetString(), 20, bytes, FILE_SHARE_READ) && !bytes.empty();
-    for (const char c : bytes) {
-      if (c < '0' || c > '9' || expiry > (~0ull - 9) / 10) {
+    bool readable = !digits.empty() && digits.size() <= 19;
+    for (const char16_t c : digits) {
+      if (c < u'0' || c > u'9') {
         readable = false;
         break;
       }
-      expiry = expiry * 10 + static_cast<ULONGLONG>(c - '0');
+      expiry = expiry * 10 + static_cast<ULONGLONG>(c - u'0');
     }
     const bool past = readable ? now > expiry && now - expiry > skew : written < now && now - written > longest;
     if (past) platform::DeleteFileInFolder(handled.GetString(), name.view());

@@ -189,9 +189,11 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
   // The claim folder: "FolderIn" + "Taken\".
   CString GetFolderTaken() const;
   // The folder of the notes of requests handled: "FolderIn" + "Handled\".
-  // A note is a file of the request's file name that holds the request's
-  // expiry; it stays until that expiry (and the clock skew) is past, across
-  // restarts, so a copy of a handled request written again is refused.
+  // A note is a file named by the request's file name and its seal's expiry
+  // ("<name>.dat.<expiry>"): a copy has both, a later request that drew the
+  // same name another expiry. It stays until that expiry (and the clock
+  // skew) is past, across restarts, so a copy of a handled request written
+  // again is refused.
   CString GetFolderHandled() const;
   // Notes the request of the file name (its seal expiring at expiryUtc) as
   // handled. FALSE when it was noted before (seen set: a second copy), or

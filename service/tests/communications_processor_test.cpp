@@ -465,7 +465,13 @@ TEST_F(CommunicationsTest, ACopyOfAHandledRequestIsRefusedAcrossARestart) {
   ASSERT_TRUE(WaitFor([&] { return fs::exists(Out() / file); })) << "the request was not answered";
   fs::remove(Out() / file);
   fs::remove(Out() / (NarrowUnits(name) + ".prc"));
-  EXPECT_TRUE(fs::exists(In() / "Handled" / file)) << "the request was not noted as handled";
+  const auto noted = [&] {
+    for (const auto& entry : fs::directory_iterator(In() / "Handled")) {
+      if (entry.path().filename().string().rfind(file + ".", 0) == 0) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(noted()) << "the request was not noted as handled";
 
   WriteFile(In() / file, sealed);
   ASSERT_TRUE(WaitFor([&] { return Processor().GetRefusedCount() == 1; }));
@@ -481,7 +487,7 @@ TEST_F(CommunicationsTest, ACopyOfAHandledRequestIsRefusedAcrossARestart) {
 
   // Past the expiry and the clock skew, at the next sweep, the note goes.
   m_clock.Advance((60 + kVOKCommunicationsClockSkewSeconds + 11 * 60) * 1000ull);
-  EXPECT_TRUE(WaitFor([&] { return !fs::exists(In() / "Handled" / file); }));
+  EXPECT_TRUE(WaitFor([&] { return !noted(); }));
 }
 
 // Answers nobody fetched (their sender was killed) and files in "In" that
