@@ -845,7 +845,8 @@ void CZPVOKCommunicationsProcessor::RemoveUnfetchedFiles() {
     const size_t dot = text.rfind(u'.');
     if (dot != std::u16string_view::npos && dot > 0) {
       const CString request = CString(text.substr(0, dot)) + CString(u".dat");
-      if (exists(in, request) || exists(taken, request)) continue;  // a part of a request still there
+      // A part of a request still there (the name's own request is none).
+      if (request.CompareNoCase(name) != 0 && (exists(in, request) || exists(taken, request))) continue;
     }
     removeLogged(in, name, u"A file in the request folder that is no request was removed: ");
   }

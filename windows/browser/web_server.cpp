@@ -425,12 +425,14 @@ bool WebServer::Start(std::string* error) {
   address.sin_family = AF_INET;
   address.sin_port = htons(m_state->options.port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // poll(), not select(): a flood of connections must not take descriptors
+  // past what select() can watch.
   m_state->daemon = MHD_start_daemon(
-      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_ERROR_LOG, m_state->options.port,
-      nullptr, nullptr, &HandleRequest, m_state.get(), MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
-      MHD_OPTION_CONNECTION_LIMIT, m_state->options.max_connections, MHD_OPTION_CONNECTION_TIMEOUT,
-      m_state->options.idle_seconds, MHD_OPTION_NOTIFY_COMPLETED, &RequestCompleted, m_state.get(),
-      MHD_OPTION_NOTIFY_CONNECTION, &ConnectionNotified, m_state.get(), MHD_OPTION_END);
+      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL | MHD_USE_ERROR_LOG,
+      m_state->options.port, nullptr, nullptr, &HandleRequest, m_state.get(), MHD_OPTION_SOCK_ADDR,
+      reinterpret_cast<sockaddr*>(&address), MHD_OPTION_CONNECTION_LIMIT, m_state->options.max_connections,
+      MHD_OPTION_CONNECTION_TIMEOUT, m_state->options.idle_seconds, MHD_OPTION_NOTIFY_COMPLETED, &RequestCompleted,
+      m_state.get(), MHD_OPTION_NOTIFY_CONNECTION, &ConnectionNotified, m_state.get(), MHD_OPTION_END);
   if (m_state->daemon == nullptr) {
     m_state->connections.Stop();
     *error = "cannot listen on 127.0.0.1 port " + std::to_string(m_state->options.port);
