@@ -39,36 +39,33 @@ struct Request {
 
 }  // namespace
 
-// The local account that holds the other end of a loopback connection: the
-// owner of the socket whose local end is the peer's address and whose remote
-// end is ours, as /proc/net/tcp lists it; -1 when it cannot be told. On
-// loopback every client has the same address: the account is what tells
-// one local user's connections from another's.
-long long LoopbackPeerAccount(const sockaddr_in& peer, const sockaddr_in& ours) {
+// The local accounts that hold the other ends of the loopback connections
+// to the port, by the other end's port: the owners of the sockets whose
+// remote end is 127.0.0.1:port, as /proc/net/tcp lists them. On loopback
+// every client has the same address: the account is what tells one local
+// user's connections from another's.
+std::map<unsigned, long long> LoopbackPeerAccounts(std::uint16_t port) {
+  std::map<unsigned, long long> accounts;
   std::FILE* table = std::fopen("/proc/net/tcp", "re");
-  if (table == nullptr) return -1;
-  char wantedLocal[32];
-  char wantedRemote[32];
-  // The table's addresses: the 32-bit address as the host holds it, in hex,
-  // then the port in hex.
-  std::snprintf(wantedLocal, sizeof wantedLocal, "%08X:%04X", static_cast<unsigned>(peer.sin_addr.s_addr),
-                static_cast<unsigned>(ntohs(peer.sin_port)));
-  std::snprintf(wantedRemote, sizeof wantedRemote, "%08X:%04X", static_cast<unsigned>(ours.sin_addr.s_addr),
-                static_cast<unsigned>(ntohs(ours.sin_port)));
-  long long account = -1;
+  if (table == nullptr) return accounts;
+  // The table's addresses: the 32-bit address as the host holds it, in
+  // hex, then the port in hex.
+  char ours[32];
+  std::snprintf(ours, sizeof ours, "%08X:%04X", static_cast<unsigned>(htonl(INADDR_LOOPBACK)), port);
   char line[512];
-  while (account < 0 && std::fgets(line, sizeof line, table) != nullptr) {
+  while (std::fgets(line, sizeof line, table) != nullptr) {
     char local[64];
     char remote[64];
     unsigned long long uid = 0;
     // sl local remote st tx:rx tr:when retransmits uid ...
     if (std::sscanf(line, " %*s %63s %63s %*s %*s %*s %*s %llu", local, remote, &uid) != 3) continue;
-    if (std::strcmp(local, wantedLocal) == 0 && std::strcmp(remote, wantedRemote) == 0) {
-      account = static_cast<long long>(uid);
-    }
+    if (std::strcmp(remote, ours) != 0) continue;
+    const char* colon = std::strchr(local, ':');
+    if (colon == nullptr) continue;
+    accounts[static_cast<unsigned>(std::strtoul(colon + 1, nullptr, 16))] = static_cast<long long>(uid);
   }
   std::fclose(table);
-  return account;
+  return accounts;
 }
 
 // The server's connections, for the bounds that keep strangers from holding
@@ -98,6 +95,11 @@ class ConnectionTable {
     m_stop = false;
     m_watcher = std::thread([this] { Watch(); });
   }
+  // The server's port, once it listens.
+  void SetPort(std::uint16_t port) {
+    const CVOKLockGuard lock(m_mutex);
+    m_port = port;
+  }
   void Stop() {
     {
       const CVOKLockGuard lock(m_mutex);
@@ -107,13 +109,24 @@ class ConnectionTable {
     if (m_watcher.joinable()) m_watcher.join();
   }
   // A connection began: its first head is awaited.
-  void Opened(MHD_Connection* connection, int fd, long long client) {
+  void Opened(MHD_Connection* connection, int fd, unsigned peerPort) {
     const CVOKLockGuard lock(m_mutex);
     Entry& entry = m_entries[connection];
-    entry = Entry{fd, client, Clock::now() + m_limit, ++m_order, true, false};
+    entry = Entry{fd, peerPort, kUnknownClient, Clock::now() + m_limit, ++m_order, true, false};
     // Beyond a bound: the oldest waiting stranger of that bound goes (the
     // new connection is the youngest, so it is never the one).
     while (CountWaitingStrangers(nullptr) > m_strangers) CloseOldestWaitingStranger(nullptr);
+    // The clients are told apart only when the strangers together are more
+    // than one client may have: one read of the system's table then names
+    // them all.
+    if (CountWaitingStrangers(nullptr) <= m_strangersPerClient) return;
+    const std::map<unsigned, long long> accounts = LoopbackPeerAccounts(m_port);
+    for (auto& [other, known] : m_entries) {
+      if (known.client != kUnknownClient) continue;
+      const auto found = accounts.find(known.peerPort);
+      known.client = found != accounts.end() ? found->second : kNoClient;
+    }
+    const long long client = entry.client;
     while (CountWaitingStrangers(&client) > m_strangersPerClient) CloseOldestWaitingStranger(&client);
   }
   // A connection answered a request and waits for its next head.
@@ -142,9 +155,14 @@ class ConnectionTable {
   }
 
  private:
+  // A client not looked up yet, and one the system's table does not name.
+  static constexpr long long kUnknownClient = -2;
+  static constexpr long long kNoClient = -1;
+
   struct Entry {
     int fd = -1;
-    long long client = -1;
+    unsigned peerPort = 0;
+    long long client = kUnknownClient;
     Clock::time_point due;
     unsigned long long order = 0;
     bool waiting = false;
@@ -192,6 +210,7 @@ class ConnectionTable {
   std::map<MHD_Connection*, Entry> m_entries VOK_GUARDED_BY(m_mutex);
   unsigned long long m_order VOK_GUARDED_BY(m_mutex) = 0;
   Clock::duration m_limit{};
+  std::uint16_t m_port VOK_GUARDED_BY(m_mutex) = 0;
   size_t m_strangers = 0;
   size_t m_strangersPerClient = 0;
   bool m_stop = false;
@@ -388,17 +407,13 @@ void ConnectionNotified(void* cls, MHD_Connection* connection, void** /*socket_c
   const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
   if (info == nullptr) return;
   const MHD_ConnectionInfo* peer = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-  long long client = -1;
+  unsigned peerPort = 0;
   if (peer != nullptr && peer->client_addr != nullptr && peer->client_addr->sa_family == AF_INET) {
     sockaddr_in peerAddress{};
     std::memcpy(&peerAddress, peer->client_addr, sizeof peerAddress);
-    sockaddr_in ours{};
-    ours.sin_family = AF_INET;
-    ours.sin_port = htons(state->port);
-    ours.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    client = LoopbackPeerAccount(peerAddress, ours);
+    peerPort = ntohs(peerAddress.sin_port);
   }
-  state->connections.Opened(connection, info->connect_fd, client);
+  state->connections.Opened(connection, info->connect_fd, peerPort);
 }
 
 }  // namespace
@@ -441,6 +456,7 @@ bool WebServer::Start(std::string* error) {
   }
   const MHD_DaemonInfo* info = MHD_get_daemon_info(m_state->daemon, MHD_DAEMON_INFO_BIND_PORT);
   m_state->port = info != nullptr ? info->port : m_state->options.port;
+  m_state->connections.SetPort(m_state->port);
   return true;
 }
 

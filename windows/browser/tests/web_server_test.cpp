@@ -173,6 +173,7 @@ TEST_F(WebServerSlowClientsTest, ThePageAnswersAtOnceWhile400HalfSentConnections
       "GET /state HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_server->Port()) + "\r\nX-Slow: ";
   std::atomic<int> reconnected{0};
   std::atomic<bool> flooding{true};
+  std::atomic<bool> established{false};
   std::thread flood([&] {
     std::vector<int> fds;
     const auto open = [&] {
@@ -181,6 +182,7 @@ TEST_F(WebServerSlowClientsTest, ThePageAnswersAtOnceWhile400HalfSentConnections
       return fd;
     };
     for (int i = 0; i < 400; ++i) fds.push_back(open());
+    established = true;
     // Stops by itself after a few seconds, at the latest.
     const Clock::time_point end = Clock::now() + std::chrono::seconds(8);
     while (flooding && Clock::now() < end) {
@@ -198,7 +200,11 @@ TEST_F(WebServerSlowClientsTest, ThePageAnswersAtOnceWhile400HalfSentConnections
       if (fd >= 0) close(fd);
     }
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Once the 400 hold their places: the server takes new connections one
+  // after another, so the first request, queued behind 400 new ones, is
+  // answered once it took them.
+  while (!established) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(AskPage(std::chrono::milliseconds(5000)).rfind("HTTP/1.1 200", 0), 0u);
   for (int round = 0; round < 4; ++round) {
     const Clock::time_point asked = Clock::now();
     const std::string answer = AskPage(std::chrono::milliseconds(2000));
