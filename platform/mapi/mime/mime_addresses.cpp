@@ -89,14 +89,16 @@ bool ReadMailboxList(std::string_view raw, std::vector<std::pair<std::string, st
     if (c != '\r' && c != '\n') text += c;
   }
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  bool inGroup = false;
+  // Groups, nested as the mail library reads (and writes) them from a list
+  // that is no valid one: their names are no mailbox's.
+  int groups = 0;
   size_t i = 0;
   while (true) {
     while (i < text.size() && (blank(text[i]) || text[i] == ',')) ++i;
-    if (i >= text.size()) return !inGroup;
+    if (i >= text.size()) return groups == 0;
     if (text[i] == ';') {
-      if (!inGroup) return false;
-      inGroup = false;
+      if (groups == 0) return false;
+      --groups;
       ++i;
       continue;
     }
@@ -146,8 +148,7 @@ bool ReadMailboxList(std::string_view raw, std::vector<std::pair<std::string, st
       atoms += text.substr(start, i - start);
     }
     if (i < text.size() && text[i] == ':') {
-      if (inGroup) return false;
-      inGroup = true;  // the group's name is not a mailbox's
+      if (++groups > 8) return false;  // the group's name is not a mailbox's
       ++i;
       continue;
     }
@@ -380,8 +381,11 @@ std::vector<std::u16string> MimeMessage::Keywords() const {
   return keywords;
 }
 
-void MimeMessage::SetKeywords(const std::vector<std::u16string>& keywords) {
-  if (keywords == Keywords()) return;
+MimeSetResult MimeMessage::SetKeywords(const std::vector<std::u16string>& keywords) {
+  for (const std::u16string& keyword : keywords) {
+    if (keyword.find(u'\0') != std::u16string::npos) return MimeSetResult::kBadValue;
+  }
+  if (keywords == Keywords()) return MimeSetResult::kDone;
   std::string header;
   for (const std::u16string& keyword : keywords) {
     // A comma inside a keyword would split it: the list's separator is no
@@ -413,6 +417,7 @@ void MimeMessage::SetKeywords(const std::vector<std::u16string>& keywords) {
     SetRawHeader(GMIME_OBJECT(m_state->message), "Keywords", header);
     m_state->HeadersChanged();
   }
+  return MimeSetResult::kDone;
 }
 
 // The message state's part of this concern.

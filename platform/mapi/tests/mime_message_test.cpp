@@ -459,9 +459,9 @@ TEST(MimeMessage, LineEndsInWrittenTextsMakeNoHeaders) {
   EXPECT_EQ(saved->Keywords(), std::vector<std::u16string>{u"red\r\nBcc: evil4@example.org"});
 }
 
-// A NUL cannot stand in a name the mail library holds: a name with one is
-// refused, and the message keeps what it had; a keyword keeps it, encoded.
-TEST(MimeMessage, ANameWithANulIsRefusedAndAKeywordKeepsIt) {
+// A NUL cannot stand in a header's text: a name or a keyword with one is
+// refused, and the message keeps what it had.
+TEST(MimeMessage, ANameOrKeywordWithANulIsRefused) {
   auto message = ParseOrDie("From: Ann <ann@example.org>\nTo: bob@example.org\nSubject: a\n\nbody\n");
   ASSERT_NE(message, nullptr);
   const std::string before = message->Serialize();
@@ -469,12 +469,8 @@ TEST(MimeMessage, ANameWithANulIsRefusedAndAKeywordKeepsIt) {
             MimeSetResult::kBadValue);
   EXPECT_EQ(message->SetRecipients({{1, std::u16string(u"Bob\0Evil", 8), u"bob@example.org"}}),
             MimeSetResult::kBadValue);
+  EXPECT_EQ(message->SetKeywords({u"red", std::u16string(u"red\0blue", 8)}), MimeSetResult::kBadValue);
   EXPECT_EQ(message->Serialize(), before);
-  const std::u16string keyword(u"red\0blue", 8);
-  message->SetKeywords({keyword});
-  auto saved = ParseOrDie(message->Serialize());
-  ASSERT_NE(saved, nullptr);
-  EXPECT_EQ(saved->Keywords(), std::vector<std::u16string>{keyword});
 }
 
 TEST(MimeMessage, WrongValuesAndPropertiesMimeCannotHold) {
