@@ -743,8 +743,17 @@ BOOL CZPVOKCommunicationsProcessor::NoteRequestHandled(const CString& fileName, 
   // The note names the request and its seal's expiry: a copy has both, a
   // later request that drew the same name has another expiry.
   const std::string expiry = std::to_string(expiryUtc);
+  const CString note = fileName + CString(u".") + CString::FromUtf8(expiry);
+  const CString folder = GetFolderHandled();
+  if (folder.IsEmpty()) {
+    // A processor without folders (its requests come by e-mail alone)
+    // notes them for as long as it lives.
+    const CVOKLockGuard lock(m_answersMutex);
+    seen = m_handledInMemory.insert(std::u16string(note.view())).second ? FALSE : TRUE;
+    return seen ? FALSE : TRUE;
+  }
   CString path;
-  if (!VOKCommunicationsJoin(GetFolderHandled(), fileName + CString(u".") + CString::FromUtf8(expiry), path)) {
+  if (!VOKCommunicationsJoin(folder, note, path)) {
     SetLastError(ERROR_INVALID_NAME);
     return FALSE;
   }

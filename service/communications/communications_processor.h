@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -286,6 +287,8 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
   // they go; the threads add to it.
   CVOKLock m_answersMutex{kVOKLockLeaf, "CZPVOKCommunicationsProcessor::m_answersMutex"};
   std::vector<std::pair<CString, ULONGLONG>> m_answers VOK_GUARDED_BY(m_answersMutex);
+  // The notes of handled requests of a processor without folders.
+  std::set<std::u16string> m_handledInMemory VOK_GUARDED_BY(m_answersMutex);
   ULONGLONG m_lastReclaim = 0;    // monotonic ms of the last sweep of temporary files
   ULONGLONG m_lastUnfetched = 0;  // monotonic ms of the last RemoveUnfetchedFiles
 };
