@@ -29,11 +29,14 @@ void Split(std::string_view bytes, std::vector<std::string_view>& lines, std::st
   rest = bytes.substr(position);
 }
 
+// A Bcc or Resent-Bcc field's first line: the name, any blanks, the colon.
 bool IsBcc(std::string_view line) {
-  if (line.size() < 4) return false;
-  std::string name(line.substr(0, 4));
+  const size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return false;
+  std::string name(line.substr(0, colon));
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
   for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return name == "bcc:";
+  return name == "bcc" || name == "resent-bcc";
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "core/binary/binary.h"
 #include "core/strings/literal.h"
 #include "core/strings/text_bytes.h"
+#include "platform/win32/clock.h"
 #include "directory/classes.h"
 #include "engine/classes.h"
 #include "infoblock/classes.h"
@@ -129,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // As a request e-mail's attachment: read into a files record, whose
     // declared data block leaves no empty block behind.
     const std::string lasting =
-        VOKCommunicationsSealDocument(document, name, kVOKCommunicationsSealRequest, setup.key, ~0ull >> 4);
+        VOKCommunicationsSealDocument(document, name, kVOKCommunicationsSealRequest, setup.key,
+                                      platform::CurrentClock().UtcFileTime() + 3600 * 10000000ull);
     CZIBVOKCommunicationsInfoFileFolderReportFiles files;
     VOKCommunicationsSeal seal = VOKCommunicationsSeal::kUnreadable;
     if (VOKCommunicationsLoadSealedRecord(&files, lasting, name, kVOKCommunicationsSealRequest, setup.key, seal)) {

@@ -95,10 +95,11 @@ void CheckHeaderTexts(const std::string& bytes, const uint8_t* data, size_t size
       platform::MimeSetResult::kDone) {
     FuzzFail("recipients are refused", "MimeMessage");
   }
-  // A category is an item of a comma-separated list, blanks at its ends its own.
+  // A category is an item of a comma-separated list, blanks at its ends and
+  // line ends in it its own.
   std::u16string category;
   for (const char16_t c : text) {
-    if (c != u',' && c != u'\r' && c != u'\n') category += c;
+    if (c != u',') category += c;
   }
   message->SetKeywords({category, u"second"});
   const LONG attachment = message->CreateAttachment();

@@ -333,10 +333,12 @@ BOOL ProcessMessage(CZPVOKCommunicationsProcessorEmail* email, InboxState& state
   }
   VOKCommunicationsSeal seal = VOKCommunicationsSeal::kUnreadable;
   const std::u16string sealName = std::u16string(text) + u".dat";
+  ULONGLONG expiry = 0;
   if (!VOKCommunicationsLoadSealedRecord(record, recordData->data, sealName, kVOKCommunicationsSealRequest,
-                                         processor->GetKey(), seal)) {
+                                         processor->GetKey(), seal, &expiry)) {
     discard();
     return refuse(seal == VOKCommunicationsSeal::kExpired   ? u"expired"
+                  : seal == VOKCommunicationsSeal::kTooLong ? u"sealed to live longer than any request may"
                   : seal == VOKCommunicationsSeal::kMissing ? u"no seal"
                   : seal == VOKCommunicationsSeal::kForged  ? u"the seal does not match"
                                                             : u"unreadable");
@@ -348,6 +350,11 @@ BOOL ProcessMessage(CZPVOKCommunicationsProcessorEmail* email, InboxState& state
   if (!VOKCommunicationsSenderKnown(*processor, *record)) {
     discard();
     return refuse(u"the sender is not a known service");
+  }
+  // A request is obeyed once: a copy of one handled before is refused.
+  if (BOOL seen = FALSE; !processor->NoteRequestHandled(CString(sealName), expiry, seen)) {
+    discard();
+    return refuse(seen ? u"a copy of a request handled before" : u"it cannot be noted as handled");
   }
   // The sender and the further attachments beside the record. Names from
   // the mail are block names only, never paths.

@@ -478,6 +478,16 @@ BOOL FlushFileBuffers(HANDLE file) {
 }
 
 namespace platform {
+BOOL RestrictFileToOwnerAndGroup(HANDLE file) {
+  const std::shared_ptr<FileObject> object = FileFromHandle(file);
+  if (!object) return FALSE;
+  if (fchmod(object->fd(), 0640) != 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  return TRUE;
+}
+
 BOOL FlushFileData(HANDLE file) {
   const std::shared_ptr<FileObject> object = FileFromHandle(file);
   if (!object) return FALSE;
@@ -790,6 +800,97 @@ BOOL DeleteFileInFolder(LPCWSTR folderPath, std::u16string_view name) {
     return FALSE;
   }
   note.Removed();
+  return TRUE;
+}
+
+namespace {
+
+// The Linux path of the entry of exactly that name in the folder, with every
+// link resolved, when it is a regular file directly inside the folder
+// (itself resolved); FALSE with the last error set otherwise.
+BOOL ResolveRegularFileInFolder(LPCWSTR folderPath, std::u16string_view name, std::string& resolved) {
+  if (name.empty() || name == u"." || name == u".." ||
+      name.find_first_of(std::u16string_view(u"/\0", 2)) != std::u16string_view::npos) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  std::string folder;
+  if (!MapName(folderPath, folder)) return FALSE;
+  std::string entry;
+  if (!EncodeUtf8(std::u16string(name), entry, true)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  std::unique_ptr<char, decltype(&free)> realFolder(realpath(folder.c_str(), nullptr), &free);
+  if (realFolder == nullptr) {
+    SetLastErrorForPath(errno, folder);
+    return FALSE;
+  }
+  const std::string path = folder + "/" + entry;
+  std::unique_ptr<char, decltype(&free)> realFile(realpath(path.c_str(), nullptr), &free);
+  if (realFile == nullptr) {
+    SetLastErrorForPath(errno, path);
+    return FALSE;
+  }
+  std::string inside(realFolder.get());
+  if (inside != "/") inside.push_back('/');
+  const std::string_view file(realFile.get());
+  struct stat st;
+  if (file.size() <= inside.size() || file.substr(0, inside.size()) != inside ||
+      file.find('/', inside.size()) != std::string_view::npos || stat(realFile.get(), &st) != 0 ||
+      !S_ISREG(st.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  resolved.assign(file);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL IsRegularFileInFolder(LPCWSTR folderPath, std::u16string_view name) {
+  std::string resolved;
+  return ResolveRegularFileInFolder(folderPath, name, resolved);
+}
+
+BOOL ReadRegularFileInFolder(LPCWSTR folderPath, std::u16string_view name, size_t limit, std::string& bytes,
+                             bool& more) {
+  bytes.clear();
+  more = false;
+  std::string resolved;
+  if (!ResolveRegularFileInFolder(folderPath, name, resolved)) return FALSE;
+  // Opened without following a link (the path has none left) and looked at
+  // again once open: what is read is the regular file that was checked.
+  const int fd = open(resolved.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    SetLastErrorForPath(errno, resolved);
+    return FALSE;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      SetLastErrorForPath(errno, resolved);
+      close(fd);
+      return FALSE;
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<size_t>(got));
+    if (bytes.size() > limit) {
+      bytes.resize(limit);
+      more = true;
+      break;
+    }
+  }
+  close(fd);
   return TRUE;
 }
 

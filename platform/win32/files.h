@@ -17,6 +17,7 @@
 // ERROR_FILE_NOT_FOUND, as on Windows.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/win32/types.h"
@@ -110,6 +111,11 @@ namespace platform {
 // (its size) but not its times (fdatasync); for files appended to. FALSE
 // with the last error.
 BOOL FlushFileData(HANDLE file);
+// Opens the file to its owner (read and write) and its group (read) alone,
+// mode 0640: for files a web server serves through its group (the folder's
+// group, which a set-group-ID folder gives every file made in it). FALSE
+// with the last error.
+BOOL RestrictFileToOwnerAndGroup(HANDLE file);
 }  // namespace platform
 
 // FILE_ATTRIBUTE_DIRECTORY for a folder; for a file FILE_ATTRIBUTE_READONLY
@@ -207,6 +213,18 @@ BOOL RestrictFolderToOwner(LPCWSTR folderPath);
 // ERROR_INVALID_NAME for an empty name, "." or "..", a name with "/" or a
 // zero character; the folder's mapping error; the deletion's error.
 BOOL DeleteFileInFolder(LPCWSTR folderPath, std::u16string_view name);
+
+// TRUE when the entry of exactly that name in the folder (one entry as the
+// folder lists it, never a path: a "\" in it is part of the name) is, with
+// every link resolved, a regular file directly inside the folder. A link
+// that leads out of the folder, a folder, a device or a pipe is not.
+BOOL IsRegularFileInFolder(LPCWSTR folderPath, std::u16string_view name);
+// Reads up to `limit` bytes of such a file (more set when it holds more).
+// FALSE with the last error set: ERROR_INVALID_NAME for a name that is no
+// single entry, ERROR_ACCESS_DENIED for an entry that is no regular file
+// inside the folder, the open's or the read's error.
+BOOL ReadRegularFileInFolder(LPCWSTR folderPath, std::u16string_view name, size_t limit, std::string& bytes,
+                             bool& more);
 
 // A stamp of the file's present content: its last-write time (in
 // nanoseconds), its file number and its size mixed into one number, never 0;

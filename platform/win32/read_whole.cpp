@@ -123,6 +123,35 @@ DWORD ReadDescriptorBounded(int fd, ULONGLONG maxBytes, std::vector<BYTE>& bytes
 
 }  // namespace
 
+BOOL ReadWholeRegularFileNoLink(const std::u16string& path, ULONGLONG maxBytes, std::vector<BYTE>& bytes) {
+  bytes.clear();
+  std::string mapped;
+  if (!MapPath(path, mapped)) return FALSE;
+  // Not blocking: a pipe put in the file's place must not hold the caller.
+  const int fd = open(mapped.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) {
+    if (errno == ELOOP) {
+      SetLastError(ERROR_ACCESS_DENIED);
+    } else {
+      SetLastErrorFromErrno(errno);
+    }
+    return FALSE;
+  }
+  DWORD error = ERROR_SUCCESS;
+  struct stat facts {};
+  if (fstat(fd, &facts) != 0) {
+    error = Win32ErrorFromErrno(errno);
+  } else if (!S_ISREG(facts.st_mode)) {
+    error = ERROR_ACCESS_DENIED;
+  } else if (static_cast<ULONGLONG>(facts.st_size) > maxBytes) {
+    error = ERROR_FILE_TOO_LARGE;
+  } else {
+    error = ReadDescriptorBounded(fd, maxBytes, bytes);
+  }
+  close(fd);
+  return Answer(error, bytes);
+}
+
 BOOL ReadWholeFileInsideFolders(const std::u16string& path, const std::vector<std::u16string>& folders,
                                 ULONGLONG maxBytes, std::vector<BYTE>& bytes) {
   bytes.clear();

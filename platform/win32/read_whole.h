@@ -18,6 +18,13 @@ namespace platform {
 BOOL ReadWholeFileBounded(LPCWSTR path, ULONGLONG maxBytes, std::string& bytes, DWORD shareMode);
 BOOL ReadWholeFileBounded(LPCWSTR path, ULONGLONG maxBytes, std::vector<BYTE>& bytes, DWORD shareMode);
 
+// Reads the file at the path whole, bounded as above, only when the path's
+// last part is no symbolic link and names a regular file (a folder, a
+// device or a pipe is not): ERROR_ACCESS_DENIED for those; the open's error
+// otherwise. For files that a writer puts into a folder for this program to
+// take: a link there would make it read a file the writer chose elsewhere.
+BOOL ReadWholeRegularFileNoLink(const std::u16string& path, ULONGLONG maxBytes, std::vector<BYTE>& bytes);
+
 // Reads the file at the path whole, bounded as above, only when the file
 // that was opened lies inside one of the folders (each taken with every
 // ".", ".." and symbolic link resolved). The check is made on the open file

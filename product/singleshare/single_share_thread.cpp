@@ -55,7 +55,8 @@ BOOL ReadFileBytes(const CString& path, ULONGLONG expected, std::vector<BYTE>& b
     SetLastError(ERROR_FILE_TOO_LARGE);
     return FALSE;
   }
-  if (!platform::ReadWholeFileBounded(path.GetString(), expected, bytes, FILE_SHARE_READ)) return FALSE;
+  // A link put there in the attachment's place is refused, never followed.
+  if (!platform::ReadWholeRegularFileNoLink(std::u16string(path.view()), expected, bytes)) return FALSE;
   // Fewer bytes than expected: the file is not the one the request names.
   if (bytes.size() != expected) {
     bytes.clear();
@@ -222,7 +223,9 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
     SetLastError(ERROR_SUCCESS);
     if (!ReadFileBytes(source.GetFullPath().GetCString(), size.GetValue(), bytes)) {
       const DWORD error = GetLastError();
-      return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ErrorAddSystem(error, 0) : ErrorFail();
+      return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_ACCESS_DENIED
+                 ? ErrorAddSystem(error, 0)
+                 : ErrorFail();
     }
     if (!record->MatchesInFileBytes(bytes.data(), bytes.size())) return ErrorFail();
     source.SetContentOnDisk(FALSE);

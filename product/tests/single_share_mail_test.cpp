@@ -499,6 +499,11 @@ TEST_F(SingleShareMailTest, TheBytesCheckedAgainstTheRequestAreTheBytesStored) {
   std::vector<std::string> stored;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(m_root.Path() + "/wwwroot/SingleShare/pdf")) {
     if (entry.is_regular_file() && entry.path().filename() != "lock") {
+      // The service's and the web server's group's alone, never all users'.
+      EXPECT_EQ(entry.status().permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_read |
+                                                                                std::filesystem::perms::owner_write |
+                                                                                std::filesystem::perms::group_read)
+          << entry.path();
       std::ifstream file(entry.path(), std::ios::binary);
       stored.emplace_back((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     }

@@ -97,6 +97,9 @@ BOOL RefuseSeal(CZIBVOKCommunicationsInfo* record, const CString& path, VOKCommu
       message.append(u" carries a seal that does not match it; it was not read.");
       break;
     case VOKCommunicationsSeal::kExpired: message.append(u" has expired; it was not read."); break;
+    case VOKCommunicationsSeal::kTooLong:
+      message.append(u" is sealed to live longer than any record may; it was not read.");
+      break;
     default: message.append(u" cannot be read."); break;
   }
   record->ErrorAddText(CString(std::move(message)), VOK_CODETYPE_TEXT, 16000115);
@@ -123,9 +126,11 @@ CVOKInfoBlock* DeclareFileData(CZIBVOKCommunicationsInfo* record) {
 // from the document; any other seal than a valid one leaves the record as it
 // was, with the reason (naming `shown`) on it.
 BOOL LoadSealed(CZIBVOKCommunicationsInfo* record, std::string_view content, std::u16string_view fileName,
-                const CString& shown, int kind, const std::vector<BYTE>& key, VOKCommunicationsSeal& seal) {
+                const CString& shown, int kind, const std::vector<BYTE>& key, VOKCommunicationsSeal& seal,
+                ULONGLONG* expiryUtc) {
   std::string_view document;
-  seal = VOKCommunicationsOpenSeal(content, fileName, kind, key, platform::CurrentClock().UtcFileTime(), document);
+  seal = VOKCommunicationsOpenSeal(content, fileName, kind, key, platform::CurrentClock().UtcFileTime(), document,
+                                   expiryUtc);
   if (seal != VOKCommunicationsSeal::kValid) return RefuseSeal(record, shown, seal);
   CString text;
   std::vector<std::u16string_view> lines;
@@ -202,8 +207,9 @@ std::string VOKCommunicationsSealDocument(std::string_view document, std::u16str
 
 VOKCommunicationsSeal VOKCommunicationsOpenSeal(std::string_view content, std::u16string_view fileName, int kind,
                                                 const std::vector<BYTE>& key, ULONGLONG nowUtc,
-                                                std::string_view& document) {
+                                                std::string_view& document, ULONGLONG* expiryUtc) {
   document = std::string_view();
+  if (expiryUtc != nullptr) *expiryUtc = 0;
   const size_t at = content.rfind(kSealOpen);
   if (at == std::string_view::npos) return VOKCommunicationsSeal::kMissing;
   // The seal is the last line, exactly as the writer makes it: one line end
@@ -245,7 +251,13 @@ VOKCommunicationsSeal VOKCommunicationsOpenSeal(std::string_view content, std::u
   if (nowUtc > expiry && nowUtc - expiry > kVOKCommunicationsClockSkewSeconds * kUnitsPerSecond) {
     return VOKCommunicationsSeal::kExpired;
   }
+  // Further ahead than the longest life and the clock skew: no writer of
+  // this system seals so, and a copy of it could be replayed for ever.
+  constexpr ULONGLONG kFurthest =
+      (static_cast<ULONGLONG>(kVOKCommunicationsMaxLifeSeconds) + kVOKCommunicationsClockSkewSeconds) * kUnitsPerSecond;
+  if (expiry > nowUtc && expiry - nowUtc > kFurthest) return VOKCommunicationsSeal::kTooLong;
   document = body;
+  if (expiryUtc != nullptr) *expiryUtc = expiry;
   return VOKCommunicationsSeal::kValid;
 }
 
@@ -308,7 +320,7 @@ BOOL VOKCommunicationsWriteRecord(CZIBVOKCommunicationsInfo* record, const CStri
 }
 
 BOOL VOKCommunicationsReadRecord(CZIBVOKCommunicationsInfo* record, const CString& folder, int kind,
-                                 const std::vector<BYTE>& key, VOKCommunicationsSeal& seal) {
+                                 const std::vector<BYTE>& key, VOKCommunicationsSeal& seal, ULONGLONG* expiryUtc) {
   seal = VOKCommunicationsSeal::kUnreadable;
   if (record == nullptr) return FALSE;
   CString name;
@@ -330,7 +342,7 @@ BOOL VOKCommunicationsReadRecord(CZIBVOKCommunicationsInfo* record, const CStrin
   }
   const DWORD configId = record->GetConfigID();
   const CString senderKey = record->GetInSenderUniqueKey().GetCString();
-  if (!LoadSealed(record, content, (name + CString(u".dat")).view(), path, kind, key, seal)) return FALSE;
+  if (!LoadSealed(record, content, (name + CString(u".dat")).view(), path, kind, key, seal, expiryUtc)) return FALSE;
   // The record is the one its name gives.
   record->SetConfigID(configId);
   record->SetInSenderUniqueKey(senderKey);
@@ -347,7 +359,9 @@ BOOL VOKCommunicationsSealRecord(CZIBVOKCommunicationsInfo* record, std::u16stri
   if (!files.BuildBlockDocument(record, &document)) return record->ErrorFailFrom(&files);
   std::string bytes("\xEF\xBB\xBF");
   document.AppendTextUtf8(bytes);
-  const ULONGLONG life = lifeSeconds != 0 ? lifeSeconds : kVOKCommunicationsDefaultLifeSeconds;
+  const ULONGLONG life = lifeSeconds == 0                                 ? kVOKCommunicationsDefaultLifeSeconds
+                         : lifeSeconds > kVOKCommunicationsMaxLifeSeconds ? kVOKCommunicationsMaxLifeSeconds
+                                                                          : lifeSeconds;
   const ULONGLONG expiry = platform::CurrentClock().UtcFileTime() + life * kUnitsPerSecond;
   sealed = VOKCommunicationsSealDocument(bytes, fileName, kind, key, expiry);
   return TRUE;
@@ -355,12 +369,12 @@ BOOL VOKCommunicationsSealRecord(CZIBVOKCommunicationsInfo* record, std::u16stri
 
 BOOL VOKCommunicationsLoadSealedRecord(CZIBVOKCommunicationsInfo* record, std::string_view content,
                                        std::u16string_view fileName, int kind, const std::vector<BYTE>& key,
-                                       VOKCommunicationsSeal& seal) {
+                                       VOKCommunicationsSeal& seal, ULONGLONG* expiryUtc) {
   seal = VOKCommunicationsSeal::kUnreadable;
   if (record == nullptr) return FALSE;
   const CString shown{std::u16string(fileName)};
   if (static_cast<DWORD64>(content.size()) > kVOKXMLMaxDocumentBytes + 512) return RefuseSeal(record, shown, seal);
-  return LoadSealed(record, content, fileName, shown, kind, key, seal);
+  return LoadSealed(record, content, fileName, shown, kind, key, seal, expiryUtc);
 }
 
 void VOKCommunicationsMakeTextsLiteral(CVOKInfoBlock* block) {

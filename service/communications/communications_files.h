@@ -44,6 +44,11 @@ constexpr int kVOKCommunicationsSealResponse = 2;
 // difference between two hosts that a reader allows.
 constexpr DWORD kVOKCommunicationsDefaultLifeSeconds = 15 * 60;
 constexpr DWORD kVOKCommunicationsClockSkewSeconds = 120;
+// The longest life a record may have: a writer that asks for more seals it
+// with this one, and a reader refuses a seal whose expiry lies further ahead
+// than this and the clock difference (kTooLong), so that a sender's clock
+// far ahead cannot make a record last for ever.
+constexpr DWORD kVOKCommunicationsMaxLifeSeconds = 24 * 60 * 60;
 // Records are written whole through a rename, but not flushed to disk: a
 // record's bytes lost to a power cut are refused by its reader (its seal
 // does not hold) or never found, so the exchange ends in an error or a
@@ -56,6 +61,7 @@ enum class VOKCommunicationsSeal {
   kMissing,     // no seal at all
   kForged,      // a seal that does not match the bytes, the name or the key
   kExpired,     // a valid seal past its expiry
+  kTooLong,     // a valid seal whose expiry lies beyond the longest life
   kUnreadable,  // the file could not be read
 };
 
@@ -75,10 +81,10 @@ BOOL VOKCommunicationsParseRequestName(std::u16string_view fileName, DWORD& clas
 std::string VOKCommunicationsSealDocument(std::string_view document, std::u16string_view fileName, int kind,
                                           const std::vector<BYTE>& key, ULONGLONG expiryUtc);
 // Opens a sealed content: the document's bytes in `document` when the seal
-// holds at the time `nowUtc`.
+// holds at the time `nowUtc`, and its expiry in `expiryUtc` (when given).
 VOKCommunicationsSeal VOKCommunicationsOpenSeal(std::string_view content, std::u16string_view fileName, int kind,
                                                 const std::vector<BYTE>& key, ULONGLONG nowUtc,
-                                                std::string_view& document);
+                                                std::string_view& document, ULONGLONG* expiryUtc = nullptr);
 
 // Writes the record as "<folder><record's file name>.dat", sealed, living
 // lifeSeconds (0: the default life). With exclusive an existing file of the
@@ -88,12 +94,14 @@ BOOL VOKCommunicationsWriteRecord(CZIBVOKCommunicationsInfo* record, const CStri
 // Reads the record from "<folder><record's file name>.dat" when its seal
 // holds (seal kValid); for any other seal the record is left as it was and
 // the answer is FALSE, with the reason on the record.
+// The seal's expiry goes to `expiryUtc` (when given).
 BOOL VOKCommunicationsReadRecord(CZIBVOKCommunicationsInfo* record, const CString& folder, int kind,
-                                 const std::vector<BYTE>& key, VOKCommunicationsSeal& seal);
+                                 const std::vector<BYTE>& key, VOKCommunicationsSeal& seal,
+                                 ULONGLONG* expiryUtc = nullptr);
 
 // The record's sealed form for the file name (as the files above hold it),
-// living lifeSeconds (0: the default life); FALSE with the errors on the
-// record.
+// living lifeSeconds (0: the default life; at most the longest life); FALSE
+// with the errors on the record.
 BOOL VOKCommunicationsSealRecord(CZIBVOKCommunicationsInfo* record, std::u16string_view fileName, int kind,
                                  const std::vector<BYTE>& key, DWORD lifeSeconds, std::string& sealed);
 // Loads the record from a sealed content that came by another way than a
@@ -102,7 +110,7 @@ BOOL VOKCommunicationsSealRecord(CZIBVOKCommunicationsInfo* record, std::u16stri
 // "ConfigID" and sender key its document gives.
 BOOL VOKCommunicationsLoadSealedRecord(CZIBVOKCommunicationsInfo* record, std::string_view content,
                                        std::u16string_view fileName, int kind, const std::vector<BYTE>& key,
-                                       VOKCommunicationsSeal& seal);
+                                       VOKCommunicationsSeal& seal, ULONGLONG* expiryUtc = nullptr);
 
 // Makes every text that a read gave the record and its sub-blocks, and that
 // is not literal yet, literal: received text never expands.

@@ -10,6 +10,8 @@
 #include "platform/win32/clock_wait.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
+#include "platform/win32/find.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/read_whole.h"
 #include "platform/win32/threads.h"
 #include "platform/win32/waits.h"
@@ -332,11 +334,13 @@ BOOL CZPVOKCommunicationsProcessor::PrepareFolders() {
       return ErrorAddLastError(16000036);
     }
   }
-  CZIBVOKFileFolder taken;
-  taken.SetFullPath(GetFolderTaken());
-  if (!m_fileSystem.FolderCreate(&taken)) return ErrorFailFrom(&m_fileSystem);
-  if (!platform::RestrictFolderToOwner(taken.GetFullPath().GetCString().GetString())) {
-    return ErrorAddLastError(16000036);
+  for (const CString& path : {GetFolderTaken(), GetFolderHandled()}) {
+    CZIBVOKFileFolder folder;
+    folder.SetFullPath(path);
+    if (!m_fileSystem.FolderCreate(&folder)) return ErrorFailFrom(&m_fileSystem);
+    if (!platform::RestrictFolderToOwner(folder.GetFullPath().GetCString().GetString())) {
+      return ErrorAddLastError(16000036);
+    }
   }
   return TRUE;
 }
@@ -370,6 +374,7 @@ BOOL CZPVOKCommunicationsProcessor::RunProcess(CVOKObject* /*object*/) {
   if (notification == INVALID_HANDLE_VALUE) return ErrorAddLastError(16000115);
   m_pool.Open();
   ReclaimTemporaryFiles(TRUE);
+  RemoveUnfetchedFiles();
   if (!RecoverClaimedRequests()) LogErrorsOf(nullptr);
   if (!ScanRequestFolder()) LogErrorsOf(nullptr);
   if (!OnPeriod()) LogErrorsOf(nullptr);
@@ -386,6 +391,7 @@ BOOL CZPVOKCommunicationsProcessor::RunProcess(CVOKObject* /*object*/) {
     if (!ScanRequestFolder()) LogErrorsOf(nullptr);
     if (!ExpireRequestFiles()) LogErrorsOf(nullptr);
     ReclaimTemporaryFiles(FALSE);
+    if (platform::CurrentClock().MonotonicMs() - m_lastUnfetched >= kUnfetchedSweepMs) RemoveUnfetchedFiles();
   }
   FindCloseChangeNotification(notification);
   // The e-mail processor and the threads are asked to stop and waited for,
@@ -586,7 +592,8 @@ BOOL CZPVOKCommunicationsProcessor::ClaimRequestFile(const CString& fileName) {
 }
 
 CZPVOKCommunicationsProcessorThread* CZPVOKCommunicationsProcessor::TakeRequest(const CString& fileName,
-                                                                                const CString& folder, BOOL& read) {
+                                                                                const CString& folder, BOOL& read,
+                                                                                BOOL recovering) {
   read = FALSE;
   DWORD classId = 0;
   DWORD configId = 0;
@@ -624,7 +631,8 @@ CZPVOKCommunicationsProcessorThread* CZPVOKCommunicationsProcessor::TakeRequest(
   record->SetConfigID(configId);
   record->SetInSenderUniqueKey(senderKey);
   VOKCommunicationsSeal seal = VOKCommunicationsSeal::kUnreadable;
-  read = VOKCommunicationsReadRecord(record, folder, kVOKCommunicationsSealRequest, m_key, seal);
+  ULONGLONG expiry = 0;
+  read = VOKCommunicationsReadRecord(record, folder, kVOKCommunicationsSealRequest, m_key, seal, &expiry);
   if (seal != VOKCommunicationsSeal::kValid) {
     // The log names what was wrong with the seal; an unreadable file says
     // what its read said.
@@ -635,6 +643,10 @@ CZPVOKCommunicationsProcessorThread* CZPVOKCommunicationsProcessor::TakeRequest(
       case VOKCommunicationsSeal::kExpired:
         why = CVOKString(u"it has expired: the sender's clock may be behind this computer's");
         break;
+      case VOKCommunicationsSeal::kTooLong:
+        why = CVOKString(
+            u"it is sealed to live longer than any request may: the sender's clock may be ahead of this computer's");
+        break;
       default: record->GetErrorsText(why, FALSE, TRUE); break;
     }
     discard();
@@ -644,6 +656,17 @@ CZPVOKCommunicationsProcessorThread* CZPVOKCommunicationsProcessor::TakeRequest(
   if (!VOKCommunicationsSenderKnown(*this, *record)) {
     discard();
     RefuseRequestFile(fileName, CString(u"the sender is not a known service"), folder);
+    return nullptr;
+  }
+  // A request is obeyed once: a copy of one handled before (written into
+  // "In" again while its seal still holds) is refused. A claim an ended run
+  // left was noted by that run, and is answered as such.
+  if (BOOL seen = FALSE; !NoteRequestHandled(fileName, expiry, seen) && !(recovering && seen)) {
+    discard();
+    RefuseRequestFile(fileName,
+                      CString(seen ? u"it is a copy of a request handled before; a request is obeyed once"
+                                   : u"it cannot be noted as handled"),
+                      folder);
     return nullptr;
   }
   if (!read) {
@@ -706,6 +729,157 @@ BOOL CZPVOKCommunicationsProcessor::ScanRequestFolder() {
     // answer is delivered: nothing is deleted before the answer exists.
   }
   return TRUE;
+}
+
+CString CZPVOKCommunicationsProcessor::GetFolderHandled() const {
+  CString folder = const_cast<CZIBVOKFileFolder&>(m_folderIn).GetFullPath().GetCString();
+  if (folder.IsEmpty()) return folder;
+  PathAddTrailingBackslash(folder);
+  return folder + CString(u"Handled\\");
+}
+
+BOOL CZPVOKCommunicationsProcessor::NoteRequestHandled(const CString& fileName, ULONGLONG expiryUtc, BOOL& seen) {
+  seen = FALSE;
+  // The note names the request and its seal's expiry: a copy has both, a
+  // later request that drew the same name has another expiry.
+  const std::string expiry = std::to_string(expiryUtc);
+  const CString note = fileName + CString(u".") + CString::FromUtf8(expiry);
+  const CString folder = GetFolderHandled();
+  if (folder.IsEmpty()) {
+    // A processor without folders (its requests come by e-mail alone)
+    // notes them for as long as it lives.
+    const CVOKLockGuard lock(m_answersMutex);
+    seen = m_handledInMemory.insert(std::u16string(note.view())).second ? FALSE : TRUE;
+    return seen ? FALSE : TRUE;
+  }
+  CString path;
+  if (!VOKCommunicationsJoin(folder, note, path)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  // Made exclusively: of two copies taken at once only one makes it.
+  const HANDLE file =
+      CreateFileW(path.GetString(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    seen = GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS ? TRUE : FALSE;
+    return FALSE;
+  }
+  DWORD written = 0;
+  const BOOL whole =
+      WriteFile(file, expiry.data(), static_cast<DWORD>(expiry.size()), &written, nullptr) && written == expiry.size();
+  const DWORD error = whole ? ERROR_SUCCESS : (GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_DISK_FULL);
+  CloseHandle(file);
+  if (!whole) {
+    // A note cut short still holds the name: its age removes it.
+    SetLastError(error);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+namespace {
+
+constexpr ULONGLONG kUnitsPerSecond = 10000000ull;
+
+ULONGLONG FileTimeOf(const FILETIME& time) {
+  return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// A temporary file of a writer (platform's form "<name>.~<hex>.tmp"), which
+// the sweep of temporary files settles.
+bool IsTemporaryName(std::u16string_view name) {
+  return name.size() > 4 && name.substr(name.size() - 4) == std::u16string_view(u".tmp") &&
+         name.find(u".~") != std::u16string_view::npos;
+}
+
+// The entries of the folder that are no folders, with their last-write
+// times.
+std::vector<std::pair<CString, ULONGLONG>> ListFilesWithTimes(const CString& folder) {
+  std::vector<std::pair<CString, ULONGLONG>> files;
+  if (folder.IsEmpty()) return files;
+  CString pattern = folder;
+  PathAddTrailingBackslash(pattern);
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW((pattern + CString(u"*")).GetString(), &found);
+  if (search == INVALID_HANDLE_VALUE) return files;
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    files.emplace_back(CString(found.cFileName), FileTimeOf(found.ftLastWriteTime));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return files;
+}
+
+}  // namespace
+
+void CZPVOKCommunicationsProcessor::RemoveUnfetchedFiles() {
+  m_lastUnfetched = platform::CurrentClock().MonotonicMs();
+  const ULONGLONG now = platform::CurrentClock().UtcFileTime();
+  const auto old = [now](ULONGLONG written) {
+    constexpr ULONGLONG kAge = static_cast<ULONGLONG>(kUnfetchedFileAgeSeconds) * kUnitsPerSecond;
+    return written < now && now - written > kAge;
+  };
+  const auto removeLogged = [this](const CString& folder, const CString& name, const char16_t* what) {
+    if (!platform::DeleteFileInFolder(folder.GetString(), name.view())) return;
+    ErrorAddText(CString(what) + VOKCommunicationsDefused(name) + CString(u"."), VOK_CODETYPE_TEXT, 16000115);
+    LogErrorsOf(nullptr);
+  };
+  // Answers past their own life: their sender stopped waiting (it was
+  // killed, or gave up), and no one else reads them. What a run noted it
+  // wrote goes the same way (ExpireRequestFiles); this takes what an ended
+  // run wrote too.
+  const CString out = m_folderOut.GetFullPath().GetCString();
+  for (const auto& [name, written] : ListFilesWithTimes(out)) {
+    if (IsTemporaryName(name.view()) || !old(written)) continue;
+    removeLogged(out, name, u"An answer nobody fetched was removed from the answer folder: ");
+  }
+  // Files in "In" that are no request and belong to none (a request of that
+  // name in "In" or claimed): no scan ever takes them.
+  const CString in = m_folderIn.GetFullPath().GetCString();
+  const CString taken = GetFolderTaken();
+  const auto exists = [](const CString& folder, const CString& file) {
+    CString path;
+    return VOKCommunicationsJoin(folder, file, path) && GetFileAttributesW(path.GetString()) != INVALID_FILE_ATTRIBUTES;
+  };
+  for (const auto& [name, written] : ListFilesWithTimes(in)) {
+    if (IsTemporaryName(name.view()) || !old(written)) continue;
+    DWORD classId = 0;
+    DWORD configId = 0;
+    CString senderKey;
+    if (VOKCommunicationsParseRequestName(name.view(), classId, configId, senderKey) &&
+        IsRecordClass(ClassRegistryGetClass(classId))) {
+      continue;  // a request: the scan takes or refuses it
+    }
+    const std::u16string_view text = name.view();
+    const size_t dot = text.rfind(u'.');
+    if (dot != std::u16string_view::npos && dot > 0) {
+      const CString request = CString(text.substr(0, dot)) + CString(u".dat");
+      // A part of a request still there (the name's own request is none).
+      if (request.CompareNoCase(name) != 0 && (exists(in, request) || exists(taken, request))) continue;
+    }
+    removeLogged(in, name, u"A file in the request folder that is no request was removed: ");
+  }
+  // Notes of handled requests whose copies can no longer be obeyed.
+  const CString handled = GetFolderHandled();
+  const ULONGLONG skew = static_cast<ULONGLONG>(kVOKCommunicationsClockSkewSeconds) * kUnitsPerSecond;
+  const ULONGLONG longest = static_cast<ULONGLONG>(kVOKCommunicationsMaxLifeSeconds) * kUnitsPerSecond + skew;
+  for (const auto& [name, written] : ListFilesWithTimes(handled)) {
+    // The expiry is the note's name's last part.
+    const std::u16string_view text = name.view();
+    const size_t dot = text.rfind(u'.');
+    const std::u16string_view digits = dot == std::u16string_view::npos ? std::u16string_view() : text.substr(dot + 1);
+    ULONGLONG expiry = 0;
+    bool readable = !digits.empty() && digits.size() <= 19;
+    for (const char16_t c : digits) {
+      if (c < u'0' || c > u'9') {
+        readable = false;
+        break;
+      }
+      expiry = expiry * 10 + static_cast<ULONGLONG>(c - u'0');
+    }
+    const bool past = readable ? now > expiry && now - expiry > skew : written < now && now - written > longest;
+    if (past) platform::DeleteFileInFolder(handled.GetString(), name.view());
+  }
 }
 
 CString CZPVOKCommunicationsProcessor::GetFolderTaken() const {
@@ -834,7 +1008,7 @@ BOOL CZPVOKCommunicationsProcessor::RecoverClaimedRequests() {
         platform::ReadWholeFileBounded(ranPath.GetString(), kHandledFileMaxBytes, ranBytes, FILE_SHARE_READ) &&
         ReadHandledText(ranBytes, handledResult, handledText);
     BOOL read = FALSE;
-    CZPVOKCommunicationsProcessorThread* thread = TakeRequest(file, taken, read);
+    CZPVOKCommunicationsProcessorThread* thread = TakeRequest(file, taken, read, TRUE);
     if (thread == nullptr) continue;
     CZIBVOKCommunicationsInfo* record = thread->GetRecord();
     if (read) {

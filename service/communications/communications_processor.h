@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,7 @@
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/action_process.h"
 #include "infoblock/rules/thread_pool.h"
+#include "service/communications/communications_files.h"
 #include "service/communications/request_thread.h"
 #include "service/service_processor.h"
 #include "config/files/file_blocks.h"
@@ -187,6 +189,27 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
   DWORD GetRefusedCount() const { return m_refused.load(); }
   // The claim folder: "FolderIn" + "Taken\".
   CString GetFolderTaken() const;
+  // The folder of the notes of requests handled: "FolderIn" + "Handled\".
+  // A note is a file named by the request's file name and its seal's expiry
+  // ("<name>.dat.<expiry>"): a copy has both, a later request that drew the
+  // same name another expiry. It stays until that expiry (and the clock
+  // skew) is past, across restarts, so a copy of a handled request written
+  // again is refused.
+  CString GetFolderHandled() const;
+  // Notes the request of the file name (its seal expiring at expiryUtc) as
+  // handled. FALSE when it was noted before (seen set: a second copy), or
+  // when the note cannot be written (last error set).
+  BOOL NoteRequestHandled(const CString& fileName, ULONGLONG expiryUtc, BOOL& seen);
+  // How long a file nobody took stays in the request and answer folders: an
+  // answer past its own life, a file in "In" that is no request (its name
+  // reads as none) and no part of one. Older ones are removed, each with a
+  // log line, at the start of a run and then every ten minutes.
+  static constexpr ULONGLONG kUnfetchedSweepMs = 10 * 60 * 1000;
+  static constexpr DWORD kUnfetchedFileAgeSeconds =
+      kVOKCommunicationsDefaultLifeSeconds + kVOKCommunicationsClockSkewSeconds;
+  // Removes what nobody will fetch or read (see above) and the notes of
+  // handled requests whose expiry is past.
+  void RemoveUnfetchedFiles();
   // Delivers the sealed answer of the claimed request of the record file
   // name (without ".dat") into the answer folder, and ends the claim (see
   // above); FALSE with the last error set when the answer could not be
@@ -235,7 +258,10 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
   // refused (removed) or no thread could be made. Without `read` the
   // document could not be read and the record carries the errors as its
   // answer.
-  CZPVOKCommunicationsProcessorThread* TakeRequest(const CString& fileName, const CString& folder, BOOL& read);
+  // A request an ended run claimed (recovering) was noted as handled by
+  // that run already: it is answered, not refused as a copy.
+  CZPVOKCommunicationsProcessorThread* TakeRequest(const CString& fileName, const CString& folder, BOOL& read,
+                                                   BOOL recovering = FALSE);
   // Removes the stale temporary files of killed writers from the folders
   // (at the start, then at most every ten minutes).
   void ReclaimTemporaryFiles(BOOL now);
@@ -261,7 +287,10 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
   // they go; the threads add to it.
   CVOKLock m_answersMutex{kVOKLockLeaf, "CZPVOKCommunicationsProcessor::m_answersMutex"};
   std::vector<std::pair<CString, ULONGLONG>> m_answers VOK_GUARDED_BY(m_answersMutex);
-  ULONGLONG m_lastReclaim = 0;  // monotonic ms of the last sweep of temporary files
+  // The notes of handled requests of a processor without folders.
+  std::set<std::u16string> m_handledInMemory VOK_GUARDED_BY(m_answersMutex);
+  ULONGLONG m_lastReclaim = 0;    // monotonic ms of the last sweep of temporary files
+  ULONGLONG m_lastUnfetched = 0;  // monotonic ms of the last RemoveUnfetchedFiles
 };
 
 // TRUE when the record's sender ("InSenderUniqueKey") is a service the

@@ -251,6 +251,15 @@ const ForgedCase kForged[] = {
        return Sealed(key, CString(kSenderKey), Now() - 36000000000ull, in);
      },
      u"it has expired"},
+    {"ExpiryBeyondTheLongestLife",
+     [](const fs::path& in, const std::vector<BYTE>& key) {
+       // A sender's clock a little over a day ahead, or a seal made to
+       // last for years: either could be replayed for as long.
+       const ULONGLONG ahead =
+           (kVOKCommunicationsMaxLifeSeconds + kVOKCommunicationsClockSkewSeconds + 60) * 10000000ull;
+       return Sealed(key, CString(kSenderKey), Now() + ahead, in);
+     },
+     u"sealed to live longer than any request may"},
     {"NoSenderKey",
      [](const fs::path& in, const std::vector<BYTE>&) {
        WriteFile(in / "1300046500004711.dat", "x");
@@ -434,6 +443,85 @@ TEST_F(GatedCommunicationsTest, TheNextRunFinishesWhatAKilledRunLeftAndRunsNothi
   EXPECT_FALSE(fs::exists(taken / (written + ".answer.~00000000000000aa.tmp")));
   EXPECT_FALSE(fs::exists(In() / "1300046500009997x.dat.~2222222222222222.tmp"));
   EXPECT_TRUE(fs::exists(Out() / "1300046500009998x.dat.~1111111111111111.tmp"));
+}
+
+// A request written into "In" again after its answer (a copy taken as it
+// passed) is refused with its reason and not run again, also after the
+// receiver restarts; once its seal has expired the note of it goes.
+TEST_F(CommunicationsTest, ACopyOfAHandledRequestIsRefusedAcrossARestart) {
+  StartProcessor();
+  CZIBVOKCommunicationsInfoPing record;
+  record.SetConfigID(4713);
+  record.SetInSenderUniqueKey(CString(kSenderKey));
+  CVOKString text;
+  ASSERT_TRUE(record.SaveToText(text));
+  CString name;
+  ASSERT_TRUE(record.GetRecordFileName(name));
+  const std::string file = NarrowUnits(name) + ".dat";
+  const std::string sealed =
+      VOKCommunicationsSealDocument(text.GetCString().ToUtf8(), std::u16string(file.begin(), file.end()),
+                                    kVOKCommunicationsSealRequest, Processor().GetKey(), Now() + 600000000ull);
+  WriteFile(In() / file, sealed);
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(Out() / file); })) << "the request was not answered";
+  fs::remove(Out() / file);
+  fs::remove(Out() / (NarrowUnits(name) + ".prc"));
+  const auto noted = [&] {
+    for (const auto& entry : fs::directory_iterator(In() / "Handled")) {
+      if (entry.path().filename().string().rfind(file + ".", 0) == 0) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(noted()) << "the request was not noted as handled";
+
+  WriteFile(In() / file, sealed);
+  ASSERT_TRUE(WaitFor([&] { return Processor().GetRefusedCount() == 1; }));
+  EXPECT_TRUE(m_serviceB.Has(u"a copy of a request handled before"));
+  EXPECT_FALSE(fs::exists(In() / file));
+  EXPECT_EQ(FilesIn(Out()), 0u) << "the copy was answered";
+
+  StopProcessor();
+  StartProcessor();
+  WriteFile(In() / file, sealed);
+  ASSERT_TRUE(WaitFor([&] { return Processor().GetRefusedCount() == 1 && !fs::exists(In() / file); }));
+  EXPECT_EQ(FilesIn(Out()), 0u) << "the copy was answered after a restart";
+
+  // Past the expiry and the clock skew, at the next sweep, the note goes.
+  m_clock.Advance((60 + kVOKCommunicationsClockSkewSeconds + 11 * 60) * 1000ull);
+  EXPECT_TRUE(WaitFor([&] { return !noted(); }));
+}
+
+// Answers nobody fetched (their sender was killed) and files in "In" that
+// are no request and no part of one go by age, at the start of a run too,
+// each with a log line; young ones stay.
+TEST_F(CommunicationsTest, FilesNobodyFetchesOrReadsAreRemovedByAge) {
+  fs::create_directories(In() / "Taken");
+  fs::create_directories(Out());
+  const long long now = static_cast<long long>((Now() - 116444736000000000ull) / 10000000ull);
+  const auto plant = [&](const fs::path& path, long long age) {
+    std::ofstream(path) << "x";
+    const struct timespec times[2] = {{now - age, 0}, {now - age, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  const long long old = CZPVOKCommunicationsProcessor::kUnfetchedFileAgeSeconds + 60;
+  plant(Out() / "1300046500004801HOSTAsvc.dat", old);
+  plant(Out() / "1300046500004801HOSTAsvc.prc", old);
+  plant(Out() / "1300046500004802HOSTAsvc.dat", 60);
+  plant(In() / "notes.txt", old);
+  plant(In() / "13000059000047110x.dat", old);
+  plant(In() / "1300046500004803HOSTAsvc.att", old);
+  plant(In() / "young.txt", 60);
+
+  StartProcessor();
+  EXPECT_TRUE(
+      WaitFor([&] { return !fs::exists(In() / "notes.txt") && !fs::exists(Out() / "1300046500004801HOSTAsvc.prc"); }));
+  EXPECT_FALSE(fs::exists(Out() / "1300046500004801HOSTAsvc.dat"));
+  EXPECT_FALSE(fs::exists(In() / "13000059000047110x.dat"));
+  EXPECT_FALSE(fs::exists(In() / "1300046500004803HOSTAsvc.att"));
+  EXPECT_TRUE(fs::exists(Out() / "1300046500004802HOSTAsvc.dat"));
+  EXPECT_TRUE(fs::exists(In() / "young.txt"));
+  EXPECT_TRUE(
+      m_serviceB.Has(u"An answer nobody fetched was removed from the answer folder: 1300046500004801HOSTAsvc.dat"));
+  EXPECT_TRUE(m_serviceB.Has(u"A file in the request folder that is no request was removed: notes.txt"));
 }
 
 // A file of another class, or one whose name is no request's, is left alone.

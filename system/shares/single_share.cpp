@@ -439,6 +439,11 @@ BOOL CZAVOKFileCopySingleShare::StoreExclusive(CZIBVOKFile* source, HANDLE in, D
         error = GetLastError();
         return FALSE;
       }
+      if (!platform::RestrictFileToOwnerAndGroup(file.handle)) {
+        error = GetLastError();
+        DeleteFileW(path);
+        return FALSE;
+      }
       LARGE_INTEGER start{};
       copied = in != INVALID_HANDLE_VALUE && SetFilePointerEx(in, start, nullptr, FILE_BEGIN) &&
                CopyOpenFile(in, file.handle, size);
@@ -457,12 +462,18 @@ BOOL CZAVOKFileCopySingleShare::StoreExclusive(CZIBVOKFile* source, HANDLE in, D
       error = GetLastError();
       return FALSE;
     }
+    // Stored files are the service's and the web server's (through the
+    // share's group) alone: who else may read one is the access list's to
+    // say, which the web folder checks.
     DWORD written = 0;
-    if (data.GetSize() == 0 ||
-        WriteFile(file.handle, data.GetData(), static_cast<DWORD>(data.GetSize()), &written, nullptr)) {
+    if (!platform::RestrictFileToOwnerAndGroup(file.handle)) {
+      error = GetLastError();
+    } else if (data.GetSize() == 0 ||
+               WriteFile(file.handle, data.GetData(), static_cast<DWORD>(data.GetSize()), &written, nullptr)) {
       return TRUE;
+    } else {
+      error = GetLastError();
     }
-    error = GetLastError();
   }
   DeleteFileW(path);
   return FALSE;

@@ -523,8 +523,9 @@ bool ReadDocument(const std::u16string& path, std::size_t limit, std::string* by
   return ok;
 }
 
-// The files of the folder by name (no folders), kMaxEntries at most; false
-// when the folder cannot be listed.
+// The files of the folder by name, kMaxEntries at most: regular files
+// directly inside it after every link is resolved (no folders, no links that
+// lead out); false when the folder cannot be listed.
 bool ListFolder(const std::u16string& folder, std::vector<std::u16string>* names, bool* more) {
   std::u16string pattern = folder;
   if (!pattern.empty() && pattern.back() != u'\\') pattern.push_back(u'\\');
@@ -534,6 +535,7 @@ bool ListFolder(const std::u16string& folder, std::vector<std::u16string>* names
   if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
   do {
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    if (!platform::IsRegularFileInFolder(folder.c_str(), found.cFileName)) continue;
     names->push_back(std::u16string(found.cFileName));
   } while (FindNextFileW(search, &found));
   FindClose(search);
@@ -596,7 +598,8 @@ void ConsoleView::AppendFiles(std::string& out) {
 InputAnswer ConsoleView::ApplyFile(const std::string& action, const FormFields& input) {
   long long id = 0;
   if (!Number(input, "file", &id)) return Bad("no file");
-  std::u16string document;
+  std::u16string folder;
+  std::u16string name16;
   {
     const CVOKLockGuard lock(m_mutex);
     const auto shown = std::find_if(m_files.begin(), m_files.end(), [id](const ShownFile& f) { return f.id == id; });
@@ -610,11 +613,25 @@ InputAnswer ConsoleView::ApplyFile(const std::string& action, const FormFields& 
     if (!shown->folder || name == nullptr) return Bad("no file of a folder");
     const std::u16string wanted = platform::DecodeUtf8(*name);
     if (std::find(shown->names.begin(), shown->names.end(), wanted) == shown->names.end()) return Bad("unknown name");
-    document = shown->path;
-    if (!document.empty() && document.back() != u'\\') document.push_back(u'\\');
-    document += wanted;
+    folder = shown->path;
+    name16 = wanted;
   }
-  return Done(OpenFile(platform::ShellOpenKind::Document, document) != FALSE);
+  // The name is one entry of the folder, never read as a path ("..\x" is a
+  // file of that name), and opens only as a regular file inside it.
+  ShownFile opened;
+  opened.path = folder;
+  if (!opened.path.empty() && opened.path.back() != u'\\') opened.path.push_back(u'\\');
+  opened.path += name16;
+  std::string bytes;
+  if (!platform::ReadRegularFileInFolder(folder.c_str(), name16, kMaxFileBytes, bytes, opened.more)) {
+    return Done(false);
+  }
+  opened.text = DocumentText(bytes);
+  const CVOKLockGuard lock(m_mutex);
+  opened.id = m_nextFile++;
+  m_files.push_back(std::move(opened));
+  if (m_files.size() > kMaxFiles) m_files.erase(m_files.begin());
+  return Done(true);
 }
 
 void ConsoleView::CancelQuestions() {

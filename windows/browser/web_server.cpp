@@ -19,7 +19,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <cstring>
 #include <map>
@@ -51,19 +53,66 @@ struct Request {
 
 }  // namespace
 
-// The connections whose request head is awaited, each with the time it must
-// have come by; a watcher closes those that are late. A connection is
-// closed by shutting its socket down, which the server's thread for it sees
-// as the peer's end; the socket itself stays the server's until it reports
-// the connection closed, which takes it out of the list first.
-class HeadDeadlines {
+// The local accounts that hold the other ends of the loopback connections
+// to the port, by the other end's port: the owners of the sockets whose
+// remote end is 127.0.0.1:port, as /proc/net/tcp lists them. On loopback
+// every client has the same address: the account is what tells one local
+// user's connections from another's.
+std::map<unsigned, long long> LoopbackPeerAccounts(std::uint16_t port) {
+  std::map<unsigned, long long> accounts;
+  std::FILE* table = std::fopen("/proc/net/tcp", "re");
+  if (table == nullptr) return accounts;
+  // The table's addresses: the 32-bit address as the host holds it, in
+  // hex, then the port in hex.
+  char ours[32];
+  std::snprintf(ours, sizeof ours, "%08X:%04X", static_cast<unsigned>(htonl(INADDR_LOOPBACK)), port);
+  char line[512];
+  while (std::fgets(line, sizeof line, table) != nullptr) {
+    char local[64];
+    char remote[64];
+    unsigned long long uid = 0;
+    // sl local remote st tx:rx tr:when retransmits uid ...
+    if (std::sscanf(line, " %*s %63s %63s %*s %*s %*s %*s %llu", local, remote, &uid) != 3) continue;
+    if (std::strcmp(remote, ours) != 0) continue;
+    const char* colon = std::strchr(local, ':');
+    if (colon == nullptr) continue;
+    accounts[static_cast<unsigned>(std::strtoul(colon + 1, nullptr, 16))] = static_cast<long long>(uid);
+  }
+  std::fclose(table);
+  return accounts;
+}
+
+// The server's connections, for the bounds that keep strangers from holding
+// it. A connection is a stranger's until a request of it carried the token
+// (admitted); while a stranger's connection waits for its request head it
+// holds a place of the strangers' bound, in all and per client (the local
+// account at its other end). A new connection beyond either bound closes
+// the oldest waiting stranger's connection of that bound, never an
+// admitted one's: a client that sends its head at once (a browser, the
+// page's script) is served however many slow ones come and go, and a
+// client's slow connections only ever push out its own. Every connection
+// whose head is awaited (a stranger's or an admitted one's, between two
+// requests) is closed once the head's time is up.
+//
+// A connection is closed by shutting its socket down, which the server's
+// thread for it sees as the peer's end; the socket itself stays the
+// server's until it reports the connection closed, which takes it out of
+// the table first.
+class ConnectionTable {
  public:
   using Clock = std::chrono::steady_clock;
 
-  void Start(unsigned seconds) {
+  void Start(unsigned seconds, unsigned strangers, unsigned strangersPerClient) {
     m_limit = std::chrono::seconds(seconds);
+    m_strangers = strangers;
+    m_strangersPerClient = strangersPerClient;
     m_stop = false;
     m_watcher = std::thread([this] { Watch(); });
+  }
+  // The server's port, once it listens.
+  void SetPort(std::uint16_t port) {
+    const CVOKLockGuard lock(m_mutex);
+    m_port = port;
   }
   void Stop() {
     {
@@ -74,56 +123,110 @@ class HeadDeadlines {
     if (m_watcher.joinable()) m_watcher.join();
   }
   // A connection began: its first head is awaited.
-  void Opened(MHD_Connection* connection, int fd) {
+  void Opened(MHD_Connection* connection, int fd, unsigned peerPort) {
     const CVOKLockGuard lock(m_mutex);
-    m_known[connection] = fd;
-    m_awaited[connection] = Entry{fd, Clock::now() + m_limit};
+    Entry& entry = m_entries[connection];
+    entry = Entry{fd, peerPort, kUnknownClient, Clock::now() + m_limit, ++m_order, true, false};
+    // Beyond a bound: the oldest waiting stranger of that bound goes (the
+    // new connection is the youngest, so it is never the one).
+    while (CountWaitingStrangers(nullptr) > m_strangers) CloseOldestWaitingStranger(nullptr);
+    // The clients are told apart only when the strangers together are more
+    // than one client may have: one read of the system's table then names
+    // them all.
+    if (CountWaitingStrangers(nullptr) <= m_strangersPerClient) return;
+    const std::map<unsigned, long long> accounts = LoopbackPeerAccounts(m_port);
+    for (auto& [other, known] : m_entries) {
+      if (known.client != kUnknownClient) continue;
+      const auto found = accounts.find(known.peerPort);
+      known.client = found != accounts.end() ? found->second : kNoClient;
+    }
+    const long long client = entry.client;
+    while (CountWaitingStrangers(&client) > m_strangersPerClient) CloseOldestWaitingStranger(&client);
   }
   // A connection answered a request and waits for its next head.
   void Await(MHD_Connection* connection) {
     const CVOKLockGuard lock(m_mutex);
-    const auto found = m_known.find(connection);
-    if (found != m_known.end()) m_awaited[connection] = Entry{found->second, Clock::now() + m_limit};
+    const auto found = m_entries.find(connection);
+    if (found == m_entries.end() || found->second.closing) return;
+    found->second.waiting = true;
+    found->second.due = Clock::now() + m_limit;
   }
   // The head came.
   void Arrived(MHD_Connection* connection) {
     const CVOKLockGuard lock(m_mutex);
-    m_awaited.erase(connection);
+    const auto found = m_entries.find(connection);
+    if (found != m_entries.end()) found->second.waiting = false;
+  }
+  // A request of the connection carried the token.
+  void Admitted(MHD_Connection* connection) {
+    const CVOKLockGuard lock(m_mutex);
+    const auto found = m_entries.find(connection);
+    if (found != m_entries.end()) found->second.admitted = true;
   }
   void Closed(MHD_Connection* connection) {
     const CVOKLockGuard lock(m_mutex);
-    m_awaited.erase(connection);
-    m_known.erase(connection);
+    m_entries.erase(connection);
   }
 
  private:
+  // A client not looked up yet, and one the system's table does not name.
+  static constexpr long long kUnknownClient = -2;
+  static constexpr long long kNoClient = -1;
+
   struct Entry {
-    int fd;
+    int fd = -1;
+    unsigned peerPort = 0;
+    long long client = kUnknownClient;
     Clock::time_point due;
+    unsigned long long order = 0;
+    bool waiting = false;
+    bool admitted = false;
+    bool closing = false;
   };
+
+  size_t CountWaitingStrangers(const long long* client) const VOK_REQUIRES(m_mutex) {
+    size_t count = 0;
+    for (const auto& [connection, entry] : m_entries) {
+      if (entry.waiting && !entry.admitted && !entry.closing && (client == nullptr || entry.client == *client)) {
+        ++count;
+      }
+    }
+    return count;
+  }
+  void CloseOldestWaitingStranger(const long long* client) VOK_REQUIRES(m_mutex) {
+    Entry* oldest = nullptr;
+    for (auto& [connection, entry] : m_entries) {
+      if (!entry.waiting || entry.admitted || entry.closing || (client != nullptr && entry.client != *client)) continue;
+      if (oldest == nullptr || entry.order < oldest->order) oldest = &entry;
+    }
+    if (oldest != nullptr) Close(*oldest);
+  }
+  static void Close(Entry& entry) {
+    ::shutdown(entry.fd, SHUT_RDWR);
+    entry.closing = true;
+    entry.waiting = false;
+  }
 
   void Watch() {
     CVOKLockGuard lock(m_mutex);
     while (!m_stop) {
       m_wake.wait_for(lock, std::chrono::milliseconds(100));
       const Clock::time_point now = Clock::now();
-      for (auto it = m_awaited.begin(); it != m_awaited.end();) {
-        if (it->second.due <= now) {
-          ::shutdown(it->second.fd, SHUT_RDWR);
-          it = m_awaited.erase(it);
-        } else {
-          ++it;
-        }
+      for (auto& [connection, entry] : m_entries) {
+        if (entry.waiting && !entry.closing && entry.due <= now) Close(entry);
       }
     }
   }
 
-  // Guards the connections awaited and known and the limit. A leaf.
-  CVOKLock m_mutex{kVOKLockLeaf, "HeadDeadlines::m_mutex"};
+  // Guards the table and the limits. A leaf.
+  CVOKLock m_mutex{kVOKLockLeaf, "ConnectionTable::m_mutex"};
   std::condition_variable_any m_wake;
-  std::map<MHD_Connection*, Entry> m_awaited;
-  std::map<MHD_Connection*, int> m_known;
+  std::map<MHD_Connection*, Entry> m_entries VOK_GUARDED_BY(m_mutex);
+  unsigned long long m_order VOK_GUARDED_BY(m_mutex) = 0;
   Clock::duration m_limit{};
+  std::uint16_t m_port VOK_GUARDED_BY(m_mutex) = 0;
+  size_t m_strangers = 0;
+  size_t m_strangersPerClient = 0;
   bool m_stop = false;
   std::thread m_watcher;
 };
@@ -134,7 +237,7 @@ struct WebServer::State {
   MHD_Daemon* daemon = nullptr;
   std::uint16_t port = 0;
   std::string token;
-  HeadDeadlines deadlines;
+  ConnectionTable connections;
 
   bool TokenMatches(const char* given) const {
     if (given == nullptr || token.empty() || std::strlen(given) != token.size()) return false;
@@ -142,6 +245,23 @@ struct WebServer::State {
     unsigned char differ = 0;
     for (std::size_t i = 0; i < token.size(); ++i) differ |= static_cast<unsigned char>(given[i] ^ token[i]);
     return differ == 0;
+  }
+
+  // How many headers of the name (in any case) the request carries.
+  static int CountHeaders(MHD_Connection* connection, const char* name) {
+    struct Count {
+      const char* name;
+      int found = 0;
+    } count{name};
+    MHD_get_connection_values(
+        connection, MHD_HEADER_KIND,
+        [](void* cls, MHD_ValueKind, const char* key, const char*) -> MHD_Result {
+          auto* counted = static_cast<Count*>(cls);
+          if (key != nullptr && platform::EqualsNoCaseAsciiBytes(key, counted->name)) ++counted->found;
+          return MHD_YES;
+        },
+        &count);
+    return count.found;
   }
 
   bool HostAllowed(const char* host) const {
@@ -184,6 +304,9 @@ struct WebServer::State {
   // script sets; the page and its script and style, which the browser asks
   // for by their addresses, may carry it in the address instead.
   unsigned CheckHead(MHD_Connection* connection, std::string_view url, std::string_view method) const {
+    // One Host header, naming this server: with two, which one a check and
+    // which one a later reader takes is not sure.
+    if (CountHeaders(connection, MHD_HTTP_HEADER_HOST) != 1) return 400;
     if (!HostAllowed(MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST))) return 403;
     // Nothing is served to another site, nor to another port of this
     // computer (the same site, in a browser's eyes).
@@ -252,13 +375,14 @@ MHD_Result HandleRequest(void* cls, MHD_Connection* connection, const char* url,
   if (request == nullptr) {
     request = new Request;
     *con_cls = request;
-    state->deadlines.Arrived(connection);
+    state->connections.Arrived(connection);
   }
   if (!request->checked) {
     request->checked = true;
     const unsigned refused = state->CheckHead(connection, url, method);
     if (refused != 0) {
-      const char* why = refused == 403   ? "forbidden"
+      const char* why = refused == 400   ? "bad request"
+                        : refused == 403 ? "forbidden"
                         : refused == 404 ? "not found"
                         : refused == 405 ? "method not allowed"
                         : refused == 413 ? "request too large"
@@ -266,6 +390,7 @@ MHD_Result HandleRequest(void* cls, MHD_Connection* connection, const char* url,
                                          : "length required";
       return state->Refuse(connection, refused, why);
     }
+    state->connections.Admitted(connection);
     if (std::string_view(method) == MHD_HTTP_METHOD_POST) return MHD_YES;  // the body follows
   }
   if (*upload_data_size != 0) {
@@ -281,7 +406,7 @@ MHD_Result HandleRequest(void* cls, MHD_Connection* connection, const char* url,
 }
 
 void RequestCompleted(void* cls, MHD_Connection* connection, void** con_cls, MHD_RequestTerminationCode /*code*/) {
-  if (*con_cls != nullptr) static_cast<WebServer::State*>(cls)->deadlines.Await(connection);
+  if (*con_cls != nullptr) static_cast<WebServer::State*>(cls)->connections.Await(connection);
   delete static_cast<Request*>(*con_cls);
   *con_cls = nullptr;
 }
@@ -290,11 +415,19 @@ void ConnectionNotified(void* cls, MHD_Connection* connection, void** /*socket_c
                         MHD_ConnectionNotificationCode code) {
   auto* state = static_cast<WebServer::State*>(cls);
   if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
-    state->deadlines.Closed(connection);
+    state->connections.Closed(connection);
     return;
   }
   const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-  if (info != nullptr) state->deadlines.Opened(connection, info->connect_fd);
+  if (info == nullptr) return;
+  const MHD_ConnectionInfo* peer = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  unsigned peerPort = 0;
+  if (peer != nullptr && peer->client_addr != nullptr && peer->client_addr->sa_family == AF_INET) {
+    sockaddr_in peerAddress{};
+    std::memcpy(&peerAddress, peer->client_addr, sizeof peerAddress);
+    peerPort = ntohs(peerAddress.sin_port);
+  }
+  state->connections.Opened(connection, info->connect_fd, peerPort);
 }
 
 }  // namespace
@@ -314,25 +447,30 @@ bool WebServer::Start(std::string* error) {
     return false;
   }
   m_state->token = platform::HexText(bytes, sizeof bytes, platform::HexCase::kLower);
-  m_state->deadlines.Start(m_state->options.head_seconds);
+  const unsigned strangers = std::max(1u, m_state->options.max_connections * 3 / 4);
+  m_state->connections.Start(m_state->options.head_seconds, strangers,
+                             std::max(1u, std::min(strangers, m_state->options.max_connections_per_client)));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(m_state->options.port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // poll(), not select(): a flood of connections must not take descriptors
+  // past what select() can watch.
   m_state->daemon = MHD_start_daemon(
-      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_ERROR_LOG, m_state->options.port,
-      nullptr, nullptr, &HandleRequest, m_state.get(), MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
-      MHD_OPTION_CONNECTION_LIMIT, m_state->options.max_connections, MHD_OPTION_CONNECTION_TIMEOUT,
-      m_state->options.idle_seconds, MHD_OPTION_NOTIFY_COMPLETED, &RequestCompleted, m_state.get(),
-      MHD_OPTION_NOTIFY_CONNECTION, &ConnectionNotified, m_state.get(), MHD_OPTION_END);
+      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL | MHD_USE_ERROR_LOG,
+      m_state->options.port, nullptr, nullptr, &HandleRequest, m_state.get(), MHD_OPTION_SOCK_ADDR,
+      reinterpret_cast<sockaddr*>(&address), MHD_OPTION_CONNECTION_LIMIT, m_state->options.max_connections,
+      MHD_OPTION_CONNECTION_TIMEOUT, m_state->options.idle_seconds, MHD_OPTION_NOTIFY_COMPLETED, &RequestCompleted,
+      m_state.get(), MHD_OPTION_NOTIFY_CONNECTION, &ConnectionNotified, m_state.get(), MHD_OPTION_END);
   if (m_state->daemon == nullptr) {
-    m_state->deadlines.Stop();
+    m_state->connections.Stop();
     *error = "cannot listen on 127.0.0.1 port " + std::to_string(m_state->options.port);
     m_state->token.clear();
     return false;
   }
   const MHD_DaemonInfo* info = MHD_get_daemon_info(m_state->daemon, MHD_DAEMON_INFO_BIND_PORT);
   m_state->port = info != nullptr ? info->port : m_state->options.port;
+  m_state->connections.SetPort(m_state->port);
   return true;
 }
 
@@ -340,7 +478,7 @@ void WebServer::Stop() {
   if (m_state->daemon == nullptr) return;
   MHD_stop_daemon(m_state->daemon);
   m_state->daemon = nullptr;
-  m_state->deadlines.Stop();
+  m_state->connections.Stop();
 }
 
 std::uint16_t WebServer::Port() const { return m_state->port; }

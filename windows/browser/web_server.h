@@ -10,7 +10,9 @@
 // own origin (Origin and Sec-Fetch-Site checked), bounds request bodies,
 // connections and the time a request head may take, closes a connection
 // after a refusal, and sends a strict Content-Security-Policy with every
-// answer.
+// answer. Connections that have not brought the token yet are bounded in all
+// and per local account (WebServerOptions), the oldest waiting one making
+// room for a new one, so requests with the token are served first.
 //
 //   GET  /?token=...  the page (the token in its head for the script)
 //   GET  /app.js?token=..., /app.css?token=...
@@ -32,8 +34,16 @@ struct WebServerOptions {
   std::uint16_t port = 0;
   // The largest request body taken (a bigger one is answered 413).
   std::size_t max_body = 16 * 1024;
-  // Connections served at once; more wait in the listen queue.
-  unsigned max_connections = 64;
+  // Connections served at once; more wait in the listen queue. Of them,
+  // connections that have not yet brought a request with the token and wait
+  // for their request head take at most three quarters, and those of one
+  // client (the local account at the other end) at most
+  // max_connections_per_client: a new connection beyond either bound closes
+  // the oldest such connection of that bound, so the rest stays free for
+  // requests with the token and strangers cannot keep the page from
+  // answering.
+  unsigned max_connections = 768;
+  unsigned max_connections_per_client = 512;
   // Seconds an idle connection is kept.
   unsigned idle_seconds = 30;
   // Seconds in all for a request's head to arrive, from the connection's

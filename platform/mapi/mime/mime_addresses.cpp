@@ -89,14 +89,16 @@ bool ReadMailboxList(std::string_view raw, std::vector<std::pair<std::string, st
     if (c != '\r' && c != '\n') text += c;
   }
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  bool inGroup = false;
+  // Groups, nested as the mail library reads (and writes) them from a list
+  // that is no valid one: their names are no mailbox's.
+  int groups = 0;
   size_t i = 0;
   while (true) {
     while (i < text.size() && (blank(text[i]) || text[i] == ',')) ++i;
-    if (i >= text.size()) return !inGroup;
+    if (i >= text.size()) return groups == 0;
     if (text[i] == ';') {
-      if (!inGroup) return false;
-      inGroup = false;
+      if (groups == 0) return false;
+      --groups;
       ++i;
       continue;
     }
@@ -146,8 +148,7 @@ bool ReadMailboxList(std::string_view raw, std::vector<std::pair<std::string, st
       atoms += text.substr(start, i - start);
     }
     if (i < text.size() && text[i] == ':') {
-      if (inGroup) return false;
-      inGroup = true;  // the group's name is not a mailbox's
+      if (++groups > 8) return false;  // the group's name is not a mailbox's
       ++i;
       continue;
     }
@@ -322,6 +323,9 @@ MimeSetResult MimeMessage::SetRecipients(const std::vector<MimeRecipient>& recip
     if (recipient.type < 1 || recipient.type > 3 || (!held && !IsMailboxAddress(ToUtf8(recipient.address)))) {
       return MimeSetResult::kBadValue;
     }
+    // A name with a NUL cannot be held whole (the mail library's names end
+    // at one): refused, never cut.
+    if (recipient.name.find(u'\0') != std::u16string::npos) return MimeSetResult::kBadValue;
   }
   static const GMimeAddressType kTypes[] = {GMIME_ADDRESS_TYPE_TO, GMIME_ADDRESS_TYPE_CC, GMIME_ADDRESS_TYPE_BCC};
   for (LONG type = 1; type <= 3; ++type) {
@@ -377,14 +381,19 @@ std::vector<std::u16string> MimeMessage::Keywords() const {
   return keywords;
 }
 
-void MimeMessage::SetKeywords(const std::vector<std::u16string>& keywords) {
-  if (keywords == Keywords()) return;
+MimeSetResult MimeMessage::SetKeywords(const std::vector<std::u16string>& keywords) {
+  for (const std::u16string& keyword : keywords) {
+    if (keyword.find(u'\0') != std::u16string::npos) return MimeSetResult::kBadValue;
+  }
+  if (keywords == Keywords()) return MimeSetResult::kDone;
   std::string header;
   for (const std::u16string& keyword : keywords) {
-    // A comma or a line end inside a keyword would split or end the header.
+    // A comma inside a keyword would split it: the list's separator is no
+    // keyword's character. Line ends and other control characters are kept
+    // in encoded words, which no line end of the header can come out of.
     std::u16string kept;
     for (const char16_t c : keyword) {
-      if (c != u',' && c != u'\r' && c != u'\n') kept += c;
+      if (c != u',') kept += c;
     }
     // Blanks at either end are the keyword's own: encoded words keep them
     // where a plain item would lose them to the list's folding.
@@ -408,6 +417,7 @@ void MimeMessage::SetKeywords(const std::vector<std::u16string>& keywords) {
     SetRawHeader(GMIME_OBJECT(m_state->message), "Keywords", header);
     m_state->HeadersChanged();
   }
+  return MimeSetResult::kDone;
 }
 
 // The message state's part of this concern.

@@ -123,7 +123,9 @@ class MimeMessage {
 
   // The categories (the Keywords header, comma-separated).
   std::vector<std::u16string> Keywords() const;
-  void SetKeywords(const std::vector<std::u16string>& keywords);
+  // kBadValue (nothing changed) for a keyword with a NUL, which no header
+  // text holds; line ends and other control characters are kept, encoded.
+  MimeSetResult SetKeywords(const std::vector<std::u16string>& keywords);
 
   // The attachment numbers, in order.
   std::vector<LONG> AttachmentNumbers() const;

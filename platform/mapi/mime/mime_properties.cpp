@@ -329,6 +329,9 @@ struct MimeMessage::State::Properties {
     const bool sender = id == kSenderName || id == kSenderEmail;
     const bool name = id == kSenderName || id == kSentRepresentingName;
     if (!name && !IsMailboxAddress(text)) return MimeSetResult::kBadValue;
+    // A name with a NUL cannot be held whole (the mail library's names end
+    // at one): refused, never cut.
+    if (text.find('\0') != std::string::npos) return MimeSetResult::kBadValue;
     const bool hasSender = State::FirstMailbox(s.Addresses(GMIME_ADDRESS_TYPE_SENDER)) != nullptr;
     s.SetMailboxField(sender && hasSender ? GMIME_ADDRESS_TYPE_SENDER : GMIME_ADDRESS_TYPE_FROM, text, name);
     s.HeadersChanged();

@@ -132,8 +132,7 @@ SCODE MessageObject::SetValue(const SPropValue& value) {
   MimeProperty property;
   if (IsKeywordsId(id)) {
     if (!FromPropValue(value, &property) || PROP_TYPE(property.tag) != PT_MV_UNICODE) return MAPI_E_BAD_VALUE;
-    m_model->SetKeywords(property.texts);
-    return S_OK;
+    return m_model->SetKeywords(property.texts) == MimeSetResult::kDone ? S_OK : MAPI_E_BAD_VALUE;
   }
   if (FromPropValue(value, &property)) {
     switch (m_model->SetProperty(property)) {

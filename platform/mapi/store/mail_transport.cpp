@@ -266,14 +266,93 @@ bool IsOutsideAddress(std::u16string_view address) {
   return !IsOwnDomain(AsciiText(address.substr(at + 1)));
 }
 
-HRESULT CheckOutsideAddress(std::u16string_view address) {
-  if (address.empty()) return kInvalidParameter;
+namespace {
+
+bool HasControlCharacter(std::u16string_view address) {
   for (const char16_t c : address) {
-    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029) return kInvalidParameter;
+    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029) return true;
   }
-  std::string utf8;
-  return EncodeUtf8(address, utf8, true) ? S_OK : kInvalidParameter;
+  return false;
 }
+
+// A character of a dot-atom's atoms (letters, digits and the specials mail
+// allows there); any character beyond ASCII (an internationalised address).
+bool IsAtomCharacter(char16_t c) {
+  if (c >= 0x80) return true;
+  if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) return true;
+  return std::u16string_view(u"!#$%&'*+-/=?^_`{|}~").find(c) != std::u16string_view::npos;
+}
+
+// Atoms joined by single dots, no dot at either end.
+bool IsDotAtom(std::u16string_view text) {
+  if (text.empty() || text.front() == u'.' || text.back() == u'.') return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'.') {
+      if (text[i + 1] == u'.') return false;
+      continue;
+    }
+    if (!IsAtomCharacter(text[i])) return false;
+  }
+  return true;
+}
+
+// One bare address, local@domain: a dot-atom local part, and a domain of
+// letters, digits, hyphens and dots (or a bracketed address literal). A
+// list, a name with its address in angle brackets, a group, a quoted local
+// part or a comment is no one address: the mail transfer agent would read
+// several recipients, or others than the one meant, out of it.
+bool IsOneBareAddress(std::u16string_view address) {
+  const size_t at = address.find(u'@');
+  if (at == std::u16string_view::npos || at == 0 || at + 1 == address.size() ||
+      address.find(u'@', at + 1) != std::u16string_view::npos) {
+    return false;
+  }
+  if (!IsDotAtom(address.substr(0, at))) return false;
+  const std::u16string_view domain = address.substr(at + 1);
+  if (domain.front() == u'[') {
+    if (domain.size() < 3 || domain.back() != u']') return false;
+    for (const char16_t c : domain.substr(1, domain.size() - 2)) {
+      if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') || c == u'.' ||
+            c == u':')) {
+        return false;
+      }
+    }
+    return true;
+  }
+  if (domain.front() == u'.' || domain.back() == u'.' || domain.front() == u'-') return false;
+  for (size_t i = 0; i < domain.size(); ++i) {
+    const char16_t c = domain[i];
+    if (c == u'.' && domain[i + 1] == u'.') return false;
+    if (!(c >= 0x80 || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+          c == u'.')) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+HRESULT CheckOutsideAddress(std::u16string_view address) {
+  if (address.empty() || HasControlCharacter(address)) return kInvalidParameter;
+  std::string utf8;
+  if (!EncodeUtf8(address, utf8, true)) return kInvalidParameter;
+  return IsOneBareAddress(address) ? S_OK : kInvalidParameter;
+}
+
+namespace {
+
+// A "Bcc" or "Resent-Bcc" field's first line, in any case, with or without
+// blanks between the name and its colon.
+bool IsBccField(std::string_view line) {
+  const size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return false;
+  std::string_view name = line.substr(0, colon);
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+  return platform::EqualsNoCaseAsciiBytes(name, "bcc") || platform::EqualsNoCaseAsciiBytes(name, "resent-bcc");
+}
+
+}  // namespace
 
 std::string store::WithoutBccHeader(std::string_view bytes) {
   std::string out;
@@ -289,7 +368,7 @@ std::string store::WithoutBccHeader(std::string_view bytes) {
       return out;
     }
     const bool folded = line[0] == ' ' || line[0] == '\t';
-    if (!folded) dropping = line.size() >= 4 && platform::EqualsNoCaseAsciiBytes(line.substr(0, 4), "bcc:");
+    if (!folded) dropping = IsBccField(line);
     if (!dropping) out.append(line);
     position = next;
   }
@@ -311,9 +390,16 @@ HRESULT SendToOutsideAddresses(std::u16string_view sender, const std::vector<std
     return HandOverFailed(kInvalidParameter, listed, "the sender address cannot be handed over", failure);
   }
   for (const std::u16string& recipient : recipients) {
-    if (FAILED(CheckOutsideAddress(recipient))) {
+    std::string utf8;
+    if (recipient.empty() || HasControlCharacter(recipient) || !EncodeUtf8(recipient, utf8, true)) {
       return HandOverFailed(kInvalidParameter, listed,
                             "a recipient address is empty or holds a control character or a line break", failure);
+    }
+    if (FAILED(CheckOutsideAddress(recipient))) {
+      return HandOverFailed(kInvalidParameter, listed,
+                            "a recipient address is not one bare address (a list, a name with an address, a group "
+                            "or a comment)",
+                            failure);
     }
   }
   EncodeUtf8(sender, arguments[2], true);

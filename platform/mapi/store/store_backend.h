@@ -358,9 +358,12 @@ constexpr DWORD kDefaultSendmailTimeoutMs = 60000;
 // Whether the address is an outside address (FindMailboxOfAddress having
 // found no mailbox for it).
 bool IsOutsideAddress(std::u16string_view address);
-// S_OK for an address that can be handed over as one argument;
-// MAPI_E_INVALID_PARAMETER for an empty one, one that holds a control
-// character (a line break among them) or is no valid UTF-16.
+// S_OK for an address that can be handed over as one argument and is one
+// bare address (local@domain); MAPI_E_INVALID_PARAMETER for an empty one,
+// one that holds a control character (a line break among them), is no
+// valid UTF-16, or is a list, a name with an address, a group, a quoted
+// local part or holds a comment (the transfer agent would take more than
+// one recipient, or another one, out of it).
 HRESULT CheckOutsideAddress(std::u16string_view address);
 // Hands the message to the mail transfer agent for the recipients, with the
 // sender as the envelope's. MAPI_E_INVALID_PARAMETER (nothing started) for

@@ -453,6 +453,24 @@ TEST(MimeMessage, LineEndsInWrittenTextsMakeNoHeaders) {
   EXPECT_EQ(headers.find(u"\nBcc"), std::u16string::npos);
   EXPECT_EQ(headers.find(u"\nCc"), std::u16string::npos);
   EXPECT_NE(TextOf(*saved, kSubjectW).find(u"X-Evil: 1"), std::u16string::npos);
+  // Nothing of the texts is lost: the line ends are kept, encoded.
+  EXPECT_EQ(saved->Recipients()[0].name, u"Bob\nCc: evil3@example.org");
+  EXPECT_EQ(TextOf(*saved, kSentRepresentingNameW), u"Ann\r\nBcc: evil2@example.org");
+  EXPECT_EQ(saved->Keywords(), std::vector<std::u16string>{u"red\r\nBcc: evil4@example.org"});
+}
+
+// A NUL cannot stand in a header's text: a name or a keyword with one is
+// refused, and the message keeps what it had.
+TEST(MimeMessage, ANameOrKeywordWithANulIsRefused) {
+  auto message = ParseOrDie("From: Ann <ann@example.org>\nTo: bob@example.org\nSubject: a\n\nbody\n");
+  ASSERT_NE(message, nullptr);
+  const std::string before = message->Serialize();
+  EXPECT_EQ(message->SetProperty(Text(kSentRepresentingNameW, std::u16string(u"Ann\0Evil", 8))),
+            MimeSetResult::kBadValue);
+  EXPECT_EQ(message->SetRecipients({{1, std::u16string(u"Bob\0Evil", 8), u"bob@example.org"}}),
+            MimeSetResult::kBadValue);
+  EXPECT_EQ(message->SetKeywords({u"red", std::u16string(u"red\0blue", 8)}), MimeSetResult::kBadValue);
+  EXPECT_EQ(message->Serialize(), before);
 }
 
 TEST(MimeMessage, WrongValuesAndPropertiesMimeCannotHold) {

@@ -553,7 +553,15 @@ TEST(MimeWriting, ASendersNameReadsBackBesideAMalformedFrom) {
       u"  Gr\u00FC\u00DFe aus K\u00F6ln und \u00DCberlingen, sch\u00F6ne W\u00FCnsche und noch mehr Text  ";
   for (const char* headers :
        {"From: a@example.test\r\n", "From: a@example.test\r\nFrom: \"Lee,tance: high\r\n",
-        "From: a@example.test\r\nFrom: b@example.test\r\n", "From: a@example.test, 30 Des 2026 07:00:30 +0000\r\n"}) {
+        "From: a@example.test\r\nFrom: b@example.test\r\n", "From: a@example.test, 30 Des 2026 07:00:30 +0000\r\n",
+        "From: a@example.test, <>\r\n", "From: a@example.test, Bo <>\r\n", "From: a@example.test, \"x\"\r\n",
+        "From: a@example.test (comment)\r\n", "From: a@example.test, grp:;\r\n", "From: <a@example.test>\r\n",
+        "From: a@example.test,\r\n", "From: a@example.test, Bo <b@example.test>\r\n",
+        "From: a@example.test, grp: c@example.test;\r\n", "From: a@example.test\r\n\tx\r\n",
+        "From: a@example.test;\r\n", "From: a@example.test, ,\r\n", "From: a@example.test, b\r\n",
+        "From: a@example.test, =?utf-8?q?x?= <>\r\n",
+        "From: Ann Leele.org by mail.example.org; Tue, 15 Dec 20200:706: 30 +0000\r\n"
+        "From: \"Lee, Ann\" <a@example.test>\r\n"}) {
     SCOPED_TRACE(headers);
     std::unique_ptr<MimeMessage> message = MimeMessage::Parse(std::string(headers) + "Subject: s\r\n\r\nbody\r\n");
     ASSERT_NE(message, nullptr);

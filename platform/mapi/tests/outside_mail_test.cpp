@@ -184,6 +184,74 @@ TEST_F(OutsideMailTest, AnAddressThatCouldBeMoreThanOneArgumentOrLineIsRefusedBe
   }
 }
 
+// sendmail reads a list, a name with its address or a group out of one
+// argument and sends to each address in it: only one bare address passes.
+TEST_F(OutsideMailTest, AnAddressThatNamesMoreThanOneRecipientIsRefusedBeforeAnythingRuns) {
+  const std::string program = FakeSendmail("sendmail", "exit 0\n");
+  ASSERT_TRUE(private_smtp::SetSendmailProgram(program));
+  const std::u16string refused[] = {
+      u"a@example.org, b@example.net",
+      u"a@example.org,b@example.net",
+      u"a@example.org;b@example.net",
+      u"a@example.org b@example.net",
+      u"Carol <carol@example.org>",
+      u"<carol@example.org>",
+      u"friends: a@example.org, b@example.net;",
+      u"\"a@x\"@example.org",
+      u"carol@example.org (b@example.net)",
+      u"carol@@example.org",
+      u"carol",
+      u"@example.org",
+      u"carol@",
+      u".carol@example.org",
+      u"ca..rol@example.org",
+      u"carol@example..org",
+      u"carol@[1.2.3.4",
+  };
+  for (const std::u16string& address : refused) {
+    SCOPED_TRACE(std::string(address.begin(), address.end()));
+    EXPECT_EQ(CheckOutsideAddress(address), MAPI_E_INVALID_PARAMETER);
+    testing::internal::CaptureStderr();
+    std::string failure;
+    EXPECT_EQ(SendToOutsideAddresses(kSender, {u"carol@example.org", address}, kMessage, &failure),
+              MAPI_E_INVALID_PARAMETER);
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(failure.find("not one bare address"), std::string::npos) << failure;
+    EXPECT_FALSE(std::filesystem::exists(program + ".args"));
+  }
+  for (const std::u16string address :
+       {u"carol@example.org", u"first.last@sub.example.org", u"x_y=z@[192.0.2.1]", u"c@MAIL01", u"a/b@example.org"}) {
+    EXPECT_EQ(CheckOutsideAddress(address), S_OK);
+  }
+}
+
+// Every form of a Bcc field goes: blanks before the colon, any case, and the
+// Resent-Bcc field, each with its folded lines; fields only like it stay.
+TEST_F(OutsideMailTest, EveryBccFieldIsLeftOutOfTheHandedBytes) {
+  const std::string program = FakeSendmail("sendmail", "exit 0\n");
+  ASSERT_TRUE(private_smtp::SetSendmailProgram(program));
+  const std::string message =
+      "From: user001@MAIL01\n"
+      "Bcc : one@example.org\n"
+      "BCC\t: two@example.org,\n"
+      " three@example.org\n"
+      "Resent-Bcc: four@example.org\n"
+      "resent-bcc : five@example.org\n"
+      "X-Bcc-Note: kept\n"
+      "Bccx: kept too\n"
+      "Subject: s\n"
+      "\n"
+      "Bcc : body stays\n";
+  ASSERT_EQ(SendToOutsideAddresses(kSender, {u"carol@example.org"}, message), S_OK);
+  EXPECT_EQ(ReadFile(program + ".in"),
+            "From: user001@MAIL01\n"
+            "X-Bcc-Note: kept\n"
+            "Bccx: kept too\n"
+            "Subject: s\n"
+            "\n"
+            "Bcc : body stays\n");
+}
+
 // Debian's msmtp, as sendmail(8), hands the message to a private SMTP server
 // on loopback: the envelope is the sender and the recipients, and the bytes
 // arrive as they were sent, but for the line ends SMTP gives every line and

@@ -132,6 +132,29 @@ TEST_F(ReadInsideFoldersTest, ReadsOnlyARegularFileThatLiesInsideAFolder) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_TOO_LARGE);
 }
 
+// A file a writer puts into a folder for the program to take is read only
+// as the regular file it is: a link in its place (to a file outside or
+// inside), a folder or a pipe is refused as access denied.
+TEST_F(ReadInsideFoldersTest, ALinkOrOtherNonRegularFileInTheTakenFilesPlaceIsRefused) {
+  std::filesystem::create_symlink(m_drive + "/secret.doc", m_drive + "/Store/link.doc");
+  std::filesystem::create_symlink(m_drive + "/Store/Sub/kept.doc", m_drive + "/Store/inner.doc");
+  ASSERT_EQ(::mkfifo((m_drive + "/Store/pipe.doc").c_str(), 0600), 0);
+  for (const char16_t* refused :
+       {u"C:\\Store\\link.doc", u"C:\\Store\\inner.doc", u"C:\\Store\\Sub", u"C:\\Store\\pipe.doc"}) {
+    std::vector<BYTE> bytes{1};
+    EXPECT_FALSE(platform::ReadWholeRegularFileNoLink(refused, 1 << 20, bytes)) << Utf8(refused);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << Utf8(refused);
+    EXPECT_TRUE(bytes.empty());
+  }
+  std::vector<BYTE> bytes;
+  ASSERT_TRUE(platform::ReadWholeRegularFileNoLink(u"C:\\Store\\Sub\\kept.doc", 1 << 20, bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "kept bytes");
+  EXPECT_FALSE(platform::ReadWholeRegularFileNoLink(u"C:\\Store\\missing.doc", 1 << 20, bytes));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(platform::ReadWholeRegularFileNoLink(u"C:\\Store\\Sub\\kept.doc", 4, bytes));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_TOO_LARGE);
+}
+
 // The path is swapped between a link to a file inside and one to a file
 // outside while it is read again and again: what is read is always the file
 // the check was made on, never the outside one.

@@ -334,26 +334,23 @@ TEST_F(BrowserConsoleTest, AnOversizedBodyIsRefused) {
   });
 }
 
-TEST_F(BrowserConsoleTest, ConnectionsBeyondTheBoundAreNotServed) {
-  // Idle connections up to the bound, each holding its place.
+TEST_F(BrowserConsoleTest, IdleConnectionsOfStrangersDoNotKeepTheConsoleFromAnswering) {
+  // Idle connections without the token, as any local user can open them.
   std::vector<int> held;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(m_console->Server().Port());
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  for (unsigned i = 0; i < WebServerOptions{}.max_connections; ++i) {
+  for (unsigned i = 0; i < 128; ++i) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     held.push_back(fd);
   }
-  // One more waits in the listen queue and is not served while they stay.
-  EXPECT_EQ(Request(Address("/app.css"), "GET", nullptr, {TokenHeader()}, 1500).status, 0)
-      << "a request beyond the bound was served";
+  // A request with the token is served while they stay.
+  EXPECT_EQ(Request(Address("/app.css"), "GET", nullptr, {TokenHeader()}, 1500).status, 200)
+      << "strangers' idle connections kept a request with the token from being served";
   for (const int fd : held) close(fd);
-  long served = 0;
-  for (int attempt = 0; attempt < 20 && served != 200; ++attempt) served = Get("/app.css").status;
-  EXPECT_EQ(served, 200) << "served again once the connections went";
 }
 
 TEST_F(BrowserConsoleTest, TheStateFollowsTheConsoleAndTheDialogsAndInputReachesThem) {
@@ -564,6 +561,44 @@ TEST_F(BrowserConsoleTest, DocumentsAndFoldersTheSystemOpensShowReadOnly) {
     EXPECT_EQ(Post("do=file-close&file=" + std::to_string(document)).body, "{\"ok\":true}");
     EXPECT_EQ(State().find("run 1.htm\",\"folder\":false"), std::string::npos) << "closed";
     EXPECT_EQ(Post("do=file-close&file=" + std::to_string(document)).status, 400) << "closed already";
+  });
+}
+
+// The folder window lists and opens only regular files inside its folder
+// once links are resolved; a listed name is one entry, never a path.
+TEST_F(BrowserConsoleTest, AFolderWindowShowsOnlyRegularFilesInsideItsFolder) {
+  platform::ScopedMachineRoot root;
+  const std::filesystem::path drive = std::filesystem::path(root.Path()) / "drive_c";
+  const std::filesystem::path logs = drive / "Logs" / "Text";
+  std::filesystem::create_directories(logs);
+  std::ofstream(drive / "secret.txt") << "not in the folder";
+  std::ofstream(drive / "Logs" / "x") << "two up";
+  std::ofstream(logs / "run.txt") << "the run";
+  std::ofstream(logs / "..\\..\\x") << "a name like a path";
+  std::filesystem::create_symlink(drive / "secret.txt", logs / "out.txt");
+  std::filesystem::create_symlink("/etc/passwd", logs / "passwd");
+  std::filesystem::create_symlink("run.txt", logs / "same.txt");
+  std::filesystem::create_symlink(drive / "Logs", logs / "up");
+  Drive([&] {
+    BOOL opened = FALSE;
+    ASSERT_TRUE(platform::OpenInProgram(platform::ShellOpenKind::Folder, u"C:\\Logs\\Text", &opened));
+    EXPECT_TRUE(opened);
+    std::string state = State();
+    const long long folder = Find(state, "\"id\":(\\d+),\"path\":\"C:\\\\\\\\Logs\\\\\\\\Text\",\"folder\":true");
+    ASSERT_GT(folder, 0) << state;
+    EXPECT_NE(state.find("\"names\":[\"..\\\\..\\\\x\",\"run.txt\",\"same.txt\"]"), std::string::npos) << state;
+    const std::string open = "do=file-open&file=" + std::to_string(folder) + "&name=";
+    for (const char* refused : {"out.txt", "passwd", "up", "..%5Csecret.txt"}) {
+      EXPECT_EQ(Post(open + refused).status, 400) << refused;
+    }
+    EXPECT_EQ(Post(open + "..%5C..%5Cx").body, "{\"ok\":true}");
+    EXPECT_EQ(Post(open + "same.txt").body, "{\"ok\":true}");
+    state = State();
+    EXPECT_NE(state.find("\"text\":\"a name like a path\""), std::string::npos) << state;
+    EXPECT_NE(state.find("\"text\":\"the run\""), std::string::npos) << state;
+    EXPECT_EQ(state.find("two up"), std::string::npos) << state;
+    EXPECT_EQ(state.find("not in the folder"), std::string::npos) << state;
+    EXPECT_EQ(state.find("root:"), std::string::npos) << state;
   });
 }
 

@@ -164,4 +164,107 @@ TEST_F(WebServerSlowClientsTest, AHeadSentSlowerThanItsTimeIsClosedHoweverOftenA
   EXPECT_EQ(AskPage(std::chrono::milliseconds(1000)).rfind("HTTP/1.1 200", 0), 0u);
 }
 
+// Any local user can open connections and send half a request head, and
+// open a new one as soon as one is closed: 400 of them still leave the page
+// answering at once, and a request with the token never waits for them.
+TEST_F(WebServerSlowClientsTest, ThePageAnswersAtOnceWhile400HalfSentConnectionsReconnect) {
+  Start(WebServerOptions{});
+  const std::string half =
+      "GET /state HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_server->Port()) + "\r\nX-Slow: ";
+  std::atomic<int> reconnected{0};
+  std::atomic<bool> flooding{true};
+  std::atomic<bool> established{false};
+  std::thread flood([&] {
+    std::vector<int> fds;
+    const auto open = [&] {
+      const int fd = Connect(m_server->Port());
+      if (fd >= 0) send(fd, half.data(), half.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      return fd;
+    };
+    for (int i = 0; i < 400; ++i) fds.push_back(open());
+    established = true;
+    // Stops by itself after a few seconds, at the latest.
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(8);
+    while (flooding && Clock::now() < end) {
+      std::vector<pollfd> watched;
+      for (const int fd : fds) watched.push_back(pollfd{fd, POLLIN, 0});
+      if (poll(watched.data(), watched.size(), 20) <= 0) continue;
+      for (size_t i = 0; i < watched.size(); ++i) {
+        if (watched[i].fd >= 0 && (watched[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        if (fds[i] >= 0) close(fds[i]);
+        fds[i] = open();
+        ++reconnected;
+      }
+    }
+    for (const int fd : fds) {
+      if (fd >= 0) close(fd);
+    }
+  });
+  // Once the 400 hold their places: the server takes new connections one
+  // after another, so the first request, queued behind 400 new ones, is
+  // answered once it took them.
+  while (!established) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(AskPage(std::chrono::milliseconds(5000)).rfind("HTTP/1.1 200", 0), 0u);
+  for (int round = 0; round < 4; ++round) {
+    const Clock::time_point asked = Clock::now();
+    const std::string answer = AskPage(std::chrono::milliseconds(2000));
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+    EXPECT_LT(Clock::now() - asked, std::chrono::milliseconds(1000)) << "round " << round;
+  }
+  flooding = false;
+  flood.join();
+}
+
+// Strangers' connections beyond their bound push out the oldest of them
+// (never one that brought the token), so a new client is served.
+TEST_F(WebServerSlowClientsTest, NewConnectionsBeyondTheStrangersBoundCloseTheOldestWaitingOne) {
+  WebServerOptions options;
+  options.max_connections = 16;  // 12 waiting strangers at most
+  options.max_connections_per_client = 16;
+  Start(options);
+  std::vector<int> held;
+  for (int i = 0; i < 12; ++i) {
+    held.push_back(Connect(m_server->Port()));
+    ASSERT_GE(held.back(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  m_slow = held;
+  // The thirteenth connection closes the first.
+  const int extra = Connect(m_server->Port());
+  ASSERT_GE(extra, 0);
+  m_slow.push_back(extra);
+  bool closed = false;
+  ReadUntilClosed(held.front(), std::chrono::milliseconds(1500), &closed);
+  EXPECT_TRUE(closed) << "the oldest waiting connection was kept";
+  closed = false;
+  ReadUntilClosed(held.back(), std::chrono::milliseconds(50), &closed);
+  EXPECT_FALSE(closed) << "a younger connection was closed";
+  EXPECT_EQ(AskPage(std::chrono::milliseconds(1000)).rfind("HTTP/1.1 200", 0), 0u);
+}
+
+// A request with two Host headers is refused, whichever of them names the
+// server and in whichever case; one Host header is served.
+TEST_F(WebServerSlowClientsTest, ARequestWithTwoHostHeadersIsRefused) {
+  Start(WebServerOptions{});
+  const std::string port = std::to_string(m_server->Port());
+  const std::string token = m_server->Token();
+  const std::string heads[] = {
+      "Host: 127.0.0.1:" + port + "\r\nHost: evil.example:" + port + "\r\n",
+      "Host: evil.example:" + port + "\r\nHost: 127.0.0.1:" + port + "\r\n",
+      "Host: 127.0.0.1:" + port + "\r\nhost: 127.0.0.1:" + port + "\r\n",
+  };
+  for (const std::string& hosts : heads) {
+    SCOPED_TRACE(hosts);
+    const int fd = Connect(m_server->Port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(SendAll(fd, "GET /state HTTP/1.1\r\n" + hosts + "X-Console-Token: " + token + "\r\n\r\n"));
+    bool closed = false;
+    const std::string answer = ReadUntilClosed(fd, std::chrono::milliseconds(2000), &closed);
+    close(fd);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 400", 0), 0u) << answer;
+    EXPECT_TRUE(closed);
+  }
+  EXPECT_EQ(AskPage(std::chrono::milliseconds(1000)).rfind("HTTP/1.1 200", 0), 0u);
+}
+
 }  // namespace
