@@ -10,6 +10,7 @@
 
 #include "apps/program.h"
 #include "product/services/service_kinds.h"
+#include "product/singleshare/single_share_servers.h"
 
 namespace {
 

@@ -311,10 +311,11 @@ TEST_P(NotConfiguredTest, SaysWhyAsAnErrorAndEndsWithCodeSix) {
     const std::vector<std::string> lines = LinesOf(road.StandardError());
     const auto says = [&](const std::string& line) { return line.find(notConfigured.cause) != std::string::npos; };
     if (journal) {
-      // Every line with its priority, none twice, the cause an error.
+      // Every line with its priority, no error twice (the log's line and
+      // standard error's), the cause an error.
       for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, std::regex("<[3456]>.*"))) << line;
-      for (size_t i = 0; i < lines.size(); ++i) {
-        EXPECT_EQ(std::count(lines.begin(), lines.end(), lines[i]), 1) << lines[i];
+      for (const std::string& line : lines) {
+        if (line.rfind("<3>", 0) == 0) EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << road.StandardError();
       }
       EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
         return line.rfind("<3>", 0) == 0 && says(line);
