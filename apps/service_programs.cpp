@@ -15,10 +15,10 @@
 namespace {
 
 struct ServiceProgram {
-  const char* fileName;           // the name it is started by
+  const char* fileName;             // the name it is started by
   const CRuntimeClass* blockClass;  // the service block it runs
-  const char16_t* displayName;    // in the service's record of a new machine root
-  const char* summary;            // what --help says it is
+  const char16_t* displayName;      // in the service's record of a new machine root
+  const char* summary;              // what --help says it is
 };
 
 const ServiceProgram kServicePrograms[] = {
@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
   }
   if (program == nullptr) {
     std::string names;
-    for (const ServiceProgram& known : kServicePrograms) names += std::string(names.empty() ? "" : ", ") + known.fileName;
+    for (const ServiceProgram& known : kServicePrograms)
+      names += std::string(names.empty() ? "" : ", ") + known.fileName;
     std::fprintf(stderr, "%s: this program runs as the service program it is named after: %s\n",
                  argc > 0 ? argv[0] : "?", names.c_str());
     return 2;
