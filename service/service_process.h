@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/containers/array_ptr.h"
+#include "core/seams.h"
 #include "infoblock/rules/action_process.h"
 #include "system/files/event_log_files.h"
 #include "config/filesystem/file_system.h"
