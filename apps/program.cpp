@@ -33,11 +33,18 @@ constexpr VOKClassRecordList kLibraries[] = {
     &DirectoryClassRecords, &MapiClassRecords,   &MapiActionsClassRecords, &ProductClassRecords,
 };
 
-std::string ProgramPath() {
+// The program's path as it was started: the named program (a link to the
+// one program file) in the program file's folder; the program file itself
+// without a name.
+std::string ProgramPath(const char* program) {
   char16_t buffer[4096];
   const DWORD length = GetModuleFileNameW(nullptr, buffer, 4096);
   std::string path;
   if (length > 0) platform::EncodeUtf8(std::u16string_view(buffer, length), path, false);
+  if (program != nullptr && *program != '\0') {
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos) path = path.substr(0, slash + 1) + program;
+  }
   return path;
 }
 
@@ -93,7 +100,7 @@ void VOKStartProgramLibraries() {
   platform::RegisterAdsiModule();
 }
 
-int VOKRunServiceProgram(CVOKService& service, const CString& displayName) {
+int VOKRunServiceProgram(CVOKService& service, const CString& displayName, const char* program) {
   VOKStartProgramLibraries();
 
   // Without "Service.dat" the service host ends the program without a trace;
@@ -104,7 +111,7 @@ int VOKRunServiceProgram(CVOKService& service, const CString& displayName) {
     VOKMachineLayout layout;
     layout.serviceName = name;
     layout.displayName = displayName;
-    layout.programPath = ProgramPath();
+    layout.programPath = ProgramPath(program);
     if (!VOKLayOutMachineRootIfMissing(layout)) return 1;
     if (!MachineDatabaseReadable(name)) return 1;
   }
@@ -120,5 +127,5 @@ int VOKRunServiceProgram(CVOKService& service, const CString& displayName) {
 int VOKServiceProgramMain(int argc, char** argv, const char* program, const char* summary, CVOKService& service,
                           const CString& displayName) {
   const int answered = VOKProgramArguments(argc, argv, VOKServiceProgramDescription(program, summary));
-  return answered >= 0 ? answered : VOKRunServiceProgram(service, displayName);
+  return answered >= 0 ? answered : VOKRunServiceProgram(service, displayName, program);
 }

@@ -19,8 +19,9 @@ void VOKStartProgramLibraries();
 // program) and answers its exit code. The display name goes into the
 // service's record of a new machine root. A service that stopped with
 // children still running ends the process here, without destroying what
-// they use.
-int VOKRunServiceProgram(CVOKService& service, const CString& displayName);
+// they use. The program's file name (null: the program file's own) makes
+// the program path of that record.
+int VOKRunServiceProgram(CVOKService& service, const CString& displayName, const char* program = nullptr);
 
 // The main function of a service program: answers --help, --version and an
 // unknown argument (program_arguments.h) with the program's file name and

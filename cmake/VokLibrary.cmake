@@ -120,7 +120,7 @@ function(vok_add_library name)
   endif()
 
   file(GLOB test_sources CONFIGURE_DEPENDS ${source_dir}/tests/*.cpp)
-  if(test_sources AND EXISTS ${source_dir}/tests/CMakeLists.txt)
+  if(VOK_TESTS AND test_sources AND EXISTS ${source_dir}/tests/CMakeLists.txt)
     # Targets of tests/ start with the own view first among their includes.
     set_property(DIRECTORY APPEND PROPERTY INCLUDE_DIRECTORIES ${own_view})
     add_subdirectory(${source_dir}/tests ${CMAKE_CURRENT_BINARY_DIR}/tests)

@@ -37,8 +37,11 @@ class CVOKString;
 struct NUMBERFMTW;
 struct CURRENCYFMTW;
 
-// The weight of a service log line: error, warning or information.
-enum class VOKLogPriority { kError, kWarning, kInformation };
+// The weight of a service log line, its event type: error, warning,
+// information, success (a start-up or a run that completed) or audit (a
+// change an administrator made). The system journal files each under its
+// own priority.
+enum class VOKLogPriority { kError, kWarning, kInformation, kSuccess, kAudit };
 
 // What the core library asks of the application object and its resources.
 // Each operation has a neutral default so a fake overrides only what it needs.

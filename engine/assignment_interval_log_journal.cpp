@@ -1,4 +1,6 @@
-#include <array>
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "core/containers/ptr.h"
@@ -13,17 +15,6 @@ namespace {
 constexpr char kJournalMagic[8] = {'V', 'O', 'K', 'I', 'J', 'N', 'L', '1'};
 // Count, position and the two text lengths.
 constexpr size_t kJournalPayloadFixed = 16;
-
-constexpr std::array<uint32_t, 256> MakeCrcTable() {
-  std::array<uint32_t, 256> table{};
-  for (uint32_t n = 0; n < 256; ++n) {
-    uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1u) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
-  }
-  return table;
-}
-constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
 
 void PutU32(std::string& out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFFu));
@@ -82,10 +73,16 @@ std::u16string KeyText(const CVOKInfoBlockAssociated* entry) {
 }  // namespace
 
 uint32_t VOKJournalCrc32(const void* data, size_t size, uint32_t crc) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  crc = ~crc;
-  for (size_t i = 0; i < size; ++i) crc = kCrcTable[(crc ^ bytes[i]) & 0xFFu] ^ (crc >> 8);
-  return ~crc;
+  // zlib's CRC-32, continued from the value given.
+  const auto* bytes = static_cast<const Bytef*>(data);
+  uLong value = crc;
+  while (size > 0) {
+    const uInt part = static_cast<uInt>(std::min<size_t>(size, 1u << 30));
+    value = crc32(value, bytes, part);
+    bytes += part;
+    size -= part;
+  }
+  return static_cast<uint32_t>(value);
 }
 
 std::string VOKIntervalLogJournalHeader(uint64_t logStamp) {

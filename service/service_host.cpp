@@ -116,8 +116,12 @@ BOOL CVOKService::ReadServiceName() {
 
 BOOL CVOKService::InitInstance() {
   g_service.store(this);
-  // Without a name nothing runs and nothing is logged: there is no log yet.
+  // Without a name nothing runs: the service is not configured, and says so
+  // (on standard error or the journal, and in the log beside the program).
   if (!ReadServiceName()) {
+    ReportStartFailure(CString(u"The service cannot start: it is not configured: the file ") + NameFileShown() +
+                       CString(u" that names it is missing, unreadable or empty"));
+    m_notConfigured.store(true);
     m_failed.store(true);
     return FALSE;
   }
@@ -134,6 +138,15 @@ BOOL CVOKService::InitInstance() {
     m_failed.store(true);
   }
   return FALSE;
+}
+
+CString CVOKService::NameFileShown() {
+  CVOKFileSystem fileSystem;
+  CString folder;
+  if (!fileSystem.GetModuleFolder(folder) || folder.IsEmpty()) return CString(kServiceNameFile);
+  const CString path = folder + CString(kServiceNameFile);
+  std::string linuxPath;
+  return platform::MapPath(std::u16string(path.view()), linuxPath) ? CString::FromUtf8(linuxPath) : path;
 }
 
 CString CVOKService::ErrorText(DWORD error) {
@@ -169,10 +182,13 @@ void CVOKService::ReportStartFailure(const CString& message) {
   log.Write(CVOKString(message), VOKLogPriority::kError);
 }
 
-int CVOKService::ExitInstance() { return m_failed.load() ? 1 : 0; }
+int CVOKService::ExitInstance() {
+  if (!m_failed.load()) return 0;
+  return m_notConfigured.load() ? kExitNotConfigured : 1;
+}
 
-void CVOKService::LogLine(const CString& line) {
-  if (IVOKApplication* app = GetApplication()) app->WriteLogLine(line);
+void CVOKService::LogLine(const CString& line, VOKLogPriority priority) {
+  if (IVOKApplication* app = GetApplication()) app->WriteLogLineOf(priority, line);
 }
 
 CZIBVOKThreadInfo* CVOKService::GetAppThreadInfo() const {
@@ -263,8 +279,9 @@ void CVOKService::RunService() {
 
   BOOL succeeded = FALSE;
   if (app->Startup()) {
+    // READY=1 waits for the service process: it reads the configuration
+    // and says ready once the service can work.
     ReportStatus(SERVICE_RUNNING, 0);
-    SendReady();
     auto* process = DYNAMIC_DOWNCAST(
         CZPVOKService, VOKCreateObjectOfClass(RUNTIME_CLASS(CZPVOKService), RUNTIME_CLASS(CZPVOKService)));
     if (process != nullptr) {
@@ -286,17 +303,23 @@ void CVOKService::RunService() {
   }
   if (!succeeded) {
     if (app->HasErrorCode(16000280)) app->ErrorAddText(DirectoryHint(), 0, 16000280);
+    // A configuration file that does not exist: the service is not
+    // configured (systemd's exit code 6, which the unit does not restart).
+    if (app->HasErrorCode(kErrorConfigurationFileMissing)) m_notConfigured.store(true);
     CVOKString text;
     app->GetErrorsText(text, TRUE, FALSE);
-    LogLine(text.GetCString());
-    // The journal hears why, too.
-    const CString message =
-        CString(u"The service ") + m_serviceName.GetCString() + CString(u" failed: ") + text.GetCString();
-    std::string line;
-    platform::EncodeUtf8(message.view(), line, false);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
+    // The log's lines reach the journal as errors; standard error says it
+    // once more only when it is not the journal.
+    LogLine(text.GetCString(), VOKLogPriority::kError);
+    if (!platform::StandardErrorIsJournal()) {
+      const CString message =
+          CString(u"The service ") + m_serviceName.GetCString() + CString(u" failed: ") + text.GetCString();
+      std::string line;
+      platform::EncodeUtf8(message.view(), line, false);
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+      std::fprintf(stderr, "%s\n", line.c_str());
+      std::fflush(stderr);
+    }
     m_failed.store(true);
   }
   Sleep(1000);
@@ -311,7 +334,8 @@ void CVOKService::RunService() {
   if (m_childrenLeft.load()) {
     // The children still use their blocks, the service process and the
     // application: all stay; the program ends without freeing them.
-    LogLine(u"The service stopped with child processes still running; their objects are kept until the process ends");
+    LogLine(u"The service stopped with child processes still running; their objects are kept until the process ends",
+            VOKLogPriority::kWarning);
   } else {
     CZPVOKService* process = nullptr;
     {
@@ -332,7 +356,8 @@ BOOL CVOKService::WaitFor(Test test, DWORD boundMs, const char16_t* what) {
   while (!test()) {
     if (platform::CurrentClock().MonotonicMs() - start >= boundMs) {
       LogLine(CString(u"The service control handler gave up waiting for the service to ") + CString(what) +
-              CString(u" after ") + NumberText(boundMs / 1000) + CString(u" seconds"));
+                  CString(u" after ") + NumberText(boundMs / 1000) + CString(u" seconds"),
+              VOKLogPriority::kWarning);
       return FALSE;
     }
     Sleep(kControlPollMs);

@@ -18,6 +18,7 @@
 
 #include "core/containers/ptr.h"
 #include "core/lock.h"
+#include "core/seams.h"
 #include "core/strings/string.h"
 #include "core/values.h"
 #include "platform/afx/winapp.h"
@@ -39,15 +40,21 @@ class CVOKService : public CWinApp {
   static constexpr DWORD kControlPollMs = 100;
   // The service's file beside the executable that names it.
   static constexpr const char16_t* kServiceNameFile = u"Service.dat";
+  // The exit code of a service that is not configured (systemd's
+  // EXIT_NOTCONFIGURED): no name file, or a configuration file it needs
+  // does not exist.
+  static constexpr int kExitNotConfigured = 6;
+  static constexpr DWORD kErrorConfigurationFileMissing = 16000163;
 
   CVOKService();
   ~CVOKService() override;
 
   // Reads "Service.dat" and runs the dispatcher; FALSE in every case.
   BOOL InitInstance() override;
-  // The process's exit code: 0 after an orderly run, 1 when "Service.dat"
-  // gave no name, the dispatcher could not run, or the start-up or the
-  // service process failed.
+  // The process's exit code: 0 after an orderly run, 6 when the service is
+  // not configured ("Service.dat" gave no name, or the start failed on a
+  // configuration file that does not exist), 1 when the dispatcher could
+  // not run or the start-up or the service process failed otherwise.
   int ExitInstance() override;
 
   // The service main body (on the service thread).
@@ -85,6 +92,10 @@ class CVOKService : public CWinApp {
   static void ReportStartFailure(const CString& message);
   // The system's text of the Win32 code with the code: "<text> (error <n>)".
   static CString ErrorText(DWORD error);
+  // Tells the manager that the start-up succeeded (systemd's READY=1): the
+  // service process calls it once the configuration is read and the service
+  // can work.
+  virtual BOOL SendReady();
 
  protected:
   // The application's own thread information; null without application.
@@ -93,11 +104,9 @@ class CVOKService : public CWinApp {
   // last framework error code, else its general failure.
   DWORD GetFailureCode() const;
   // Writes one line to the service log.
-  static void LogLine(const CString& line);
+  static void LogLine(const CString& line, VOKLogPriority priority = VOKLogPriority::kInformation);
   // Hands a status to the manager (SetServiceStatus on the status handle).
   virtual BOOL SendStatus(SERVICE_STATUS& status);
-  // Tells the manager that the start-up succeeded (systemd's READY=1).
-  virtual BOOL SendReady();
   // For hosts that run a service without the dispatcher (tests): the global
   // service pointer and the status handle.
   static void SetGlobalService(CVOKService* service);
@@ -108,6 +117,8 @@ class CVOKService : public CWinApp {
 
  private:
   BOOL Report(DWORD state, DWORD waitHint, DWORD win32ExitCode, DWORD specificExitCode);
+  // The name file's path as the administrator sees it.
+  static CString NameFileShown();
   // Polls every 100 ms (on the clock) until the test answers TRUE or the
   // bound runs out (FALSE, logged).
   template <class Test>
@@ -131,6 +142,7 @@ class CVOKService : public CWinApp {
   std::atomic<DWORD> m_lastState{0};
   std::atomic<DWORD> m_lastWaitHint{0};
   std::atomic<bool> m_failed{false};
+  std::atomic<bool> m_notConfigured{false};
   std::atomic<bool> m_childrenLeft{false};
   std::atomic<bool> m_dispatcherRan{false};
 };

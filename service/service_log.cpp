@@ -134,13 +134,27 @@ DWORD FirstSystemCode(const CVOKFileSystem& files) {
   return ERROR_GEN_FAILURE;
 }
 
-platform::JournalPriority JournalPriorityOf(VOKLogPriority priority) {
+}  // namespace
+
+platform::JournalPriority VOKJournalPriorityOf(VOKLogPriority priority) {
   switch (priority) {
     case VOKLogPriority::kError: return platform::JournalPriority::kError;
     case VOKLogPriority::kWarning: return platform::JournalPriority::kWarning;
+    // A success and an administrator's change stand out from the routine
+    // lines (journalctl -p notice).
+    case VOKLogPriority::kSuccess:
+    case VOKLogPriority::kAudit: return platform::JournalPriority::kNotice;
     case VOKLogPriority::kInformation: break;
   }
   return platform::JournalPriority::kInformation;
+}
+
+namespace {
+
+// Sends each line of the text to the journal with its priority (nothing
+// when standard error is not the journal's stream).
+void WriteJournalLines(std::u16string_view text, VOKLogPriority priority) {
+  for (const std::u16string_view line : LinesOf(text)) platform::WriteJournalLine(VOKJournalPriorityOf(priority), line);
 }
 
 }  // namespace
@@ -159,7 +173,11 @@ BOOL CVOKServiceLog::Write(const CVOKString& message, VOKLogPriority priority) {
 
 BOOL CVOKServiceLog::Write(const CString& message, VOKLogPriority priority) {
   const CVOKLockGuard lock(m_lock);
-  if (m_path.IsEmpty()) return TRUE;
+  if (m_path.IsEmpty()) {
+    // No file yet (before the start-up set it): the journal still hears it.
+    WriteJournalLines(message.view(), priority);
+    return TRUE;
+  }
   // The lines of one second share one stamp, displayed once; a stamp made
   // before the resources were loaded is made again for the next line.
   const ULONGLONG second = platform::CurrentClock().UtcFileTime() / kFileTimeSecond;
@@ -186,14 +204,17 @@ void CVOKServiceLog::Reopen() {
 }
 
 BOOL CVOKServiceLog::WriteLocked(std::u16string_view head, std::u16string_view text, VOKLogPriority priority) {
-  if (m_path.IsEmpty()) return TRUE;
+  if (m_path.IsEmpty()) {
+    WriteJournalLines(text, priority);
+    return TRUE;
+  }
   const DWORD savedError = GetLastError();
   // Each line of the text is one line of the log, with the head before it
   // and CR LF after it; the journal gets it without the head, whatever
   // becomes of the file.
   std::u16string lines;
   for (const std::u16string_view line : LinesOf(text)) {
-    platform::WriteJournalLine(JournalPriorityOf(priority), line);
+    platform::WriteJournalLine(VOKJournalPriorityOf(priority), line);
     lines.append(head);
     lines.append(line);
     lines.append(u"\r\n");

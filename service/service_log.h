@@ -28,7 +28,9 @@
 // The journal: when systemd runs the program with its standard error as the
 // journal's stream, each line also goes there in UTF-8 with its priority and
 // without the stamp (the journal keeps the time); the file is written as
-// above all the same.
+// above all the same, and a log without a path yet still tells the journal.
+// The priority follows the line's event type: error "<3>", warning "<4>",
+// success and audit "<5>" (notice), information "<6>".
 #pragma once
 
 #include <mutex>
@@ -40,6 +42,7 @@
 #include "core/strings/string.h"
 #include "core/time/time.h"
 #include "platform/afx/afx.h"
+#include "platform/scm/journal.h"
 #include "platform/win32/held_append.h"
 
 class CVOKServiceLog {
@@ -92,6 +95,9 @@ class CVOKServiceLog {
   static constexpr DWORD64 kNoSize = ~DWORD64(0);
   DWORD64 m_sizeAfterLast = kNoSize;  // the kept file's size after this writer's last line
 };
+
+// The journal's priority of a log line's event type.
+platform::JournalPriority VOKJournalPriorityOf(VOKLogPriority priority);
 
 // Appends the message to the application's service log; without an
 // application nothing is written (TRUE). FALSE, with the last error set,

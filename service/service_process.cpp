@@ -80,6 +80,9 @@ BOOL CZPVOKService::RunProcess(CVOKObject* object) {
   CVOKService* service = CVOKService::GetGlobalService();
   if (service == nullptr) return ErrorFail();
   if (!InitializeService(service)) return ErrorPropagate();
+  // The configuration is read and the mail session logged on: systemd hears
+  // that the service is ready.
+  service->SendReady();
 
   CZIBVOKService* block = FindServiceBlock(service);
   if (block == nullptr) return ErrorFail();
@@ -121,7 +124,8 @@ void CZPVOKService::StopChildren(CVOKService* service) {
     ::WriteLogMessage(CVOKString(CString(u"Child processes still running after ") +
                                  ProcessNumberText(kStopWaitPasses * kPollMs / 1000) + CString(u" seconds: ") +
                                  ProcessNumberText(static_cast<DWORD>(m_children.GetCount())) +
-                                 CString(u"; the service stops and leaves them what they use")));
+                                 CString(u"; the service stops and leaves them what they use")),
+                      VOKLogPriority::kWarning);
   }
 }
 
@@ -150,15 +154,25 @@ void CZPVOKService::RemoveEndedChildren() {
   }
 }
 
+VOKLogPriority CZPVOKService::LogPriorityOfEventType(DWORD type) {
+  // As the console marks the items: a run's errors (4, 11) are errors, a
+  // stopped run or one finished with warnings (1, 2, 6) a warning, a
+  // completed start-up or run (5) a success.
+  switch (type) {
+    case 4:
+    case 11: return VOKLogPriority::kError;
+    case 1:
+    case 2:
+    case 6: return VOKLogPriority::kWarning;
+    case 5: return VOKLogPriority::kSuccess;
+    default: return VOKLogPriority::kInformation;
+  }
+}
+
 BOOL CZPVOKService::WriteEventLog(CVOKEventLogItem* item) {
   if (CVOKService* service = CVOKService::GetGlobalService()) service->ReportStatus(0, 0);
   if (item != nullptr && !item->m_text.IsEmpty()) {
-    // A run's errors are errors, a run finished with warnings a warning.
-    const DWORD type = item->m_type.GetValue();
-    const VOKLogPriority priority = type == kLogTypeRunErrors                 ? VOKLogPriority::kError
-                                    : type == kLogTypeRunFinishedWithWarnings ? VOKLogPriority::kWarning
-                                                                              : VOKLogPriority::kInformation;
-    ::WriteLogMessage(CVOKString(item->m_text), priority);
+    ::WriteLogMessage(CVOKString(item->m_text), LogPriorityOfEventType(item->m_type.GetValue()));
   }
   return CVOKProcess::WriteEventLog(item);
 }

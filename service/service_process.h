@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/containers/array_ptr.h"
+#include "core/seams.h"
 #include "infoblock/rules/action_process.h"
 #include "system/files/event_log_files.h"
 #include "config/filesystem/file_system.h"
@@ -61,8 +62,11 @@ class CZPVOKService : public CVOKProcess {
   void RemoveEndedChildren();
 
   // Refreshes the service's reported state, writes the item to the service
-  // log and hands it on as every process does.
+  // log with the priority of its type and hands it on as every process
+  // does.
   BOOL WriteEventLog(CVOKEventLogItem* item) override;
+  // The log priority of an event-log item's type.
+  static VOKLogPriority LogPriorityOfEventType(DWORD type);
   // The service process runs inline on the main thread without thread
   // information of its own: a pause of the service holds it here, in 100 ms
   // polls of the application's (the main thread's) requests, until the pause

@@ -79,7 +79,8 @@ TEST_P(ProgramArgumentsTest, HelpSaysWhatTheProgramIsAndWhereItsFilesLie) {
 TEST_P(ProgramArgumentsTest, VersionIsOneLineWithTheBuildsVersion) {
   std::string output;
   ASSERT_EQ(Run("--version", output), 0) << output;
-  EXPECT_TRUE(std::regex_match(output, std::regex(std::string(GetParam()) + R"( \(Mail Steward\) \d+\.\d+\.\d+\n)")))
+  EXPECT_TRUE(
+      std::regex_match(output, std::regex(std::string(GetParam()) + R"( \(Mail Steward\) \d+\.\d+\.\d+\.\d+\n)")))
       << output;
   ExpectNothingMade();
 }

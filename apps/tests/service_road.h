@@ -59,11 +59,15 @@ class ServiceRoad {
   // block the test program runs (class 13000059).
   static constexpr const char* kServiceConfigFile = "2300011000000001.dat";
   static constexpr const char* kTestServiceConfigFile = "1300005900000001.dat";
-  explicit ServiceRoad(const char* program = build_paths::Path("service_program").c_str()) {
+  // The program is copied into the folder under the file name, by which the
+  // service programs know which service they are.
+  explicit ServiceRoad(const char* program = build_paths::Path("service_program").c_str(),
+                       const char* fileName = "QKAdminMaster.exe")
+      : m_fileName(fileName) {
     char pattern[] = "/tmp/vok-service-road-XXXXXX";
     m_folder = ::mkdtemp(pattern);
     const fs::path source(build_paths::Path("program_folder"));
-    fs::copy_file(program, m_folder / "QKAdminMaster.exe");
+    fs::copy_file(program, m_folder / m_fileName);
     fs::copy_file(source / "Service.dat", m_folder / "Service.dat");
     fs::copy_file(source / "Resources.dat", m_folder / "Resources.dat");
     fs::copy_file(source / "Language.txt", m_folder / "Language.txt");
@@ -157,7 +161,7 @@ class ServiceRoad {
     std::vector<char*> environment;
     for (std::string& entry : entries) environment.push_back(entry.data());
     environment.push_back(nullptr);
-    const std::string program = (m_folder / "QKAdminMaster.exe").string();
+    const std::string program = (m_folder / m_fileName).string();
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
@@ -269,6 +273,7 @@ class ServiceRoad {
   }
 
  private:
+  std::string m_fileName;
   fs::path m_folder;
   int m_socket = -1;
   pid_t m_pid = 0;

@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "apps/machine_layout.h"
+#include "apps/program_arguments.h"
 #include "apps/tests/service_road.h"
 #include "apps/tests/service_log_text.h"
 #include "testsupport/build_paths.h"
@@ -32,11 +33,15 @@ void ExpectInOrder(const std::vector<std::string>& messages, const std::vector<s
 TEST(ServiceRoadTest, TheServiceStartsAnswersItsControlsAndStopsCleanly) {
   ServiceRoad road;
   road.Start();
-  // READY=1 comes once the application's start-up succeeded: its lines are
-  // in the log by then, and the running state reported before the start-up
-  // went without it.
+  // READY=1 comes once the service has read its configuration and can
+  // work: the application's start-up and the service's initialization are
+  // in the log by then, and the running state reported before went without
+  // it.
   ASSERT_TRUE(WaitUntil([&] { return road.Notified("READY=1"); }, 20s));
   EXPECT_TRUE(road.LogHas("Requirements Check Completed"));
+  EXPECT_TRUE(road.LogHas("Service initialization completed"));
+  // The log's first line names the version --version prints.
+  EXPECT_TRUE(road.LogHas(std::string("Brindlecove Mail Steward (") + VOKProgramVersion() + ")"));
   const std::vector<std::string> notes = road.Notifications();
   size_t firstRunning = notes.size();
   size_t ready = notes.size();
@@ -262,13 +267,81 @@ TEST(ServiceRoadTest, UnderSystemdEveryLogLineAlsoGoesToTheJournalWithItsPriorit
   ASSERT_EQ(road.WaitForExit(15s), 0);
   const std::vector<std::string> messages = road.LogMessages();
   ASSERT_FALSE(messages.empty());
+  // An orderly run: information, and its completed start-up a success
+  // (notice).
   std::vector<std::string> journal;
   for (const std::string& line : LinesOf(road.StandardError())) {
-    ASSERT_TRUE(std::regex_match(line, std::regex("<6>.*"))) << line;
+    ASSERT_TRUE(std::regex_match(line, std::regex("<[56]>.*"))) << line;
     journal.push_back(line.substr(3));
   }
   EXPECT_EQ(journal, messages);
+  EXPECT_NE(road.StandardError().find("<5>Service initialization completed"), std::string::npos)
+      << road.StandardError();
 }
+
+// A service that is not configured says why, as an error, once, and ends
+// with systemd's code for it (6), which the unit does not restart; it never
+// says that it is ready. Without its name file nothing else runs; the
+// mailbox scheduler without its server's file fails its start on it.
+struct NotConfiguredCase {
+  const char* name;
+  const char* program;  // in the build's program folder
+  std::function<void(ServiceRoad&)> prepare;
+  const char* cause;  // what the journal and the log say
+};
+
+void PrintTo(const NotConfiguredCase& notConfigured, std::ostream* out) { *out << notConfigured.name; }
+
+class NotConfiguredTest : public ::testing::TestWithParam<NotConfiguredCase> {};
+
+TEST_P(NotConfiguredTest, SaysWhyAsAnErrorAndEndsWithCodeSix) {
+  const NotConfiguredCase& notConfigured = GetParam();
+  const std::string program = (fs::path(build_paths::Path("program_folder")) / notConfigured.program).string();
+  for (const bool journal : {true, false}) {
+    ServiceRoad road(program.c_str(), notConfigured.program);
+    notConfigured.prepare(road);
+    if (journal) {
+      road.CaptureStandardErrorAsJournal();
+    } else {
+      road.CaptureStandardError();
+    }
+    road.Start();
+    EXPECT_EQ(road.WaitForExit(30s), 6) << road.StandardError();
+    EXPECT_FALSE(road.Notified("READY=1"));
+    const std::vector<std::string> lines = LinesOf(road.StandardError());
+    const auto says = [&](const std::string& line) { return line.find(notConfigured.cause) != std::string::npos; };
+    if (journal) {
+      // Every line with its priority, no error twice (the log's line and
+      // standard error's), the cause an error.
+      for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, std::regex("<[3456]>.*"))) << line;
+      for (const std::string& line : lines) {
+        if (line.rfind("<3>", 0) == 0)
+          EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << road.StandardError();
+      }
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.rfind("<3>", 0) == 0 && says(line);
+      })) << road.StandardError();
+    } else {
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), says)) << road.StandardError();
+    }
+    bool logged = false;
+    for (const std::string& message : road.LogMessages()) logged = logged || says(message);
+    EXPECT_TRUE(logged) << "the log does not say: " << notConfigured.cause;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Services, NotConfiguredTest,
+    ::testing::Values(NotConfiguredCase{"NoNameFile", "QKRealTimeMailbox.exe",
+                                        [](ServiceRoad& road) { fs::remove(road.Folder() / "Service.dat"); },
+                                        "is not configured: the file "},
+                      NotConfiguredCase{
+                          "EmptyNameFile", "QKAdminMaster.exe",
+                          [](ServiceRoad& road) { std::ofstream(road.Folder() / "Service.dat", std::ios::trunc); },
+                          "Service.dat that names it is missing, unreadable or empty"},
+                      NotConfiguredCase{"SchedulerWithoutItsServersFile", "QKSchedulerMailbox.exe", [](ServiceRoad&) {},
+                                        "16000163: The configuration file"}),
+    [](const ::testing::TestParamInfo<NotConfiguredCase>& info) { return std::string(info.param.name); });
 
 // The service's start logs its mail session on as its configuration says: a
 // service that runs without mail starts, and one left to the default (its
@@ -344,12 +417,7 @@ TEST_P(ServiceFailureTest, EndsAsItShould) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, ServiceFailureTest,
-    ::testing::Values(FailureCase{"EmptyServiceDat", build_paths::Path("service_program").c_str(),
-                                  [](ServiceRoad& road) {
-                                    std::ofstream(road.Folder() / "Service.dat", std::ios::trunc);
-                                  },
-                                  1, nullptr, 0, false},
-                      FailureCase{"MissingResources", build_paths::Path("service_program").c_str(),
+    ::testing::Values(FailureCase{"MissingResources", build_paths::Path("service_program").c_str(),
                                   [](ServiceRoad& road) { fs::remove(road.Folder() / "Resources.dat"); }, 1,
                                   "Resource Load Failed", 16000008, false},
                       FailureCase{"MailClientTooOld", build_paths::Path("service_program").c_str(),

@@ -3,6 +3,6 @@
 // benchmark measures the cost of starting and ending a process of that size.
 #include "apps/program.h"
 
-int (*volatile g_keepProgram)(CVOKService&, const CString&) = &VOKRunServiceProgram;
+int (*volatile g_keepProgram)(CVOKService&, const CString&, const char*) = &VOKRunServiceProgram;
 
 int main() { return 0; }

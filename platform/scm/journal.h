@@ -2,7 +2,7 @@
 // standard error is the journal's stream (systemd names it in JOURNAL_STREAM
 // as "device:inode", see systemd.exec(5)), each line written here goes there
 // in UTF-8 with its priority as the sd-daemon prefix ("<3>" error, "<4>"
-// warning, "<6>" information); the journal keeps the time. Anywhere else
+// warning, "<5>" notice, "<6>" information); the journal keeps the time. Anywhere else
 // (a terminal, a file, a pipe of a test) nothing is written: a variable
 // inherited from a parent that systemd started names another stream.
 #pragma once
@@ -11,7 +11,7 @@
 
 namespace platform {
 
-enum class JournalPriority { kError = 3, kWarning = 4, kInformation = 6 };
+enum class JournalPriority { kError = 3, kWarning = 4, kNotice = 5, kInformation = 6 };
 
 // Whether standard error is the journal's stream now.
 bool StandardErrorIsJournal();

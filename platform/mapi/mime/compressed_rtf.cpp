@@ -4,6 +4,8 @@
 #include <array>
 #include <vector>
 
+#include <zlib.h>
+
 namespace platform {
 
 namespace {
@@ -18,17 +20,6 @@ constexpr std::string_view kLzfuPrefix =
     "\\fdecor MS Sans SerifSymbolArialTimes New RomanCourier{\\colortbl\\red0\\green0\\blue0\r\n\\par "
     "\\pard\\plain\\f0\\fs20\\b\\i\\u\\tab\\tx";
 static_assert(kLzfuPrefix.size() == 207);
-
-constexpr std::array<uint32_t, 256> MakeCompressedRtfCrcTable() {
-  std::array<uint32_t, 256> table{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1u) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[i] = c;
-  }
-  return table;
-}
-constexpr std::array<uint32_t, 256> kCompressedRtfCrcTable = MakeCompressedRtfCrcTable();
 
 uint32_t ReadLe32(std::string_view bytes, size_t at) {
   return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) |
@@ -179,8 +170,15 @@ const char* CompressedRtfErrorText(CompressedRtfError error) {
 }
 
 uint32_t CompressedRtfCrc(std::string_view bytes, uint32_t crc) {
-  for (const char c : bytes) crc = kCompressedRtfCrcTable[(crc ^ static_cast<unsigned char>(c)) & 0xFFu] ^ (crc >> 8);
-  return crc;
+  // The CRC-32 of zlib without its inversion before and after: zlib's
+  // crc32 inverts the value it is given and the one it answers.
+  uLong value = ~static_cast<uLong>(crc) & 0xFFFFFFFFu;
+  while (!bytes.empty()) {
+    const uInt part = static_cast<uInt>(std::min<size_t>(bytes.size(), 1u << 30));
+    value = crc32(value, reinterpret_cast<const Bytef*>(bytes.data()), part);
+    bytes.remove_prefix(part);
+  }
+  return ~static_cast<uint32_t>(value);
 }
 
 CompressedRtfError DecompressRtf(std::string_view compressed, std::string& rtf) {

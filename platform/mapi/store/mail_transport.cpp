@@ -212,7 +212,27 @@ constexpr DWORD kMaxSendmailTimeoutMs = 3600000;
 struct SendmailSettings {
   std::string path = kDefaultSendmailPath;
   DWORD timeoutMs = kDefaultSendmailTimeoutMs;
+  std::string senderDomain;  // empty: none set, or not a domain name
 };
+
+// Whether the text is a domain name of at least two labels: letters,
+// digits and inner hyphens, joined by single dots.
+bool IsMailDomain(std::u16string_view domain) {
+  if (domain.empty() || domain.size() > 253 || domain.find(u'.') == std::u16string_view::npos) return false;
+  size_t label = 0;
+  for (size_t i = 0; i <= domain.size(); ++i) {
+    const char16_t c = i < domain.size() ? domain[i] : u'.';
+    if (c == u'.') {
+      if (label == 0 || label > 63 || domain[i - 1] == u'-') return false;
+      label = 0;
+      continue;
+    }
+    const bool letterOrDigit = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    if (!letterOrDigit && !(c == u'-' && label > 0)) return false;
+    ++label;
+  }
+  return true;
+}
 
 SendmailSettings ReadSendmailSettings() {
   SendmailSettings settings;
@@ -227,8 +247,27 @@ SendmailSettings ReadSendmailSettings() {
   if (RegReadDword(key, kSendmailTimeoutValue, timeout) && timeout > 0 && timeout <= kMaxSendmailTimeoutMs) {
     settings.timeoutMs = timeout;
   }
+  std::u16string domain;
+  if (RegReadText(key, kSenderDomainValue, domain) && IsMailDomain(domain)) {
+    EncodeUtf8(domain, settings.senderDomain, true);
+  }
   RegCloseKey(key);
   return settings;
+}
+
+// The envelope sender as outside servers take it: an address whose domain
+// is only a server's name (no dot), or that has none, gets the settings'
+// mail domain; a qualified address, or any without a domain to give it,
+// stays as it is.
+std::u16string QualifiedSender(std::u16string_view sender, const std::string& domain) {
+  if (domain.empty()) return std::u16string(sender);
+  const size_t at = sender.rfind(u'@');
+  if (at != std::u16string_view::npos && sender.substr(at + 1).find(u'.') != std::u16string_view::npos) {
+    return std::u16string(sender);
+  }
+  const std::u16string_view local = at == std::u16string_view::npos ? sender : sender.substr(0, at);
+  if (local.empty()) return std::u16string(sender);
+  return std::u16string(local) + u"@" + DecodeUtf8(domain);
 }
 
 // The program's words in one line of a log: control characters as blanks,
@@ -402,8 +441,8 @@ HRESULT SendToOutsideAddresses(std::u16string_view sender, const std::vector<std
                             failure);
     }
   }
-  EncodeUtf8(sender, arguments[2], true);
   const SendmailSettings settings = ReadSendmailSettings();
+  EncodeUtf8(QualifiedSender(sender, settings.senderDomain), arguments[2], true);
   if (settings.path.empty() || settings.path[0] != '/') {
     return HandOverFailed(kNetworkError, listed,
                           "the sendmail program \"" + LoggedOutput(settings.path) + "\" is no absolute path", failure);

@@ -352,6 +352,10 @@ std::u16string MailboxTransportAddress(std::u16string_view server, std::u16strin
 constexpr const char16_t* kMailSettingsKey = u"SOFTWARE\\Linux\\Mail";
 constexpr const char16_t* kSendmailPathValue = u"SendmailPath";
 constexpr const char16_t* kSendmailTimeoutValue = u"SendmailTimeoutMs";
+// The mail domain that qualifies the envelope sender of outside mail when
+// the sender's own address names only the mail server ("user001@MAIL01"):
+// the organisation's domain, as its directory names it ("example.org").
+constexpr const char16_t* kSenderDomainValue = u"SenderDomain";
 constexpr const char* kDefaultSendmailPath = "/usr/sbin/sendmail";
 constexpr DWORD kDefaultSendmailTimeoutMs = 60000;
 

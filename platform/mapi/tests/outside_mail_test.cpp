@@ -102,6 +102,39 @@ TEST_F(OutsideMailTest, TheProgramGetsTheSafeArgumentsAndTheBytesWithoutTheBccHe
   EXPECT_NE(handed.find("Bcc: in the body stays"), std::string::npos);
 }
 
+// The envelope sender names only the mail server ("user001@MAIL01"): the
+// settings' mail domain qualifies it, as outside servers need; a qualified
+// sender, or a setting that is no domain name, leaves it as it is.
+TEST_F(OutsideMailTest, TheEnvelopeSenderIsQualifiedWithTheSettingsMailDomain) {
+  const std::string program = FakeSendmail("sendmail", "exit 0\n");
+  ASSERT_TRUE(private_smtp::SetSendmailProgram(program));
+  const auto setDomain = [](const std::u16string& domain) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, platform::kMailSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegSetValueExW(key, platform::kSenderDomainValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(domain.c_str()),
+                       static_cast<DWORD>((domain.size() + 1) * sizeof(char16_t))),
+        ERROR_SUCCESS);
+    RegCloseKey(key);
+  };
+  struct Case {
+    std::u16string domain;  // the setting; empty: none
+    std::u16string sender;
+    std::string envelope;
+  };
+  for (const Case& c : {Case{u"", kSender, "user001@MAIL01"}, Case{u"example.net", kSender, "user001@example.net"},
+                        Case{u"example.net", u"user001", "user001@example.net"},
+                        Case{u"example.net", u"ann@mail.example.org", "ann@mail.example.org"},
+                        Case{u"not a domain", kSender, "user001@MAIL01"},
+                        Case{u"-bad.example", kSender, "user001@MAIL01"}, Case{u"MAIL01", kSender, "user001@MAIL01"}}) {
+    if (!c.domain.empty()) setDomain(c.domain);
+    ASSERT_EQ(SendToOutsideAddresses(c.sender, {u"carol@example.org"}, kMessage), S_OK);
+    EXPECT_EQ(Fields(ReadFile(program + ".args"))[2], c.envelope);
+  }
+}
+
 TEST_F(OutsideMailTest, AFailedHandOverFailsTheSendAndSaysWhy) {
   struct Case {
     const char* name;
