@@ -99,7 +99,15 @@ int main(int argc, char** argv) {
   }
 
   CVOKMMCConsole* snapin = VOKCreateConsoleSnapin(rootNode, rootBlock, kConsoleSnapin);
-  const int code = browser::RunBrowserConsole(static_cast<IComponentData*>(snapin), options, ViewTextOf);
+  // An item that could not be filled says why in place of "nothing here".
+  const auto texts = [snapin](browser::ViewText which) {
+    if (which == browser::ViewText::kNoItems) {
+      std::u16string note = snapin->GetShownNote();
+      if (!note.empty()) return note;
+    }
+    return ViewTextOf(which);
+  };
+  const int code = browser::RunBrowserConsole(static_cast<IComponentData*>(snapin), options, texts);
   snapin->Release();
   return code;
 }

@@ -180,6 +180,18 @@ bool WithProfile(CZIBVOKService* service, const char16_t* profile) {
   return SetItem(logon, u"LogonType", mDWORD(1)) && SetItem(logon, u"LogonProfile", CVOKString(CString(profile)));
 }
 
+// What the service's installation records in its block: its name as the
+// service manager knows it, its display name and the server it runs on, by
+// which the console finds it and asks for its state.
+bool AsInstalled(CZIBVOKService* service, const VOKDemoService& names) {
+  if (service == nullptr || service->GetServerService() == nullptr) return false;
+  service->SetServiceNameShort(CString(names.name));
+  service->SetServiceNameDisplay(CString(names.displayName));
+  const CVOKString server(g_server);
+  return SetItem(service->GetServerService(), u"DisplayName", server) &&
+         SetItem(service->GetServerService(), u"displayName", server);
+}
+
 // Shares the folder (a Windows path) under the name, read and write; a
 // share of that name that exists already is kept.
 bool Share(std::u16string name, std::u16string path) {
@@ -305,7 +317,10 @@ int LayOutSingleShare(CZIBQJExchangeServer& exchange, const std::string& program
   }
   service->SetFolderInstalledFullPath(CString(u"\\\\") + g_server + CString(u"\\") + CString(folderShare) +
                                       CString(u"\\"));
-  if (!WithoutMailbox(service) || service->GetShareService() == nullptr) return Fail("the single-share service");
+  if (!WithoutMailbox(service) || service->GetShareService() == nullptr ||
+      !AsInstalled(service, kVOKDemoSingleShareService)) {
+    return Fail("the single-share service");
+  }
   service->GetShareService()->GetShareName() = CVOKStringResource(CVOKString(CString(kVOKDemoShareName)));
   service->SetServiceFileFolder(CString(kVOKDemoSingleShareService.name));
   service->SetConfigID(1);
@@ -538,13 +553,15 @@ int main(int argc, char** argv) {
                                                               std::u16string(g_server.view()), true);
   MAPIUninitialize();
   if (!profiled) return Fail("writing the real-time service's mail profile");
-  const std::pair<CZIBVOKService*, const char16_t*> services[] = {
-      {SubBlockOf<CZIBQJServiceSchedulerMailbox>(mailboxes), kVOKDemoServices[0].name},
-      {SubBlockOf<CZIBQJServiceRealTimeMailbox>(mailboxes), kVOKDemoServices[1].name}};
+  const std::pair<CZIBVOKService*, const VOKDemoService*> services[] = {
+      {SubBlockOf<CZIBQJServiceSchedulerMailbox>(mailboxes), &kVOKDemoServices[0]},
+      {SubBlockOf<CZIBQJServiceRealTimeMailbox>(mailboxes), &kVOKDemoServices[1]}};
   if (!WithoutMailbox(services[0].first) || !WithProfile(services[1].first, kVOKDemoServiceProfile)) {
     return Fail("the services' mail logon");
   }
-  for (const auto& [service, folderName] : services) {
+  for (const auto& [service, names] : services) {
+    if (!AsInstalled(service, *names)) return Fail("the service's names");
+    const char16_t* folderName = names->name;
     // The service's folder (its interval logs and processing files) lies in
     // the server's share, in the services folder under the program's name.
     if (service->GetShareService() == nullptr) return Fail("the service has no share");

@@ -32,10 +32,31 @@ CString LogFilePath(const CVOKInfoBlock* eventLogFile) {
   return static_cast<const CVOKString*>(path)->GetCString();
 }
 
+// The control of the ID among the window's descendants (a guide's page is a
+// dialog within the guide's); null when there is none.
+HWND FindControl(HWND window, int controlId) {
+  HWND list = GetDlgItem(window, controlId);
+  if (list != nullptr) return list;
+  struct Search {
+    int id;
+    HWND found;
+  } search{controlId, nullptr};
+  EnumChildWindows(
+      window,
+      [](HWND child, LPARAM data) -> BOOL {
+        auto* wanted = reinterpret_cast<Search*>(data);
+        if (GetDlgCtrlID(child) != wanted->id) return TRUE;
+        wanted->found = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 // Adds the text as a line to the list box with the control ID in the window;
 // nothing when the window has no such control or it is no list box.
 void AddListText(HWND window, int controlId, const CVOKString& text) {
-  HWND list = GetDlgItem(window, controlId);
+  HWND list = FindControl(window, controlId);
   if (list == nullptr) return;
   char16_t className[16];
   if (GetClassNameW(list, className, 16) <= 0 || CString(className) != CString(kListBoxClassName)) return;
@@ -103,7 +124,10 @@ BOOL CVOKProcess::WriteEventLog(CVOKEventLogItem* item) {
   if (static_cast<const CVOKString*>(displayName)->IsEmpty()) return TRUE;
   const CVOKString text = WithoutMarkers(*static_cast<const CVOKString*>(displayName));
 
-  if (window != nullptr) AddListText(window, kLogListControlID, text);
+  if (window != nullptr) {
+    AddListText(window, kLogListControlID, text);
+    AddListText(window, kRunPageListControlID, text);
+  }
 
   const CString path = LogFilePath(logFile);
   if (!path.IsEmpty()) {

@@ -122,6 +122,9 @@ class CVOKProcess : public CVOKAction {
 
   // The control of the process window that shows the log lines.
   static constexpr int kLogListControlID = 18505;
+  // The list of the guide's process-run page, which shows the run's log
+  // lines as they are written.
+  static constexpr int kRunPageListControlID = 18073;
   // Shows the item in the process window's log list and appends it to the
   // event-log file (keeping a copy in its "Events" when it asks so), then
   // hands it to the parent. Without a window and without a log file path the

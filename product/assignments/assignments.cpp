@@ -2,7 +2,10 @@
 
 #include "core/seams.h"
 #include "mapi/messages/mapi_message_block.h"
+#include "core/containers/infoblock_lock.h"
+#include "infoblock/block/names.h"
 #include "mapi/notifications/mapi_notification.h"
+#include "product/processing/processing_records.h"
 
 namespace {
 
@@ -126,7 +129,51 @@ BOOL CZPQJAssignmentExchangeMailboxes::RunProcess(CVOKObject* object) {
   if (log == nullptr || !log->IsKindOf(RUNTIME_CLASS(CZIBQJAssignmentIntervalLogExchangeMailboxes))) {
     return ErrorFail();
   }
-  return CZPVOKAssignmentExchangeMailboxes::RunProcess(object);
+  const BOOL done = CZPVOKAssignmentExchangeMailboxes::RunProcess(object);
+  // What the run did, as its records say, before the run's closing text:
+  // a run now keeps no log on disk, so its page is where it is read. The
+  // run's own errors stay as they are.
+  CVOKErrors errors;
+  errors.CopyErrorsFrom(this);
+  if (!WriteLogText(CVOKStringResource(kTextRunOutcome), 0, this)) ClearErrors();
+  CopyErrorsFrom(&errors);
+  return done;
+}
+
+CZPQJAssignmentExchangeMailboxes::RunFigures CZPQJAssignmentExchangeMailboxes::GetRunFigures() {
+  RunFigures figures;
+  CVOKInfoBlockLock lock;
+  if (!m_log.LockChanges(lock)) return figures;
+  CVOKInfoBlocksAssociated& objects = m_log.GetObjects();
+  for (INT i = 0; i < objects.GetCount(); ++i) {
+    CVOKInfoBlockAssociated* entry = objects.GetAt(i);
+    auto* processing =
+        DYNAMIC_DOWNCAST(CZIBQJAssociatedIntervalLogProcessing, entry != nullptr ? entry->GetProcessing() : nullptr);
+    if (processing == nullptr) continue;
+    const DWORD status = processing->m_status.GetValue();
+    if (status == kObjectCompleted) ++figures.processed;
+    if (status == kObjectFailed) ++figures.failed;
+    CZIBQJRulesMessageAssociatedProcessing& rules = processing->m_policyProcessing.m_rulesProcessing;
+    for (INT j = 0; j < rules.GetCount(); ++j) {
+      auto* rule = static_cast<CZIBQJRuleMessageAssociatedProcessing*>(rules.GetObjectAt(j));
+      if (rule == nullptr) continue;
+      figures.examined += rule->m_messagesExaminedTotal.GetValue();
+      figures.moved += rule->m_attachmentsProcessedTotal.GetValue();
+    }
+  }
+  return figures;
+}
+
+BOOL CZPQJAssignmentExchangeMailboxes::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
+  const auto figure = [&](DWORD value) {
+    holder.HoldObject(new mDWORD(value), TRUE);
+    return TRUE;
+  };
+  if (VOKIsSameName(name, u"RunMailboxesProcessed")) return figure(GetRunFigures().processed);
+  if (VOKIsSameName(name, u"RunMailboxesFailed")) return figure(GetRunFigures().failed);
+  if (VOKIsSameName(name, u"RunMessagesExamined")) return figure(GetRunFigures().examined);
+  if (VOKIsSameName(name, u"RunAttachmentsMoved")) return figure(GetRunFigures().moved);
+  return CZPVOKAssignmentExchangeMailboxes::GetComputedValue(name, holder);
 }
 
 BOOL CZPQJAssignmentExchangeMailboxes::OnNotification(CVOKObject* object, DWORD kind) {

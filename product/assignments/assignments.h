@@ -49,7 +49,16 @@ class CZPQJAssignmentExchangeMailboxes : public CZPVOKAssignmentExchangeMailboxe
   // The notification event of new mail.
   static constexpr DWORD kEventNewMail = 2;
   ~CZPQJAssignmentExchangeMailboxes() override;
+  // The run, then a line of its outcome on the run's page and log (text
+  // kTextRunOutcome: the mailboxes processed and failed, the messages
+  // examined and the attachments moved, as the interval log's records count
+  // them).
   BOOL RunProcess(CVOKObject* object) override;
+  static constexpr DWORD kTextRunOutcome = 25000545;
+  // "RunMailboxesProcessed", "RunMailboxesFailed", "RunMessagesExamined"
+  // and "RunAttachmentsMoved": the figures of the last run (or the one
+  // running), from the interval log's records.
+  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
   // A new-mail notification of the mailbox's inbox: the policies run on the
   // message it carries. Any other notification fails (16000115).
   BOOL OnNotification(CVOKObject* object, DWORD kind) override;
@@ -57,6 +66,14 @@ class CZPQJAssignmentExchangeMailboxes : public CZPVOKAssignmentExchangeMailboxe
   CZIBQJAssignmentIntervalLogExchangeMailboxes& GetProductIntervalLog() { return m_log; }
 
  private:
+  struct RunFigures {
+    DWORD processed = 0;
+    DWORD failed = 0;
+    DWORD examined = 0;
+    DWORD moved = 0;
+  };
+  RunFigures GetRunFigures();
+
   CZIBQJAssignmentIntervalLogExchangeMailboxes m_log;
 };
 

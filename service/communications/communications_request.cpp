@@ -15,6 +15,7 @@
 #include "service/communications/communications_info.h"
 #include "service/communications/communications_key.h"
 #include "service/service_block.h"
+#include "service/service_host.h"
 #include "config/files/file_blocks.h"
 
 IMPLEMENT_DYNCREATE(CZAVOKCommunicationsRequestFile, CVOKAction)
@@ -44,6 +45,20 @@ BOOL DirectoryText(const char16_t* className, const char16_t* item, CString& out
   return out.IsEmpty() ? errorBlock->ErrorFailNullObject() : TRUE;
 }
 
+// The service a request sent from outside a service (the console's run of an
+// assignment, say) speaks for: the first service block beside the block or
+// beside one of its ancestors, as a server's mailbox side holds its
+// scheduler first. Null when the block lies under none.
+CZIBVOKService* ServiceOfTree(CVOKInfoBlock* block) {
+  for (CVOKInfoBlock* level = block; level != nullptr; level = level->GetParent()) {
+    for (INT i = 0; i < level->GetSubBlockCountDirect(); ++i) {
+      auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, level->GetSubBlockAt(i));
+      if (service != nullptr && service->GetClassID() != 0) return service;
+    }
+  }
+  return nullptr;
+}
+
 BOOL Exists(const CString& path) { return GetFileAttributesW(path.GetString()) != INVALID_FILE_ATTRIBUTES; }
 
 void Remove(const CString& path) { DeleteFileW(path.GetString()); }
@@ -55,7 +70,15 @@ BOOL PrepareRequestRecord(CZIBVOKCommunicationsInfo* record, CVOKInfoBlock* erro
   if (record == nullptr) return errorBlock->ErrorFail();
   if (record->GetConfigID() == 0) record->SetConfigID(VOKCommunicationsNewConfigID());
   if (record->GetConfigID() == 0) return errorBlock->ErrorFail();
-  CZIBVOKService* service = FindServiceBlock(errorBlock);
+  CZIBVOKService* service = nullptr;
+  if (CVOKService::GetGlobalService() != nullptr) {
+    service = FindServiceBlock(errorBlock);
+  } else {
+    // No service runs in this program (the console): the request speaks for
+    // the service of the tree it was made in, whose key the receiver knows.
+    service = ServiceOfTree(errorBlock);
+    if (service == nullptr) errorBlock->ErrorFail();
+  }
   if (service == nullptr) return FALSE;
   if (service->GetClassID() == 0) return errorBlock->ErrorFail();
   CString server;

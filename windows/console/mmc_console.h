@@ -121,6 +121,16 @@ class CVOKMMCConsoleInterface : public CVOKMMCNode,
   // TRUE once the console has told of a selection (MMCN_SELECT).
   BOOL HasSeenSelection() const { return m_seenSelection.load() ? TRUE : FALSE; }
   void SetShownNode(CVOKMMCNode* node) { m_shownNode = node; }
+  // Why the shown node's pane lists nothing, when it could not be filled
+  // (CVOKMMCNode::GetPaneNote); empty otherwise. Read by the page's thread.
+  std::u16string GetShownNote() const {
+    const CVOKLockGuard hold(m_noteLock);
+    return m_shownNote;
+  }
+  void SetShownNote(const CString& note) {
+    const CVOKLockGuard hold(m_noteLock);
+    m_shownNote = std::u16string(note.view());
+  }
   const CVOKGUID& GetSnapinGUID() const { return m_snapinGuid; }
   IConsole* GetConsoleInterface() const { return m_console.GetInterface(); }
   INT GetDataObjectCount() const;
@@ -169,6 +179,8 @@ class CVOKMMCConsoleInterface : public CVOKMMCNode,
   HBITMAP m_folderBitmaps[2] = {nullptr, nullptr};
   HBITMAP m_stripBitmaps[2] = {nullptr, nullptr};
   CVOKMMCNode* m_shownNode = nullptr;
+  mutable CVOKLock m_noteLock{kVOKLockLeaf, "CVOKMMCConsoleInterface::m_noteLock"};
+  std::u16string m_shownNote;
   std::atomic<bool> m_seenSelection{false};
   HWND m_mergeWindow = nullptr;
   // The node tree is changed on the console's thread alone (the refresh

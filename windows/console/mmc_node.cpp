@@ -168,6 +168,22 @@ void CVOKMMCNode::ShowErrorsUnlessDeclined() {
   if (!HasErrorCode(VOK_ERROR_CANCELLED)) VOKShowErrors(this, 0);
 }
 
+void CVOKMMCNode::NoteFillFailure(CVOKErrors* failed) {
+  if (failed == nullptr) return;
+  CVOKString text;
+  failed->GetErrorsText(text, TRUE, FALSE);
+  // A failure without a word to say leaves the pane as it is.
+  if (!failed->HasErrorCode(VOK_ERROR_CANCELLED) && !text.IsEmpty()) {
+    CVOKString lead;
+    LoadTextResource(kPaneNoteTextID, lead, FALSE);
+    m_paneNote = lead.GetCString();
+    if (!m_paneNote.IsEmpty()) m_paneNote += u" ";
+    m_paneNote += text.GetCString();
+  }
+  failed->ClearErrors();
+  if (m_console != nullptr && m_console->GetShownNode() == this) m_console->SetShownNote(m_paneNote);
+}
+
 namespace {
 
 // Whether reading the block's configuration reads anything: a file of its
@@ -186,11 +202,9 @@ BOOL CVOKMMCNode::InsertChildren(BOOL /*flag*/) {
   CVOKObject* read = block->GetDataItem(CString(u"ConfigHasBeenRead"));
   const auto* readFlag = DYNAMIC_DOWNCAST(mBOOL, read);
   if ((readFlag == nullptr || !readFlag->GetValue()) && block->IsSavedToConfig() && HasConfigurationToRead(*block)) {
-    if (!VOKConfigReadIfNeeded(*block, CString(), FALSE)) VOKShowErrors(block, 0);
+    if (!VOKConfigReadIfNeeded(*block, CString(), FALSE)) NoteFillFailure(block);
   }
-  if (!window->UpdateConsole(this)) {
-    if (!window->HasErrorCode(VOK_ERROR_CANCELLED)) VOKShowErrors(window, 0);
-  }
+  if (!window->UpdateConsole(this)) NoteFillFailure(window);
   if (GetScopeChildrenFlag()) InsertScopeChildren();
   window->OnFirstShow(this);
   return TRUE;
@@ -242,13 +256,18 @@ BOOL CVOKMMCNode::ShowResults(BOOL flag) {
   const auto* readFlag = DYNAMIC_DOWNCAST(mBOOL, block->GetDataItem(CString(u"ConfigHasBeenRead")));
   if (window->GetRefreshAction() == nullptr && (readFlag == nullptr || !readFlag->GetValue()) &&
       block->GetReadingNow() == 0 && block->IsSavedToConfig() && HasConfigurationToRead(*block)) {
-    if (!VOKConfigReadIfNeeded(*block, CString(), FALSE)) VOKShowErrors(block, 0);
+    if (VOKConfigReadIfNeeded(*block, CString(), FALSE)) {
+      m_paneNote = CString();
+    } else {
+      NoteFillFailure(block);
+    }
   }
   if (CVOKMMCNode* shown = m_console->GetShownNode()) {
     if (CVOKWindowMMCNode* shownWindow = shown->GetWindow()) shownWindow->OnHideNode(shown);
     shown->ClearResultNodes(FALSE);
   }
   m_console->SetShownNode(this);
+  m_console->SetShownNote(m_paneNote);
   if (!window->StartAutomaticRefresh(this)) return ErrorFailFrom(window);
   if (!flag) m_console->InsertColumns(this);
   if (!window->GetRefreshFills() && window->GetRefreshAction() == nullptr && GetFillResultsFlag()) {

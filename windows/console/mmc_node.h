@@ -205,6 +205,14 @@ class CVOKMMCNode : public CVOKInfoBlock {
   BOOL GetViewURL(CVOKString& out);
   // Shows the node's errors unless they hold the declined code.
   void ShowErrorsUnlessDeclined();
+  // Why the node's pane lists nothing: the errors of the block or window
+  // that failed to fill it as the node was opened or shown (empty when
+  // nothing failed). Opening or showing a node never asks the user: a
+  // failure is kept here, its errors are cleared, and the pane says it.
+  const CString& GetPaneNote() const { return m_paneNote; }
+  // The words before the errors in the note.
+  static constexpr DWORD kPaneNoteTextID = 15001832;
+  void NoteFillFailure(CVOKErrors* failed);
 
  protected:
   // The class ID object of a menu item as a class ID: 0 for none; FALSE
@@ -231,4 +239,5 @@ class CVOKMMCNode : public CVOKInfoBlock {
   CVOKPtrAutoDeleteObjectWindowMMCNode m_window;
   CVOKInfoBlockAssociated* m_associated = nullptr;
   CVOKPtrInfoBlock m_infoBlock;
+  CString m_paneNote;
 };

@@ -74,7 +74,7 @@ void CZWMMCVOKService::AddServiceMenu(CVOKMenuItem& menu, BOOL gateEdit) {
   menu.AddItemEnabledCondition(kUninstallText, RUNTIME_CLASS(CZCVOKServiceExists));
 }
 
-BOOL CZWMMCVOKService::CheckService(CVOKMMCNode* node) {
+BOOL CZWMMCVOKService::CheckService(CVOKMMCNode* node, BOOL ask) {
   if (node == nullptr) return ErrorFail();
   auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, node->GetInfoBlock());
   if (service == nullptr) return ErrorFail();
@@ -90,6 +90,7 @@ BOOL CZWMMCVOKService::CheckService(CVOKMMCNode* node) {
   }
   node->SetScopeChildrenFlag(TRUE);
   node->SetFillResultsFlag(TRUE);
+  if (!ask) return TRUE;
   CZCVOKServiceUpdateRequired update;
   if (ConditionHolds(update, service) && VOKShowMessageBoxYesNo(*service, kUpdateQuestion) == IDYES) {
     CVOKPtrRuntimeClass actionClass;
@@ -100,12 +101,12 @@ BOOL CZWMMCVOKService::CheckService(CVOKMMCNode* node) {
 }
 
 BOOL CZWMMCVOKService::UpdateConsole(CVOKMMCNode* node) {
-  CheckService(node);
+  CheckService(node, FALSE);
   return TRUE;
 }
 
 BOOL CZWMMCVOKService::OnShowResultView(CVOKMMCNode* node) {
-  CheckService(node);
+  CheckService(node, FALSE);
   return TRUE;
 }
 

@@ -40,7 +40,10 @@ class CZWMMCVOKService : public CVOKWindowMMCNode {
   // installed: the node shows its page instead of children, which go.
   // Installed: children and rows come back; a service that needs an update
   // offers it.
-  BOOL CheckService(CVOKMMCNode* node);
+  // With ask, a service whose program in the console's folder is newer is
+  // offered its update (a question); opening or showing the node never
+  // asks, so it checks without it.
+  BOOL CheckService(CVOKMMCNode* node, BOOL ask = TRUE);
 
   BOOL UpdateConsole(CVOKMMCNode* node) override;
   BOOL OnShowResultView(CVOKMMCNode* node) override;

@@ -279,6 +279,15 @@ TEST_F(ShippedTextsTest, EveryAssignmentKindWritesItsRunWithShippedTexts) {
     ASSERT_NE(assignment, nullptr);
     const CVOKString name(CString(u"Nightly"));
     ASSERT_TRUE(assignment->SetDataItemValue(u"DisplayName", &name));
+    // The object texts name the run's current object, as they are written
+    // while it is processed (its begin fails here, without a run: the
+    // object stays current).
+    CVOKInfoBlock object;
+    const CVOKString objectName(CString(u"O'Brien, Anna"));
+    object.AddDataItemCopy(&objectName, u"DisplayName", 0);
+    assignment->BeginItemWithObject(&object);
+    assignment->ClearErrors();
+    ASSERT_EQ(assignment->GetCurrentItem(), &object);
     std::vector<std::string> faults;
     for (const DWORD textKind : kTextKinds) {
       const DWORD id = assignment->GetTextResourceID(textKind);
