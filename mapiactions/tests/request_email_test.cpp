@@ -203,6 +203,18 @@ class RequestEmailTest : public mapi_store_test::MapiStoreFixture {
     }
     return subjects;
   }
+  // A look at the Inbox whose only refusals are of mail that is no request:
+  // the mailbox's own letters, whose subjects name no record class, are
+  // refused (16000128) the first time a processor looks and stay where they
+  // are. Whatever is addressed to the processor is taken all the same.
+  void LookPastOrdinaryMail(CZPVOKCommunicationsProcessorEmail& email) {
+    email.ClearErrors();
+    if (!VOKRequestInboxPoll(&email)) {
+      EXPECT_TRUE(email.HasErrorCode(16000128)) << mapi_store_test::Codes(email);
+      EXPECT_FALSE(email.HasErrorCode(16000115)) << mapi_store_test::Codes(email);
+    }
+    email.ClearErrors();
+  }
   // Delivers a hand-made request message into the Inbox.
   void Deliver(const std::string& subject, const std::string& attachmentName, const std::string& attachment) {
     std::string mime = "From: intruder@example.org\r\nTo: " + Utf8(m_address) + "\r\nSubject: " + subject +
@@ -239,13 +251,13 @@ TEST_F(RequestEmailTest, AStatusReportReachesTheMasterWhoseAnswerReachesTheServi
   ASSERT_TRUE(VOKRequestInboxOpen(&MasterProcessor().GetEmailProcessor()));
 
   // The service leaves the master's mail alone.
-  EXPECT_TRUE(VOKRequestInboxPoll(&Processor().GetEmailProcessor()));
+  LookPastOrdinaryMail(Processor().GetEmailProcessor());
   EXPECT_EQ(RequestSubjects().size(), 1u);
   EXPECT_TRUE(Handled().empty());
 
   // The master takes it: the service enters its list, and the master asks
   // the new service for its reports, by mail to the report's sender.
-  EXPECT_TRUE(VOKRequestInboxPoll(&MasterProcessor().GetEmailProcessor()));
+  LookPastOrdinaryMail(MasterProcessor().GetEmailProcessor());
   {
     CVOKInfoBlockLock lock(MasterProcessor().GetServices().GetBusyFlag());
     EXPECT_NE(MasterProcessor().GetServices().FindService(m_serviceKey, CZIBVOKService::kClassID), nullptr);
@@ -319,6 +331,7 @@ TEST_F(RequestEmailTest, OnlySealedRequestsOfKnownSendersForThisServiceAreTakenA
   const size_t before = InboxFiles().size();
   CZPVOKCommunicationsProcessorEmail& email = Processor().GetEmailProcessor();
   ASSERT_TRUE(VOKRequestInboxOpen(&email));
+  LookPastOrdinaryMail(email);
   for (const Case& c : cases) {
     Deliver(c.subject, c.name, c.attachment);
     email.ClearErrors();
@@ -381,7 +394,7 @@ TEST_F(RequestEmailTest, FilesTravelWholeAndAFileAsLargeAsTheBudgetStaysBehind) 
   EXPECT_EQ(CZIBVOKFileFolderReports::CountReportFiles(files.GetReports()), 1);
 
   ASSERT_TRUE(VOKRequestInboxOpen(&Processor().GetEmailProcessor()));
-  EXPECT_TRUE(VOKRequestInboxPoll(&Processor().GetEmailProcessor()));
+  LookPastOrdinaryMail(Processor().GetEmailProcessor());
   ASSERT_EQ(Handled().size(), 1u);
   CZIBVOKCommunicationsInfo* received = Handled()[0].get();
   auto* receivedFiles = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsInfoFileFolderReportFiles, received);
