@@ -33,11 +33,19 @@ thread_local HeldLocks t_held;
 
 namespace vok_lock_order {
 
-void CheckTaking(const void* lock, VOKLockLevel level, const char* name) {
+void CheckTaking(const void* lock, VOKLockLevel level, const char* name, bool bounded) {
   for (int i = 0; i < t_held.count; ++i) {
     const HeldLock& held = t_held.locks[i];
     // Taking a lock the thread holds again would never end (the re-entrant
-    // variant does not come here for a lock it holds).
+    // variant does not come here for a lock it holds). A bounded wait ends
+    // by its time-out, failing: reported, not stopped.
+    if (held.lock == lock && bounded) {
+      std::fprintf(
+          stderr, "lock order: asking again for \"%s\" (level %d) held by this thread; the wait ends by its time-out\n",
+          name, level);
+      std::fflush(stderr);
+      continue;
+    }
     if (held.lock == lock) StopOutOfOrder(name, level, held.name, held.level);
     // The object locks and the blocks' locks nest either way: an object
     // lock refuses a wait that would close a cycle, and the blocks' waits

@@ -54,8 +54,10 @@ enum VOKLockLevel : int {
 // The checks of the order, in debug builds (the lock types call them).
 namespace vok_lock_order {
 // Before a wait for the lock: stops the process when the calling thread
-// holds a lock that the order puts after it.
-void CheckTaking(const void* lock, VOKLockLevel level, const char* name);
+// holds a lock that the order puts after it, or the lock itself. A bounded
+// wait (one that gives up after its time-out) for a lock the thread holds is
+// only reported: it answers FALSE once the time-out has passed.
+void CheckTaking(const void* lock, VOKLockLevel level, const char* name, bool bounded = false);
 // The lock is now held by the calling thread (again, for a re-entrant one).
 void Taken(const void* lock, VOKLockLevel level, const char* name);
 // The calling thread gives the lock back (once, for a re-entrant one).

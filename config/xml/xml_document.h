@@ -9,6 +9,12 @@
 // entities, comments or CDATA; data-item lines carry no attributes, block
 // elements at least one; "<", ">" and line breaks inside values travel as the
 // markers "^$!@", "&#%@" and "*#&@".
+//
+// Every element must be closed, the root too. A document that ends inside
+// an element (its closing tag missing) is refused whole, never read as if
+// closed at its end: such a document is a file cut short, and reading the
+// half that is there as a whole policy would run half a policy. The block
+// being read keeps what it held.
 #pragma once
 
 #include <string>

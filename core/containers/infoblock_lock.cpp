@@ -20,9 +20,10 @@ BOOL CVOKInfoBlockLock::Lock(std::atomic<LONG>* busyFlag, DWORD timeoutSeconds) 
   m_flag = busyFlag;
 #if VOK_LOCK_ORDER_CHECKS
   // A busy flag is of the blocks' level: waiting for one while holding a
-  // table's lock, a leaf or an innermost lock, or a flag this thread holds
-  // already, is out of order.
-  vok_lock_order::CheckTaking(busyFlag, kVOKLockBlocks, kBusyFlagName);
+  // table's lock, a leaf or an innermost lock is out of order, and so is
+  // waiting without limit for a flag this thread holds already. Asked again
+  // with a time-out, a flag the thread holds answers FALSE after it.
+  vok_lock_order::CheckTaking(busyFlag, kVOKLockBlocks, kBusyFlagName, timeoutSeconds != 0);
 #endif
   DWORD remaining = timeoutSeconds;
   DWORD sleeps = 0;

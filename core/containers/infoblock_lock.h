@@ -8,8 +8,10 @@
 // A busy flag is a lock of the blocks' level in the one order of locks
 // (core/lock.h): in debug builds the thread that takes it keeps it among the
 // locks it holds until it gives it back, so waiting for a flag under a lock
-// of a higher level stops the process. A flag handed over with Keep leaves
-// the thread's list: its block is on its way out.
+// of a higher level stops the process, and so does waiting without limit for
+// a flag the thread holds itself. Asked again with a time-out, such a flag
+// is only reported: the wait runs out and Lock answers FALSE. A flag handed
+// over with Keep leaves the thread's list: its block is on its way out.
 #pragma once
 
 #include <atomic>

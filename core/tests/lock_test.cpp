@@ -4,11 +4,13 @@
 #include "core/containers/infoblock_lock.h"
 #include "core/containers/object_lock.h"
 #include "core/shared_lock.h"
+#include "platform/win32/clock.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <string>
 #include <thread>
 
 namespace {
@@ -123,6 +125,34 @@ TEST(LockTest, ABusyFlagCountsAsALockOfTheBlocksLevelWhileHeld) {
   EXPECT_EQ(kept.load(), 1);
 }
 
+// Asked again with a time-out, a flag the thread holds only waits the
+// time-out out and answers FALSE; the checker says so and goes on. Other
+// order faults of a bounded wait still stop.
+TEST(LockTest, ABusyFlagAskedAgainWithATimeOutAnswersFalseAfterIt) {
+  platform::ScopedVirtualClock clock;
+  std::atomic<LONG> flag{0};
+  for (const DWORD seconds : {1u, 3u}) {
+    CVOKInfoBlockLock first(&flag);
+    ASSERT_TRUE(first.IsLocked());
+    const ULONGLONG before = clock.clock().TotalSleptMs();
+    CVOKInfoBlockLock second;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(second.Lock(&flag, seconds)) << seconds;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(clock.clock().TotalSleptMs() - before, 1000ull * seconds);
+    EXPECT_FALSE(second.IsLocked());
+    EXPECT_EQ(flag.load(), 1);
+    EXPECT_TRUE(vok_lock_order::IsHeld(&flag) || !VOK_LOCK_ORDER_CHECKS);
+    if (VOK_LOCK_ORDER_CHECKS) {
+      EXPECT_NE(said.find("asking again for \"an info block's busy flag\""), std::string::npos) << said;
+    }
+    second.Unlock();  // it took nothing, so it gives nothing back
+    EXPECT_EQ(flag.load(), 1);
+  }
+  EXPECT_EQ(flag.load(), 0);
+  EXPECT_FALSE(vok_lock_order::IsHeld(&flag));
+}
+
 #if VOK_LOCK_ORDER_CHECKS
 
 class LockOrderDeathTest : public ::testing::Test {
@@ -176,8 +206,8 @@ TEST_F(LockOrderDeathTest, ASharedLockTakenAgainByItsReaderStops) {
   EXPECT_DEATH(WriteWhileReading(lock), "taking \"g_sharedTree\" \\(level 5\\) while holding \"g_sharedTree\"");
 }
 
-// Waiting for a busy flag under a table's lock, or for a flag the thread
-// holds already, would wait out the whole time-out at best.
+// Waiting for a busy flag under a table's lock, or without limit for a flag
+// the thread holds already, stops.
 TEST_F(LockOrderDeathTest, ABusyFlagUnderATableLockOrTakenAgainStops) {
   CVOKLock table{kVOKLockTable, "g_tableLock"};
   std::atomic<LONG> flag{0};
@@ -191,9 +221,22 @@ TEST_F(LockOrderDeathTest, ABusyFlagUnderATableLockOrTakenAgainStops) {
       {
         CVOKInfoBlockLock first(&flag);
         CVOKInfoBlockLock second;
-        second.Lock(&flag, 1);
+        second.Lock(&flag, 0);
       },
       "taking \"an info block's busy flag\" \\(level 2\\) while holding \"an info block's busy flag\"");
+}
+
+TEST_F(LockOrderDeathTest, ABoundedWaitForABusyFlagUnderATableLockStillStops) {
+  CVOKLock table{kVOKLockTable, "g_tableLock"};
+  std::atomic<LONG> flag{0};
+  EXPECT_DEATH(
+      {
+        CVOKInfoBlockLock held(&flag);
+        CVOKLockGuard guard(table);
+        CVOKInfoBlockLock again;
+        again.Lock(&flag, 1);
+      },
+      "taking \"an info block's busy flag\" \\(level 2\\) while holding \"g_tableLock\" \\(level 3\\)");
 }
 
 TEST_F(LockOrderDeathTest, AnObjectLockUnderALeafStops) {

@@ -916,7 +916,7 @@ BOOL CVOKInfoBlock::GetNamedObject(const CString& name, CVOKObject*& out) {
 
 BOOL CVOKInfoBlock::IsEnabled() const {
   const CVOKObject* enabled = GetDataItem(u"Enabled");
-  if (enabled == nullptr || !enabled->IsKindOf(RUNTIME_CLASS(mBOOL))) return TRUE;
+  if (enabled == nullptr || !enabled->IsKindOf(RUNTIME_CLASS(mBOOL))) return FALSE;
   return static_cast<const mBOOL*>(enabled)->GetValue() ? TRUE : FALSE;
 }
 

@@ -462,8 +462,8 @@ class CVOKInfoBlock : public CVOKErrors {
   }
 
   // --- Enabled, the gate, conditions and exceptions (infoblock/block/infoblock_members.cpp) ---
-  // "Enabled" when the block has it as a flag; TRUE otherwise: a block
-  // without a switch is never off (RemoveInactive keeps it by the same rule).
+  // "Enabled" when the block has it as a flag; FALSE without such an item or
+  // with one of another kind: a block that can be on declares the switch.
   virtual BOOL IsEnabled() const;
   // Removes from the array, last first, every element that is no block or
   // not active (ConditionsCheckBeforeRun); the blocks are not destroyed.

@@ -226,8 +226,9 @@ BOOL CVOKThread::RequestPause(BOOL wait) {
     if (info->GetStatus() != VOK_THREAD_RUNNING) return TRUE;
     Sleep(kPollMs);
   }
-  if (info->GetStatus() != VOK_THREAD_RUNNING) return TRUE;
-  return ErrorFailCancelled();
+  // The wait is over; the request stands, and the thread pauses at its next
+  // check.
+  return TRUE;
 }
 
 BOOL CVOKThread::StopAndWait(BOOL wait, HWND waiter) {

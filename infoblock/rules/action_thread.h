@@ -205,7 +205,8 @@ class CVOKThread : public CVOKInfoBlock {
   BOOL ClearPauseRequest();
   // Sets the pause request; with the wait flag waits (100 ms polls, at most
   // VOK_PAUSE_WAIT_POLLS) until the thread no longer runs. A wait that runs
-  // out fails with 16000214 on this block.
+  // out returns all the same, with the request standing: the thread pauses
+  // at its next check. TRUE.
   BOOL RequestPause(BOOL wait);
   // Sets the stop request of the own running thread and, with the wait flag,
   // waits for its end. FALSE when there is no running thread.

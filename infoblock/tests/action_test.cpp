@@ -206,14 +206,17 @@ TEST_F(ActionTest, WaitUntilEndedHoldsTheBlockLockForTheWait) {
   WaitDone(action);
 }
 
-TEST_F(ActionTest, PauseWaitThatRunsOutIsAFailure) {
+TEST_F(ActionTest, PauseWaitThatRunsOutReturnsWithTheRequestStanding) {
   CItemsAction action;
   action.holdWithoutChecks = true;  // never reaches a check
   ASSERT_TRUE(action.Run(nullptr, TRUE));
   const ULONGLONG before = m_clock.clock().MonotonicMs();
-  EXPECT_FALSE(action.RequestPause(TRUE));
-  EXPECT_TRUE(action.HasErrorCode(VOK_ERROR_CANCELLED));
+  EXPECT_TRUE(action.RequestPause(TRUE));
+  EXPECT_EQ(action.GetErrorCount(), 0);
   EXPECT_GE(m_clock.clock().MonotonicMs() - before, 100ull * VOK_PAUSE_WAIT_POLLS);
+  ASSERT_NE(action.GetThreadInfo(), nullptr);
+  EXPECT_TRUE(action.GetThreadInfo()->IsPauseRequested());
+  EXPECT_FALSE(action.IsPaused());
   action.SetStopRequest();
   action.holdWithoutChecks = false;
   EXPECT_TRUE(action.WaitUntilEnded(nullptr));

@@ -234,10 +234,11 @@ class CSwitchedBlock : public CVOKInfoBlock {
   mBOOL m_enabled;
 };
 
-// One rule for the on/off state: a block is off only when its "Enabled"
-// flag says so; a block without the flag counts as on, and dropping the
-// inactive blocks of an array keeps it. Elements that are no blocks go.
-TEST(BlockArraysTest, ABlockWithoutASwitchIsOnAndStaysAmongTheActiveBlocks) {
+// One rule for the on/off state: a block is on only when its "Enabled"
+// flag says so; a block without the flag, or with an "Enabled" item that is
+// no flag, counts as off, and dropping the inactive blocks of an array drops
+// it. Elements that are no blocks go.
+TEST(BlockArraysTest, OnlyABlockSwitchedOnStaysAmongTheActiveBlocks) {
   CSwitchedBlock on(u"on", TRUE);
   CSwitchedBlock off(u"off", FALSE);
   CVOKInfoBlock plain;
@@ -250,15 +251,17 @@ TEST(BlockArraysTest, ABlockWithoutASwitchIsOnAndStaysAmongTheActiveBlocks) {
 
   EXPECT_TRUE(on.IsEnabled());
   EXPECT_FALSE(off.IsEnabled());
-  EXPECT_TRUE(plain.IsEnabled());
-  EXPECT_TRUE(textSwitch.IsEnabled());
+  EXPECT_FALSE(plain.IsEnabled());
+  EXPECT_FALSE(textSwitch.IsEnabled());
+  EXPECT_TRUE(on.ConditionsCheckBeforeRun());
+  EXPECT_FALSE(plain.ConditionsCheckBeforeRun());
 
   CVOKArrayPtr blocks;
   for (CVOKObject* object : std::vector<CVOKObject*>{&off, &on, &stranger, &plain, &textSwitch}) {
     blocks.AddPtr(static_cast<CObject*>(object));
   }
   CVOKInfoBlock::RemoveInactive(blocks);
-  EXPECT_EQ(Order(blocks), (std::vector<CString>{u"on", u"plain", u"text"}));
+  EXPECT_EQ(Order(blocks), (std::vector<CString>{u"on"}));
 }
 
 }  // namespace

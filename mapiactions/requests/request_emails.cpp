@@ -176,20 +176,14 @@ DWORD LogonTypeOf(CZIBVOKService* service) {
   return type != nullptr ? type->GetValue() : 0;
 }
 
-// Logs why a request e-mail was refused, on the processor above the e-mail
-// processor.
-void Refuse(CZPVOKCommunicationsProcessorEmail* email, CZPVOKCommunicationsProcessor* processor, const CString& subject,
-            const char16_t* reason) {
-  CVOKInfoBlock* log = processor != nullptr ? static_cast<CVOKInfoBlock*>(processor) : email;
-  log->ErrorAddText(CString(u"A request e-mail was refused and deleted: ") + VOKCommunicationsDefused(subject) +
-                        CString(u" (") + CString(reason) + CString(u")."),
-                    VOK_CODETYPE_TEXT, 16000115);
-  if (processor != nullptr) {
-    processor->LogRunErrors(0, processor);
-  } else {
-    email->LogRunErrors(0, email);
-  }
-  log->ClearErrors();
+// Records on the e-mail processor why a request e-mail was refused, with
+// the code, and fails. The message stays in the Inbox: mail the service
+// could not take is never thrown away.
+BOOL Refuse(CZPVOKCommunicationsProcessorEmail* email, const CString& subject, const char16_t* reason, DWORD code) {
+  email->ErrorAddText(CString(u"A request e-mail was refused and left in the Inbox: ") +
+                          VOKCommunicationsDefused(subject) + CString(u" (") + CString(reason) + CString(u")."),
+                      VOK_CODETYPE_TEXT, code);
+  return FALSE;
 }
 
 struct Attachment {
@@ -267,13 +261,16 @@ BOOL ProcessMessage(CZPVOKCommunicationsProcessorEmail* email, InboxState& state
   const std::u16string_view text = subject.view();
   if (text.size() <= 7) return TRUE;
   DWORD classId = 0;
-  for (size_t i = 0; i < 8 && i < text.size(); ++i) {
-    if (text[i] < u'0' || text[i] > u'9') return TRUE;
-    classId = classId * 10 + static_cast<DWORD>(text[i] - u'0');
+  BOOL digits = TRUE;
+  for (size_t i = 0; i < 8; ++i) {
+    if (text[i] < u'0' || text[i] > u'9') digits = FALSE;
+    if (digits) classId = classId * 10 + static_cast<DWORD>(text[i] - u'0');
   }
-  const CRuntimeClass* recordClass = ClassRegistryGetClass(classId);
-  // Mail that names no record class is no request: it stays.
-  if (recordClass == nullptr || !recordClass->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKCommunicationsInfo))) return TRUE;
+  const CRuntimeClass* recordClass = digits ? ClassRegistryGetClass(classId) : nullptr;
+  // A subject that names no record class: no request can be read from it.
+  if (recordClass == nullptr || !recordClass->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKCommunicationsInfo))) {
+    return Refuse(email, subject, u"its subject names no record class", VOK_ERROR_NULL_OBJECT);
+  }
   CZIBVOKService* service = FindServiceBlock(email);
   if (service == nullptr || service->GetClassID() == 0) return email->ErrorFail();
   const CString own = OwnKey(email);
@@ -302,12 +299,8 @@ BOOL ProcessMessage(CZPVOKCommunicationsProcessorEmail* email, InboxState& state
   for (const Attachment& attachment : attachments) {
     if (recordData == nullptr && CString(attachment.name).CompareNoCase(recordName) == 0) recordData = &attachment;
   }
-  const auto refuse = [&](const char16_t* reason) {
-    Refuse(email, processor, subject, reason);
-    DeleteMessage(inbox, entryId);
-    return TRUE;
-  };
-  if (recordData == nullptr) return refuse(u"no record");
+  const auto refuse = [&](const char16_t* reason, DWORD code) { return Refuse(email, subject, reason, code); };
+  if (recordData == nullptr) return refuse(u"no record", VOK_ERROR_NULL_OBJECT);
 
   CZPVOKCommunicationsProcessorThread* thread = nullptr;
   if (!processor->CreateThread(thread)) return email->ErrorFailFrom(processor);
@@ -341,15 +334,16 @@ BOOL ProcessMessage(CZPVOKCommunicationsProcessorEmail* email, InboxState& state
                   : seal == VOKCommunicationsSeal::kTooLong ? u"sealed to live longer than any request may"
                   : seal == VOKCommunicationsSeal::kMissing ? u"no seal"
                   : seal == VOKCommunicationsSeal::kForged  ? u"the seal does not match"
-                                                            : u"unreadable");
+                                                            : u"unreadable",
+                  VOK_ERROR_GENERAL);
   }
   if (record->GetConfigID() == 0) {
     discard();
-    return refuse(u"no request number");
+    return refuse(u"no request number", VOK_ERROR_NULL_OBJECT);
   }
   if (!VOKCommunicationsSenderKnown(*processor, *record)) {
     discard();
-    return refuse(u"the sender is not a known service");
+    return refuse(u"the sender is not a known service", VOK_ERROR_GENERAL);
   }
   // A request is obeyed once: a copy of one handled before is refused.
   if (BOOL seen = FALSE; !processor->NoteRequestHandled(CString(sealName), expiry, seen)) {

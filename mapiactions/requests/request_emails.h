@@ -15,10 +15,14 @@
 // subject names a record class and this service is taken: its record is
 // read only when the seal holds and the sender is a service the processor
 // knows; it is handled inline on a communications thread of the processor
-// and the message is deleted. Messages for other services, and messages
-// whose subject names no record class, stay in the Inbox untouched; a request
-// for this service without a record, with a broken or expired seal, or from
-// an unknown sender is refused, logged and deleted unanswered.
+// and the message is deleted. Messages with a subject of 7 characters or
+// fewer, and messages for other services, stay in the Inbox untouched. A
+// message whose subject names no record class, and a request for this
+// service without a record (16000128), without a request number (16000128),
+// with a broken or expired seal or from an unknown sender (16000115), is
+// refused: the look at the Inbox fails with that code and the refusal's text,
+// nothing is answered, and the message stays in the Inbox. Every message is
+// looked at once per run of the service.
 #pragma once
 
 #include <mutex>

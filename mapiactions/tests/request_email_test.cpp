@@ -203,6 +203,18 @@ class RequestEmailTest : public mapi_store_test::MapiStoreFixture {
     }
     return subjects;
   }
+  // A look at the Inbox whose only refusals are of mail that is no request:
+  // the mailbox's own letters, whose subjects name no record class, are
+  // refused (16000128) the first time a processor looks and stay where they
+  // are. Whatever is addressed to the processor is taken all the same.
+  void LookPastOrdinaryMail(CZPVOKCommunicationsProcessorEmail& email) {
+    email.ClearErrors();
+    if (!VOKRequestInboxPoll(&email)) {
+      EXPECT_TRUE(email.HasErrorCode(16000128)) << mapi_store_test::Codes(email);
+      EXPECT_FALSE(email.HasErrorCode(16000115)) << mapi_store_test::Codes(email);
+    }
+    email.ClearErrors();
+  }
   // Delivers a hand-made request message into the Inbox.
   void Deliver(const std::string& subject, const std::string& attachmentName, const std::string& attachment) {
     std::string mime = "From: intruder@example.org\r\nTo: " + Utf8(m_address) + "\r\nSubject: " + subject +
@@ -239,13 +251,13 @@ TEST_F(RequestEmailTest, AStatusReportReachesTheMasterWhoseAnswerReachesTheServi
   ASSERT_TRUE(VOKRequestInboxOpen(&MasterProcessor().GetEmailProcessor()));
 
   // The service leaves the master's mail alone.
-  EXPECT_TRUE(VOKRequestInboxPoll(&Processor().GetEmailProcessor()));
+  LookPastOrdinaryMail(Processor().GetEmailProcessor());
   EXPECT_EQ(RequestSubjects().size(), 1u);
   EXPECT_TRUE(Handled().empty());
 
   // The master takes it: the service enters its list, and the master asks
   // the new service for its reports, by mail to the report's sender.
-  EXPECT_TRUE(VOKRequestInboxPoll(&MasterProcessor().GetEmailProcessor()));
+  LookPastOrdinaryMail(MasterProcessor().GetEmailProcessor());
   {
     CVOKInfoBlockLock lock(MasterProcessor().GetServices().GetBusyFlag());
     EXPECT_NE(MasterProcessor().GetServices().FindService(m_serviceKey, CZIBVOKService::kClassID), nullptr);
@@ -270,7 +282,7 @@ TEST_F(RequestEmailTest, AStatusReportReachesTheMasterWhoseAnswerReachesTheServi
   EXPECT_TRUE(RequestSubjects().empty());
 }
 
-TEST_F(RequestEmailTest, OnlySealedRequestsOfKnownSendersForThisServiceAreTaken) {
+TEST_F(RequestEmailTest, OnlySealedRequestsOfKnownSendersForThisServiceAreTakenAndTheRestStays) {
   const std::string ping = Digits(CZIBVOKCommunicationsInfoPing().GetClassID());
   const std::string forMe = ping + Digits(CZIBVOKService::kClassID) + Utf8(m_serviceKey);
   // A sealed ping from the sender as the subject names it.
@@ -289,38 +301,57 @@ TEST_F(RequestEmailTest, OnlySealedRequestsOfKnownSendersForThisServiceAreTaken)
   const ULONGLONG past = platform::CurrentClock().UtcFileTime() - 3600ull * 10000000ull;
   std::vector<BYTE> otherKey(m_key);
   otherKey[0] ^= 1;
+  const std::string noRequestClass = Digits(CZIBVOKService::kClassID);  // registered, but no record
+  // A refused message fails the look with its code and stays; 0: taken as
+  // no request at all, quietly.
   struct Case {
     const char* what;
     std::string subject;
     std::string name;
     std::string attachment;
-    bool stays;
+    DWORD code;
   };
   const std::vector<Case> cases = {
-      {"a subject of 7 characters", ping.substr(0, 7), ping + ".dat", valid, true},
+      {"a subject of 7 characters", ping.substr(0, 7), ping + ".dat", valid, 0},
       {"another service's request", ping + Digits(CZIBVOKService::kClassID) + "13000059OTHERsvc", ping + ".dat", valid,
-       true},
-      {"no record attachment", forMe, "notes.txt", valid, false},
-      {"no seal", forMe, ping + ".DAT", document, false},
-      {"a seal under another key", forMe, ping + ".dat", sealed(m_masterKey, forMe, otherKey), false},
-      {"an unknown sender", forMe, ping + ".dat", sealed(CString(u"13000059INTRUDERsvc"), forMe, m_key), false},
+       0},
+      {"a subject of words", "Meeting on Monday", ping + ".dat", valid, 16000128},
+      {"a subject of 8 characters naming no class", "1234567x", ping + ".dat", valid, 16000128},
+      {"a class that is no record", noRequestClass + forMe.substr(8), noRequestClass + ".dat", valid, 16000128},
+      {"an unregistered number", "99999999" + forMe.substr(8), "99999999.dat", valid, 16000128},
+      {"no record attachment", forMe, "notes.txt", valid, 16000128},
+      {"no seal", forMe, ping + ".DAT", document, 16000115},
+      {"a seal under another key", forMe, ping + ".dat", sealed(m_masterKey, forMe, otherKey), 16000115},
+      {"an unknown sender", forMe, ping + ".dat", sealed(CString(u"13000059INTRUDERsvc"), forMe, m_key), 16000115},
       {"an expired seal", forMe, ping + ".dat",
        VOKCommunicationsSealDocument(document, CString::FromUtf8(forMe + ".dat").view(), kVOKCommunicationsSealRequest,
                                      m_key, past),
-       false},
+       16000115},
   };
   const size_t before = InboxFiles().size();
-  for (const Case& c : cases) Deliver(c.subject, c.name, c.attachment);
-  ASSERT_TRUE(VOKRequestInboxOpen(&Processor().GetEmailProcessor()));
-  EXPECT_TRUE(VOKRequestInboxPoll(&Processor().GetEmailProcessor()));
+  CZPVOKCommunicationsProcessorEmail& email = Processor().GetEmailProcessor();
+  ASSERT_TRUE(VOKRequestInboxOpen(&email));
+  LookPastOrdinaryMail(email);
+  for (const Case& c : cases) {
+    Deliver(c.subject, c.name, c.attachment);
+    email.ClearErrors();
+    EXPECT_EQ(VOKRequestInboxPoll(&email) != FALSE, c.code == 0) << c.what;
+    if (c.code != 0) {
+      EXPECT_TRUE(email.HasErrorCode(c.code)) << c.what << ": " << mapi_store_test::Codes(email);
+    }
+    // Nothing is thrown away: every message stays in the Inbox.
+    EXPECT_EQ(InboxFiles().size(), before + static_cast<size_t>(&c - cases.data()) + 1) << c.what;
+  }
   EXPECT_TRUE(Handled().empty());
-  size_t kept = 0;
-  for (const Case& c : cases) kept += c.stays ? 1 : 0;
+  // Each was looked at once: the next look passes them by.
+  email.ClearErrors();
+  EXPECT_TRUE(VOKRequestInboxPoll(&email)) << mapi_store_test::Codes(email);
+  const size_t kept = cases.size();
   EXPECT_EQ(InboxFiles().size(), before + kept);
 
   // The same request, sealed and from the master, is taken once and deleted.
   Deliver(forMe, ping + ".dat", valid);
-  EXPECT_TRUE(VOKRequestInboxPoll(&Processor().GetEmailProcessor()));
+  EXPECT_TRUE(VOKRequestInboxPoll(&email)) << mapi_store_test::Codes(email);
   ASSERT_EQ(Handled().size(), 1u);
   EXPECT_EQ(Handled()[0]->GetConfigID(), 4711u);
   EXPECT_EQ(InboxFiles().size(), before + kept);
@@ -363,7 +394,7 @@ TEST_F(RequestEmailTest, FilesTravelWholeAndAFileAsLargeAsTheBudgetStaysBehind) 
   EXPECT_EQ(CZIBVOKFileFolderReports::CountReportFiles(files.GetReports()), 1);
 
   ASSERT_TRUE(VOKRequestInboxOpen(&Processor().GetEmailProcessor()));
-  EXPECT_TRUE(VOKRequestInboxPoll(&Processor().GetEmailProcessor()));
+  LookPastOrdinaryMail(Processor().GetEmailProcessor());
   ASSERT_EQ(Handled().size(), 1u);
   CZIBVOKCommunicationsInfo* received = Handled()[0].get();
   auto* receivedFiles = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsInfoFileFolderReportFiles, received);

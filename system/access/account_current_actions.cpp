@@ -3,11 +3,13 @@
 #include <cstring>
 #include <vector>
 
+#include "infoblock/block/names.h"
 #include "infoblock/rules/input.h"
 #include "platform/ole/taskmem.h"
 #include "platform/security/accounts.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/random.h"
 #include "system/access/account_blocks.h"
 
 namespace {
@@ -41,6 +43,15 @@ class TaskMemoryBlock {
   LPVOID m_memory;
 };
 
+DWORD StrongDraw(DWORD bound) { return platform::StrongRandom(bound); }
+
+// Overwrites a text that held a secret before it is let go.
+void Wipe(std::u16string& text) {
+  volatile char16_t* wipe = text.data();
+  for (std::size_t i = 0; i < text.size(); ++i) wipe[i] = u'\0';
+  text.clear();
+}
+
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CZIBVOKPassword, CVOKInfoBlock)
@@ -54,6 +65,51 @@ CZIBVOKPassword::~CZIBVOKPassword() {
   const int length = m_password.GetLength();
   volatile char16_t* wipe = const_cast<char16_t*>(m_password.GetCString().GetString());
   for (int i = 0; i < length && wipe != nullptr; ++i) wipe[i] = u'\0';
+}
+
+CString CZIBVOKPassword::GeneratePassword(DrawFunction draw) {
+  if (draw == nullptr) draw = &StrongDraw;
+  constexpr DWORD kLastLetterOrSign = 61;
+  constexpr DWORD kLastSymbol = 71;
+  std::u16string text;
+  for (;;) {
+    BOOL capital = FALSE;
+    BOOL small = FALSE;
+    BOOL sign = FALSE;
+    BOOL digit = FALSE;
+    Wipe(text);
+    for (int i = 0; i < kGeneratedLength; ++i) {
+      DWORD index = draw(i == 0 ? kLastLetterOrSign : kLastSymbol);
+      // A draw function answering past its bound is held to it.
+      if (index > (i == 0 ? kLastLetterOrSign : kLastSymbol)) index = i == 0 ? kLastLetterOrSign : kLastSymbol;
+      if (index < 26) {
+        capital = TRUE;
+      } else if (index < 52) {
+        small = TRUE;
+      } else if (index < 62) {
+        sign = TRUE;
+      } else {
+        digit = TRUE;
+      }
+      text += kPasswordSymbols[index];
+    }
+    if (capital && small && sign && digit) break;
+  }
+  CString password(text);
+  Wipe(text);
+  return password;
+}
+
+BOOL CZIBVOKPassword::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
+  if (!VOKIsSameName(name, u"PasswordRandom")) return CVOKInfoBlock::GetComputedValue(name, holder);
+  if (m_password.GetLength() == 0) {
+    CString generated = GeneratePassword();
+    m_password = generated;
+    std::u16string taken = generated.TakeString();
+    Wipe(taken);
+  }
+  holder.SetFrom(&m_password);
+  return TRUE;
 }
 
 IMPLEMENT_DYNCREATE(CZAVOKAccountCurrentNameGet, CVOKAction)

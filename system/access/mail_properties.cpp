@@ -1,6 +1,7 @@
 #include "system/access/mail_properties.h"
 
 #include "core/binary/binary.h"
+#include "core/numbers.h"
 #include "core/seams.h"
 #include "core/time/time.h"
 #include "infoblock/block/names.h"
@@ -27,6 +28,29 @@ void CZIBVOKMapiProp::Declare(DWORD propTag) {
 BOOL CZIBVOKMapiProp::AssignAndClear(const CVOKObject* value) {
   SetFrom(value);
   return m_value.Clear();
+}
+
+CVOKString CZIBVOKMapiProp::GetPropertyInfo() const {
+  CString info;
+  if (m_namedProp.GetLength() != 0) {
+    info += u"Named:";
+    info += m_namedProp.GetCString();
+    info += u"-";
+  }
+  if (m_cdoPropTag.GetValue() != 0) {
+    info += u"CDO:";
+    info += FormatHex(m_cdoPropTag.GetValue(), 0).GetCString();
+    info += u"-";
+  }
+  info += FormatHex(m_propTag.GetValue(), 0).GetCString();
+  return CVOKString(info);
+}
+
+BOOL CZIBVOKMapiProp::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
+  if (!VOKIsSameName(name, u"PropertyInfo")) return CVOKInfoBlock::GetComputedValue(name, holder);
+  const CVOKString info = GetPropertyInfo();
+  holder.SetFrom(&info);
+  return TRUE;
 }
 
 IMPLEMENT_DYNCREATE(CZIBVOKMapiPropStream, CZIBVOKMapiProp)

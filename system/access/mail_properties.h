@@ -27,6 +27,14 @@ class CZIBVOKMapiProp : public CVOKInfoBlock {
   CVOKPtrAutoDeleteObject& GetValueHolder() { return m_value; }
   DWORD GetPropTag() const { return m_propTag.GetValue(); }
 
+  // "PropertyInfo", the property named for display and logs: "Named:" + the
+  // name + "-" when "NamedProp" is set, then "CDO:" + the tag + "-" when
+  // "CDOPropTag" is set, then the "PropTag"; numbers in upper-case
+  // hexadecimal without leading zeros ("Named:Keywords-CDO:8530001F-0").
+  // Other names as any block.
+  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
+  CVOKString GetPropertyInfo() const;
+
  protected:
   // For kinds with a class ID of their own.
   CZIBVOKMapiProp(DWORD propTag, DWORD classId);

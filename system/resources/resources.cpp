@@ -335,8 +335,10 @@ BOOL CZIBVOKResources::LoadTextFiles(const CString& productCode) {
     joined += text.GetCString().view();
   }
   CVOKArrayString lines;
-  AddLines(joined, lines);
-  if (lines.GetCount() == 0) return ErrorFailEmpty();
+  if (!joined.empty()) AddLines(joined, lines);
+  // A list that names no text (or only empty ones) leaves the lines as they
+  // are: nothing is loaded, and a later call may still load them.
+  if (lines.GetCount() == 0) return TRUE;
   return SetResourceLines(lines);
 }
 

@@ -101,7 +101,9 @@ class CZIBVOKResources : public CVOKInfoBlock {
   // --- Numbered texts --------------------------------------------------------
   // Loads the numbered texts from the files that the index file "Text Files "
   // + product code + ".dat" lists (one name a line). Once only: a second
-  // call answers TRUE and changes nothing.
+  // call answers TRUE and changes nothing. A list that gives no lines (no
+  // names, or only empty files) answers TRUE and leaves the lines as they
+  // are, not loaded. A named file that cannot be read fails.
   BOOL LoadTextFiles(const CString& productCode);
   // Loads the given lines as the numbered texts (the same once-only rule).
   BOOL SetResourceLines(const CVOKArrayString& lines);

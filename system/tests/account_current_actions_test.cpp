@@ -3,7 +3,9 @@
 // only a reference in its configuration.
 #include "system/access/account_current_actions.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +104,107 @@ TEST_F(AccountCurrentActionsTest, PasswordBlockWritesOnlyAReference) {
   const std::u16string written(text.GetString());
   EXPECT_EQ(written.find(u"Secret 1!"), std::u16string::npos);
   EXPECT_NE(written.find(u"<Password>{VOKSECRET:"), std::u16string::npos);
+}
+
+// The four kinds of symbol a generated password must hold.
+struct PasswordKinds {
+  bool capital = false;
+  bool small = false;
+  bool sign = false;
+  bool digit = false;
+};
+
+PasswordKinds KindsOf(const std::u16string& text) {
+  PasswordKinds kinds;
+  for (char16_t ch : text) {
+    if (ch >= u'A' && ch <= u'Z') kinds.capital = true;
+    if (ch >= u'a' && ch <= u'z') kinds.small = true;
+    if (std::u16string_view(u"!@#$%^&*()").find(ch) != std::u16string_view::npos) kinds.sign = true;
+    if (ch >= u'0' && ch <= u'9') kinds.digit = true;
+  }
+  return kinds;
+}
+
+TEST_F(AccountCurrentActionsTest, PasswordRandomKeepsAStoredPassword) {
+  for (const char16_t* name : {u"PasswordRandom", u"passwordrandom", u"PASSWORDRANDOM"}) {
+    CZIBVOKPassword password;
+    password.GetPassword() = u"abc";  // short and weak, still returned as it is
+    CVOKString value;
+    ASSERT_TRUE(password.ReadNamedValue(CString(name), &value)) << std::u16string(name).size();
+    EXPECT_EQ(std::u16string(value.GetString()), u"abc");
+    EXPECT_EQ(std::u16string(password.GetPassword().GetString()), u"abc");
+  }
+}
+
+TEST_F(AccountCurrentActionsTest, PasswordRandomFillsAnEmptyPasswordOnce) {
+  CZIBVOKPassword password;
+  CVOKString first;
+  ASSERT_TRUE(password.ReadNamedValue(CString(u"PasswordRandom"), &first));
+  const std::u16string text(first.GetString());
+  ASSERT_EQ(text.size(), 16u);
+  EXPECT_FALSE(text[0] >= u'0' && text[0] <= u'9');
+  const PasswordKinds kinds = KindsOf(text);
+  EXPECT_TRUE(kinds.capital && kinds.small && kinds.sign && kinds.digit) << std::string(text.begin(), text.end());
+  // The generated text is now the block's password: asked again, the same.
+  EXPECT_EQ(std::u16string(password.GetPassword().GetString()), text);
+  CVOKString second;
+  ASSERT_TRUE(password.ReadNamedValue(CString(u"PasswordRandom"), &second));
+  EXPECT_EQ(std::u16string(second.GetString()), text);
+}
+
+TEST_F(AccountCurrentActionsTest, GeneratedPasswordsNeverBeginWithADigitAndHoldEveryKind) {
+  const std::u16string symbols(CZIBVOKPassword::kPasswordSymbols);
+  ASSERT_EQ(symbols.size(), 72u);
+  std::vector<std::u16string> seen;
+  for (int round = 0; round < 400; ++round) {
+    const std::u16string text(CZIBVOKPassword::GeneratePassword().GetString());
+    ASSERT_EQ(text.size(), 16u);
+    ASSERT_FALSE(text[0] >= u'0' && text[0] <= u'9') << round;
+    for (char16_t ch : text) ASSERT_NE(symbols.find(ch), std::u16string::npos);
+    const PasswordKinds kinds = KindsOf(text);
+    ASSERT_TRUE(kinds.capital && kinds.small && kinds.sign && kinds.digit) << round;
+    seen.push_back(text);
+  }
+  // Drawn, not fixed: no two of the passwords alike.
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+}
+
+// Scripted draws: each call takes the next answer and records its bound.
+std::vector<DWORD> g_draws;
+std::vector<DWORD> g_bounds;
+size_t g_next = 0;
+DWORD ScriptedDraw(DWORD bound) {
+  g_bounds.push_back(bound);
+  return g_next < g_draws.size() ? g_draws[g_next++] : 0;
+}
+
+TEST_F(AccountCurrentActionsTest, GeneratedPasswordIsDrawnAgainUntilItHoldsEveryKind) {
+  // A full password: capital, small, sign, digit, then small letters.
+  const std::vector<DWORD> good = {0, 26, 52, 62, 27, 27, 27, 27, 27, 27, 27, 27, 27, 27, 27, 71};
+  struct Case {
+    const char* what;
+    std::vector<DWORD> rejected;  // the draws of a candidate thrown away
+  };
+  const Case cases[] = {
+      {"no capital", {26, 52, 62, 26, 26, 26, 26, 26, 26, 26, 26, 26, 26, 26, 26, 26}},
+      {"no small letter", {0, 52, 62, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"no sign", {0, 26, 62, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"no digit", {0, 26, 61, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    g_draws = c.rejected;
+    g_draws.insert(g_draws.end(), good.begin(), good.end());
+    g_bounds.clear();
+    g_next = 0;
+    const std::u16string text(CZIBVOKPassword::GeneratePassword(&ScriptedDraw).GetString());
+    EXPECT_EQ(text, u"Aa!0bbbbbbbbbbb9") << c.what;
+    ASSERT_EQ(g_bounds.size(), 32u) << c.what;
+    for (size_t i = 0; i < g_bounds.size(); ++i) {
+      // The first symbol of each candidate from the 62 letters and signs.
+      EXPECT_EQ(g_bounds[i], i % 16 == 0 ? 61u : 71u) << c.what << " draw " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -219,6 +219,46 @@ TEST_F(RecordBlocksTest, MailPropertiesAndAttachmentFiles) {
   EXPECT_EQ(CVOKInfoBlock().GetFileHandle(), 0u);
 }
 
+// "PropertyInfo" names a property by its name, its CDO tag and its tag.
+TEST_F(RecordBlocksTest, MailPropertyInfoText) {
+  struct Case {
+    DWORD propTag;
+    DWORD cdoPropTag;
+    const char16_t* namedProp;
+    const char16_t* expected;
+  };
+  const Case cases[] = {
+      {0x0037001F, 0, u"", u"37001F"},  // no leading zeros
+      {0, 0, u"", u"0"},
+      {0xFFFFFFFF, 0, u"", u"FFFFFFFF"},
+      {0x8530001F, 0x8530001F, u"", u"CDO:8530001F-8530001F"},
+      {0, 0x00008534, u"", u"CDO:8534-0"},
+      {0x8001001F, 0, u"Keywords", u"Named:Keywords-8001001F"},
+      {0, 0x85020040, u"Due date", u"Named:Due date-CDO:85020040-0"},
+      {0xabcd0003, 0, u"", u"ABCD0003"},  // upper case
+  };
+  for (const Case& c : cases) {
+    CZIBVOKMapiProp prop(c.propTag);
+    const mDWORD cdo(c.cdoPropTag);
+    ASSERT_TRUE(prop.SetDataItemValue(CString(u"CDOPropTag"), &cdo));
+    const CVOKString named(c.namedProp);
+    ASSERT_TRUE(prop.SetDataItemValue(CString(u"NamedProp"), &named));
+    for (const char16_t* name : {u"PropertyInfo", u"propertyinfo"}) {
+      CVOKString info;
+      ASSERT_TRUE(prop.ReadNamedValue(CString(name), &info)) << std::u16string(c.expected).size();
+      EXPECT_EQ(std::u16string(info.GetString()), std::u16string(c.expected));
+    }
+  }
+  // The stream kind answers too, and other names stay the block's.
+  CZIBVOKMapiPropStream stream;
+  CVOKString info;
+  ASSERT_TRUE(stream.ReadNamedValue(CString(u"PropertyInfo"), &info));
+  EXPECT_EQ(std::u16string(info.GetString()), u"0");
+  mDWORD total(99);
+  EXPECT_TRUE(stream.ReadNamedValue(CString(u"SubBlocksTotal"), &total));
+  EXPECT_NE(total.GetValue(), 99u);
+}
+
 TEST_F(RecordBlocksTest, ClassesAreBoundByIdAndName) {
   const VOKClassRecordList libraries[] = {&InfoBlockClassRecords, &SystemClassRecords};
   RegisterAllClasses(libraries);

@@ -70,6 +70,62 @@ TEST_F(ResourcesTest, LanguageFileChoosesTheActiveLine) {
   EXPECT_EQ(other.GetLocaleID(), GetSystemDefaultLCID());
 }
 
+// A list that gives no lines loads nothing and fails nothing: the lines stay
+// as they were, and a later load with a list that names files still works.
+TEST_F(ResourcesTest, AnEmptyTextFileListLeavesTheLinesAsTheyAre) {
+  // The bundle holds name and text line pairs ("%&@*$" a line feed); a list
+  // not in it is read from the resources folder.
+  const struct {
+    const char* what;
+    const char* bundle;
+    const char* listFile;  // null: none on disk
+  } cases[] = {
+      {"an empty list file", "Other.txt\nx\n", ""},
+      {"a list of blank names", "Text Files QK.dat\n  %&@*$%&@*$\n", nullptr},
+      {"a list naming an empty file", "Text Files QK.dat\nEmpty.txt\n", nullptr},
+  };
+  Put("Resources/0409 English/Empty.txt", "");
+  Put("Language.txt", "0409 English: Active\n");
+  for (const auto& c : cases) {
+    Put("Resources.dat", c.bundle);
+    std::filesystem::remove(DriveCPath(m_root.Path(), "App/Resources/Text Files QK.dat"));
+    if (c.listFile != nullptr) Put("Resources/Text Files QK.dat", c.listFile);
+    CZIBVOKResources resources;
+    resources.SetAppFolder(CString(u"C:\\App"));
+    ASSERT_TRUE(resources.ReadLanguage());
+    EXPECT_TRUE(resources.LoadTextFiles(CString(u"QK"))) << c.what << ": " << resources.GetErrorCount();
+    EXPECT_EQ(resources.GetErrorCount(), 0) << c.what;
+    EXPECT_FALSE(resources.HasResourceLines()) << c.what;
+    EXPECT_EQ(Line(resources, 15000001), CString(u"<none>")) << c.what;
+  }
+  std::filesystem::remove(DriveCPath(m_root.Path(), "App/Resources/Text Files QK.dat"));
+  Put("Resources.dat", "Text Files QK.dat\n  %&@*$\n");
+
+  // Lines given before an empty list stay.
+  CZIBVOKResources given;
+  given.SetAppFolder(CString(u"C:\\App"));
+  CVOKArrayString lines;
+  lines.Add(CString(u"15000001;;;Given"));
+  ASSERT_TRUE(given.SetResourceLines(lines));
+  EXPECT_TRUE(given.LoadTextFiles(CString(u"QK")));
+  EXPECT_EQ(Line(given, 15000001), CString(u"Given"));
+  // An empty list read first does not stop a later full one.
+  CZIBVOKResources later;
+  later.SetAppFolder(CString(u"C:\\App"));
+  ASSERT_TRUE(later.ReadLanguage());
+  EXPECT_TRUE(later.LoadTextFiles(CString(u"QK")));
+  later.ClearResourceTexts();
+  Put("Resources.dat", "Text Files QK.dat\nTexts.txt\n");
+  ASSERT_TRUE(later.LoadTextFiles(CString(u"QK")));
+  EXPECT_EQ(Line(later, 15000001), CString(u"Hello"));
+  // A named file that is missing still fails.
+  Put("Resources.dat", "Text Files QK.dat\nMissing.txt\n");
+  CZIBVOKResources missing;
+  missing.SetAppFolder(CString(u"C:\\App"));
+  ASSERT_TRUE(missing.ReadLanguage());
+  EXPECT_FALSE(missing.LoadTextFiles(CString(u"QK")));
+}
+
 TEST_F(ResourcesTest, TwoLanguagesWithFallBack) {
   const struct {
     const char* language;

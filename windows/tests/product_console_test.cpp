@@ -486,6 +486,14 @@ TEST_F(ProductConsoleTest, ARoutingGroupShownKeepsAListOfItsSingleShareServers) 
   ASSERT_NE(list, nullptr);
   EXPECT_FALSE(list->HasSubBlocksOfDeclaredClass(TRUE));
   EXPECT_TRUE(m_host.Children(node).empty());
+  // The list keeps no file of its own (each server keeps its own), so the
+  // node does not save it: without a configuration number there is no file
+  // name, and the save fails, which would fail every routing group shown.
+  EXPECT_EQ(list->GetConfigID(), 0u);
+  list->ClearErrors();
+  EXPECT_FALSE(list->SaveConfig(FALSE));
+  EXPECT_TRUE(list->HasErrorCode(16000115));
+  list->ClearErrors();
 
   // A node of another kind's block refuses to expand.
   CZWMMCQJSingleShareServer serverKind;
