@@ -348,7 +348,7 @@ BOOL ProcessMessage(CZPVOKCommunicationsProcessorEmail* email, InboxState& state
   // A request is obeyed once: a copy of one handled before is refused.
   if (BOOL seen = FALSE; !processor->NoteRequestHandled(CString(sealName), expiry, seen)) {
     discard();
-    return refuse(seen ? u"a copy of a request handled before" : u"it cannot be noted as handled");
+    return refuse(seen ? u"a copy of a request handled before" : u"it cannot be noted as handled", VOK_ERROR_GENERAL);
   }
   // The sender and the further attachments beside the record. Names from
   // the mail are block names only, never paths.
