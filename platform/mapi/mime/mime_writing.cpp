@@ -82,7 +82,7 @@ bool BlankLines(const std::vector<std::u16string>& lines, size_t from, size_t to
   return true;
 }
 
-void AddNewLines(const std::u16string& before, const std::u16string& after, std::u16string& text) {
+bool AddNewLines(const std::u16string& before, const std::u16string& after, std::u16string& text) {
   const std::vector<std::u16string> a = TextLines(before);
   const std::vector<std::u16string> b = TextLines(after);
   size_t head = 0;
@@ -90,6 +90,18 @@ void AddNewLines(const std::u16string& before, const std::u16string& after, std:
   size_t tail = 0;
   while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) {
     ++tail;
+  }
+  const auto blank = [](const std::u16string& line) { return line.find_first_not_of(u" \t") == std::u16string::npos; };
+  // Only lines added (every line the change replaced is still there) to a
+  // text that says other words than the rich text (no line of it is one of
+  // the rich text's).
+  const std::set<std::u16string> now(b.begin(), b.end());
+  for (size_t i = head; i < a.size() - tail; ++i) {
+    if (!blank(a[i]) && now.count(a[i]) == 0) return false;
+  }
+  const std::set<std::u16string> rich(a.begin(), a.end());
+  for (const std::u16string& line : TextLines(text)) {
+    if (!blank(line) && rich.count(line) > 0) return false;
   }
   // The changed lines that were nowhere before, with the blank lines between
   // them: the words added, never words of the rich text the plain text does
@@ -107,7 +119,7 @@ void AddNewLines(const std::u16string& before, const std::u16string& after, std:
     blanks = 0;
     added.push_back(b[i]);
   }
-  if (added.empty()) return;
+  if (added.empty()) return true;
   std::u16string block;
   for (size_t i = 0; i < added.size(); ++i) {
     if (i > 0) block += u"\r\n";
@@ -121,6 +133,7 @@ void AddNewLines(const std::u16string& before, const std::u16string& after, std:
   } else {
     text = text.substr(0, end) + (end == 0 ? u"" : u"\r\n\r\n") + block + text.substr(end);
   }
+  return true;
 }
 
 bool ChangeLinesAlike(const std::u16string& before, const std::u16string& after, std::u16string& text) {
@@ -265,9 +278,8 @@ std::u16string MimeMessage::State::PlainAlternative(const BodyParts& body, std::
   if (body.text == nullptr || body.html == nullptr) return shown;
   const std::u16string before = WithCrLf(RtfToVisibleText(EncapsulateHtmlInRtf(DecodeUtf8(PartText(body.html)))).text);
   std::u16string own = WithCrLf(DecodeUtf8(PartText(body.text)));
-  if (ChangeLinesAlike(before, shown, own)) return own;
-  AddNewLines(before, shown, own);
-  return own;
+  if (ChangeLinesAlike(before, shown, own) || AddNewLines(before, shown, own)) return own;
+  return shown;
 }
 
 void MimeMessage::State::SetBodyRtf(std::string_view rtf, std::u16string_view visibleText) {
