@@ -129,8 +129,11 @@ BOOL CVOKApp::CheckMapi() {
     if (product.ReadFileVersion(version)) {
       version.GetDisplayText(text);
     } else {
+      // The errors on one line: the reason and its context.
       product.GetErrorsText(text, FALSE, FALSE);
-      CString trimmed = text.GetCString();
+      std::u16string joined(text.GetCString().view());
+      for (char16_t& ch : joined) ch = ch == u'\n' || ch == u'\r' ? u' ' : ch;
+      CString trimmed(joined);
       trimmed.Trim();
       text = trimmed;
     }

@@ -40,9 +40,11 @@
 #include "core/containers/ptr.h"
 #include "engine/assignment_interval_log.h"
 #include "infoblock/associated/associated.h"
+#include "config/xml/xml_document.h"
 #include "infoblock/config_services.h"
 #include "platform/win32/paths.h"
 #include "product/assignments/assignments.h"
+#include "product/policies/policy.h"
 #include "product/processing/processing_records.h"
 #include "product/singleshare/single_share_usage.h"
 #include "service/app.h"
@@ -330,7 +332,32 @@ void SayRealTimeGrowth(const LogRecord& log, std::map<std::string, MailboxRecord
   }
 }
 
+// A policy file that is not well formed: the services log it by its share
+// path and leave its policy out of every run. One line names it as it lies
+// on this machine, with the line where it stops being well formed.
+void SayDamagedPolicies() {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(Share() / "Settings" / "Policies Mailbox", error)) {
+    if (entry.path().extension() != ".dat" || ConfigServices().loadBlockFile == nullptr) continue;
+    CZPQJPolicyExchangeMailbox policy;
+    if (ConfigServices().loadBlockFile(&policy, WindowsPath(entry.path())) ||
+        !policy.HasErrorCode(VOK_ERROR_XML_TOKENIZER)) {
+      continue;
+    }
+    CVOKString reasons;
+    policy.GetErrorsText(reasons, TRUE, FALSE);
+    std::string reason = reasons.GetCString().ToUtf8();
+    std::replace(reason.begin(), reason.end(), '\n', ' ');
+    const size_t at = reason.find("(line ");
+    const std::string line =
+        at == std::string::npos ? std::string() : reason.substr(at + 6, reason.find(')', at) - at - 6);
+    Say("Policy damaged:    " + entry.path().string() + (line.empty() ? std::string() : ", line " + line) +
+        ": its policy is not run until the file is mended (" + reason + ")");
+  }
+}
+
 int Watch(const std::string& webFolder, const std::string& doneFile) {
+  SayDamagedPolicies();
   bool scheduledSaid = false;
   std::map<std::string, MailboxRecord> realTimeSeen;
   const pid_t parent = ::getppid();

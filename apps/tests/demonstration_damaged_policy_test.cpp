@@ -7,8 +7,12 @@
 // services started again read it and the rule runs.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,6 +24,7 @@
 
 #include "apps/tests/demonstration.h"
 #include "apps/tests/service_log_text.h"
+#include "testsupport/build_paths.h"
 #include "testsupport/test_files.h"
 
 namespace {
@@ -100,9 +105,11 @@ TEST_F(DemonstrationDamagedPolicyTest, APolicyFileCutShortIsRefusedAndLoggedAndI
       EXPECT_TRUE(std::regex_match(lines[i].substr(0, at), std::regex(R"(^[^ ]+ - [^ ]+( [AP]M)?: $)"))) << lines[i];
       EXPECT_EQ(at + kRefused.size(), lines[i].size()) << lines[i];
       // Why: the reasons follow it, the XML not well formed among them.
+      // The reason names the line of the file where it stops being well
+      // formed.
       bool why = false;
       for (size_t j = i + 1; j < lines.size() && j <= i + 3; ++j)
-        why = why || lines[j].find(kReason) != std::string::npos;
+        why = why || lines[j].find(kReason + " (line ") != std::string::npos;
       EXPECT_TRUE(why) << log;
     }
     EXPECT_GE(refusals, 1u) << log;
@@ -126,6 +133,62 @@ TEST_F(DemonstrationDamagedPolicyTest, APolicyFileCutShortIsRefusedAndLoggedAndI
   m_demo.SignalService(SIGTERM);
   EXPECT_EQ(m_demo.WaitForService(90s), 0) << m_demo.ServiceLog(demonstration::kScheduler);
   EXPECT_EQ(m_demo.ServiceLog(demonstration::kScheduler).substr(logBefore).find(kRefused), std::string::npos);
+}
+
+// One ">" cut from a line of the policy file, as a hand edit leaves it:
+// what the demonstration says on the terminal (demo_outcome, which
+// scripts/run starts beside the services) names the file as it lies on this
+// machine and the line to mend, in one line.
+TEST_F(DemonstrationDamagedPolicyTest, APolicyFileMissingOneGreaterThanIsNamedWithItsLineOnTheTerminal) {
+  std::vector<std::string> lines = Lines(m_whole);
+  ASSERT_GT(lines.size(), 12u);
+  // A line below the top that ends in a tag.
+  size_t cut = 10;
+  while (cut < lines.size() && (lines[cut].empty() || lines[cut].back() != '>')) ++cut;
+  ASSERT_LT(cut, lines.size());
+  lines[cut].pop_back();
+  std::string damaged;
+  for (const std::string& line : lines) damaged += line + "\r\n";
+  std::ofstream(m_policy, std::ios::binary | std::ios::trunc) << damaged;
+
+  const char* chosen = std::getenv("VOK_DEMO_PROGRAM_FOLDER");
+  const std::string program = chosen != nullptr && *chosen != '\0' ? (fs::path(chosen) / "demo_outcome").string()
+                                                                   : build_paths::Path("demo_outcome");
+  // It watches until it is stopped: it is stopped once it said its first
+  // lines (at most a minute on a loaded machine).
+  const std::string root = "VOK_MACHINE_ROOT=" + m_demo.MachineRoot().string();
+  const std::string programs = m_demo.Programs().string();
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(fds[1], 1);
+    ::dup2(fds[1], 2);
+    ::close(fds[0]);
+    ::execl("/usr/bin/env", "env", root.c_str(), "timeout", "-s", "TERM", "60", program.c_str(), "--program-folder",
+            programs.c_str(), "--web-folder", "http://127.0.0.1:9", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  std::string said;
+  char buffer[4096];
+  while (said.find("Policy damaged:") == std::string::npos || said.back() != '\n') {
+    const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    said.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(fds[0]);
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  size_t found = 0;
+  for (const std::string& line : Lines(said)) {
+    if (line.rfind("Policy damaged:", 0) != 0) continue;
+    ++found;
+    EXPECT_NE(line.find(m_policy.string() + ", line " + std::to_string(cut + 1) + ":"), std::string::npos) << line;
+  }
+  EXPECT_EQ(found, 1u) << said;
 }
 
 }  // namespace

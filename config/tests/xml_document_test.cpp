@@ -11,6 +11,7 @@
 #include "config/xml/block_xml.h"
 #include "config/xml/xml_document.h"
 #include "core/strings/text_bytes.h"
+#include "infoblock/errors/error_record.h"
 #include "infoblock/config_services.h"
 #include "platform/win32/utf8.h"
 #include "infoblock/storage/config_road.h"
@@ -154,6 +155,35 @@ TEST_F(XmlDocumentTest, ElementsParseAsTheTokenizerCutsThem) {
       EXPECT_TRUE(document.HasErrorCode(VOK_ERROR_XML_TOKENIZER)) << c.what;
       EXPECT_TRUE(document.HasErrorCode(VOK_ERROR_XML_CONTEXT)) << c.what;
     }
+  }
+}
+
+// A document that is not well formed names the line where it stops being
+// so, for the administrator who mends the file by hand.
+TEST_F(XmlDocumentTest, ADocumentNotWellFormedNamesItsLine) {
+  struct Case {
+    const char* what;
+    Lines lines;
+    const char16_t* line;
+  };
+  const Case cases[] = {
+      {"a tag lost its >", {kVOKXMLDeclaration, u"<A ID=\"1\">", u"<x>1</x>", u"<y>2</y", u"</A>"}, u"(line 4)"},
+      {"closing tag of another name", {u"<A ID=\"1\">", u"<x>1</y>", u"</A>"}, u"(line 2)"},
+      {"cut short", {u"<A ID=\"1\">", u"<B ID=\"2\">", u"<x>1</x>"}, u"(line 3)"},
+  };
+  for (const Case& c : cases) {
+    CVOKArrayString lines;
+    for (const auto& line : c.lines) lines.Add(CString(line));
+    CVOKXMLDocument document;
+    CVOKXMLItems elements;
+    ASSERT_FALSE(ConfigFileParse(document, lines, elements)) << c.what;
+    std::u16string texts;
+    for (INT i = 0; i < document.GetErrorCount(); ++i) {
+      if (document.GetError(i)->GetCode() == VOK_ERROR_XML_TOKENIZER) {
+        texts += document.GetError(i)->GetTranslation().GetCString().view();
+      }
+    }
+    EXPECT_NE(texts.find(c.line), std::u16string::npos) << c.what << ": " << CString(texts).ToUtf8();
   }
 }
 

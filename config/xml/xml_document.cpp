@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <typeinfo>
 
 #include "core/containers/array.h"
+#include "infoblock/errors/error_record.h"
 #include "platform/win32/ascii.h"
 #include "platform/win32/utf8.h"
 
@@ -71,13 +73,33 @@ bool TokenizeLine(View line, std::vector<View>& tokens) {
   }
 }
 
-BOOL ParseTokens(CVOKXMLDocument& document, const std::vector<View>& tokens, CVOKXMLItems& elements) {
+// Fails with 16000113 whose text names the line (counted from 1) of the
+// document where it is not well formed, so that the administrator finds it.
+BOOL FailNotWellFormedAt(CVOKXMLDocument& document, size_t line) {
+  document.ErrorFailCode(VOK_ERROR_XML_TOKENIZER, VOK_CODETYPE_FRAMEWORK);
+  for (INT i = document.GetErrorCount() - 1; i >= 0; --i) {
+    CZIBVOKError* record = document.GetError(i);
+    if (record == nullptr || record->GetCode() != VOK_ERROR_XML_TOKENIZER) continue;
+    std::u16string text(record->GetTranslation().GetCString().view());
+    text.append(text.empty() ? u"(line " : u" (line ");
+    for (const char ch : std::to_string(line)) text.push_back(static_cast<char16_t>(ch));
+    text.append(u")");
+    record->Translation() = CString(std::move(text));
+    break;
+  }
+  return FALSE;
+}
+
+// `lines[i]` is the line (counted from 1) token i stands on.
+BOOL ParseTokens(CVOKXMLDocument& document, const std::vector<View>& tokens, const std::vector<size_t>& lines,
+                 CVOKXMLItems& elements) {
   for (size_t position = 0; position < tokens.size(); ++position) {
     const View token = TrimView(tokens[position]);
     if (token.empty() || token[0] != u'<') continue;
     auto element = std::make_unique<CZZVOKXMLItem>();
     if (!document.ParseElement(element.get(), tokens, position)) {
-      return document.ErrorFailCode(VOK_ERROR_XML_TOKENIZER, VOK_CODETYPE_FRAMEWORK);
+      // Where the parse stopped; a document cut short, at its last token.
+      return FailNotWellFormedAt(document, lines.empty() ? 1 : lines[std::min(position, lines.size() - 1)]);
     }
     elements.push_back(std::move(element));
   }
@@ -304,11 +326,14 @@ BOOL ConfigFileParse(CVOKXMLDocument& document, const std::vector<View>& lines, 
     }
   }
   std::vector<View> tokens;
+  std::vector<size_t> tokenLines;
   tokens.reserve(lines.size() * 3);
-  for (const View line : lines) {
-    if (!TokenizeLine(line, tokens)) return document.ErrorFailCode(VOK_ERROR_XML_TOKENIZER, VOK_CODETYPE_FRAMEWORK);
+  tokenLines.reserve(lines.size() * 3);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!TokenizeLine(lines[i], tokens)) return FailNotWellFormedAt(document, i + 1);
+    tokenLines.resize(tokens.size(), i + 1);
   }
-  return ParseTokens(document, tokens, elements);
+  return ParseTokens(document, tokens, tokenLines, elements);
 }
 
 BOOL ConfigFileParse(CVOKXMLDocument& document, const CVOKArrayString& lines, CVOKXMLItems& elements) {

@@ -1,6 +1,7 @@
 #include "mapi/folders/mapi_folder_messages.h"
 
 #include <memory>
+#include <string>
 
 #include "core/seams.h"
 #include "infoblock/errors/error_list.h"
@@ -90,7 +91,15 @@ BOOL CZPVOKMapiFolderMessages::RunItem(CVOKInfoBlock* item) {
     ::WriteLogMessage(CVOKString(kLogDone));
     return TRUE;
   }
-  ::WriteLogMessage(CVOKString(kLogError));
+  // The line says why: each of the errors with its code and text, the
+  // innermost cause last.
+  CVOKString line(kLogError);
+  CVOKString reasons;
+  process->GetErrorsText(reasons, TRUE, FALSE);
+  std::u16string reason(reasons.GetCString().view());
+  for (char16_t& ch : reason) ch = ch == u'\n' ? u' ' : ch;
+  if (!reason.empty()) line.Append(CVOKString(CString(u" " + reason)));
+  ::WriteLogMessage(line);
   return ErrorFailFrom(process);
 }
 

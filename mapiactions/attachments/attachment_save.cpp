@@ -155,7 +155,9 @@ CString VOKAttachmentFileNameMakeSafe(const CString& name) {
   CString replaced(text);
   FilenameInvalidCharsReplace(replaced, CString(u" "));
   text = TrimBlanksAndDots(std::u16string(replaced.view()));
-  if (text.find_first_not_of(u'.') == std::u16string::npos) return CString();
+  if (text.find_first_not_of(u'.') == std::u16string::npos) {
+    return given.empty() ? CString() : CString(VOK_ATTACHMENT_FILE_NAME_UNNAMED);
+  }
   // The device names of the old systems name no file there, whatever
   // extension follows.
   const size_t firstDot = text.find(u'.');
@@ -169,7 +171,7 @@ CString VOKAttachmentFileNameMakeSafe(const CString& name) {
     stem = CutToUtf8(stem, static_cast<size_t>(VOK_ATTACHMENT_FILE_NAME_MAX_BYTES) - platform::Utf8Length(extension));
     text = TrimBlanksAndDots(stem) + extension;
   }
-  if (text.find_first_not_of(u'.') == std::u16string::npos) return CString();
+  if (text.find_first_not_of(u'.') == std::u16string::npos) return CString(VOK_ATTACHMENT_FILE_NAME_UNNAMED);
   return CString(text);
 }
 
@@ -211,7 +213,15 @@ BOOL CZAVOKMapiAttachmentSaveFilenameGet::Execute(CVOKObject* object) {
   if (!ReadText(*this, attachment, u"DisplayName", displayName)) return FALSE;
   CString name;
   CString extension;
-  SplitExtension(CZIBVOKFile::NameOfPath(displayName), name, extension);
+  const CString given = CZIBVOKFile::NameOfPath(displayName);
+  SplitExtension(given, name, extension);
+  // A name with nothing before its last dot (".profile", "." or "..") is
+  // its own stem; the safe name below turns one that names no file into a
+  // name of its own.
+  if (name.IsEmpty()) {
+    name = given;
+    extension = CString();
+  }
   if (name.IsEmpty()) return ErrorFailNullObject();
   if (options.GetAddSubject().GetValue()) {
     CString subject;

@@ -30,8 +30,11 @@ constexpr int VOK_ATTACHMENT_FILE_NAME_MAX_BYTES = 200;
 // name may not hold become blanks, blanks and dots at either end go, a
 // device name of the old systems (CON, NUL, COM1, ...) gets a leading "_",
 // and an overlong name is cut (its extension kept) to the limit above. A
-// result of dots only, or nothing, is empty.
+// name that leaves nothing (".", "..", dots or blanks only) becomes
+// VOK_ATTACHMENT_FILE_NAME_UNNAMED, so that its attachment is stored like any
+// other; only an empty name gives an empty result.
 CString VOKAttachmentFileNameMakeSafe(const CString& name);
+inline constexpr char16_t VOK_ATTACHMENT_FILE_NAME_UNNAMED[] = u"Attachment";
 
 // The places files are stored in: folders, and web folders by their http
 // address and their folder on disk.

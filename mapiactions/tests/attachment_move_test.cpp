@@ -242,16 +242,17 @@ TEST_F(AttachmentMoveTest, AttachmentsWithoutExtensionAreMovedLikeAnyOther) {
     EXPECT_EQ(Stored(name).find(std::string("filename=\"") + fileName + "\""), std::string::npos);
     EXPECT_NE(StoredPlainBody(name).find(u"was moved to"), std::u16string::npos);
   }
+  // A name that names no file moves under a name of its own, inside the
+  // folder.
   const std::string name = Deliver(MessageWithAttachment("Dots", "..", "bytes"));
-  const std::string before = Stored(name);
   {
     Attached attached = OpenFirstAttachment(name);
     ASSERT_NE(attached.attachment, nullptr) << "the attachment is listed";
     CZAVOKMapiAttachmentMove& move = MakeMove();
-    EXPECT_FALSE(move.Run(attached.attachment, FALSE));
-    EXPECT_NE(Codes(move), "") << "the failure has its error";
+    EXPECT_TRUE(move.Run(attached.attachment, FALSE)) << Codes(move);
   }
-  EXPECT_EQ(Stored(name), before);
+  EXPECT_EQ(ReadFile(SavedFolder() + "/Attachment"), "bytes");
+  EXPECT_NE(StoredPlainBody(name).find(u"was moved to"), std::u16string::npos);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(SavedFolder()).parent_path() / "bytes"));
 }
 

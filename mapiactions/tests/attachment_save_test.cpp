@@ -45,8 +45,9 @@ TEST_F(AttachmentSaveTest, HostileNamesStayOneFileInsideTheFolder) {
   } kCases[] = {
       {"../../etc/passwd.txt", u"passwd.txt"},
       {"..\\\\..\\\\boot.ini", u"boot.ini"},
-      {"..", nullptr},
-      {"...", nullptr},
+      {"..", u"Attachment"},
+      {"...", u"Attachment"},
+      {"   ", u"Attachment"},
       {"a/b\\\\c.txt", u"c.txt"},
       {"CON.txt", u"_CON.txt"},
       {"nul.txt", u"_nul.txt"},
@@ -68,6 +69,8 @@ TEST_F(AttachmentSaveTest, HostileNamesStayOneFileInsideTheFolder) {
     ASSERT_TRUE(saved) << index << " " << Codes(save);
     EXPECT_EQ(std::u16string(save.GetResultFile().GetFullPath().GetString()), SavedFolderWindows() + entry.expected)
         << index;
+    // The next name that names no file is saved under the same name.
+    std::filesystem::remove(SavedFolder() + "/Attachment");
   }
   // Nothing was written outside the folder: every file is a direct child.
   for (const auto& item : std::filesystem::recursive_directory_iterator(m_root.Path())) {
@@ -86,7 +89,12 @@ TEST_F(AttachmentSaveTest, ControlCharactersAndOverlongNamesAreMadeSafe) {
   const std::u16string cut(VOKAttachmentFileNameMakeSafe(CString(longName.c_str())).view());
   EXPECT_TRUE(cut.size() > 5 && cut.substr(cut.size() - 5) == u".docx");
   EXPECT_LE(cut.size() * 2, static_cast<size_t>(VOK_ATTACHMENT_FILE_NAME_MAX_BYTES) + 10);
-  EXPECT_TRUE(VOKAttachmentFileNameMakeSafe(CString(u" . ")).IsEmpty());
+  // A name that names no file gets a name of its own; only no name stays none.
+  for (const char16_t* unnamed : {u" . ", u".", u"..", u"...", u"   ", u"\t. \u0001"}) {
+    EXPECT_EQ(std::u16string(VOKAttachmentFileNameMakeSafe(CString(unnamed)).view()), u"Attachment");
+  }
+  EXPECT_TRUE(VOKAttachmentFileNameMakeSafe(CString()).IsEmpty());
+  EXPECT_EQ(std::u16string(VOKAttachmentFileNameMakeSafe(CString(u".profile")).view()), u".profile");
   EXPECT_EQ(std::u16string(VOKAttachmentFileNameMakeSafe(CString(u"trailing.dots... ")).view()), u"trailing.dots");
   EXPECT_EQ(std::u16string(VOKAttachmentFileNameMakeSafe(CString(u"LPT9")).view()), u"_LPT9");
   EXPECT_EQ(std::u16string(VOKAttachmentFileNameMakeSafe(CString(u"CONSOLE.txt")).view()), u"CONSOLE.txt");

@@ -86,7 +86,12 @@ class CRecordSubjects : public CVOKProcess {
     if (!item->ReadNamedValue(CString(u"Subject"), &subject)) return ErrorFail();
     subjects.push_back(subject.GetCString().GetString());
     if (static_cast<int>(subjects.size()) == stopAt) GetCurrentThreadInfo()->SetStop(TRUE);
-    if (subject.GetCString().Find(u"fail") >= 0) return ErrorFail();
+    if (subject.GetCString().Find(u"fail") >= 0) {
+      // A failure with its reason, as a store on a full disk gives one.
+      ErrorFail();
+      ErrorAddText(CString(u"There is not enough space on the disk Z:\\."), VOK_CODETYPE_TEXT, 0);
+      return FALSE;
+    }
     return TRUE;
   }
   std::vector<std::u16string> subjects;
@@ -230,7 +235,9 @@ TEST_F(FolderWalkTest, EveryMessageIsWalkedIntoTheMessageBlockBetweenItsLogLines
   ASSERT_EQ(log.size(), 500u);
   EXPECT_EQ(log[0], CString(u"Processing Message..."));
   EXPECT_EQ(log[1], CString(u"Processing Message Done"));
-  EXPECT_EQ(log[19], CString(u"Processing Message Error!"));
+  // The error line names its reason.
+  EXPECT_EQ(log[19].Left(25), CString(u"Processing Message Error!"));
+  EXPECT_NE(log[19].Find(u"There is not enough space on the disk Z:\\."), -1) << log[19].ToUtf8();
   EXPECT_TRUE(walk.HasErrorCode(16000115));
 }
 

@@ -7,6 +7,7 @@
 #include "infoblock/rules/block_rules.h"
 #include "infoblock/storage/config_road.h"
 #include "mapi/messages/mapi_message_block.h"
+#include "mapiactions/attachments/attachment_save.h"
 #include "mapiactions/messages/body_action_declarations.h"
 #include "platform/win32/files.h"
 #include "platform/win32/handles.h"
@@ -192,8 +193,12 @@ BOOL CZAQJMapiAttachmentMove::MoveToSingleShare(CZIBVOKMapiAttachment* attachmen
 
   CVOKString name;
   if (!attachment->ReadNamedValue(CString(u"DisplayName"), &name)) return ErrorFailFrom(attachment);
-  if (name.IsEmpty()) return ErrorFail();
-  record.SetInFilename(name.GetCString());
+  // A name that names no file (".", "..", blanks only, none at all) is
+  // stored under a name of its own, as the service would store it: the
+  // attachment moves with the others.
+  CString fileName = VOKAttachmentFileNameMakeSafe(name.GetCString());
+  if (fileName.IsEmpty()) fileName = CString(VOK_ATTACHMENT_FILE_NAME_UNNAMED);
+  record.SetInFilename(fileName);
 
   // The owner: its SID reads the stored file, its mailbox store counts it.
   auto* owner =

@@ -235,7 +235,15 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
 
   const BOOL stored = copy.RunWithSourceAndDestination(&source, &processor->GetFolderSingleShare());
   copy.SetParentLink(processor);
-  if (!stored) return ErrorFailFrom(&copy);
+  if (!stored) {
+    // Where: the single share that did not take the file (its reason, a
+    // full disk say, follows).
+    ErrorFailFrom(&copy);
+    ErrorAddText(CString(u"The file was not stored in the single share ") +
+                     processor->GetFolderSingleShare().GetFullPath().GetCString() + CString(u"."),
+                 VOK_CODETYPE_TEXT, 0);
+    return FALSE;
+  }
   const CString storedPath = copy.GetResultFile().GetFullPath().GetCString();
   if (storedPath.IsEmpty()) return ErrorFail();
   const BOOL unique = copy.GetResultFileAlreadyExists() ? FALSE : TRUE;

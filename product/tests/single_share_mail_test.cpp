@@ -564,6 +564,72 @@ TEST_F(SingleShareMailTest, AttachmentsWithoutExtensionAreStoredAndLinkedLikeAny
   EXPECT_EQ(Stored(name).find("filename=\"after.pdf\""), std::string::npos);
 }
 
+// An attachment whose name names no file ("." and "..", dots only, blanks
+// only) is stored under a name of its own: it and the message's other
+// attachments move, and every link opens its own bytes.
+TEST_F(SingleShareMailTest, AttachmentsNamedOnlyDotsOrBlanksAreStoredUnderASafeNameWithTheOthers) {
+  ASSERT_NE(StartWithRule(), nullptr);
+  const std::vector<std::string> names = {".", "..", "...", "   ", "good.pdf"};
+  std::string mime =
+      "From: Ann Lee <ann@example.org>\r\nTo: bob@example.org\r\nSubject: Odd names\r\nDate: " + std::string(kDate) +
+      "\r\nMessage-ID: <odd-names@example.org>\r\nMIME-Version: 1.0\r\n"
+      "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\n"
+      "Content-Type: text/plain; charset=utf-8\r\n\r\nFive files.\r\n";
+  std::vector<std::string> bytes;
+  for (size_t i = 0; i < names.size(); ++i) {
+    bytes.push_back(BinaryBytes(1500 + 100 * i, 60 + static_cast<unsigned>(i)));
+    mime +=
+        "\r\n--b1\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
+        "Content-Disposition: attachment; filename=\"" +
+        names[i] + "\"\r\n\r\n" + product_test::Base64(bytes.back());
+  }
+  mime += "--b1--\r\n";
+  const std::string name = Deliver(mime);
+  std::unique_ptr<CZIBVOKMapiMessage> message = OpenFor(name, m_mailboxAnn);
+  ASSERT_TRUE(m_policy.Run(message.get(), FALSE)) << Codes(m_policy) << Codes(*m_move);
+  const std::string stored = Stored(name);
+  EXPECT_EQ(stored.find("Content-Disposition: attachment"), std::string::npos) << stored;
+
+  // Every file lies in the share under a plain name, with its bytes.
+  std::multiset<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(m_root.Path() + "/wwwroot/SingleShare")) {
+    if (!entry.is_regular_file()) continue;
+    const std::string file = entry.path().filename().string();
+    if (file.find_first_not_of(". ") == std::string::npos) ADD_FAILURE() << "stored as " << entry.path();
+    std::ifstream in(entry.path(), std::ios::binary);
+    found.insert(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(std::count_if(found.begin(), found.end(),
+                            [&](const std::string& file) { return file.find(bytes[i]) != std::string::npos; }),
+              1)
+        << "\"" << names[i] << "\"";
+  }
+  EXPECT_TRUE(WaitFor([&] { return FilesInRequestFolder() == 0; }));
+}
+
+// A store the single share cannot make (its folder for the extension is
+// taken by a file) fails the message, and both sides say why and where:
+// the service's log and the mover's errors name the single share.
+TEST_F(SingleShareMailTest, AFailedStoreNamesItsReasonAndTheSingleShareOnBothSides) {
+  ASSERT_NE(StartWithRule(), nullptr);
+  const std::string share = m_root.Path() + "/wwwroot/SingleShare";
+  std::filesystem::create_directories(share);
+  std::ofstream(share + "/xyz") << "in the way";
+  const std::string name = Deliver(MailMessage("Blocked", kDate, "blocked.xyz", BinaryBytes(1500, 70)));
+  std::unique_ptr<CZIBVOKMapiMessage> message = OpenFor(name, m_mailboxAnn);
+  m_policy.Run(message.get(), FALSE);
+  EXPECT_NE(Stored(name).find("Content-Disposition: attachment"), std::string::npos) << "the attachment stays";
+  const std::string mover = Codes(*m_move) + Codes(m_policy);
+  EXPECT_NE(mover.find("was not stored in the single share"), std::string::npos) << mover;
+  std::string failed;
+  for (const CString& line : m_app.LogLines()) {
+    if (line.Find(u"The request ") == 0 && line.Find(u" failed: ") > 0) failed = line.ToUtf8();
+  }
+  EXPECT_NE(failed.find("was not stored in the single share"), std::string::npos) << failed;
+  EXPECT_NE(failed.find("SingleShare"), std::string::npos) << failed;
+}
+
 // A stopped service does not acknowledge: the rule does not start on the
 // mailbox, with the product's error for it.
 TEST_F(SingleShareMailTest, WhenTheServiceIsStoppedTheRuleDoesNotStartOnTheMailbox) {

@@ -20,6 +20,7 @@
 #include "service/communications/communications_info.h"
 #include "service/communications/communications_key.h"
 #include "service/install/master_name.h"
+#include "service/service_log.h"
 #include "service/communications/communications_peers.h"
 #include "service/communications/service_master_requests.h"
 #include "service/communications/service_status.h"
@@ -92,6 +93,14 @@ BOOL CZPVOKCommunicationsProcessorThread::Execute(CVOKObject* object) {
   // instead of as not handled (which a sender would run again).
   FillFailureText(record);
   CString name;
+  if (record->GetOutResult() == 0) {
+    // The sender is told why in the answer; this service's log says it too.
+    std::u16string line(u"The request ");
+    if (record->GetRecordFileName(name)) line.append(name.view());
+    line.append(u" failed: ");
+    for (const char16_t ch : record->GetOutResultText().GetCString().view()) line.push_back(ch == u'\n' ? u' ' : ch);
+    ::WriteLogMessage(CVOKString(CString(std::move(line))), VOKLogPriority::kError);
+  }
   CZPVOKCommunicationsProcessor* processor = GetProcessor();
   if (processor != nullptr && record->GetRecordFileName(name) &&
       !processor->NoteHandled(name, record->GetOutResult(), record->GetOutResultText().GetCString())) {

@@ -225,6 +225,13 @@ bool BlankLines(const std::vector<std::u16string>& lines, size_t from, size_t to
 // end of `text`. False, and `text` as it was, when the change has no place
 // in it.
 bool ChangeLinesAlike(const std::u16string& before, const std::u16string& after, std::u16string& text);
+// Where that change has no place in `text` and `text` says other words than
+// `before` (none of its lines is one of `before`'s), and the change only
+// adds lines: adds to it the lines `after` holds in the changed place that
+// `before` holds nowhere (a notice, an entry of one), at the top when the
+// change lies nearer the top, else at the end, so that `text` keeps every
+// word of its own. False, and `text` as it was, otherwise.
+bool AddNewLines(const std::u16string& before, const std::u16string& after, std::u16string& text);
 
 // Addresses and encoded words (mime_addresses.cpp).
 // Header texts are written in a form the reader gives back exactly: plain

@@ -82,6 +82,60 @@ bool BlankLines(const std::vector<std::u16string>& lines, size_t from, size_t to
   return true;
 }
 
+bool AddNewLines(const std::u16string& before, const std::u16string& after, std::u16string& text) {
+  const std::vector<std::u16string> a = TextLines(before);
+  const std::vector<std::u16string> b = TextLines(after);
+  size_t head = 0;
+  while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+  size_t tail = 0;
+  while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) {
+    ++tail;
+  }
+  const auto blank = [](const std::u16string& line) { return line.find_first_not_of(u" \t") == std::u16string::npos; };
+  // Only lines added (every line the change replaced is still there) to a
+  // text that says other words than the rich text (no line of it is one of
+  // the rich text's).
+  const std::set<std::u16string> now(b.begin(), b.end());
+  for (size_t i = head; i < a.size() - tail; ++i) {
+    if (!blank(a[i]) && now.count(a[i]) == 0) return false;
+  }
+  const std::set<std::u16string> rich(a.begin(), a.end());
+  for (const std::u16string& line : TextLines(text)) {
+    if (!blank(line) && rich.count(line) > 0) return false;
+  }
+  // The changed lines that were nowhere before, with the blank lines between
+  // them: the words added, never words of the rich text the plain text does
+  // not say.
+  const std::set<std::u16string> old(a.begin(), a.end());
+  std::vector<std::u16string> added;
+  size_t blanks = 0;
+  for (size_t i = head; i < b.size() - tail; ++i) {
+    if (b[i].find_first_not_of(u" \t") == std::u16string::npos) {
+      if (!added.empty()) ++blanks;
+      continue;
+    }
+    if (old.count(b[i]) > 0) continue;
+    added.insert(added.end(), blanks, std::u16string());
+    blanks = 0;
+    added.push_back(b[i]);
+  }
+  if (added.empty()) return true;
+  std::u16string block;
+  for (size_t i = 0; i < added.size(); ++i) {
+    if (i > 0) block += u"\r\n";
+    block += added[i];
+  }
+  // Nearer the top of the rich text goes to the top of the text.
+  size_t end = text.size();
+  while (end >= 2 && text.compare(end - 2, 2, u"\r\n") == 0) end -= 2;
+  if (head < tail) {
+    text = block + (end == 0 ? u"" : u"\r\n\r\n") + text;
+  } else {
+    text = text.substr(0, end) + (end == 0 ? u"" : u"\r\n\r\n") + block + text.substr(end);
+  }
+  return true;
+}
+
 bool ChangeLinesAlike(const std::u16string& before, const std::u16string& after, std::u16string& text) {
   const std::vector<std::u16string> a = TextLines(before);
   const std::vector<std::u16string> b = TextLines(after);
@@ -224,7 +278,8 @@ std::u16string MimeMessage::State::PlainAlternative(const BodyParts& body, std::
   if (body.text == nullptr || body.html == nullptr) return shown;
   const std::u16string before = WithCrLf(RtfToVisibleText(EncapsulateHtmlInRtf(DecodeUtf8(PartText(body.html)))).text);
   std::u16string own = WithCrLf(DecodeUtf8(PartText(body.text)));
-  return ChangeLinesAlike(before, shown, own) ? own : shown;
+  if (ChangeLinesAlike(before, shown, own) || AddNewLines(before, shown, own)) return own;
+  return shown;
 }
 
 void MimeMessage::State::SetBodyRtf(std::string_view rtf, std::u16string_view visibleText) {

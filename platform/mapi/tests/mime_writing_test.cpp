@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -371,6 +372,83 @@ TEST(MimeWriting, ThePlainAlternativeKeepsItsOwnWordsWithTheNotice) {
   text = PlainAlternative(*MimeMessage::Parse(top->Serialize()));
   EXPECT_EQ(text.substr(text.size() - own.size()), own) << "the own words stay last";
   EXPECT_NE(text.find(u"a.pdf was moved"), std::u16string::npos);
+}
+
+// A plain alternative that says other words than its HTML, with the notice
+// put between the HTML's paragraphs where no line of the plain text stands
+// beside it: the plain text keeps its words and gains the notice, and
+// never takes the HTML's words in their place.
+TEST(MimeWriting, APlainAlternativeWithOtherWordsKeepsThemWhereTheNoticeHasNoPlaceInIt) {
+  const std::string bytes =
+      "From: a@example.test\nSubject: s\nContent-Type: multipart/alternative; boundary=\"alt\"\n\n--alt\n"
+      "Content-Type: text/plain\n\nHello Bob,\nthe figures follow.\n--alt\nContent-Type: text/html\n\n"
+      "<html><body><p>Dear Robert,</p><p>Please find the quarterly figures.</p><p>Regards, Ann</p></body></html>"
+      "\n--alt--\n";
+  const std::string notice = "<p>a.pdf was moved to file://share/a.pdf</p>";
+  struct Case {
+    const char* where;
+    std::string html;
+    bool atTop;
+  };
+  const Case cases[] = {
+      {"after the greeting",
+       "<html><body><p>Dear Robert,</p>" + notice +
+           "<p>Please find the quarterly figures.</p><p>Regards, Ann</p></body></html>",
+       true},
+      {"before the farewell",
+       "<html><body><p>Dear Robert,</p><p>Please find the quarterly figures.</p>" + notice +
+           "<p>Regards, Ann</p></body></html>",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    std::unique_ptr<MimeMessage> message = MimeMessage::Parse(bytes);
+    ASSERT_NE(message, nullptr);
+    const std::u16string own = PlainAlternative(*message);
+    ASSERT_EQ(own, u"Hello Bob,\r\nthe figures follow.");
+    ASSERT_EQ(message->SetProperty(RtfOfHtml(c.html)), MimeSetResult::kDone);
+    const std::u16string text = PlainAlternative(*MimeMessage::Parse(message->Serialize()));
+    const std::string shown(text.begin(), text.end());
+    EXPECT_NE(text.find(own), std::u16string::npos) << shown;
+    EXPECT_NE(text.find(u"a.pdf was moved to file://share/a.pdf"), std::u16string::npos) << shown;
+    EXPECT_EQ(text.find(u"Robert"), std::u16string::npos) << "the HTML's words: " << shown;
+    EXPECT_EQ(text.find(u"quarterly"), std::u16string::npos) << "the HTML's words: " << shown;
+    EXPECT_EQ(text.find(u"a.pdf was moved") < text.find(own), c.atTop) << shown;
+  }
+}
+
+// Real mail whose plain alternative says other words than its HTML (one
+// of Python's e-mail test messages: "test" where the HTML says "text"), with
+// a notice above the HTML's words and an entry below them, so that the
+// change spans lines the plain text does not hold.
+TEST(MimeCorpus, APlainAlternativeWithOtherWordsKeepsThemWithTheNotice) {
+  std::string file;
+  for (const std::string& candidate : CorpusFiles()) {
+    if (candidate.size() >= 10 && candidate.compare(candidate.size() - 10, 10, "msg_15.txt") == 0) file = candidate;
+  }
+  ASSERT_FALSE(file.empty()) << "run scripts/setup";
+  std::unique_ptr<MimeMessage> message = MimeMessage::Parse(platform_test::ReadAll(file));
+  ASSERT_NE(message, nullptr);
+  const std::u16string own = PlainAlternative(*message);
+  ASSERT_NE(own.find(u"Some removed test."), std::u16string::npos) << std::string(own.begin(), own.end());
+  MimeProperty html;
+  ASSERT_TRUE(message->GetProperty(0x10130102, html));
+  std::string page = html.bytes;
+  const size_t end = page.find("</BODY>");
+  ASSERT_NE(end, std::string::npos);
+  page.insert(end, "<p>b.zip was moved to file://share/b.zip</p>");
+  const size_t start = page.find("<BODY>");
+  ASSERT_NE(start, std::string::npos);
+  page.insert(start + 6, "<p>xx.gif was moved to file://share/xx.gif</p>");
+  ASSERT_EQ(message->SetProperty(RtfOfHtml(page)), MimeSetResult::kDone);
+  std::unique_ptr<MimeMessage> saved = MimeMessage::Parse(message->Serialize());
+  ASSERT_NE(saved, nullptr);
+  const std::u16string text = PlainAlternative(*saved);
+  const std::string shown(text.begin(), text.end());
+  EXPECT_NE(text.find(u"Some removed test."), std::u16string::npos) << shown;
+  EXPECT_EQ(text.find(u"Some removed text."), std::u16string::npos) << shown;
+  EXPECT_NE(text.find(u"xx.gif was moved to file://share/xx.gif"), std::u16string::npos) << shown;
+  EXPECT_NE(text.find(u"b.zip was moved to file://share/b.zip"), std::u16string::npos) << shown;
 }
 
 // Real mail: the postcard of MIME::Explode's examples keeps its plain words.
