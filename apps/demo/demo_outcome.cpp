@@ -5,20 +5,27 @@
 // messages examined, attachments moved, the reports written), the single
 // share's usage data and its stored files.
 //
-//   demo_outcome --program-folder DIR --web-folder URL [--done-file FILE] [--final]
+//   demo_outcome --program-folder DIR --web-folder URL [--server NAME]
+//                [--baseline FILE] [--done-file FILE] [--final]
 //
 // Without --final it watches until it is stopped (SIGTERM, or its parent
-// ends): once the scheduled run of the interval is done (every mailbox's
-// record completed or failed) it prints its outcome (mailboxes, messages
-// examined, attachments moved, the files in the single share and what its
-// usage data last counted stored and found stored already, where the
-// reports lie, the link of one stored file) and makes the done file; for
-// each mailbox whose real-time record grows, it says what the real-time
-// service processed there and moved. With --final (once the services
-// stopped and saved their records whole) it prints the scheduled run's
-// outcome as recorded then, the real-time service's totals and what the
-// single share recorded in all, writes the single share's usage report into
-// the reports folder, and ends.
+// ends). It first notes what the records held at its start in the baseline
+// file: a scheduled run done before (an earlier demonstration the same day)
+// is said at once as being from before, and so is what the real-time
+// service had processed. Once the scheduled run of the interval is done
+// (every mailbox's record completed or failed) it prints its outcome
+// (mailboxes, messages examined, attachments moved, the files in the single
+// share at that end, where the reports lie, the link of one stored file)
+// and makes the done file; for each mailbox whose real-time record grows,
+// it says what the real-time service processed there and moved. With
+// --final (once the services stopped and saved their records whole) it
+// prints the scheduled run's outcome as recorded then, the real-time
+// service's totals and what the single share recorded in all, each with
+// what this run did when the baseline held work from before, writes the
+// single share's usage report into the reports folder, and ends. With
+// --server every line names the server (a demonstration of several
+// servers runs one for each, on each server's machine root); a machine
+// root without a single share says nothing of one.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +36,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -256,25 +264,88 @@ std::string SampleLink(const std::string& webFolder) {
   return webFolder + "/" + platform::PercentEncoded(relative, platform::PercentRules{"/-._~"});
 }
 
+// The server the lines are about, when the demonstration runs several.
+std::string g_server;
+
 void Say(const std::string& line) {
-  std::printf("%s\n", line.c_str());
+  const std::string said = g_server.empty() ? line : g_server + " " + line;
+  std::printf("%s\n", said.c_str());
   std::fflush(stdout);
 }
 
-std::string Plural(unsigned count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
+bool HasSingleShare() {
+  std::error_code error;
+  return fs::is_directory(SingleShareFolder(), error);
 }
 
-// The local time of day a file was last written, "HH:MM:SS"; empty when it
-// cannot be read.
-std::string WrittenAt(const fs::path& file) {
-  struct stat status {};
-  if (::stat(file.c_str(), &status) != 0) return {};
-  struct tm local {};
-  if (::localtime_r(&status.st_mtime, &local) == nullptr) return {};
-  char text[16];
-  std::strftime(text, sizeof text, "%H:%M:%S", &local);
-  return text;
+// What the records held when the watch began: the work of earlier
+// demonstrations on the same machine root (the same day's interval logs,
+// the single share's usage data).
+struct Baseline {
+  bool scheduledDone = false;
+  unsigned scheduledMessages = 0;
+  unsigned scheduledMoved = 0;
+  unsigned realTimeMessages = 0;
+  unsigned realTimeMoved = 0;
+  unsigned stored = 0;
+  unsigned foundStored = 0;
+
+  bool Scheduled() const { return scheduledMessages > 0 || scheduledMoved > 0; }
+  bool RealTime() const { return realTimeMessages > 0 || realTimeMoved > 0; }
+  bool Usage() const { return stored > 0 || foundStored > 0; }
+};
+
+// The baseline file: one "name number" line per figure. A file that is
+// missing or unreadable is no work from before.
+Baseline ReadBaseline(const std::string& file) {
+  Baseline out;
+  if (file.empty()) return out;
+  std::ifstream in(file);
+  const std::map<std::string, unsigned*> figures = {
+      {"scheduled-done", nullptr},
+      {"scheduled-messages", &out.scheduledMessages},
+      {"scheduled-moved", &out.scheduledMoved},
+      {"real-time-messages", &out.realTimeMessages},
+      {"real-time-moved", &out.realTimeMoved},
+      {"stored", &out.stored},
+      {"found-stored", &out.foundStored},
+  };
+  std::string name;
+  unsigned long long value = 0;
+  while (in >> name >> value) {
+    const auto figure = figures.find(name);
+    if (figure == figures.end() || value > 0xFFFFFFFFull) continue;
+    if (figure->second == nullptr) {
+      out.scheduledDone = value != 0;
+    } else {
+      *figure->second = static_cast<unsigned>(value);
+    }
+  }
+  return out;
+}
+
+void WriteBaseline(const std::string& file, const Baseline& baseline) {
+  if (file.empty()) return;
+  const std::string temporary = file + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    out << "scheduled-done " << (baseline.scheduledDone ? 1 : 0) << "\n"
+        << "scheduled-messages " << baseline.scheduledMessages << "\n"
+        << "scheduled-moved " << baseline.scheduledMoved << "\n"
+        << "real-time-messages " << baseline.realTimeMessages << "\n"
+        << "real-time-moved " << baseline.realTimeMoved << "\n"
+        << "stored " << baseline.stored << "\n"
+        << "found-stored " << baseline.foundStored << "\n";
+    if (!out) return;
+  }
+  std::error_code error;
+  fs::rename(temporary, file, error);
+}
+
+unsigned Less(unsigned total, unsigned before) { return total - std::min(total, before); }
+
+std::string Plural(unsigned count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 // The scheduled run's outcome as its interval log records it; at the stop
@@ -297,16 +368,13 @@ void SayScheduledOutcome(const LogRecord& log, const std::string& webFolder, boo
       Plural(static_cast<unsigned>(log.mailboxes.size()), "mailbox", "mailboxes") + ", " +
       Plural(log.Messages(), "message", "messages") + " examined, " + Plural(log.Moved(), "attachment", "attachments") +
       " moved.");
-  if (!final) {
+  // The share's files as they are at the run's end; what its usage data
+  // counted (saved every few minutes, so behind the run until the stop) is
+  // said at the stop.
+  if (!final && HasSingleShare()) {
     Say("Single share:      " + Plural(static_cast<unsigned>(StoredFiles().size()), "file", "files") +
-        " in the share so far (one per distinct attachment)");
-    const Usage usage = ReadUsageTotals();
-    if (usage.read) {
-      const std::string at = WrittenAt(Share() / "Usage Data" / "2300016200000001.dat");
-      Say("Usage data:        " + Plural(usage.stored, "file", "files") + " stored, " +
-          Plural(usage.foundStored, "file", "files") + " found stored already, as saved" +
-          (at.empty() ? std::string() : " at " + at) + " (saved every 2 minutes and at the stop)");
-    }
+        " in the share at the run's end (one per distinct attachment; files stored and found stored already "
+        "are said at the stop)");
   }
   Say("Reports:           " + ReportsFolder().string() +
       "/ (per mailbox: <mailbox> - <rule> - Attachments.htm and .csv)");
@@ -356,10 +424,47 @@ void SayDamagedPolicies() {
   }
 }
 
-int Watch(const std::string& webFolder, const std::string& doneFile) {
+void MakeDoneFile(const std::string& doneFile) {
+  if (doneFile.empty()) return;
+  if (FILE* file = std::fopen(doneFile.c_str(), "w")) std::fclose(file);
+}
+
+int Watch(const std::string& webFolder, const std::string& doneFile, const std::string& baselineFile) {
   SayDamagedPolicies();
   bool scheduledSaid = false;
   std::map<std::string, MailboxRecord> realTimeSeen;
+  // What the records held before this start is no work of this run: a
+  // scheduled run already done (the same day's interval) is said as such
+  // at once, and the real-time lines count from here.
+  Baseline baseline;
+  const LogRecord scheduledBefore = ReadLog(kVOKDemoServices[0].name, kVOKDemoScheduledConfigID);
+  const LogRecord realTimeBefore = ReadLog(kVOKDemoServices[1].name, kVOKDemoRealTimeConfigID);
+  baseline.scheduledDone = scheduledBefore.Done();
+  baseline.scheduledMessages = scheduledBefore.Messages();
+  baseline.scheduledMoved = scheduledBefore.Moved();
+  baseline.realTimeMessages = realTimeBefore.Messages();
+  baseline.realTimeMoved = realTimeBefore.Moved();
+  if (HasSingleShare()) {
+    const Usage usage = ReadUsageTotals();
+    baseline.stored = usage.stored;
+    baseline.foundStored = usage.foundStored;
+  }
+  WriteBaseline(baselineFile, baseline);
+  if (baseline.scheduledDone) {
+    Say("Scheduled run:     already done before this start (today's run, from before): " +
+        Plural(static_cast<unsigned>(scheduledBefore.mailboxes.size()), "mailbox", "mailboxes") + ", " +
+        Plural(scheduledBefore.Messages(), "message", "messages") + " examined, " +
+        Plural(scheduledBefore.Moved(), "attachment", "attachments") +
+        " moved then; the scheduler runs the assignment again in its next interval.");
+    scheduledSaid = true;
+    MakeDoneFile(doneFile);
+  }
+  if (baseline.RealTime()) {
+    Say("Real time:         before this start (from before): " +
+        Plural(baseline.realTimeMessages, "message", "messages") + " processed, " +
+        Plural(baseline.realTimeMoved, "attachment", "attachments") + " moved; what follows is this run's.");
+  }
+  realTimeSeen = realTimeBefore.mailboxes;
   const pid_t parent = ::getppid();
   while (g_stop == 0 && ::getppid() == parent) {
     if (!scheduledSaid) {
@@ -369,9 +474,7 @@ int Watch(const std::string& webFolder, const std::string& doneFile) {
         scheduledSaid = true;
         // The demonstration starts the real-time service once the
         // scheduled run is done: each attachment is moved by one of them.
-        if (!doneFile.empty()) {
-          if (FILE* file = std::fopen(doneFile.c_str(), "w")) std::fclose(file);
-        }
+        MakeDoneFile(doneFile);
       }
     }
     const LogRecord realTime = ReadLog(kVOKDemoServices[1].name, kVOKDemoRealTimeConfigID);
@@ -381,11 +484,17 @@ int Watch(const std::string& webFolder, const std::string& doneFile) {
   return 0;
 }
 
-int Final(const std::string& webFolder) {
+int Final(const std::string& webFolder, const std::string& baselineFile) {
+  const Baseline before = ReadBaseline(baselineFile);
   // The services saved their logs whole as they stopped.
   const LogRecord scheduled = ReadLog(kVOKDemoServices[0].name, kVOKDemoScheduledConfigID);
   if (scheduled.read) {
     SayScheduledOutcome(scheduled, webFolder, true);
+    if (before.Scheduled()) {
+      Say("  This run:        " + Plural(Less(scheduled.Messages(), before.scheduledMessages), "message", "messages") +
+          " examined, " + Plural(Less(scheduled.Moved(), before.scheduledMoved), "attachment", "attachments") +
+          " moved by the scheduled run; the rest is from before this start.");
+    }
   } else {
     Say("Scheduled run:     nothing recorded yet (the scheduler had not begun its run)");
   }
@@ -393,11 +502,21 @@ int Final(const std::string& webFolder) {
   if (realTime.read) {
     Say("Real time:         " + Plural(realTime.Messages(), "message", "messages") + " processed, " +
         Plural(realTime.Moved(), "attachment", "attachments") + " moved, in all");
+    if (before.RealTime()) {
+      Say("  This run:        " + Plural(Less(realTime.Messages(), before.realTimeMessages), "message", "messages") +
+          " processed, " + Plural(Less(realTime.Moved(), before.realTimeMoved), "attachment", "attachments") +
+          " moved in real time; the rest is from before this start.");
+    }
   }
-  const Usage usage = ReadUsageTotals();
+  const Usage usage = HasSingleShare() ? ReadUsageTotals() : Usage{};
   if (usage.read) {
     Say("Single share:      " + Plural(usage.stored, "file", "files") + " stored, " +
         Plural(usage.foundStored, "file", "files") + " found stored already, in all");
+    if (before.Usage()) {
+      Say("  This run:        " + Plural(Less(usage.stored, before.stored), "file", "files") + " stored, " +
+          Plural(Less(usage.foundStored, before.foundStored), "file", "files") +
+          " found stored already; the rest is from before this start.");
+    }
   }
   if (const std::string report = WriteUsageReport(); !report.empty()) Say("Usage report:      " + report);
   return 0;
@@ -410,12 +529,15 @@ constexpr VOKProgramDescription kDemoOutcome = {
     "Says what the demonstration's services of Mail Steward did, from what they\n"
     "recorded on the machine root: the assignments' interval logs, the single\n"
     "share's usage data and its stored files.\n",
-    "--program-folder DIR --web-folder URL [--done-file FILE] [--final]",
+    "--program-folder DIR --web-folder URL [--server NAME] [--baseline FILE] [--done-file FILE] [--final]",
     "Without --final it watches until SIGTERM or SIGINT, and says the scheduled\n"
     "run's outcome once the run is done.\n",
     "  --program-folder DIR  the folder with one folder per service of the\n"
     "                        demonstration\n"
     "  --web-folder URL      the address the single share's web folder is served at\n"
+    "  --server NAME         the server the machine root is, named on every line\n"
+    "  --baseline FILE       what the records held at the watch's start (written\n"
+    "                        by the watch, read with --final)\n"
     "  --done-file FILE      made once the scheduled run is done\n"
     "  --final               say what the stopped services recorded in all, write\n"
     "                        the single share's usage report, and end\n",
@@ -424,8 +546,9 @@ constexpr VOKProgramDescription kDemoOutcome = {
 
 int main(int argc, char** argv) {
   std::map<std::string, std::string> options;
-  if (const int answered = VOKProgramOptions(argc, argv, kDemoOutcome,
-                                             {"--program-folder", "--web-folder", "--done-file"}, {"--final"}, options);
+  if (const int answered = VOKProgramOptions(
+          argc, argv, kDemoOutcome, {"--program-folder", "--web-folder", "--done-file", "--server", "--baseline"},
+          {"--final"}, options);
       answered >= 0) {
     return answered;
   }
@@ -446,7 +569,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "demo_outcome: the resource texts in %s cannot be read\n", Share().string().c_str());
     return 1;
   }
-  const int code = final ? Final(options["--web-folder"]) : Watch(options["--web-folder"], options["--done-file"]);
+  g_server = options["--server"];
+  const int code = final ? Final(options["--web-folder"], options["--baseline"])
+                         : Watch(options["--web-folder"], options["--done-file"], options["--baseline"]);
   app.EndApplication();
   return code;
 }

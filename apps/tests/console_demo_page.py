@@ -32,7 +32,8 @@ now from its row's menu through its guide, and reads on the guide's run page tha
 
 With --text-logs, on the demonstration's machine whose services have run, the
 page opens the daily assignment's text logs folder in a window of the page:
-it lists the runs' text logs, and the first opens showing its text.
+it lists the runs' text logs, and the first opens showing its text (a page
+rendered in a sandboxed frame, not its HTML source).
 
 The screenshots go into ARTEFACT_FOLDER."""
 import glob
@@ -528,7 +529,20 @@ def open_text_logs(page):
     assert names, "the text logs folder lists no file"
     page.click(folder + "//div[@class='names']/button[1]")
     log = file_window(page, names[0])
-    assert page.xpath(log + "//pre").text.strip(), "the log %s shows nothing" % names[0]
+    if names[0].lower().endswith((".htm", ".html")):
+        # A page shows rendered, in a sandboxed frame: its text, not its
+        # HTML source.
+        frame = page.xpath(log + "//iframe[contains(@class,'page')]")
+        assert frame.get_attribute("sandbox") == "", "the page %s is not sandboxed" % names[0]
+        page.driver.switch_to.frame(frame)
+        try:
+            text = page.driver.find_element(By.TAG_NAME, "body").text
+        finally:
+            page.driver.switch_to.default_content()
+        assert "Status:" in text and "<td>" not in text and "<%" not in text, \
+            "the log %s is not shown rendered: %r" % (names[0], text[:300])
+    else:
+        assert page.xpath(log + "//pre").text.strip(), "the log %s shows nothing" % names[0]
     page.shot("text_log")
     close_file(page, log)
     close_file(page, folder)

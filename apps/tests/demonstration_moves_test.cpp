@@ -6,7 +6,8 @@
 // and through a private Dovecot serving a changed mailbox to an IMAP client.
 // And the demonstration end to end as scripts/run runs it: both services
 // started, the scheduled run complete, mail delivered while they run
-// processed by the real-time service, both stopped cleanly. Run by CTest in
+// processed by the real-time service, both stopped cleanly. What the
+// demonstration's outcome says when started again the same day. Run by CTest in
 // each build, these tests use that build's programs (or those of
 // VOK_DEMO_PROGRAM_FOLDER).
 #include <gtest/gtest.h>
@@ -49,6 +50,36 @@ fs::path LinkedFile(const Demonstration& demo, std::string link) {
   std::string rest = link.substr(3);
   for (char& ch : rest) ch = ch == '\\' ? '/' : ch;
   return demo.DriveC() / rest;
+}
+
+// What demo_outcome says on the machine root after the services stopped, as
+// a later scripts/run the same day starts it: the watch until it makes its
+// done file (stopped then, as the run stops it), and the final word read
+// with the baseline the watch noted. Both outputs, one after the other.
+struct LaterOutcome {
+  std::string watch;
+  std::string final;
+  int code = -1;
+};
+LaterOutcome OutcomeOfALaterStart(const Demonstration& demo) {
+  const fs::path work = demo.Folder() / "later-outcome";
+  fs::create_directories(work);
+  const std::string script = R"(
+"$1" --program-folder "$2" --web-folder http://127.0.0.1:9 --baseline "$3/baseline" --done-file "$3/done" \
+  >"$3/watch.out" &
+watch=$!
+for _ in $(seq 1 600); do [ -e "$3/done" ] && break; sleep 0.1; done
+kill -TERM "$watch"
+wait "$watch"
+exec "$1" --program-folder "$2" --web-folder http://127.0.0.1:9 --baseline "$3/baseline" --final >"$3/final.out")";
+  LaterOutcome out;
+  out.code =
+      demo.Run({"/bin/sh", "-c", script, "demo_outcome", (demonstration::ProgramFolder() / "demo_outcome").string(),
+                demo.ServiceFolder(demonstration::kScheduler).parent_path().string(), work.string()},
+               (work / "outcome.err").string(), 120s);
+  out.watch = platform_test::ReadAll((work / "watch.out").string());
+  out.final = platform_test::ReadAll((work / "final.out").string());
+  return out;
 }
 
 class DemonstrationMovesTest : public ::testing::Test {
@@ -145,6 +176,23 @@ TEST_F(DemonstrationMovesTest, EveryLargeAttachmentMovesIntoTheFolderAndItsMessa
     }
   }
   EXPECT_EQ(moved, m_large);
+
+  // A demonstration started again the same day finds the day's run done:
+  // it says that run as being from before, not as new, and at the stop
+  // that this run did none of the work.
+  const LaterOutcome later = OutcomeOfALaterStart(m_demo);
+  EXPECT_EQ(later.code, 0) << later.watch << later.final;
+  const std::string before = "attachments moved then; the scheduler runs the assignment again in its next interval.";
+  EXPECT_NE(later.watch.find("Scheduled run:     already done before this start (today's run, from before): "),
+            std::string::npos)
+      << later.watch;
+  EXPECT_NE(later.watch.find(std::to_string(moved) + " " + before), std::string::npos) << later.watch;
+  EXPECT_EQ(later.watch.find("Scheduled run complete"), std::string::npos) << later.watch;
+  EXPECT_NE(later.final.find(std::to_string(moved) + " attachments moved.\n"), std::string::npos) << later.final;
+  EXPECT_NE(later.final.find("  This run:        0 messages examined, 0 attachments moved by the scheduled run; "
+                             "the rest is from before this start."),
+            std::string::npos)
+      << later.final;
 
   // A real IMAP server and client see the changed messages: every notice,
   // no large attachment, as many messages as before. The server serves a

@@ -53,6 +53,10 @@ struct VOKDataExchange {
   BOOL failed = FALSE;
   // The dialog window; the control that failed gets the focus.
   HWND dialog = nullptr;
+  // A save of the refresh that follows every change while the user types: a
+  // text the control refuses keeps the old value, and the refusal is said
+  // only when the value is taken (a button pressed, a page left), once.
+  BOOL quiet = FALSE;
 };
 
 // What a control object needs of the dialog host that owns it. The dialog

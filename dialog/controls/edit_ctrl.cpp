@@ -103,6 +103,7 @@ BOOL CVOKDlgCtrlEdit::SaveValue(VOKDataExchange* exchange, HWND control) {
   if (!ParseNumber(text, signedNumber != nullptr, parsed)) {
     // The value keeps what it had; the dialog stays open on this control.
     if (exchange != nullptr) exchange->failed = TRUE;
+    if (exchange != nullptr && exchange->quiet) return FALSE;
     HWND dialog = exchange != nullptr ? exchange->dialog : nullptr;
     MessageBoxW(dialog, signedNumber != nullptr ? u"Enter a whole number." : u"Enter a whole number of 0 or more.", u"",
                 MB_OK | MB_ICONEXCLAMATION);

@@ -329,7 +329,8 @@ BOOL CVOKDlgGuide::LeaveStep(UINT /*pageTemplate*/) {
 
 BOOL CVOKDlgGuide::LeavePage() {
   if (m_page == nullptr) return TRUE;
-  m_page->UpdateData(TRUE);
+  // A text the page refuses (it said why) keeps the page.
+  if (!m_page->UpdateData(TRUE)) return FALSE;
   return LeaveStep(m_page->GetTemplateID());
 }
 
@@ -338,7 +339,7 @@ void CVOKDlgGuide::GoNext() {
   if (guide == nullptr) return;
   INT target = m_stepIndex;
   if (m_page != nullptr) {
-    m_page->UpdateData(TRUE);
+    if (!m_page->UpdateData(TRUE)) return;
     if (!LeaveStep(m_page->GetTemplateID())) return;
     if (m_stepIndex < 0 || m_stepIndex >= guide->GetStepCount()) return;
     target = -1;
@@ -370,7 +371,6 @@ void CVOKDlgGuide::GoBack() {
 void CVOKDlgGuide::OnButtonClicked(UINT controlId) {
   switch (controlId) {
     case CVOKWindowGuide::kFinish:
-      if (m_page != nullptr) m_page->UpdateData(TRUE);
       if (LeavePage() && ValidateAndWrite()) {
         SetClosing(TRUE);
         SetEndedWithOK(TRUE);

@@ -484,7 +484,13 @@ void CVOKDlgWnd::DoDataExchange(VOKDataExchange* exchange) {
 void CVOKDlgWnd::RefreshControls() {
   CVOKWindow* window = m_shownWindow;
   if (window == nullptr || m_hWnd == nullptr) return;
-  UpdateData(TRUE);
+  // What was typed reaches the values; a text a control refuses is said
+  // when the value is taken, not at every change.
+  VOKDataExchange exchange;
+  exchange.saving = TRUE;
+  exchange.quiet = TRUE;
+  exchange.dialog = m_hWnd;
+  DoDataExchange(&exchange);
   m_enableMap.clear();
   for (CVOKDlgCtrl* control : m_controls) {
     const DWORD id = control->GetControlID();

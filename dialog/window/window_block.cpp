@@ -248,8 +248,11 @@ BOOL CVOKWindow::DisplaySubBlock(CVOKObject* dialog, DWORD /*id*/, CVOKInfoBlock
   if (block == nullptr) return ErrorFail();
   CZZVOKInfoBlockDisplaySettings settings;
   settings.SetDlgParent(dialog);
-  if (block->Display(&settings)) return TRUE;
-  return ErrorFailFrom(block);
+  if (!block->Display(&settings)) return ErrorFailFrom(block);
+  // What was set up in the window that opened as the member was chosen is
+  // its setting, as when it is opened from the list.
+  block->SetConfigured(TRUE);
+  return TRUE;
 }
 
 // --- Listed configurations ----------------------------------------------------------------

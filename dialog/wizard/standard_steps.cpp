@@ -123,6 +123,21 @@ CZWVOKAbout::CZWVOKAbout(DWORD classId, const CVOKStringResource& firstLink, con
   if (bitmap != 0) AddItemBitmap(18339, bitmap);
 }
 
+BOOL CZWVOKAbout::OnDialogReady(CVOKObject* dialog) {
+  auto* host = DYNAMIC_DOWNCAST(CVOKDlgWnd, dialog);
+  if (host == nullptr) return TRUE;
+  const struct {
+    DWORD control;
+    const char16_t* text;
+  } texts[] = {{kProductText, u"<%Application.Product%>"}, {kVersionText, u"<%Application.AppVersion%>"}};
+  for (const auto& text : texts) {
+    CVOKString shown;
+    if (!CVOKString(CString(text.text)).ExpandTemplate(this, shown, nullptr)) shown = CString();
+    host->SetCtrlText(text.control, shown.GetCString());
+  }
+  return TRUE;
+}
+
 // --- The advertisement's texts and clicks -------------------------------------------------
 
 void CZWVOKAdvertisement::RefreshTexts(CVOKObject* dialog) {

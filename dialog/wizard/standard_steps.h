@@ -115,15 +115,20 @@ class CZWVOKAdvertisement : public CVOKWindow {
   BOOL DisplayInfoBlock(CVOKObject* dialog, CVOKObject* object, CVOKObject* extra, DWORD flags) override;
 };
 
-// The about window: support, two links, the company's web site and the
-// product's bitmaps.
+// The about window: the product's name and version, support, two links,
+// the company's web site and the product's bitmaps.
 class CZWVOKAbout : public CVOKWindow {
   DECLARE_DYNCREATE(CZWVOKAbout)
 
  public:
   static constexpr DWORD kClassID = 17000154;
   static constexpr DWORD kTemplate = 18337;
+  // The texts of the application's product name and version.
+  static constexpr DWORD kProductText = 23403;
+  static constexpr DWORD kVersionText = 23404;
   static constexpr DWORD kTitleTextID = 15000614;
   explicit CZWVOKAbout(DWORD classId = kClassID, const CVOKStringResource& firstLink = CVOKStringResource(),
                        const CVOKStringResource& secondLink = CVOKStringResource());
+  // Names the product and its version, as the application gives them.
+  BOOL OnDialogReady(CVOKObject* dialog) override;
 };

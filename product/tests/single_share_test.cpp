@@ -3,6 +3,7 @@
 // location, and the admission of store requests.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -381,6 +382,34 @@ TEST_F(SingleShareReportTest, TheReportMergesTheStoresDaysWithinItsRangeByDay) {
   // Only a single-share server has a report.
   CZIBQJSingleShareServers list;
   EXPECT_FALSE(empty.Execute(&list));
+}
+
+TEST_F(SingleShareReportTest, TheReportGivesEachDayAsADayAndEverySizeWithItsUnit) {
+  CVOKTime none;
+  none.SetStatus(VOK_TIME_INVALID);
+  const std::string all = Report(none, none);
+  ASSERT_FALSE(all.empty());
+  // Every heading or label of a size names its unit.
+  for (size_t at = all.find("Size"); at != std::string::npos; at = all.find("Size", at + 1)) {
+    const std::string label = all.substr(at, all.find('<', at) - at);
+    EXPECT_NE(label.find("(KB)"), std::string::npos) << label;
+  }
+  // The day cells (the first cell of each row of a day: the row whose second
+  // cell holds the day's count) and the first and last day show the day
+  // alone, without a time of day.
+  CVOKString day;
+  ASSERT_TRUE(CVOKTime(2025, 3, 2, 0, 0, 0).GetDisplayText(day, CString(u"Date")));
+  const std::string dayText = day.GetCString().ToUtf8();
+  ASSERT_FALSE(dayText.empty());
+  EXPECT_NE(all.find("<tr><td>" + dayText + "</td><td>222</td>"), std::string::npos) << all;
+  for (const char* label : {"First day", "Last day"}) {
+    const size_t at = all.find(std::string(label) + "</td><td>");
+    ASSERT_NE(at, std::string::npos) << label;
+    const size_t start = at + std::strlen(label) + 9;
+    const std::string shown = all.substr(start, all.find('<', start) - start);
+    EXPECT_FALSE(shown.empty()) << label;
+    EXPECT_EQ(shown.find(':'), std::string::npos) << label << ": " << shown;
+  }
 }
 
 // --- Server, service and location ----------------------------------------------------------------

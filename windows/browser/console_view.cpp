@@ -497,6 +497,12 @@ std::u16string DocumentText(const std::string& bytes) {
   return platform::DecodeUtf8(bytes);
 }
 
+// An HTML page by its name's extension (".htm", ".html", any case): the
+// reports the system writes.
+bool IsPage(const std::u16string& path) {
+  return platform::EndsWithNoCaseAscii(path, u".htm") || platform::EndsWithNoCaseAscii(path, u".html");
+}
+
 // Up to `limit` bytes of the file; false when it cannot be opened or read.
 bool ReadDocument(const std::u16string& path, std::size_t limit, std::string* bytes, bool* more) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -559,6 +565,7 @@ BOOL ConsoleView::OpenFile(platform::ShellOpenKind kind, const std::u16string& p
     std::string bytes;
     if (!ReadDocument(path, kMaxFileBytes, &bytes, &shown.more)) return FALSE;
     shown.text = DocumentText(bytes);
+    shown.page = IsPage(path);
   }
   const CVOKLockGuard lock(m_mutex);
   shown.id = m_nextFile++;
@@ -588,6 +595,7 @@ void ConsoleView::AppendFiles(std::string& out) {
       }
       out.push_back(']');
     } else {
+      FieldBool(out, "page", file.page);
       Field(out, "text", file.text);
     }
     out.push_back('}');

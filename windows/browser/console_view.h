@@ -120,6 +120,7 @@ class ConsoleView {
     std::u16string text;                // a document's text
     std::vector<std::u16string> names;  // a folder's files
     bool more = false;                  // more bytes or files than shown
+    bool page = false;                  // a document that is an HTML page
   };
 
   void AppendQuestion(std::string& out);

@@ -79,6 +79,7 @@ table.rows tr.selected td { background: #2b6cb0; color: #fff; }
 .dialog.file { max-width: 85vw; }
 .dialog.file .body { max-height: 70vh; overflow: auto; background: #fff; margin: 0; padding: 8px; }
 .dialog.file pre { margin: 0; font-size: 12px; white-space: pre-wrap; }
+.dialog.file iframe.page { display: block; width: 80vw; height: 65vh; border: none; background: #fff; }
 .dialog.file .names button { display: block; width: 100%; text-align: left; background: none; border: none;
                              padding: 3px 6px; cursor: pointer; }
 .dialog.file .names button:hover { background: #2b6cb0; color: #fff; }
@@ -549,6 +550,17 @@ constexpr std::string_view kScript = R"PAGE('use strict';
           names.appendChild(open);
         });
         body.appendChild(names);
+      } else if (file.page) {
+        // A page is shown rendered, in a frame sandboxed as any stored page
+        // is: no script of it runs, it cannot reach this page, and the
+        // console's policy (which its document takes over) lets it fetch
+        // nothing from outside.
+        const frameOfPage = el('iframe', 'page');
+        frameOfPage.setAttribute('sandbox', '');
+        frameOfPage.setAttribute('referrerpolicy', 'no-referrer');
+        frameOfPage.title = file.path;
+        frameOfPage.srcdoc = file.text;
+        body.appendChild(frameOfPage);
       } else {
         body.appendChild(el('pre', '', file.text));
       }

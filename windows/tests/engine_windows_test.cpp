@@ -169,15 +169,18 @@ TEST_F(EngineWindowsTest, ASizeThatIsNotANumberIsRefusedAndTheWindowStaysOpen) {
   CZWCVOKTypeSize window;
   Messages messages;
   const BOOL result = EditDriven(window, condition, CZWCVOKTypeSize::kTemplate, [&](HWND dialog) {
-    for (const char16_t* typed : {u"ten", u"-3", u""}) {
+    HWND edit = Control(dialog, CZWCVOKTypeSize::kMoreThanEdit);
+    for (const char16_t* typed : {u"ten", u"-1", u"abc", u""}) {
       SCOPED_TRACE(std::string(CString(typed).ToUtf8()));
       messages.texts.clear();
-      EXPECT_TRUE(automation::SetText(Control(dialog, CZWCVOKTypeSize::kMoreThanEdit), typed));
+      // Typed key by key, as a person types: nothing is said while typing.
+      EXPECT_TRUE(automation::SetText(edit, u""));
+      EXPECT_TRUE(automation::Type(edit, typed));
+      EXPECT_TRUE(messages.texts.empty()) << CString(messages.texts.front().c_str()).ToUtf8();
+      // OK takes the value: the refusal is said once, and the window stays.
       automation::Click(Control(dialog, IDOK));
       EXPECT_TRUE(IsWindow(dialog));
-      // The value is checked as it is typed and again on OK.
-      EXPECT_FALSE(messages.texts.empty());
-      for (const std::u16string& text : messages.texts) EXPECT_EQ(text, u"Enter a whole number of 0 or more.");
+      EXPECT_EQ(messages.texts, std::vector<std::u16string>{u"Enter a whole number of 0 or more."});
     }
     EXPECT_TRUE(automation::SetText(Control(dialog, CZWCVOKTypeSize::kMoreThanEdit), u"12"));
     EXPECT_TRUE(IsWindowEnabled(Control(dialog, IDOK)));

@@ -16,11 +16,14 @@
 #include "platform/ui/controls/listview.h"
 #include "platform/ui/pickers.h"
 #include "product/policies/policy.h"
+#include "product/rules/product_file_actions.h"
 #include "product/rules/rule_message.h"
 #include "windows/engine/assignment_guide.h"
 #include "windows/product/policy_exclusion_windows.h"
 #include "windows/product/policy_guide.h"
 #include "windows/product/rule_windows.h"
+#include "windows/files/location_steps.h"
+#include "windows/mail/message_condition_windows.h"
 #include "testsupport/shipped_texts.h"
 #include "windows/tests/windows_fixture.h"
 #include "windows/window_lookups.h"
@@ -75,6 +78,18 @@ class MessageRecorder {
   std::shared_ptr<BOOL> m_yes = std::make_shared<BOOL>(FALSE);
   platform::ScopedPickerAnswerer m_answerer;
 };
+
+// The rule's member of the class, at any depth (also in its lists of
+// associated objects), as the member steps list it; null when none.
+CVOKInfoBlock* MemberOf(CVOKInfoBlock* block, const CRuntimeClass* memberClass) {
+  for (INT i = 0; block != nullptr && i < block->GetSubBlockCount(); ++i) {
+    CVOKInfoBlock* sub = block->GetSubBlockAt(i);
+    if (sub == nullptr) continue;
+    if (sub->IsKindOf(memberClass)) return sub;
+    if (CVOKInfoBlock* found = MemberOf(sub, memberClass)) return found;
+  }
+  return nullptr;
+}
 
 class PolicyWindowsTest : public WindowsTest {
  protected:
@@ -327,6 +342,91 @@ TEST_F(RuleWizardTest, TheConditionsAskAboutANewRuleWithoutConditionAndTheAction
     Press(frame, CVOKWindowGuide::kNext);
     EXPECT_NE(Page(frame, CZWGQJRuleActions::kList), nullptr);
     EXPECT_TRUE(actionsStep->HasErrorCode(25000268)) << Codes(*actionsStep);
+    Press(frame, CVOKWindowGuide::kCancel);
+  });
+}
+
+// The row of the list view whose first column reads the text; -1 when none.
+int RowWithText(HWND list, std::u16string_view text) {
+  const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int row = 0; row < rows; ++row) {
+    char16_t buffer[256] = {};
+    LVITEMW item{};
+    item.iSubItem = 0;
+    item.pszText = buffer;
+    item.cchTextMax = 256;
+    SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    if (text == std::u16string_view(buffer)) return row;
+  }
+  return -1;
+}
+
+TEST_F(RuleWizardTest, AMemberSetUpAsItIsCheckedIsTakenAndOneLeftUnsetIsNot) {
+  CZPQJRuleMessage* rule = AddRule(*m_sales, u"Zip files");
+  ASSERT_NE(rule, nullptr);
+  rule->SetTransient(TRUE);
+  MessageRecorder messages(FALSE);
+  CZIGQJRuleMessage wizard;
+  CVOKWindowStep* conditions = wizard.FindStep(CString(u"Conditions"));
+  CVOKWindowStep* actionsStep = wizard.FindStep(CString(u"Actions"));
+  ASSERT_NE(conditions, nullptr);
+  ASSERT_NE(actionsStep, nullptr);
+  RunGuide(wizard, rule, [&](HWND frame) {
+    HWND list = Page(frame, CZWGQJRuleConditions::kList);
+    ASSERT_NE(list, nullptr);
+    const int extension = RowWithText(list, u"Attachment extension");
+    ASSERT_GE(extension, 0);
+    {
+      // Checked, its window opens; "*.zip" and OK.
+      automation::ReadyScript ready;
+      ready.OnAny(Closing([](HWND dialog) {
+        HWND edit = automation::FindControl(dialog, CZWCVOKAttExtensions::kExtensionEdit);
+        ASSERT_NE(edit, nullptr) << "the extensions window opens";
+        EXPECT_TRUE(automation::SetText(edit, u"*.zip"));
+        EXPECT_TRUE(automation::Click(automation::FindControl(dialog, CZWCVOKAttExtensions::kAddButton)));
+        EXPECT_TRUE(automation::Click(GetDlgItem(dialog, IDOK)));
+      }));
+      EXPECT_TRUE(automation::CheckRow(list, extension, true));
+      EXPECT_EQ(ready.Runs(), 1);
+    }
+    // What was set up is the condition's.
+    auto* condition =
+        DYNAMIC_DOWNCAST(CZCVOKMapiAttachmentExtensions, MemberOf(rule, RUNTIME_CLASS(CZCVOKMapiAttachmentExtensions)));
+    ASSERT_NE(condition, nullptr);
+    EXPECT_TRUE(condition->IsConfigured());
+    ASSERT_EQ(condition->GetExtensions().GetCount(), 1);
+    EXPECT_EQ(condition->GetExtensions().GetAt(0).GetCString(), CString(u"*.zip"));
+    Press(frame, CVOKWindowGuide::kNext);
+    EXPECT_FALSE(conditions->HasErrorCode(25000269)) << Codes(*conditions);
+    EXPECT_EQ(messages.Count(), 0u) << messages.All();
+    HWND actions = Page(frame, CZWGQJRuleActions::kList);
+    ASSERT_NE(actions, nullptr);
+    const int move = RowWithText(actions, u"Move attachment");
+    ASSERT_GE(move, 0);
+    {
+      // Checked, its one-page window opens: the home directory, and Finish.
+      automation::ReadyScript ready;
+      // The window's frame, whichever of its dialogs is ready first (its
+      // page comes up inside it).
+      bool driven = false;
+      const auto drive = [&driven](HWND dialog) {
+        if ((GetWindowLongW(dialog, GWL_STYLE) & WS_CHILD) != 0) return;
+        driven = true;
+        HWND home = automation::FindControl(dialog, CZWGVOKFileOptionsLocation::kHomeRadio);
+        EXPECT_TRUE(home != nullptr && automation::Click(home)) << "the move's location window offers the home folder";
+        HWND finish = GetDlgItem(dialog, CVOKWindowGuide::kFinish);
+        if (finish == nullptr || !IsWindowVisible(finish)) finish = GetDlgItem(dialog, IDOK);
+        EXPECT_TRUE(automation::Click(finish));
+        if (IsWindow(dialog)) automation::Close(dialog);
+      };
+      ready.OnAny(drive);
+      ready.OnAny(drive);
+      EXPECT_TRUE(automation::CheckRow(actions, move, true));
+      EXPECT_TRUE(driven);
+    }
+    Press(frame, CVOKWindowGuide::kNext);
+    EXPECT_FALSE(actionsStep->HasErrorCode(25000268)) << Codes(*actionsStep);
+    EXPECT_EQ(Page(frame, CZWGQJRuleActions::kList), nullptr);
     Press(frame, CVOKWindowGuide::kCancel);
   });
 }

@@ -14,6 +14,10 @@
 #include "platform/win32/ascii.h"
 #include "windows/console/mmc_console.h"
 #include "windows/console/mmc_node_window.h"
+#include "windows/console/product_console_tree.h"
+#include "product/policies/policy.h"
+#include "product/rules/product_file_actions.h"
+#include "product/rules/rule_message.h"
 #include "windows/tests/shipped_texts_fixture.h"
 
 namespace windows_tests {
@@ -169,6 +173,63 @@ TEST_F(ShippedTextsWindowsTest, EveryWindowShowsItsCaptionsWithTheShippedTexts) 
     EXPECT_TRUE(faults.empty()) << kind->m_lpszClassName << joined;
   }
   for (const std::string& name : mustShow) EXPECT_EQ(seen.count(name), 1u) << name << " did not come up";
+}
+
+// The policies pane's "Actions" cell: the short descriptions of the actions
+// switched on in the policy's rules, as the console's column reads it.
+TEST_F(ShippedTextsWindowsTest, ThePoliciesActionsCellListsTheActionsOfItsRules) {
+  CZPQJPoliciesMailbox policies;
+  auto* policy = DYNAMIC_DOWNCAST(CZPQJPolicyExchangeMailbox,
+                                  policies.CreateSubBlock(RUNTIME_CLASS(CZPQJPolicyExchangeMailbox), 0, CString(), -1));
+  ASSERT_NE(policy, nullptr);
+  auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,
+                                policy->GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 0, CString(), -1));
+  ASSERT_NE(rule, nullptr);
+  CVOKInfoBlock* move = nullptr;
+  std::vector<CVOKInfoBlock*> walk = {rule};
+  while (!walk.empty() && move == nullptr) {
+    CVOKInfoBlock* block = walk.back();
+    walk.pop_back();
+    for (INT i = 0; i < block->GetSubBlockCount() && move == nullptr; ++i) {
+      CVOKInfoBlock* sub = block->GetSubBlockAt(i);
+      if (sub == nullptr) continue;
+      if (sub->IsKindOf(RUNTIME_CLASS(CZAQJMapiAttachmentMove))) move = sub;
+      walk.push_back(sub);
+    }
+  }
+  ASSERT_NE(move, nullptr);
+  const mBOOL on(TRUE);
+  ASSERT_TRUE(move->SetDataItemValue(u"Enabled", &on));
+  CVOKWindowColumns columns;
+  CVOKWindowColumn* actions = columns.AddColumn(25000182, 1, CVOKLookup(CString(u"SummaryActions")));
+  ASSERT_NE(actions, nullptr);
+  CVOKString cell;
+  ASSERT_TRUE(actions->GetText(policy, cell)) << ErrorsOf(*actions);
+  EXPECT_NE(cell.GetCString().Find(u"Moves an attachment to a file"), -1) << cell.GetCString().ToUtf8();
+  EXPECT_EQ(cell.GetCString().Find(u"Actions of"), -1) << cell.GetCString().ToUtf8();
+}
+
+// The console's about box names the product and its version, as the
+// application gives them.
+TEST_F(ShippedTextsWindowsTest, TheAboutBoxNamesTheProductAndItsVersion) {
+  CZWQJAbout about;
+  std::u16string product;
+  std::u16string version;
+  automation::ReadyScript ready;
+  ready.OnDialog(static_cast<WORD>(about.GetTemplateID()), [&](HWND dialog) {
+    automation::RunUntilIdle();
+    product = automation::TextOf(GetDlgItem(dialog, static_cast<int>(CZWVOKAbout::kProductText)));
+    version = automation::TextOf(GetDlgItem(dialog, static_cast<int>(CZWVOKAbout::kVersionText)));
+    automation::Close(dialog);
+  });
+  about.ShowWindowDialog(nullptr, nullptr);
+  EXPECT_EQ(ready.Runs(), 1);
+  CVOKString expectedVersion;
+  ASSERT_TRUE(CVOKString(CString(u"<%Application.AppVersion%>")).ExpandTemplate(&about, expectedVersion, nullptr));
+  EXPECT_EQ(product, u"Mail Steward");
+  EXPECT_FALSE(expectedVersion.GetCString().IsEmpty());
+  EXPECT_EQ(version, std::u16string(expectedVersion.GetCString().view()));
+  EXPECT_TRUE(m_messages.empty()) << m_messages.front();
 }
 
 // --- Console nodes -------------------------------------------------------------------------

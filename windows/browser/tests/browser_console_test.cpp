@@ -510,8 +510,9 @@ TEST_F(BrowserConsoleTest, AQuestionWaitsForThePagesAnswer) {
 }
 
 // What the system opens for the user (a report in the HTML program, a folder
-// in the file browser) shows in the page as a read-only window of its own;
-// the page opens a folder's files only by the names its window lists.
+// in the file browser) shows in the page as a read-only window of its own,
+// an HTML page marked to be shown rendered; the page opens a folder's files
+// only by the names its window lists.
 TEST_F(BrowserConsoleTest, DocumentsAndFoldersTheSystemOpensShowReadOnly) {
   platform::ScopedMachineRoot root;
   const std::filesystem::path reports = std::filesystem::path(root.Path()) / "drive_c" / "Reports";
@@ -528,8 +529,9 @@ TEST_F(BrowserConsoleTest, DocumentsAndFoldersTheSystemOpensShowReadOnly) {
     std::string state = State();
     const long long document = Find(state, "\"files\":\\[\\{\"id\":(\\d+),");
     ASSERT_GT(document, 0) << state;
+    // An HTML page is marked as such: the page shows it rendered.
     EXPECT_NE(state.find("\"path\":\"C:\\\\Reports\\\\run 1.htm\",\"folder\":false,\"more\":false,"
-                         "\"text\":\"\\u003Cp\\u003E\u00e9\"}"),
+                         "\"page\":true,\"text\":\"\\u003Cp\\u003E\u00e9\"}"),
               std::string::npos)
         << state;
     // Not there: the opener refuses, nothing is shown.
@@ -553,7 +555,7 @@ TEST_F(BrowserConsoleTest, DocumentsAndFoldersTheSystemOpensShowReadOnly) {
     EXPECT_EQ(Post(open + "run%201.csv").body, "{\"ok\":true}");
     state = State();
     EXPECT_NE(state.find("\"path\":\"C:\\\\Reports\\\\run 1.csv\",\"folder\":false,\"more\":false,"
-                         "\"text\":\"\\\"Name\\\"\\r\\n\\\"a\u00e9\\\"\"}"),
+                         "\"page\":false,\"text\":\"\\\"Name\\\"\\r\\n\\\"a\u00e9\\\"\"}"),
               std::string::npos)
         << state;
     EXPECT_EQ(state.find("not in the folder"), std::string::npos);
