@@ -214,6 +214,45 @@ TEST_F(AssignmentsProcessorMailTest, APolicyFileCutShortIsNotRunAndIsReadAgainOn
   })) << Progress(processor);
 }
 
+// A scheduler whose assignment comes due while the directory is down
+// cannot start it: the start is logged as failed. Its next attempt, with
+// the directory back, starts it as a fresh start would, and the run moves
+// every mailbox's attachments. Not mended yet: the first attempt fails
+// with 16000280 and the server's code, every later one with 16000115 from
+// the interval log's start, whose collection of the mailboxes fails
+// without a reason of its own.
+TEST_F(AssignmentsProcessorMailTest, DISABLED_AStartThatFailedWhileTheDirectoryWasDownSucceedsAtTheNextAttempt) {
+  const std::vector<std::u16string> accounts = Accounts();
+  ASSERT_GE(accounts.size(), 2u);
+  const std::string large = BinaryBytes(80 * 1024, 4);
+  for (size_t i = 0; i < accounts.size(); ++i) {
+    DeliverTo(accounts[i], MailMessage("Down " + std::to_string(i), kDate, "down" + std::to_string(i) + ".bin", large));
+  }
+  StorePolicy();
+  CZIBQJMailboxes* mailboxes = m_exchange->block->GetMailboxes();
+  ASSERT_TRUE(s_directory->Halt());
+  bool resumed = false;
+  // The suite's directory answers again whatever the test comes to.
+  const std::shared_ptr<void> resume(nullptr, [&resumed](void*) {
+    if (!resumed) s_directory->Resume();
+  });
+  const std::shared_ptr<CZPQJAssignmentsProcessorMailbox> running = StartDueAssignment(mailboxes);
+  ASSERT_NE(running, nullptr);
+  CZPQJAssignmentsProcessorMailbox* processor = running.get();
+  CSteppingClock& clock = m_clock;
+  // Long past the time a whole run takes, the start has failed.
+  ASSERT_TRUE(WaitFor([&] { return clock.SleepCount() > 600; })) << Progress(processor);
+  EXPECT_TRUE(Statuses(processor).empty()) << Progress(processor);
+  ASSERT_TRUE(s_directory->Resume());
+  resumed = true;
+  clock.Advance(CZPVOKAssignmentsProcessor::kStartRetryMinutes * 60 * 1000);
+  ASSERT_TRUE(WaitFor([&] { return Statuses(processor) == std::vector<DWORD>(accounts.size(), A::kObjectCompleted); }))
+      << Progress(processor);
+  for (size_t i = 0; i < accounts.size(); ++i) {
+    EXPECT_EQ(ReadFile(SavedFolder() + "/down" + std::to_string(i) + ".bin"), large) << i;
+  }
+}
+
 // Real time: the real-time service's processor keeps one thread for each
 // mailbox store of its server and gives every mailbox the real-time
 // assignment covers one copy of it, in the thread of its home store, cycle
