@@ -17,6 +17,7 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/clock_wait.h"
 #include "platform/win32/random.h"
+#include "service/app.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKAssignmentsProcessorDataAssignment, CVOKInfoBlock)
 IMPLEMENT_DYNCREATE(CZIBVOKAssignmentsProcessorDataAssignments, CVOKInfoBlock)
@@ -610,6 +611,9 @@ BOOL CZPVOKAssignmentsProcessor::StartAssignmentIfDue(CZPVOKAssignment* assignme
 
 BOOL CZPVOKAssignmentsProcessor::StartAssignment(CZPVOKAssignment* configured) {
   if (configured == nullptr) return ErrorFail();
+  // Every start runs as the service's first would: a directory that an
+  // earlier start found down is asked again, not taken as down for good.
+  if (CVOKApp* app = GetApp()) app->GetAppWideObjects().RetryDirectory();
   // The log starts from what its file holds now: a restart in the same
   // interval resumes where the ended copy left it.
   if (CZIBVOKAssignmentIntervalLog* log = configured->GetIntervalLog()) {

@@ -217,11 +217,9 @@ TEST_F(AssignmentsProcessorMailTest, APolicyFileCutShortIsNotRunAndIsReadAgainOn
 // A scheduler whose assignment comes due while the directory is down
 // cannot start it: the start is logged as failed. Its next attempt, with
 // the directory back, starts it as a fresh start would, and the run moves
-// every mailbox's attachments. Not mended yet: the first attempt fails
-// with 16000280 and the server's code, every later one with 16000115 from
-// the interval log's start, whose collection of the mailboxes fails
-// without a reason of its own.
-TEST_F(AssignmentsProcessorMailTest, DISABLED_AStartThatFailedWhileTheDirectoryWasDownSucceedsAtTheNextAttempt) {
+// every mailbox's attachments: the directory root that the failed start
+// found down asks the directory again instead of failing at once.
+TEST_F(AssignmentsProcessorMailTest, AStartThatFailedWhileTheDirectoryWasDownSucceedsAtTheNextAttempt) {
   const std::vector<std::u16string> accounts = Accounts();
   ASSERT_GE(accounts.size(), 2u);
   const std::string large = BinaryBytes(80 * 1024, 4);
