@@ -251,6 +251,40 @@ TEST_F(AssignmentsProcessorMailTest, AStartThatFailedWhileTheDirectoryWasDownSuc
   }
 }
 
+// The real-time service started while the directory is down is stuck no
+// more than the scheduler: its next attempt, with the directory back,
+// starts the assignment, and the inbox's mail is processed.
+TEST_F(AssignmentsProcessorMailTest, ARealTimeStartThatFailedWhileTheDirectoryWasDownSucceedsAtTheNextAttempt) {
+  const std::vector<std::u16string> accounts = Accounts();
+  ASSERT_GE(accounts.size(), 1u);
+  LogOnAppSession(accounts[0]);
+  const std::string early = DeliverTo(accounts[0], MailMessage("Early", kDate, "early.bin", BinaryBytes(90 * 1024, 8)));
+  StorePolicy();
+  CZIBQJMailboxes* mailboxes = m_exchange->block->GetMailboxes();
+  auto* configured = FindOf<CZIBQJAssignmentsExchangeMailboxes>(mailboxes);
+  ASSERT_NE(configured, nullptr);
+  StoreAssignment(*configured, -1, CZCVOKSchedule::kRealTime);
+  ASSERT_TRUE(s_directory->Halt());
+  bool resumed = false;
+  // The suite's directory answers again whatever the test comes to.
+  const std::shared_ptr<void> resume(nullptr, [&resumed](void*) {
+    if (!resumed) s_directory->Resume();
+  });
+  const auto running =
+      RunProcessor<CZIBQJServiceRealTimeMailbox, CZPQJAssignmentsProcessorMailboxRealTime>(mailboxes, configured);
+  ASSERT_NE(running, nullptr);
+  CZPQJAssignmentsProcessorMailboxRealTime* processor = running.get();
+  CSteppingClock& clock = m_clock;
+  ASSERT_TRUE(WaitFor([&] { return clock.SleepCount() > 600; })) << Progress(processor);
+  EXPECT_FALSE(fs::exists(SavedFolder() + "/early.bin")) << Progress(processor);
+  ASSERT_TRUE(s_directory->Resume());
+  resumed = true;
+  clock.Advance(CZPVOKAssignmentsProcessor::kStartRetryMinutes * 60 * 1000);
+  ASSERT_TRUE(WaitFor([&] { return StoredIn(accounts[0], early).find("early.bin was moved to") != std::string::npos; }))
+      << Progress(processor);
+  EXPECT_EQ(ReadFile(SavedFolder() + "/early.bin"), BinaryBytes(90 * 1024, 8));
+}
+
 // Real time: the real-time service's processor keeps one thread for each
 // mailbox store of its server and gives every mailbox the real-time
 // assignment covers one copy of it, in the thread of its home store, cycle
