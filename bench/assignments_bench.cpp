@@ -40,6 +40,12 @@
 // of the deliveries against that of the first tenth (behind_ms: well above
 // 0 when the processing falls behind the deliveries).
 //
+// With outage_s above 0 the directory server stops that many seconds in
+// the middle of the deliveries and then starts again: the messages that
+// arrive meanwhile wait and are processed once it answers. Counters then:
+// once (the messages stored with exactly one notice and one moved file
+// each, of all delivered) and max_ms (how long the last one waited).
+//
 // The figures come from the release build; the test run takes the small
 // sizes only.
 #include <benchmark/benchmark.h>
@@ -655,7 +661,9 @@ void BM_RealTimeDelay(benchmark::State& state) {
   const int rate = static_cast<int>(state.range(0));
   const int messages = static_cast<int>(state.range(1));
   const int watched = static_cast<int>(state.range(2));
+  const int outageSeconds = static_cast<int>(state.range(3));
   g_assignments = 1;
+  size_t once = 0;
   g_mailboxCap = watched;
   std::vector<double> delays;
   const std::string large = platform_test::PseudoRandomBytes(kLargeBytes, 17);
@@ -707,13 +715,31 @@ void BM_RealTimeDelay(benchmark::State& state) {
     std::vector<std::string> names(static_cast<size_t>(messages));
     std::vector<Clock::time_point> delivered(static_cast<size_t>(messages));
     const auto begin = Clock::now();
+    // The directory's outage, in the middle of the deliveries.
+    const auto middle = begin + std::chrono::microseconds(1000000LL * messages / rate / 2);
+    const auto down = middle - std::chrono::seconds(outageSeconds) / 2;
+    const auto up = down + std::chrono::seconds(outageSeconds);
+    bool halted = false;
+    bool resumed = outageSeconds <= 0;
     for (int i = 0; i < messages; ++i) {
       std::this_thread::sleep_until(begin + std::chrono::microseconds(1000000LL * i / rate));
+      if (!halted && !resumed && Clock::now() >= down) {
+        if (!Program().directory.Halt()) VOK_BENCH_FAIL("the directory does not stop");
+        halted = true;
+      }
+      if (halted && !resumed && Clock::now() >= up) {
+        if (!Program().directory.Resume()) VOK_BENCH_FAIL("the directory does not start again");
+        resumed = true;
+      }
       const std::string tag = "rt" + std::to_string(i);
       names[static_cast<size_t>(i)] = "1736160000.M" + tag + "P1";
       DeliverToNew(maildirs[static_cast<size_t>(i % watched)], names[static_cast<size_t>(i)],
                    MailMessage("Live." + tag, tag + ".bin", large));
       delivered[static_cast<size_t>(i)] = Clock::now();
+    }
+    if (halted && !resumed) {
+      std::this_thread::sleep_until(up);
+      if (!Program().directory.Resume()) VOK_BENCH_FAIL("the directory does not start again");
     }
     // A saturated run gets its backlog's time on top of the minute.
     const auto end = Clock::now() + std::chrono::minutes(1) + std::chrono::milliseconds(20LL * messages);
@@ -742,6 +768,26 @@ void BM_RealTimeDelay(benchmark::State& state) {
       delays.push_back(std::chrono::duration<double, std::milli>(at - delivered[static_cast<size_t>(i)]).count());
     }
     state.SetIterationTime(took);
+    // Exactly once: one notice in the stored message, and one moved file
+    // per processed message in the folder.
+    const auto moved =
+        static_cast<size_t>(std::distance(fs::directory_iterator(machine.SavedFolder()), fs::directory_iterator()));
+    for (int i = 0; i < messages; ++i) {
+      const std::string& maildir = maildirs[static_cast<size_t>(i % watched)];
+      std::error_code error;
+      for (const auto& entry : fs::directory_iterator(maildir + "/cur", error)) {
+        if (entry.path().filename().string().rfind(names[static_cast<size_t>(i)] + ":", 0) != 0) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t notices = 0;
+        for (size_t at = bytes.find(kMovedNotice); at != std::string::npos; at = bytes.find(kMovedNotice, at + 1)) {
+          ++notices;
+        }
+        if (notices == 1) ++once;
+      }
+    }
+    if (moved != static_cast<size_t>(messages + watched)) once = 0;
+    state.counters["moved_files"] = static_cast<double>(moved);
     if (lost != 0) {
       state.SkipWithError((std::to_string(lost) + " of " + std::to_string(messages) +
                            " messages did not carry their notice in the time given after the last delivery")
@@ -756,6 +802,7 @@ void BM_RealTimeDelay(benchmark::State& state) {
   state.counters["median_ms"] = Percentile(delays, 0.5);
   state.counters["p99_ms"] = Percentile(delays, 0.99);
   state.counters["max_ms"] = Percentile(delays, 1.0);
+  state.counters["once"] = static_cast<double>(once);
   const size_t tenth = std::max<size_t>(1, delays.size() / 10);
   if (delays.size() >= 2 * tenth) {
     const std::vector<double> first(delays.begin(), delays.begin() + static_cast<std::ptrdiff_t>(tenth));
@@ -774,14 +821,16 @@ BENCHMARK(BM_MailboxAssignment)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-// Full sizes: 10, 100 and 300 messages per second over 20 mailboxes; the
-// test run takes the small one.
+// Full sizes: 10, 100 and 300 messages per second over 20 mailboxes, and
+// 10,000 messages into 100 mailboxes with the directory down for 40 s in
+// the middle; the test run takes the small one.
 BENCHMARK(BM_RealTimeDelay)
-    ->ArgNames({"rate", "messages", "mailboxes"})
-    ->Args({10, 200, 20})
-    ->Args({100, 2000, 20})
-    ->Args({300, 3000, 20})
-    ->Args({100, 5, 4})
+    ->ArgNames({"rate", "messages", "mailboxes", "outage_s"})
+    ->Args({10, 200, 20, 0})
+    ->Args({100, 2000, 20, 0})
+    ->Args({300, 3000, 20, 0})
+    ->Args({100, 10000, 100, 40})
+    ->Args({100, 5, 4, 0})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -402,6 +402,16 @@ void CZPVOKAssignment::ClearObjectSelections() {}
 
 BOOL CZPVOKAssignment::GetObjects(CVOKArrayPtr& /*newEntries*/) { return TRUE; }
 
+CVOKTime CZPVOKAssignment::LastObjectEnd(CVOKInfoBlocksAssociated& list) {
+  CVOKTime last;
+  for (INT i = 0; i < list.GetCount(); ++i) {
+    const CVOKInfoBlockAssociatedProcessing* record = ProcessingOf(list.GetAt(i));
+    if (record == nullptr || !record->m_end.IsValid()) continue;
+    if (!last.IsValid() || record->m_end.IsAfter(last)) last = record->m_end;
+  }
+  return last;
+}
+
 BOOL CZPVOKAssignment::ProcessAssociatedObjects() {
   CZIBVOKAssignmentIntervalLog* log = GetIntervalLog();
   if (log == nullptr) return ErrorFail();
@@ -414,10 +424,12 @@ BOOL CZPVOKAssignment::ProcessAssociatedObjects() {
   // lock, and one left running at a stop may still do so: the states are
   // read, and the log's end written, under it too.
   BOOL allProcessed = FALSE;
+  CVOKTime lastObjectEnd;
   {
     CVOKInfoBlockLock lock;
     if (!log->LockChanges(lock)) return ErrorFailCancelled();
     allProcessed = list->AreAllProcessed();
+    lastObjectEnd = LastObjectEnd(*list);
   }
   DWORD status = CZIBVOKAssignmentIntervalLog::kStatusCompleted;
   if (!allProcessed) {
@@ -429,8 +441,15 @@ BOOL CZPVOKAssignment::ProcessAssociatedObjects() {
   {
     CVOKInfoBlockLock lock;
     if (!log->LockChanges(lock)) return ErrorFailCancelled();
+    // A run that completed keeps the end it was given once its last object
+    // had ended; a later call (its window closing, the service's stop)
+    // moves it only when an object ended after it.
+    const CVOKTime& end = log->GetTimeEndActual();
+    const BOOL ended = log->GetStatus() == CZIBVOKAssignmentIntervalLog::kStatusCompleted &&
+                       status == CZIBVOKAssignmentIntervalLog::kStatusCompleted && end.IsValid() &&
+                       !(lastObjectEnd.IsValid() && lastObjectEnd.IsAfter(end));
     log->SetStatus(status);
-    log->GetTimeEndActual() = CVOKTime::GetCurrentTime();
+    if (!ended) log->GetTimeEndActual() = CVOKTime::GetCurrentTime();
   }
   return UpdateRunState();
 }

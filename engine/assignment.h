@@ -117,8 +117,12 @@ class CZPVOKAssignment : public CVOKProcess {
   virtual BOOL HasObjectSelections();
   virtual void ClearObjectSelections();
   // Sets the log's final status (1 all completed, else 2 while the schedule
-  // window is open and 3 after it) and saves the log.
+  // window is open and 3 after it) and its end (now; a log completed before
+  // keeps its end) and saves the log.
   virtual BOOL ProcessAssociatedObjects();
+  // The latest end among the list's records (invalid when none ended); call
+  // with the log's change lock held.
+  static CVOKTime LastObjectEnd(CVOKInfoBlocksAssociated& list);
   // Saves the interval log when interval logs are written; TRUE otherwise.
   // Then writes the log's text form (its text log template, when it has
   // one); a text log that cannot be written is logged with the run's errors

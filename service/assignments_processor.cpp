@@ -17,6 +17,7 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/clock_wait.h"
 #include "platform/win32/random.h"
+#include "service/app.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKAssignmentsProcessorDataAssignment, CVOKInfoBlock)
 IMPLEMENT_DYNCREATE(CZIBVOKAssignmentsProcessorDataAssignments, CVOKInfoBlock)
@@ -543,6 +544,7 @@ BOOL CZPVOKAssignmentsProcessor::ProcessAssignments(CZIBVOKAssignments* configur
   if (configured == nullptr) return ErrorFail();
   StartDueAssignments(configured, changed);
   EndFinishedAssignments(configured, changed);
+  FinishSettledRuns();
   RestartChangedAssignments(configured);
   if (full) SaveIntervalLogs();
   return TRUE;
@@ -609,6 +611,9 @@ BOOL CZPVOKAssignmentsProcessor::StartAssignmentIfDue(CZPVOKAssignment* assignme
 
 BOOL CZPVOKAssignmentsProcessor::StartAssignment(CZPVOKAssignment* configured) {
   if (configured == nullptr) return ErrorFail();
+  // Every start runs as the service's first would: a directory that an
+  // earlier start found down is asked again, not taken as down for good.
+  if (CVOKApp* app = GetApp()) app->GetAppWideObjects().RetryDirectory();
   // The log starts from what its file holds now: a restart in the same
   // interval resumes where the ended copy left it.
   if (CZIBVOKAssignmentIntervalLog* log = configured->GetIntervalLog()) {
@@ -708,6 +713,45 @@ BOOL CZPVOKAssignmentsProcessor::EndFinishedAssignments(CZIBVOKAssignments* conf
     RemoveRunning(running);
   }
   return TRUE;
+}
+
+void CZPVOKAssignmentsProcessor::FinishSettledRuns() {
+  if (GetProcessScheduleType() != kProcessScheduled) return;
+  std::unordered_set<DWORD> inWork;
+  for (INT i = 0; i < m_threads.GetSubBlockCountDirect(); ++i) {
+    CZPVOKAssignmentsProcessorThread* thread = m_threads.GetThreadAt(i);
+    if (thread == nullptr) continue;
+    for (INT j = 0; j < thread->GetThreadAssignments().GetSubBlockCountDirect(); ++j) {
+      if (const CZPVOKAssignment* copy = thread->GetThreadAssignmentAt(j)) inWork.insert(copy->GetConfigID());
+    }
+  }
+  for (INT i = 0; i < m_running.GetSubBlockCountDirect(); ++i) {
+    CZPVOKAssignment* running = GetRunningAt(i);
+    if (running == nullptr || inWork.count(running->GetConfigID()) != 0) continue;
+    CZIBVOKAssignmentIntervalLog* log = running->GetIntervalLog();
+    CVOKInfoBlocksAssociated* list = running->GetLogAssociatedObjects();
+    if (log == nullptr || list == nullptr || list->GetCount() == 0) continue;
+    {
+      CVOKInfoBlockLock lock;
+      if (!log->LockChanges(lock)) continue;
+      // Closed already, and no object ended since.
+      const CVOKTime lastEnd = CZPVOKAssignment::LastObjectEnd(*list);
+      if (log->GetStatus() != CZIBVOKAssignmentIntervalLog::kStatusOpen &&
+          !(log->GetTimeEndActual().IsValid() && lastEnd.IsValid() && lastEnd.IsAfter(log->GetTimeEndActual()))) {
+        continue;
+      }
+      BOOL pending = FALSE;
+      for (INT n = 0; n < list->GetCount() && !pending; ++n) pending = running->IsRecordPending(list->GetAt(n));
+      if (pending) continue;
+    }
+    // Every object has had its turn: the run has ended, and its log (and its
+    // text form) says so now, with its status and its end.
+    if (!running->ProcessAssociatedObjects()) {
+      ErrorFailFrom(running);
+      running->ClearErrors();
+      LogErrorsOf(nullptr);
+    }
+  }
 }
 
 BOOL CZPVOKAssignmentsProcessor::EndAssignment(CZPVOKAssignment* running) {

@@ -315,6 +315,10 @@ class CZPVOKAssignmentsProcessor : public CZPVOKServiceProcessor {
   virtual BOOL StartDueAssignments(CZIBVOKAssignments* configured, BOOL& changed);
   virtual BOOL StartAssignmentIfDue(CZPVOKAssignment* assignment, BOOL& changed);
   virtual BOOL EndFinishedAssignments(CZIBVOKAssignments* configured, BOOL& changed);
+  // A scheduled run none of whose objects is pending or in a worker has
+  // ended: its log gets its status, its end and its text form at once,
+  // not only when its window closes or the service stops.
+  void FinishSettledRuns();
   virtual BOOL RestartChangedAssignments(CZIBVOKAssignments* configured);
   virtual BOOL SaveIntervalLogs();
   virtual BOOL StartAssignment(CZPVOKAssignment* configured);

@@ -80,6 +80,17 @@ class DirectoryServer {
     return ok != FALSE;
   }
 
+  // Ends the server and keeps its data: the directory is down until
+  // Resume starts it again on the same socket.
+  bool Halt() const {
+    return !m_folder.empty() &&
+           Run({"/bin/bash", build_paths::Path("directory_server_script"), "halt", m_folder}, nullptr);
+  }
+  bool Resume() const {
+    return !m_folder.empty() &&
+           Run({"/bin/bash", build_paths::Path("directory_server_script"), "resume", m_folder}, nullptr);
+  }
+
   void Stop() {
     if (m_folder.empty()) return;
     Run({"/bin/bash", build_paths::Path("directory_server_script"), "stop", m_folder}, nullptr);

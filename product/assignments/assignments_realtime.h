@@ -47,11 +47,14 @@
 
 class CZPQJAssignmentsProcessorMailboxRealTime;
 
-// Where the walks of a mailbox stand: its last-processed time and the
-// messages (by entry ID) processed at or after it.
+// Where the walks of a mailbox stand: its last-processed time, the
+// messages (by entry ID) processed at or after the point its walks start
+// from, and the messages whose processing failed and waits for a later
+// try, with their "Received" times (empty when unknown).
 struct VOKRealTimeMailboxState {
   CVOKTime lastProcessed;
   std::map<std::string, CVOKTime> processed;
+  std::map<std::string, CVOKTime> waiting;
 };
 // The state of the mailboxes of one mailbox store, by their index key. A
 // real-time thread keeps it in a file beside the assignments' interval
@@ -61,7 +64,8 @@ using VOKRealTimeStoreState = std::map<std::u16string, VOKRealTimeMailboxState>;
 // The file's bytes: a header line, then per mailbox a line "M <key in
 // hexadecimal UTF-8> <time>" ("W <key in hexadecimal UTF-16LE> <time>" for
 // a key with an unpaired surrogate, which has no UTF-8 form) followed by its
-// lines "P <entry ID in hexadecimal> <time>" (an empty time for none).
+// lines "P <entry ID in hexadecimal> <time>" (an empty time for none) and
+// "R <entry ID in hexadecimal> <time>" for the messages that wait.
 std::string VOKRealTimeStateBytes(const VOKRealTimeStoreState& state);
 // Reads the bytes; a line that cannot be read is passed over. FALSE (and
 // nothing read) when the header is not the file's.
@@ -118,6 +122,29 @@ class CZIBQJExchangeMailboxRealTime : public CZIBVOKExchangeMailbox {
   // their time.
   void ForgetProcessedBefore(const CVOKTime& time);
   size_t GetProcessedCount() const { return m_processed.size(); }
+  // Where a walk starts: messages received before it are skipped. It lags
+  // one walk behind the last-processed time, so that a message delivered
+  // after a walk passed over its "Received" time (mail is not delivered in
+  // the order of its times) is still found by the next walk; the messages
+  // processed since that point are remembered, so none is processed twice.
+  // Right after a start it is the last-processed time.
+  CVOKTime GetWalkFrom() const { return m_walkFrom.IsValid() ? m_walkFrom : m_lastProcessed; }
+  // After a walk that saw messages up to the newest time: the walk before
+  // becomes the start of the next one and what was processed before it is
+  // forgotten.
+  void EndWalk(const CVOKTime& newest);
+
+  // The messages whose processing failed (the directory, the single share
+  // or the disk did not answer): each is tried again at every walk of the
+  // mailbox until it is processed or no longer there. MarkWaiting answers
+  // TRUE when the message was not waiting yet; ClearWaiting TRUE when it
+  // was.
+  BOOL MarkWaiting(const CVOKBinary& entryId, const CVOKTime& received);
+  BOOL ClearWaiting(const CVOKBinary& entryId);
+  BOOL IsWaiting(const CVOKBinary& entryId) const;
+  const std::map<std::string, CVOKTime>& GetWaiting() const { return m_waiting; }
+  // The messages a mailbox keeps waiting at most; the oldest goes first.
+  static constexpr size_t kWaitingLimit = 100000;
   VOKRealTimeMailboxState GetState() const;
   void SetState(const VOKRealTimeMailboxState& state);
 
@@ -129,6 +156,8 @@ class CZIBQJExchangeMailboxRealTime : public CZIBVOKExchangeMailbox {
   mDWORD m_receivedSince;
   // Entry ID bytes to the message's "Received" time (empty when unknown).
   std::map<std::string, CVOKTime> m_processed;
+  std::map<std::string, CVOKTime> m_waiting;
+  CVOKTime m_walkFrom;
 };
 
 class CZIBQJExchangeMailboxesRealTime : public CVOKInfoBlock {
@@ -148,8 +177,10 @@ class CZPQJAssignmentsProcessorThreadMailboxRealTime : public CZPQJAssignmentsPr
   static constexpr DWORD kClassID = 22000061;
   static constexpr DWORD kTextStarts = 23000152;
   static constexpr DWORD kTextEnds = 23000153;
-  // The wait between two passes.
+  // The wait between two passes, and between two tries of the messages
+  // that wait (made while the thread waits for its next pass).
   static constexpr DWORD kPassWaitMs = 300000;
+  static constexpr DWORD kRetryWaitMs = 30000;
   // The notification event of new mail.
   static constexpr DWORD kEventNewMail = 2;
 
@@ -255,6 +286,17 @@ class CZPQJAssignmentsProcessorThreadMailboxRealTime : public CZPQJAssignmentsPr
   // a pause is requested (the rest wait).
   void ProcessHandedMessages();
   void ProcessHandedMessage(const HandedMessage& handed);
+  // Processes the mailbox's message with the entry ID by itself, as a
+  // message handed over is; under the work lock.
+  void ProcessMessageById(CZIBQJExchangeMailboxRealTime* mailbox, const CVOKBinary& entryId, BOOL waiting);
+  // Tries again, by their entry IDs, the messages of the mailbox that wait.
+  void ProcessWaitingMessages(CZIBQJExchangeMailboxRealTime* mailbox);
+  // ProcessWaitingMessages for every mailbox the thread has begun.
+  void RetryWaitingMessages();
+  // Keeps the message waiting and, when it did not wait yet, logs that it
+  // waits and why.
+  void LogWaiting(CZIBQJExchangeMailboxRealTime* mailbox, CZIBVOKMapiMessage* message, const CVOKBinary& entryId,
+                  const CVOKTime& received, const CVOKString& reason);
   // Runs each begun copy of the mailbox on the thread's message member,
   // filled from the message; marks the message processed when a copy ran and no stop cut the run
   // short. Under the work lock, with the member inside the mailbox's inbox.

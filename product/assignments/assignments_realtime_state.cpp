@@ -94,6 +94,14 @@ std::string VOKRealTimeStateBytes(const VOKRealTimeStoreState& state) {
       out += TimeText(received);
       out += '\n';
     }
+    for (const auto& [entryId, received] : mailbox.waiting) {
+      if (entryId.empty()) continue;
+      out += "R ";
+      out += HexOf(entryId);
+      out += ' ';
+      out += TimeText(received);
+      out += '\n';
+    }
   }
   return out;
 }
@@ -130,6 +138,8 @@ BOOL VOKReadRealTimeState(const char* data, size_t size, VOKRealTimeStoreState& 
       current->lastProcessed = time;
     } else if (line[0] == 'P' && current != nullptr) {
       current->processed[raw] = time;
+    } else if (line[0] == 'R' && current != nullptr) {
+      current->waiting[raw] = time;
     }
   }
   return TRUE;
@@ -172,12 +182,48 @@ VOKRealTimeMailboxState CZIBQJExchangeMailboxRealTime::GetState() const {
   VOKRealTimeMailboxState state;
   state.lastProcessed = m_lastProcessed;
   state.processed = m_processed;
+  state.waiting = m_waiting;
   return state;
 }
 
 void CZIBQJExchangeMailboxRealTime::SetState(const VOKRealTimeMailboxState& state) {
   m_lastProcessed = state.lastProcessed;
   m_processed = state.processed;
+  m_waiting = state.waiting;
+  m_walkFrom = CVOKTime();
+}
+
+void CZIBQJExchangeMailboxRealTime::EndWalk(const CVOKTime& newest) {
+  // The walk started from m_walkFrom (or the last-processed time): the
+  // next one starts where this one started from the last-processed time,
+  // and what was received before that is known to every walk from then on.
+  const CVOKTime from = m_lastProcessed;
+  if (newest.IsValid() && (!m_lastProcessed.IsValid() || newest.IsAfter(m_lastProcessed))) m_lastProcessed = newest;
+  if (from.IsValid()) m_walkFrom = from;
+  ForgetProcessedBefore(GetWalkFrom());
+}
+
+BOOL CZIBQJExchangeMailboxRealTime::MarkWaiting(const CVOKBinary& entryId, const CVOKTime& received) {
+  const std::string key = EntryKey(entryId);
+  if (key.empty()) return FALSE;
+  auto found = m_waiting.find(key);
+  if (found != m_waiting.end()) {
+    if (received.IsValid()) found->second = received;
+    return FALSE;
+  }
+  if (m_waiting.size() >= kWaitingLimit) m_waiting.erase(m_waiting.begin());
+  m_waiting[key] = received;
+  return TRUE;
+}
+
+BOOL CZIBQJExchangeMailboxRealTime::IsWaiting(const CVOKBinary& entryId) const {
+  const std::string key = EntryKey(entryId);
+  return !key.empty() && m_waiting.count(key) != 0 ? TRUE : FALSE;
+}
+
+BOOL CZIBQJExchangeMailboxRealTime::ClearWaiting(const CVOKBinary& entryId) {
+  const std::string key = EntryKey(entryId);
+  return !key.empty() && m_waiting.erase(key) != 0 ? TRUE : FALSE;
 }
 
 void CZIBQJExchangeMailboxRealTime::ForgetProcessedBefore(const CVOKTime& time) {

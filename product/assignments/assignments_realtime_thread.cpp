@@ -329,9 +329,15 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::EndCopy(CZIBQJExchangeMailb
 BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::WaitWithStopCheck(DWORD milliseconds) {
   platform::Clock& clock = platform::CurrentClock();
   const ULONGLONG start = clock.MonotonicMs();
+  ULONGLONG retried = start;
   for (;;) {
     if (CheckPauseAndStop()) return TRUE;
     ProcessHandedMessages();
+    // Messages that wait are tried again every kRetryWaitMs, between walks.
+    if (clock.MonotonicMs() - retried >= kRetryWaitMs) {
+      RetryWaitingMessages();
+      retried = clock.MonotonicMs();
+    }
     CVOKLockGuard lock(m_handOverLock);
     if (m_wake) {
       m_wake = false;
@@ -429,11 +435,20 @@ void CZPQJAssignmentsProcessorThreadMailboxRealTime::ProcessHandedMessage(const 
   if (mailbox == nullptr) return;
   CVOKBinary entryId;
   entryId.SetData(reinterpret_cast<const BYTE*>(handed.entryId.data()), handed.entryId.size());
-  if (mailbox->WasProcessed(entryId)) return;
+  // One that waits is tried again by the mailbox's next walk.
+  if (mailbox->WasProcessed(entryId) || mailbox->IsWaiting(entryId)) return;
+  ProcessMessageById(mailbox, entryId, FALSE);
+}
+
+void CZPQJAssignmentsProcessorThreadMailboxRealTime::ProcessMessageById(CZIBQJExchangeMailboxRealTime* mailbox,
+                                                                        const CVOKBinary& entryId, BOOL waiting) {
   auto* inbox = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, VOKFindByLookup(mailbox, CVOKLookup(CString(kLookupInbox)), TRUE));
   if (inbox == nullptr) {
-    // Left to the next walk, which says why.
+    // The mailbox's store does not open now: the message waits.
+    CVOKString reason;
+    mailbox->GetErrorsText(reason, TRUE, FALSE);
     mailbox->ClearErrors();
+    LogWaiting(mailbox, nullptr, entryId, CVOKTime(), reason);
     return;
   }
   // The message resolves its look-ups inside the inbox, as a walked one.
@@ -448,11 +463,17 @@ void CZPQJAssignmentsProcessorThreadMailboxRealTime::ProcessHandedMessage(const 
   if (!message.ReadNamedValue(CString(u"Received"), &received)) {
     message.ClearErrors();
     received = CVOKTime();
+    // A message that waited and no longer reads was moved or deleted
+    // meanwhile: nothing is left to do for it.
+    if (waiting && mailbox->ClearWaiting(entryId)) {
+      ::WriteLogMessage(CVOKString(CString(u"Real-time processing: a message that waited in the mailbox ") +
+                                   MailboxKey(mailbox) + CString(u" is no longer there; it is not processed")));
+    }
   }
-  // A walk has passed the time the message was received at and forgotten
-  // what it processed before: a late hand-over is not processed again.
-  const CVOKTime& last = mailbox->GetLastProcessed();
-  if (!(last.IsValid() && received.IsValid() && received.IsBefore(last))) {
+  // A message delivered after a walk passed over its time is processed
+  // here all the same: the messages processed since the walks' start are
+  // remembered, so none is processed twice.
+  if (!waiting || received.IsValid()) {
     if (!RunCopiesOnMessage(mailbox, &message, entryId, received)) {
       LogRunErrors(22, nullptr);
       ClearErrors();
@@ -462,6 +483,62 @@ void CZPQJAssignmentsProcessorThreadMailboxRealTime::ProcessHandedMessage(const 
   member.SetParentLink(nullptr);
   inbox->RemoveSubBlock(&message);
   message.SetParentLink(nullptr);
+}
+
+void CZPQJAssignmentsProcessorThreadMailboxRealTime::ProcessWaitingMessages(CZIBQJExchangeMailboxRealTime* mailbox) {
+  std::lock_guard lock(m_work);
+  if (mailbox == nullptr || mailbox->GetWaiting().empty()) return;
+  std::vector<std::string> keys;
+  for (const auto& entry : mailbox->GetWaiting()) keys.push_back(entry.first);
+  for (const std::string& key : keys) {
+    if (CheckPauseAndStop()) break;
+    CVOKBinary entryId;
+    entryId.SetData(reinterpret_cast<const BYTE*>(key.data()), key.size());
+    if (!mailbox->IsWaiting(entryId)) continue;
+    ProcessMessageById(mailbox, entryId, TRUE);
+  }
+  HandOverMailbox(mailbox);
+}
+
+void CZPQJAssignmentsProcessorThreadMailboxRealTime::RetryWaitingMessages() {
+  for (INT i = 0;; ++i) {
+    if (CheckPauseAndStop()) return;
+    std::lock_guard lock(m_work);
+    CZIBQJExchangeMailboxRealTime* mailbox = nullptr;
+    {
+      CVOKLockGuard list(m_mailboxLock);
+      mailbox = m_mailboxes.GetMailboxAt(i);
+    }
+    if (mailbox == nullptr) return;
+    // A mailbox not begun yet is walked first: its walk tries them.
+    BOOL begun = FALSE;
+    CZIBQJAssignmentsExchangeMailboxes& copies = mailbox->GetAssignmentCopies();
+    for (INT c = 0; c < copies.GetSubBlockCountDirect() && !begun; ++c) {
+      if (m_begunCopies.count(DYNAMIC_DOWNCAST(CZPVOKAssignment, copies.GetSubBlockAt(c))) != 0) begun = TRUE;
+    }
+    if (begun && !mailbox->GetWaiting().empty()) ProcessWaitingMessages(mailbox);
+  }
+}
+
+void CZPQJAssignmentsProcessorThreadMailboxRealTime::LogWaiting(CZIBQJExchangeMailboxRealTime* mailbox,
+                                                                CZIBVOKMapiMessage* message, const CVOKBinary& entryId,
+                                                                const CVOKTime& received, const CVOKString& reason) {
+  if (!mailbox->MarkWaiting(entryId, received)) return;
+  CString which = CString(u"a message");
+  CVOKString subject;
+  if (message != nullptr) {
+    if (message->ReadNamedValue(CString(u"Subject"), &subject)) {
+      which = CString(u"the message \"") + subject.GetCString() + CString(u"\"");
+    }
+    message->ClearErrors();
+  }
+  CString text = CString(u"Real-time processing: ") + which + CString(u" of the mailbox ") + MailboxKey(mailbox) +
+                 CString(u" waits for its processing");
+  // A run that failed without naming its reason is said to have failed.
+  text += CString(u" (") + (reason.GetCString().IsEmpty() ? CString(u"its policy's run failed") : reason.GetCString()) +
+          CString(u")");
+  text += CString(u"; it is tried again at the mailbox's next walk");
+  ::WriteLogMessage(CVOKString(text), VOKLogPriority::kWarning);
 }
 
 BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::RunProcess(CVOKObject* /*object*/) {
@@ -553,7 +630,7 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::ProcessMailbox(CZIBQJExchan
     inbox = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, VOKFindByLookup(mailbox, CVOKLookup(CString(kLookupInbox)), TRUE));
     if (inbox == nullptr) return mailbox->GetErrorCount() > 0 ? ErrorFailFrom(mailbox) : ErrorFail();
     m_currentMailbox = mailbox;
-    m_lastProcessed = mailbox->GetLastProcessed();
+    m_lastProcessed = mailbox->GetWalkFrom();
     newestBefore = m_newestReceived;
     m_newestReceived = CVOKTime();
     if (CVOKInfoBlock* parent = member.GetParent()) parent->RemoveSubBlock(&member);
@@ -566,20 +643,27 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::ProcessMailbox(CZIBQJExchan
   // the work lock for its own step, so that a notification waits for one
   // message, not for the whole walk.
   BOOL ok = TRUE;
+  // The messages that wait first, by their entry IDs: a walk need not find
+  // them by their times.
+  ProcessWaitingMessages(mailbox);
+  {
+    std::lock_guard lock(m_work);
+    if (CVOKInfoBlock* parent = member.GetParent(); parent != inbox) {
+      if (parent != nullptr) parent->RemoveSubBlock(&member);
+      member.SetParentLink(nullptr);
+      inbox->AddSubBlock(&member, 0, CString());
+    }
+  }
   m_inboxMessages.SetMessageProcess(this, FALSE);
   if (!m_inboxMessages.Run(inbox, FALSE)) ok = ErrorFailFrom(&m_inboxMessages);
   std::lock_guard lock(m_work);
   inbox->RemoveSubBlock(&member);
   member.SetParentLink(nullptr);
   HandOverMailbox(mailbox);
-  // The next walk skips what arrived before the newest message this one
-  // saw; a message of that very time is offered again and passed over when
-  // it was processed already.
-  if (m_newestReceived.IsValid() &&
-      (!mailbox->GetLastProcessed().IsValid() || m_newestReceived.IsAfter(mailbox->GetLastProcessed()))) {
-    mailbox->GetLastProcessed() = m_newestReceived;
-  }
-  mailbox->ForgetProcessedBefore(mailbox->GetLastProcessed());
+  // The last-processed time becomes the newest time this walk saw; the
+  // next walk starts one walk behind it (EndWalk). A walk that did not run
+  // to its end moves nothing: what it did not reach is not processed.
+  if (ok && !StopRequestedOnThisThread()) mailbox->EndWalk(m_newestReceived);
   if (!m_newestReceived.IsValid()) m_newestReceived = newestBefore;
   m_currentMailbox = nullptr;
   return ok;
@@ -624,6 +708,8 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::RunItem(CVOKInfoBlock* item
   // Handled already, on its notification or by an earlier walk.
   const CVOKBinary entryId = message->GetEntryID();
   if (m_currentMailbox->WasProcessed(entryId)) return TRUE;
+  // One that waits was tried by ProcessWaitingMessages just before.
+  if (m_currentMailbox->IsWaiting(entryId)) return TRUE;
   return RunCopiesOnMessage(m_currentMailbox, message, entryId, received);
 }
 
@@ -633,6 +719,8 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::RunCopiesOnMessage(CZIBQJEx
                                                                         const CVOKTime& received) {
   BOOL ran = FALSE;
   BOOL interrupted = FALSE;
+  BOOL failed = FALSE;
+  CVOKString failure;
   CZIBQJAssignmentsExchangeMailboxes& copies = mailbox->GetAssignmentCopies();
   for (INT i = 0; i < copies.GetSubBlockCountDirect(); ++i) {
     if (CheckPauseAndStop()) {
@@ -645,11 +733,20 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::RunCopiesOnMessage(CZIBQJEx
     CZIBVOKMapiMessage& member = GetMessageMember();
     member.Clear();
     if (!member.SetFrom(message) || member.GetEntryID().IsEmpty()) {
+      // The message does not read now: it waits.
+      member.GetErrorsText(failure, TRUE, FALSE);
       member.Clear();
-      return ErrorFail();
+      ran = TRUE;
+      failed = TRUE;
+      break;
     }
-    // The runner records its own failures; the other copies still run.
-    runner->RunItem(&member);
+    // The runner records its own failures; the other copies still run,
+    // and the message waits for another try.
+    if (!runner->RunItem(&member)) {
+      failed = TRUE;
+      if (failure.GetCString().IsEmpty()) runner->GetErrorsText(failure, TRUE, FALSE);
+      runner->ClearErrors();
+    }
     m_copiesToHandOver.insert(copy);
     ran = TRUE;
     // Moved or deleted by a policy: nothing is left for the others.
@@ -657,7 +754,18 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::RunCopiesOnMessage(CZIBQJEx
     member.Clear();
     if (gone) break;
   }
-  if (ran && !interrupted) mailbox->MarkProcessed(entryId, received);
+  if (!ran || interrupted) return TRUE;
+  if (failed) {
+    // Not processed: the walks' points may pass it, the mailbox keeps it
+    // until a try succeeds.
+    LogWaiting(mailbox, message, entryId, received, failure);
+    return TRUE;
+  }
+  mailbox->MarkProcessed(entryId, received);
+  if (mailbox->ClearWaiting(entryId)) {
+    ::WriteLogMessage(CVOKString(CString(u"Real-time processing: a message of the mailbox ") + MailboxKey(mailbox) +
+                                 CString(u" that waited is processed now")));
+  }
   return TRUE;
 }
 

@@ -214,6 +214,77 @@ TEST_F(AssignmentsProcessorMailTest, APolicyFileCutShortIsNotRunAndIsReadAgainOn
   })) << Progress(processor);
 }
 
+// A scheduler whose assignment comes due while the directory is down
+// cannot start it: the start is logged as failed. Its next attempt, with
+// the directory back, starts it as a fresh start would, and the run moves
+// every mailbox's attachments: the directory root that the failed start
+// found down asks the directory again instead of failing at once.
+TEST_F(AssignmentsProcessorMailTest, AStartThatFailedWhileTheDirectoryWasDownSucceedsAtTheNextAttempt) {
+  const std::vector<std::u16string> accounts = Accounts();
+  ASSERT_GE(accounts.size(), 2u);
+  const std::string large = BinaryBytes(80 * 1024, 4);
+  for (size_t i = 0; i < accounts.size(); ++i) {
+    DeliverTo(accounts[i], MailMessage("Down " + std::to_string(i), kDate, "down" + std::to_string(i) + ".bin", large));
+  }
+  StorePolicy();
+  CZIBQJMailboxes* mailboxes = m_exchange->block->GetMailboxes();
+  ASSERT_TRUE(s_directory->Halt());
+  bool resumed = false;
+  // The suite's directory answers again whatever the test comes to.
+  const std::shared_ptr<void> resume(nullptr, [&resumed](void*) {
+    if (!resumed) s_directory->Resume();
+  });
+  const std::shared_ptr<CZPQJAssignmentsProcessorMailbox> running = StartDueAssignment(mailboxes);
+  ASSERT_NE(running, nullptr);
+  CZPQJAssignmentsProcessorMailbox* processor = running.get();
+  CSteppingClock& clock = m_clock;
+  // Long past the time a whole run takes, the start has failed.
+  ASSERT_TRUE(WaitFor([&] { return clock.SleepCount() > 600; })) << Progress(processor);
+  EXPECT_TRUE(Statuses(processor).empty()) << Progress(processor);
+  ASSERT_TRUE(s_directory->Resume());
+  resumed = true;
+  clock.Advance(CZPVOKAssignmentsProcessor::kStartRetryMinutes * 60 * 1000);
+  ASSERT_TRUE(WaitFor([&] { return Statuses(processor) == std::vector<DWORD>(accounts.size(), A::kObjectCompleted); }))
+      << Progress(processor);
+  for (size_t i = 0; i < accounts.size(); ++i) {
+    EXPECT_EQ(ReadFile(SavedFolder() + "/down" + std::to_string(i) + ".bin"), large) << i;
+  }
+}
+
+// The real-time service started while the directory is down is stuck no
+// more than the scheduler: its next attempt, with the directory back,
+// starts the assignment, and the inbox's mail is processed.
+TEST_F(AssignmentsProcessorMailTest, ARealTimeStartThatFailedWhileTheDirectoryWasDownSucceedsAtTheNextAttempt) {
+  const std::vector<std::u16string> accounts = Accounts();
+  ASSERT_GE(accounts.size(), 1u);
+  LogOnAppSession(accounts[0]);
+  const std::string early = DeliverTo(accounts[0], MailMessage("Early", kDate, "early.bin", BinaryBytes(90 * 1024, 8)));
+  StorePolicy();
+  CZIBQJMailboxes* mailboxes = m_exchange->block->GetMailboxes();
+  auto* configured = FindOf<CZIBQJAssignmentsExchangeMailboxes>(mailboxes);
+  ASSERT_NE(configured, nullptr);
+  StoreAssignment(*configured, -1, CZCVOKSchedule::kRealTime);
+  ASSERT_TRUE(s_directory->Halt());
+  bool resumed = false;
+  // The suite's directory answers again whatever the test comes to.
+  const std::shared_ptr<void> resume(nullptr, [&resumed](void*) {
+    if (!resumed) s_directory->Resume();
+  });
+  const auto running =
+      RunProcessor<CZIBQJServiceRealTimeMailbox, CZPQJAssignmentsProcessorMailboxRealTime>(mailboxes, configured);
+  ASSERT_NE(running, nullptr);
+  CZPQJAssignmentsProcessorMailboxRealTime* processor = running.get();
+  CSteppingClock& clock = m_clock;
+  ASSERT_TRUE(WaitFor([&] { return clock.SleepCount() > 600; })) << Progress(processor);
+  EXPECT_FALSE(fs::exists(SavedFolder() + "/early.bin")) << Progress(processor);
+  ASSERT_TRUE(s_directory->Resume());
+  resumed = true;
+  clock.Advance(CZPVOKAssignmentsProcessor::kStartRetryMinutes * 60 * 1000);
+  ASSERT_TRUE(WaitFor([&] { return StoredIn(accounts[0], early).find("early.bin was moved to") != std::string::npos; }))
+      << Progress(processor);
+  EXPECT_EQ(ReadFile(SavedFolder() + "/early.bin"), BinaryBytes(90 * 1024, 8));
+}
+
 // Real time: the real-time service's processor keeps one thread for each
 // mailbox store of its server and gives every mailbox the real-time
 // assignment covers one copy of it, in the thread of its home store, cycle

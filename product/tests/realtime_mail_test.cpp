@@ -2,6 +2,8 @@
 // arrives in each covered mailbox, a stop, a pause and a restart in the
 // middle of the work, notifications meeting walks, a single share that
 // does not answer, a policy changed while it runs.
+#include <atomic>
+
 #include "product/tests/assignments_processor_mail_fixture.h"
 
 namespace assignments_processor_mail_tests {
@@ -597,6 +599,134 @@ TEST_F(RealTimeMailTest, NewMailMeetingWalksOfItsInboxIsEachProcessedOnce) {
       << Progress(m_processor);
   WalkOnceMore(thread);
   EXPECT_EQ(Examined(thread, m_accounts[0]), InboxCount(m_accounts[0])) << "each message of the inbox once";
+  Stop();
+}
+
+// The directory stops while new mail arrives, and with it the share the
+// attachments move to: the messages delivered in the outage cannot be
+// processed, and the log says that they wait and why, while the mailbox's
+// walks go on past their times. Once both are back each of them is
+// processed, once, without a restart and before the next walk is due.
+TEST_F(RealTimeMailTest, MailDeliveredWhileTheDirectoryIsDownIsProcessedOnceItIsBack) {
+  Start();
+  CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = WalkedThreads()[0];
+  ASSERT_FALSE(HasFailure());
+  std::vector<std::string> before{"1736160000.M1P1.before"};
+  DeliverToNew(m_accounts[0], before[0], MailMessage("Before", kDate, "before.bin", BinaryBytes(90 * 1024, 1)));
+  ASSERT_TRUE(WaitFor([&] { return AllStoredWith(m_accounts[0], before, "before.bin was moved to"); }))
+      << Progress(m_processor);
+  ASSERT_TRUE(s_directory->Halt());
+  bool resumed = false;
+  // The suite's directory answers again whatever the test comes to.
+  const std::shared_ptr<void> resume(nullptr, [&resumed](void*) {
+    if (!resumed) s_directory->Resume();
+  });
+  // The share's folder is gone: a file stands in its place.
+  const std::string saved = SavedFolder();
+  fs::rename(saved, saved + ".away");
+  std::ofstream(saved) << "not a folder";
+  std::vector<std::string> during;
+  for (int i = 0; i < 3; ++i) {
+    during.push_back("1736160001.M" + std::to_string(i) + "P1.during");
+    DeliverToNew(m_accounts[0], during.back(),
+                 MailMessage("During " + std::to_string(i), kDate, "during.bin", BinaryBytes(90 * 1024, 10 + i)));
+  }
+  ASSERT_TRUE(WaitFor([&] { return Logged("waits for its processing ("); })) << Progress(m_processor);
+  // Later mail and a walk move the mailbox's points past the outage's mail.
+  const std::vector<std::string> later{"1736160002.M1P1.later"};
+  DeliverToNew(m_accounts[0], later[0], MailMessage("Later", kDate, "later.txt", BinaryBytes(2 * 1024, 3)));
+  WalkOnceMore(thread);
+  WalkOnceMore(thread);
+  for (const std::string& name : during) {
+    EXPECT_EQ(StoredIn(m_accounts[0], name).find("during.bin was moved to"), std::string::npos)
+        << name << " processed while the share was gone";
+  }
+  fs::remove(saved);
+  fs::rename(saved + ".away", saved);
+  ASSERT_TRUE(s_directory->Resume());
+  resumed = true;
+  ASSERT_TRUE(WaitFor([&] { return AllStoredWith(m_accounts[0], during, "during.bin was moved to"); }))
+      << Progress(m_processor);
+  EXPECT_TRUE(Logged("that waited is processed now"));
+  const std::vector<std::string> after{"1736160003.M1P1.after"};
+  DeliverToNew(m_accounts[0], after[0], MailMessage("After", kDate, "after.bin", BinaryBytes(90 * 1024, 20)));
+  ASSERT_TRUE(WaitFor([&] { return AllStoredWith(m_accounts[0], after, "after.bin was moved to"); }))
+      << Progress(m_processor);
+  WalkOnceMore(thread);
+  for (const std::string& name : during) EXPECT_EQ(Count(m_accounts[0], name, "was moved to"), 1u) << name;
+  Stop();
+}
+
+// Mail is not delivered in the order of its times: a message whose time
+// lies before that of mail a walk has already seen still arrives. Its
+// notification processes it, and so would the next walk.
+TEST_F(RealTimeMailTest, AMessageDeliveredAfterAWalkPassedItsTimeIsStillProcessed) {
+  Start();
+  CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = WalkedThreads()[0];
+  ASSERT_FALSE(HasFailure());
+  const std::vector<std::string> newer{"1736160100.M1P1.newer"};
+  DeliverToNew(m_accounts[0], newer[0], MailMessage("Newer", kDate, "newer.bin", BinaryBytes(90 * 1024, 1)));
+  ASSERT_TRUE(WaitFor([&] { return AllStoredWith(m_accounts[0], newer, "newer.bin was moved to"); }))
+      << Progress(m_processor);
+  WalkOnceMore(thread);
+  WalkOnceMore(thread);
+  // Named, as a mail server names it, after a time before the other's.
+  const std::vector<std::string> older{"1736160050.M2P1.older"};
+  DeliverToNew(m_accounts[0], older[0], MailMessage("Older", kDate, "older.bin", BinaryBytes(90 * 1024, 2)));
+  ASSERT_TRUE(WaitFor([&] { return AllStoredWith(m_accounts[0], older, "older.bin was moved to"); }))
+      << Progress(m_processor);
+  WalkOnceMore(thread);
+  EXPECT_EQ(Examined(thread, m_accounts[0]), InboxCount(m_accounts[0])) << "each message of the inbox once";
+  Stop();
+}
+
+// A delivery campaign into every mailbox while the threads run, walks
+// asked for again and again, the messages' times not in the order of their
+// delivery: every message is processed exactly once (its attachment moved,
+// its notice written once) and none is left. A try that failed under the
+// load is logged and tried again; the rule then examines the message once
+// more.
+TEST_F(RealTimeMailTest, ACampaignIntoEveryMailboxProcessesEachMessageExactlyOnce) {
+  constexpr int kPerMailbox = 15;
+  Start();
+  const std::vector<CZPQJAssignmentsProcessorThreadMailboxRealTime*> threads = WalkedThreads();
+  ASSERT_FALSE(HasFailure());
+  const std::set<CZPQJAssignmentsProcessorThreadMailboxRealTime*> lanes(threads.begin(), threads.end());
+  std::atomic<bool> delivering{true};
+  std::thread walks([&] {
+    while (delivering.load()) {
+      for (auto* thread : lanes) thread->RequestWake();
+      std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+  });
+  std::vector<std::vector<std::string>> names(m_accounts.size());
+  const std::string bytes = BinaryBytes(60 * 1024, 9);
+  for (int i = 0; i < kPerMailbox * static_cast<int>(m_accounts.size()); ++i) {
+    const size_t mailbox = static_cast<size_t>(i) % m_accounts.size();
+    // The seconds of the names go forward with the deliveries, every third
+    // one back by a few.
+    const int seconds = 1736170000 + i / 4 - (i % 3 == 0 ? 3 : 0);
+    names[mailbox].push_back(std::to_string(seconds) + ".M" + std::to_string(i) + "P1.campaign");
+    DeliverToNew(m_accounts[mailbox], names[mailbox].back(),
+                 MailMessage("Campaign " + std::to_string(i), kDate, "campaign.bin", bytes));
+  }
+  delivering.store(false);
+  walks.join();
+  for (size_t m = 0; m < m_accounts.size(); ++m) {
+    SCOPED_TRACE(CString(m_accounts[m]).ToUtf8());
+    EXPECT_TRUE(WaitFor([&] { return AllStoredWith(m_accounts[m], names[m], "was moved to"); }))
+        << Progress(m_processor);
+  }
+  for (auto* thread : lanes) WalkOnceMore(thread);
+  for (size_t m = 0; m < m_accounts.size(); ++m) {
+    SCOPED_TRACE(CString(m_accounts[m]).ToUtf8());
+    for (const std::string& name : names[m]) EXPECT_EQ(Count(m_accounts[m], name, "was moved to"), 1u) << name;
+    EXPECT_GE(Examined(threads[m], m_accounts[m]), InboxCount(m_accounts[m])) << "each message of the inbox";
+  }
+  size_t waited = 0;
+  for (const CString& line : m_app.LogLines())
+    waited += line.ToUtf8().find("waits for its processing") != std::string::npos;
+  std::cout << waited << " of " << kPerMailbox * m_accounts.size() << " messages waited for a second try\n";
   Stop();
 }
 

@@ -73,6 +73,8 @@ TEST_F(RealTimeMailboxIndexTest, TheWalkingStateReadsBackAsItWasWritten) {
   walked.lastProcessed = received;
   walked.processed[std::string("\x00\x01\xff\n M", 6)] = received;
   walked.processed["no time"] = CVOKTime();
+  walked.waiting["failed"] = received;
+  walked.waiting["failed, no time"] = CVOKTime();
   state[Thread::IndexKey(CString(u"CN=Never walked,DC=example,DC=test"))];
 
   const std::string bytes = VOKRealTimeStateBytes(state);
@@ -86,6 +88,9 @@ TEST_F(RealTimeMailboxIndexTest, TheWalkingStateReadsBackAsItWasWritten) {
   EXPECT_FALSE(read.lastProcessed.IsBefore(received) || read.lastProcessed.IsAfter(received));
   ASSERT_EQ(read.processed.size(), 2u);
   EXPECT_EQ(read.processed.count(std::string("\x00\x01\xff\n M", 6)), 1u);
+  ASSERT_EQ(read.waiting.size(), 2u) << "the messages that wait";
+  EXPECT_TRUE(read.waiting.at("failed").IsValid());
+  EXPECT_FALSE(read.waiting.at("failed, no time").IsValid());
 
   // A key with an unpaired surrogate reads back under itself, apart from
   // the key that holds a replacement character in its place.

@@ -470,7 +470,8 @@ class AssignmentsProcessorTest : public ::testing::Test {
   // The reader hangs below the service by its parent link only: the
   // processor's threads walk the service's sub-blocks while they run, so the
   // test does not add to them.
-  std::vector<DWORD> StoredStatuses(DWORD configId, DWORD* logStatus = nullptr, bool mustRead = true) {
+  std::vector<DWORD> StoredStatuses(DWORD configId, DWORD* logStatus = nullptr, bool mustRead = true,
+                                    CVOKTime* endActual = nullptr) {
     CConfiguredAssignments readers;
     readers.SetParentLink(&m_service);
     auto* reader =
@@ -489,6 +490,7 @@ class AssignmentsProcessorTest : public ::testing::Test {
       return statuses;
     }
     if (logStatus != nullptr) *logStatus = log->GetStatus();
+    if (endActual != nullptr) *endActual = log->GetTimeEndActual();
     CVOKArrayPtr records;
     reader->CollectLogProcessingData(records);
     for (INT i = 0; i < records.GetCount(); ++i) {
@@ -776,7 +778,13 @@ TEST_F(AssignmentsProcessorTest, TheLogsAreSavedAndRefreshedEveryFifteenthCycle)
   Configure(1);
   StartProcessor();
   ASSERT_TRUE(WaitFor([&] { return g_recorder.Count() >= 3; }));
-  // Every object is done: from now on only the processor saves the log.
+  // Every object is done and the run closed: from now on only the
+  // processor saves the log.
+  DWORD status = CZIBVOKAssignmentIntervalLog::kStatusOpen;
+  ASSERT_TRUE(WaitFor([&] {
+    StoredStatuses(1, &status, false);
+    return status == CZIBVOKAssignmentIntervalLog::kStatusCompleted;
+  }));
   ASSERT_TRUE(WaitCycles(1));
   const size_t before = CCountedIntervalLog::SaveCycles().size();
   const int cycle = m_configured.Refreshes();
@@ -968,6 +976,30 @@ TEST_F(AssignmentsProcessorTest, AnIntervalWhoseLastObjectAKilledRunLeftStartedI
   EXPECT_EQ(m_service.CountLines("Assignment started"), 2);
   EXPECT_EQ(m_service.CountLines("Interval completed"), 0) << "the interval's window is still open";
   EXPECT_EQ(g_recorder.Count(), 2u);
+}
+
+// A run whose objects are all done is closed then, while the service goes
+// on: its stored log (and the text form written with it) says Completed,
+// with its end, and the stop that follows later leaves that end as it is.
+TEST_F(AssignmentsProcessorTest, ARunIsClosedWhenItsLastObjectIsDoneNotAtTheServicesStop) {
+  AddFiles(3);
+  Configure(1);
+  StartProcessor();
+  DWORD status = CZIBVOKAssignmentIntervalLog::kStatusOpen;
+  CVOKTime end;
+  ASSERT_TRUE(WaitFor([&] {
+    return StoredStatuses(1, &status, false, &end) == std::vector<DWORD>(3, A::kObjectCompleted) &&
+           status == CZIBVOKAssignmentIntervalLog::kStatusCompleted;
+  })) << status;
+  EXPECT_TRUE(end.IsValid());
+  EXPECT_FALSE(m_processor.IsDone());
+  ASSERT_TRUE(WaitCycles(3));
+  StopProcessor();
+  CVOKTime endAfterStop;
+  EXPECT_EQ(StoredStatuses(1, &status, true, &endAfterStop), std::vector<DWORD>(3, A::kObjectCompleted));
+  EXPECT_EQ(status, CZIBVOKAssignmentIntervalLog::kStatusCompleted);
+  ASSERT_TRUE(endAfterStop.IsValid());
+  EXPECT_FALSE(endAfterStop.IsAfter(end) || endAfterStop.IsBefore(end)) << "the stop moved the run's end";
 }
 
 }  // namespace assignments_processor_tests

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/containers/object_lock.h"
 #include "core/lock.h"
 #include "core/seams.h"
 #include "infoblock/block/shared_lists.h"
@@ -26,6 +27,8 @@ constexpr DWORD kObjectClassIds[] = {
 constexpr DWORD kDirectoryStubId = 13000168;
 constexpr DWORD kDirectoryRootId = 13000009;
 constexpr DWORD kDirectoryRootInitId = 11020000;
+// The directory root's mark of a directory found down at its initialisation.
+constexpr char16_t kDirectoryNotAvailableItem[] = u"ActiveDirectoryNotAvailable";
 
 }  // namespace
 
@@ -83,6 +86,23 @@ CVOKObject* CZIBVOKAppWideObjects::GetLookupObject(const CVOKLookupItem* step, c
     return CVOKInfoBlock::GetLookupObject(step, lookup);
   }
   return FindSubBlockOfClass(runtimeClass);
+}
+
+void CZIBVOKAppWideObjects::RetryDirectory() {
+  const CRuntimeClass* rootClass = ClassRegistryGetClass(kDirectoryRootId);
+  if (rootClass == nullptr) return;
+  CVOKInfoBlock* root = nullptr;
+  {
+    const CVOKLockGuard finding(g_appWideObjectsLock);
+    root = CVOKInfoBlock::FindSubBlockOfClass(rootClass, TRUE, FALSE);
+  }
+  if (root == nullptr) return;
+  // The root's initialisation runs under this list's object lock (a
+  // lookup's read action of a member): the mark is cleared between two.
+  const CVOKObjectLock filling(this);
+  if (!filling.IsLocked()) return;
+  const mBOOL notAvailable(FALSE);
+  root->SetDataItemValue(CString(kDirectoryNotAvailableItem), &notAvailable);
 }
 
 void CZIBVOKAppWideObjects::RemoveAllObjects() {

@@ -51,6 +51,16 @@ class CZIBVOKAppWideObjects : public CVOKInfoBlock {
   // FindSubBlockOfClass makes it; other steps go to the base.
   CVOKObject* GetLookupObject(const CVOKLookupItem* step, const CVOKLookup* lookup) override;
 
+  // Lets the directory root ask the directory again. A root whose
+  // initialisation found the directory down keeps that, and every later
+  // lookup of it fails at once without asking, for as long as the
+  // application runs; a start of work that must run as the application's
+  // first start would (a scheduled assignment tried again after a failed
+  // start) calls this first. A root that knows its domain, or none made
+  // yet, stays as it is. Takes the object lock this list's members are
+  // filled under, so no initialisation of the root is under way meanwhile.
+  void RetryDirectory();
+
   // Removes every object: the library stubs are taken out first (last made
   // first), the other objects deleted, then the stubs deleted in the order
   // they were taken out, so no object outlives the library it may use.
