@@ -248,10 +248,13 @@ class Demonstration {
       const fs::path folder = ServiceFolder(service);
       fs::create_directories(folder);
       // The program is linked where it can be (a debug program is large),
-      // else copied.
+      // else copied, under the service's name: the build's file of that name
+      // is a link to the one program, which the copy follows as scripts/run's
+      // cp does.
+      const fs::path program = fs::canonical(source / (std::string(service) + ".exe"));
       std::error_code linked;
-      fs::create_hard_link(source / (std::string(service) + ".exe"), folder / (std::string(service) + ".exe"), linked);
-      if (linked) fs::copy_file(source / (std::string(service) + ".exe"), folder / (std::string(service) + ".exe"));
+      fs::create_hard_link(program, folder / (std::string(service) + ".exe"), linked);
+      if (linked) fs::copy_file(program, folder / (std::string(service) + ".exe"));
       fs::copy_file(source / "Resources.dat", folder / "Resources.dat");
       fs::copy_file(source / "Language.txt", folder / "Language.txt");
       fs::copy(source / "Resources", folder / "Resources", fs::copy_options::recursive);

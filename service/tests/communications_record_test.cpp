@@ -191,8 +191,9 @@ TEST_F(CommunicationsRecordTest, TheSealHoldsOnlyForItsBytesNameKindKeyAndTime) 
        VOKCommunicationsSeal::kForged},
       {"an unpaired surrogate is never sealed", surrogateSealed, surrogate, kVOKCommunicationsSealRequest, key, now,
        VOKCommunicationsSeal::kMissing},
-      // An expiry at the end of the range does not wrap into the past.
-      {"the last expiry", lastSealed, name, kVOKCommunicationsSealRequest, key, now, VOKCommunicationsSeal::kValid},
+      // An expiry at the end of the range is further ahead than any request
+      // lives, and, read when it is near, does not wrap into the past.
+      {"the last expiry", lastSealed, name, kVOKCommunicationsSealRequest, key, now, VOKCommunicationsSeal::kTooLong},
       {"the last expiry, late", lastSealed, name, kVOKCommunicationsSealRequest, key, ~0ull,
        VOKCommunicationsSeal::kValid},
   };

@@ -425,7 +425,11 @@ HRESULT SendToOutsideAddresses(std::u16string_view sender, const std::vector<std
     listed += (listed.empty() ? "" : ", ") + LoggedOutput(utf8);
     arguments.push_back(utf8);
   }
-  if (FAILED(CheckOutsideAddress(sender))) {
+  // The sender is checked as it is handed over: qualified with the
+  // settings' mail domain where it names none.
+  const SendmailSettings settings = ReadSendmailSettings();
+  const auto qualified = QualifiedSender(sender, settings.senderDomain);
+  if (FAILED(CheckOutsideAddress(qualified))) {
     return HandOverFailed(kInvalidParameter, listed, "the sender address cannot be handed over", failure);
   }
   for (const std::u16string& recipient : recipients) {
@@ -441,8 +445,7 @@ HRESULT SendToOutsideAddresses(std::u16string_view sender, const std::vector<std
                             failure);
     }
   }
-  const SendmailSettings settings = ReadSendmailSettings();
-  EncodeUtf8(QualifiedSender(sender, settings.senderDomain), arguments[2], true);
+  EncodeUtf8(qualified, arguments[2], true);
   if (settings.path.empty() || settings.path[0] != '/') {
     return HandOverFailed(kNetworkError, listed,
                           "the sendmail program \"" + LoggedOutput(settings.path) + "\" is no absolute path", failure);
