@@ -20,6 +20,7 @@
 #include "infoblock/errors/error_list.h"
 #include "mapi/runtime/mapi_library.h"
 #include "testsupport/build_paths.h"
+#include "testsupport/test_files.h"
 
 // (A named namespace: the test programs are built in batches of files.)
 namespace error_texts {
@@ -28,12 +29,7 @@ namespace fs = std::filesystem;
 
 const std::string kRoot = build_paths::Path("source_root");
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
+std::string ReadText(const fs::path& path) { return platform_test::ReadAll(path.string()); }
 
 // The system's source files: not the tests, benchmarks, fuzz targets or
 // the build's helpers.
