@@ -82,6 +82,23 @@ exec "$1" --program-folder "$2" --web-folder http://127.0.0.1:9 --baseline "$3/b
   return out;
 }
 
+// Waits, as scripts/run's watcher does, until the scheduled run is closed
+// (its status and end written): TRUE when it is within the bound.
+bool WaitUntilTheScheduledRunIsDone(const Demonstration& demo) {
+  const fs::path work = demo.Folder() / "run-done";
+  fs::create_directories(work);
+  const std::string script = R"(
+"$1" --program-folder "$2" --web-folder http://127.0.0.1:9 --done-file "$3/done" >"$3/watch.out" &
+watch=$!
+for _ in $(seq 1 1200); do [ -e "$3/done" ] && break; sleep 0.1; done
+kill -TERM "$watch"
+wait "$watch"
+[ -e "$3/done" ])";
+  return demo.Run({"/bin/sh", "-c", script, "demo_outcome", (demonstration::ProgramFolder() / "demo_outcome").string(),
+                   demo.ServiceFolder(demonstration::kScheduler).parent_path().string(), work.string()},
+                  (work / "watch.err").string(), 180s) == 0;
+}
+
 class DemonstrationMovesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -139,6 +156,8 @@ class DemonstrationMovesTest : public ::testing::Test {
 TEST_F(DemonstrationMovesTest, EveryLargeAttachmentMovesIntoTheFolderAndItsMessageLinksToIt) {
   ASSERT_TRUE(m_demo.StartService(demonstration::kScheduler));
   EXPECT_EQ(WaitUntilMoved(), 0u) << m_demo.ServiceLog();
+  // The run is closed once its last mailbox is done, before the stop.
+  EXPECT_TRUE(WaitUntilTheScheduledRunIsDone(m_demo)) << m_demo.ServiceLog();
   m_demo.SignalService(SIGTERM);
   EXPECT_EQ(m_demo.WaitForService(60s), 0) << m_demo.ServiceLog();
   EXPECT_EQ(demonstration::LogBeforeStop(m_demo.ServiceLog()).find("Processing Message Error"), std::string::npos)
@@ -186,9 +205,16 @@ TEST_F(DemonstrationMovesTest, EveryLargeAttachmentMovesIntoTheFolderAndItsMessa
   EXPECT_NE(later.watch.find("Scheduled run:     already done before this start (today's run, from before): "),
             std::string::npos)
       << later.watch;
-  EXPECT_NE(later.watch.find(std::to_string(moved) + " " + before), std::string::npos) << later.watch;
+  // The run moved every attachment this test counts as large (over 3 KB)
+  // and those between the rule's 2 KB and that: as many as the run said.
+  const size_t said = later.watch.find(before);
+  ASSERT_NE(said, std::string::npos) << later.watch;
+  const size_t number = later.watch.rfind(", ", said);
+  ASSERT_NE(number, std::string::npos) << later.watch;
+  const std::string movedThen = later.watch.substr(number + 2, said - 1 - (number + 2));
+  EXPECT_GE(std::stoul(movedThen), moved) << later.watch;
   EXPECT_EQ(later.watch.find("Scheduled run complete"), std::string::npos) << later.watch;
-  EXPECT_NE(later.final.find(std::to_string(moved) + " attachments moved.\n"), std::string::npos) << later.final;
+  EXPECT_NE(later.final.find(", " + movedThen + " attachments moved.\n"), std::string::npos) << later.final;
   EXPECT_NE(later.final.find("  This run:        0 messages examined, 0 attachments moved by the scheduled run; "
                              "the rest is from before this start."),
             std::string::npos)

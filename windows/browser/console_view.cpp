@@ -635,6 +635,7 @@ InputAnswer ConsoleView::ApplyFile(const std::string& action, const FormFields& 
     return Done(false);
   }
   opened.text = DocumentText(bytes);
+  opened.page = IsPage(name16);
   const CVOKLockGuard lock(m_mutex);
   opened.id = m_nextFile++;
   m_files.push_back(std::move(opened));

@@ -563,6 +563,10 @@ TEST_F(BrowserConsoleTest, DocumentsAndFoldersTheSystemOpensShowReadOnly) {
     EXPECT_EQ(Post("do=file-close&file=" + std::to_string(document)).body, "{\"ok\":true}");
     EXPECT_EQ(State().find("run 1.htm\",\"folder\":false"), std::string::npos) << "closed";
     EXPECT_EQ(Post("do=file-close&file=" + std::to_string(document)).status, 400) << "closed already";
+    // A page opened from the folder's window is shown rendered too.
+    EXPECT_EQ(Post(open + "run%201.htm").body, "{\"ok\":true}");
+    EXPECT_NE(State().find("\"path\":\"C:\\\\Reports\\\\run 1.htm\",\"folder\":false,\"more\":false,\"page\":true,"),
+              std::string::npos);
   });
 }
 
