@@ -778,20 +778,33 @@ void ReclaimStaleTemporaryFiles(LPCWSTR folderPath) {
   SetLastError(savedError);
 }
 
-BOOL DeleteFileInFolder(LPCWSTR folderPath, std::u16string_view name) {
+namespace {
+
+// The folder's Linux path (without a closing slash) and the entry's name in
+// UTF-8, for a name that is one entry, never a path: FALSE with the last
+// error set for an empty name, ".", "..", a slash or a NUL in it, or a name
+// without a UTF-8 form.
+BOOL FolderAndEntry(LPCWSTR folderPath, std::u16string_view name, std::string& folder, std::string& entry) {
   if (name.empty() || name == u"." || name == u".." ||
       name.find_first_of(std::u16string_view(u"/\0", 2)) != std::u16string_view::npos) {
     SetLastError(ERROR_INVALID_NAME);
     return FALSE;
   }
-  std::string folder;
   if (!MapName(folderPath, folder)) return FALSE;
-  std::string entry;
   if (!EncodeUtf8(std::u16string(name), entry, true)) {
     SetLastError(ERROR_INVALID_NAME);
     return FALSE;
   }
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL DeleteFileInFolder(LPCWSTR folderPath, std::u16string_view name) {
+  std::string folder;
+  std::string entry;
+  if (!FolderAndEntry(folderPath, name, folder, entry)) return FALSE;
   const std::string path = folder + "/" + entry;
   platform::FolderChangeNote note(path);
   if (unlink(path.c_str()) != 0) {
@@ -809,19 +822,9 @@ namespace {
 // link resolved, when it is a regular file directly inside the folder
 // (itself resolved); FALSE with the last error set otherwise.
 BOOL ResolveRegularFileInFolder(LPCWSTR folderPath, std::u16string_view name, std::string& resolved) {
-  if (name.empty() || name == u"." || name == u".." ||
-      name.find_first_of(std::u16string_view(u"/\0", 2)) != std::u16string_view::npos) {
-    SetLastError(ERROR_INVALID_NAME);
-    return FALSE;
-  }
   std::string folder;
-  if (!MapName(folderPath, folder)) return FALSE;
   std::string entry;
-  if (!EncodeUtf8(std::u16string(name), entry, true)) {
-    SetLastError(ERROR_INVALID_NAME);
-    return FALSE;
-  }
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (!FolderAndEntry(folderPath, name, folder, entry)) return FALSE;
   std::unique_ptr<char, decltype(&free)> realFolder(realpath(folder.c_str(), nullptr), &free);
   if (realFolder == nullptr) {
     SetLastErrorForPath(errno, folder);
