@@ -121,6 +121,15 @@ DWORD ReadDescriptorBounded(int fd, ULONGLONG maxBytes, std::vector<BYTE>& bytes
   }
 }
 
+// ERROR_SUCCESS when the open file is a regular file of at most maxBytes;
+// else why not (ERROR_ACCESS_DENIED for anything but a regular file).
+DWORD RegularFileWithin(int fd, ULONGLONG maxBytes) {
+  struct stat facts {};
+  if (fstat(fd, &facts) != 0) return Win32ErrorFromErrno(errno);
+  if (!S_ISREG(facts.st_mode)) return ERROR_ACCESS_DENIED;
+  return static_cast<ULONGLONG>(facts.st_size) > maxBytes ? ERROR_FILE_TOO_LARGE : ERROR_SUCCESS;
+}
+
 }  // namespace
 
 BOOL ReadWholeRegularFileNoLink(const std::u16string& path, ULONGLONG maxBytes, std::vector<BYTE>& bytes) {
@@ -137,17 +146,8 @@ BOOL ReadWholeRegularFileNoLink(const std::u16string& path, ULONGLONG maxBytes, 
     }
     return FALSE;
   }
-  DWORD error = ERROR_SUCCESS;
-  struct stat facts {};
-  if (fstat(fd, &facts) != 0) {
-    error = Win32ErrorFromErrno(errno);
-  } else if (!S_ISREG(facts.st_mode)) {
-    error = ERROR_ACCESS_DENIED;
-  } else if (static_cast<ULONGLONG>(facts.st_size) > maxBytes) {
-    error = ERROR_FILE_TOO_LARGE;
-  } else {
-    error = ReadDescriptorBounded(fd, maxBytes, bytes);
-  }
+  DWORD error = RegularFileWithin(fd, maxBytes);
+  if (error == ERROR_SUCCESS) error = ReadDescriptorBounded(fd, maxBytes, bytes);
   close(fd);
   return Answer(error, bytes);
 }
@@ -163,17 +163,10 @@ BOOL ReadWholeFileInsideFolders(const std::u16string& path, const std::vector<st
     SetLastErrorFromErrno(errno);
     return FALSE;
   }
-  DWORD error = ERROR_SUCCESS;
-  struct stat facts {};
+  DWORD error = RegularFileWithin(fd, maxBytes);
   char opened[PATH_MAX];
   ssize_t length = -1;
-  if (fstat(fd, &facts) != 0) {
-    error = Win32ErrorFromErrno(errno);
-  } else if (!S_ISREG(facts.st_mode)) {
-    error = ERROR_ACCESS_DENIED;
-  } else if (static_cast<ULONGLONG>(facts.st_size) > maxBytes) {
-    error = ERROR_FILE_TOO_LARGE;
-  } else {
+  if (error == ERROR_SUCCESS) {
     // Where the open file lies now, as the kernel names it.
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     length = readlink(self.c_str(), opened, sizeof(opened) - 1);
