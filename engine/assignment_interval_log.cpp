@@ -21,6 +21,7 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/clock_wait.h"
 #include "platform/win32/errors.h"
+#include "platform/win32/files.h"
 #include "platform/win32/folder_flush.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKAssignmentIntervalLog, CZIBVOKEventLogFile)
@@ -344,12 +345,22 @@ BOOL CZIBVOKAssignmentIntervalLog::ConfigRead(const CString& folder, BOOL useCac
     if (readNow && !path.IsEmpty()) JournalAfterRead(path);
     return TRUE;
   }
-  // A log of another interval: the block starts afresh and its files go.
+  // A log of another interval: the block starts afresh, and its files go
+  // while they still hold what this block read. A reader that found no
+  // file, or whose file the service has since replaced with a new
+  // interval's log, deletes nothing: that file is the writer's.
   const DWORD configId = GetConfigID();
+  const DWORD64 readStamp = GetConfigFileStamp();
   Reset();
   SetConfigID(configId);
-  VOKDeleteConfigFile(*this, CString());
-  if (!path.IsEmpty()) CVOKIntervalLogJournalFile::Delete(std::u16string(path.view()));
+  CVOKString own;
+  if (readStamp != 0 && VOKGetConfigFileFullPath(*this, own) && !own.GetCString().IsEmpty()) {
+    const platform::FolderWriteLock lock(own.GetCString().GetString());
+    if (platform::FileContentStamp(own.GetCString().GetString()) == readStamp) {
+      VOKDeleteConfigFile(*this, CString());
+      if (!path.IsEmpty()) CVOKIntervalLogJournalFile::Delete(std::u16string(path.view()));
+    }
+  }
   m_journal->Forget();
   m_entriesAtSave = -1;
   m_positions.clear();
