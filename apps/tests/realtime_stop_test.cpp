@@ -62,6 +62,21 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 TEST(RealTimeStopTest, TheServiceStopsCleanlyWhileItsThreadsWalkAndNewMailArrives) {
   Demonstration demo;
   ASSERT_EQ(demo.LayOut(), "");
+  // Whether the threads wrote where their walks stand beside the interval
+  // logs.
+  const auto stateWritten = [&demo] {
+    bool written = false;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(
+             demo.DriveC() / "Steward" / "Services" / demonstration::kRealTime / "Processing" / "Assignments", error)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::string header;
+      std::getline(in, header);
+      written = written || (entry.path().filename().string().rfind("RealTime ", 0) == 0 &&
+                            header == "Mail Steward real-time mailbox state 1");
+    }
+    return written;
+  };
   constexpr int kRounds = 5;
   for (int round = 0; round < kRounds; ++round) {
     const std::string before = demo.ServiceLog();
@@ -75,24 +90,19 @@ TEST(RealTimeStopTest, TheServiceStopsCleanlyWhileItsThreadsWalkAndNewMailArrive
     }
     // The processor has started its threads and given them the mailboxes.
     std::this_thread::sleep_for(std::chrono::milliseconds(500 + 300 * round));
+    // On a loaded machine the threads may not have begun by then; the last
+    // round stops them once a walk has been written down.
+    while (round == kRounds - 1 && !stateWritten()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), end) << demo.ServiceLog();
+      std::this_thread::sleep_for(20ms);
+    }
     Deliver(demo, "user001", round);
     std::this_thread::sleep_for(std::chrono::milliseconds(40 * round));
     demo.SignalService(SIGTERM);
     ASSERT_EQ(demo.WaitForService(60s), 0) << round << "\n" << demo.ServiceLog();
     EXPECT_GT(Occurrences(demo.ServiceLog(), "Service process ended"), endedBefore) << round;
   }
-  // The threads wrote where their walks stand beside the interval logs.
-  bool stateWritten = false;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(
-           demo.DriveC() / "Steward" / "Services" / demonstration::kRealTime / "Processing" / "Assignments", error)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::string header;
-    std::getline(in, header);
-    stateWritten = stateWritten || (entry.path().filename().string().rfind("RealTime ", 0) == 0 &&
-                                    header == "Mail Steward real-time mailbox state 1");
-  }
-  EXPECT_TRUE(stateWritten);
+  EXPECT_TRUE(stateWritten());
   // Nothing delivered is lost.
   for (int round = 0; round < kRounds; ++round) {
     EXPECT_TRUE(InboxHolds(demo, "user001", "Subject: Stop round " + std::to_string(round))) << round;
