@@ -7,6 +7,7 @@
 #include "mapi/folders/mapi_folder.h"
 #include "mapi/objects/mapi_session_block.h"
 #include "mapiactions/folders/folder_actions.h"
+#include "product/policies/objects_with_policies.h"
 #include "system/files/pst_files.h"
 #include "infoblock/block/block_values.h"
 
@@ -71,7 +72,6 @@ BOOL CZPQJAssignmentsProcessorThread::RunItem(CVOKInfoBlock* item) {
     m_message.Clear();
     return ErrorFail();
   }
-  const CRuntimeClass* runnerClass = ClassRegistryGetClass(kClassObjectWithPolicies);
   // A policy that failed on the message (an action that could not do its
   // work) does not stop the other assignments, but the message counts as
   // failed, with that policy's errors, so that the failure shows in the log
@@ -79,9 +79,11 @@ BOOL CZPQJAssignmentsProcessorThread::RunItem(CVOKInfoBlock* item) {
   CVOKProcess* failed = nullptr;
   for (INT i = 0; GetThreadAssignmentAt(i) != nullptr; ++i) {
     if (HoldAtSafePoint() || CheckPauseAndStop()) break;
+    // The policies' runner under the assignment: one of the product's
+    // objects processed with policies.
     auto* policies =
-        DYNAMIC_DOWNCAST(CVOKProcess, GetThreadAssignmentAt(i)->FindSubBlock(CString(u"PoliciesMessages")));
-    if (policies == nullptr || runnerClass == nullptr || !policies->IsKindOf(runnerClass)) continue;
+        DYNAMIC_DOWNCAST(CZPQJObjectWithPolicies, GetThreadAssignmentAt(i)->FindSubBlock(CString(u"PoliciesMessages")));
+    if (policies == nullptr) continue;
     if (!policies->RunItem(&m_message) && failed == nullptr) failed = policies;
     // Moved or deleted by a policy: nothing is left for the others.
     if (m_message.GetEntryID().IsEmpty()) break;

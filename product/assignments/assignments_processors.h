@@ -19,9 +19,6 @@ class CZPQJAssignmentsProcessorThread : public CZPVOKAssignmentsProcessorThread 
 
  public:
   static constexpr DWORD kClassID = 22000055;
-  // The class of the policies' runner under each assignment
-  // ("PoliciesMessages").
-  static constexpr DWORD kClassObjectWithPolicies = 22000037;
 
   explicit CZPQJAssignmentsProcessorThread(DWORD classId = kClassID);
   ~CZPQJAssignmentsProcessorThread() override;
