@@ -1,7 +1,6 @@
 // The dialog hosts as the window base calls them: making the host that shows a
-// window (plain, guide or tabbed by the window's kind), its modal run, and what
-// a host shows. The window base knows only these calls, so it does not depend
-// on the hosts.
+// window, its modal run, and what a host shows, its top-level host and its
+// window handle.
 #include "dialog/host/dialog_hosts.h"
 
 #include "dialog/host/dlg_guide.h"

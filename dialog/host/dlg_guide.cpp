@@ -1,8 +1,7 @@
 // The guide host: shows a guide as a wizard. One frame dialog holds a header
 // band, the page area and the buttons Back, Next, Finish, Cancel, Close and
 // Help; each step is a child plain dialog page shown one at a time, and the
-// frame sizes itself to its largest page. Leaving a page forward writes it
-// first and is refused when that fails; a cancel ends with 16000214.
+// frame sizes itself to its largest page. A guide cancelled ends with 16000214.
 #include "dialog/host/dlg_guide.h"
 
 #include <algorithm>

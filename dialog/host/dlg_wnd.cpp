@@ -4,7 +4,7 @@
 // host turns the messages it receives into virtual operations for the plain,
 // guide and tabbed kinds, and answers the private messages running actions and
 // threads send the window that shows them (WM_VOK_THREAD_CHANGED to
-// WM_VOK_SET_CONTROL_VALUE), on the window's own thread.
+// WM_VOK_SET_CONTROL_VALUE).
 #include "dialog/host/dlg_wnd.h"
 
 #include <algorithm>

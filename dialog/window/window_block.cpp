@@ -2,7 +2,7 @@
 // one item per control, the rules between controls, how controls follow a
 // resized dialog, and the blocks whose configuration is read before the dialog
 // opens and written when it is applied. Window kinds declare all this in their
-// constructors; a window is never saved, only the blocks it shows.
+// constructors.
 #include "dialog/window/window_block.h"
 
 #include "core/containers/infoblock_lock.h"

@@ -2,8 +2,8 @@
 // map (stored numbers with text labels), its selection array, the lookup data
 // items of its source, or the sub-blocks of its source block labelled by a data
 // item; it shows the current value of its source or destination and writes the
-// user's choice back to the same place. What is stored is the number or unique
-// key behind the label, never the label text.
+// user's choice back to the same place; with a selection map the number behind
+// the chosen label is what is written.
 #include "dialog/controls/lists/combo.h"
 
 #include <vector>
