@@ -1,5 +1,5 @@
 // Variant values: strings into BSTRs, scalar values and safe arrays in and out
-// of them, and arrays of variants, each freed once.
+// of them, and arrays of variants.
 #include <gtest/gtest.h>
 
 #include <string>
