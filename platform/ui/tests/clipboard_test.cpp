@@ -1,3 +1,4 @@
+// Clipboard formats: a name has one number whatever its case.
 #include "platform/ui/clipboard.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The strong random draw: it stays within its bound and reaches both ends.
 #include "platform/win32/random.h"
 
 #include <gtest/gtest.h>
