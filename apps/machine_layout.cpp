@@ -1,3 +1,10 @@
+// The default layout of a machine root that does not exist yet (or is empty),
+// made by the service program before it starts, as a daemon initialises its
+// state folder: the machine database with the product's key, an installed mail
+// client (application path, program file with a version, the key naming its
+// mail library) and the service's own record. A root that holds anything is
+// left alone; a step that fails stops the program with a message on standard
+// error.
 #include "apps/machine_layout.h"
 
 #include <sys/stat.h>

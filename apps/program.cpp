@@ -1,3 +1,8 @@
+// The start of a service program: the class registry bound to the libraries of
+// kLibraries, the libraries started, a missing machine root laid out, then the
+// process handed to the service object. The service is chosen by the name the
+// program was started under (a link to the one program file), so every service
+// runs the same binary.
 #include "apps/program.h"
 
 #include <sys/stat.h>

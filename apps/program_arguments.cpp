@@ -1,3 +1,8 @@
+// What a program says of itself on its command line: "--help" prints what it
+// is, its options, the environment it reads and where its files lie;
+// "--version" prints one line with the build's version; both exit 0. Any other
+// argument it does not know is refused with a one-line usage on standard error
+// and exit code 2, before anything is laid out or started.
 #include "apps/program_arguments.h"
 
 #include <cstdio>

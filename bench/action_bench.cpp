@@ -1,4 +1,6 @@
-// Starting an action on a thread of its own, and reading values by name.
+// Starting an action on a thread of its own, and reading values by name. The
+// thread start is measured on the real clock until the new thread has published
+// its information; these are measurements, not tests, and assert nothing.
 #include <benchmark/benchmark.h>
 
 #include "core/seams.h"

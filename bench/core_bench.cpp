@@ -1,4 +1,6 @@
-// Hot paths of the value model: number texts and string search.
+// Hot paths of the value model: number texts and string search (ignoring case,
+// for a short and a long text). These are measurements, not tests, and assert
+// nothing.
 #include <benchmark/benchmark.h>
 
 #include "core/numbers.h"

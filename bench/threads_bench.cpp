@@ -1,4 +1,6 @@
-// Worker-thread start latency and cross-thread window messages.
+// Worker-thread start latency (AfxBeginThread with and without its defaults,
+// against std::thread) and cross-thread window messages, on the real clock.
+// These are measurements, not tests, and assert nothing.
 #include <benchmark/benchmark.h>
 
 #include <atomic>

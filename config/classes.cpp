@@ -1,3 +1,8 @@
+// The configuration library's run-time class records and its start-up step,
+// which starts the info-block library first and then fills its configuration
+// seam with the text form of blocks (block_xml.cpp) and the file services. The
+// list holds every class of the library once; a class missing from it cannot be
+// made by class ID, so a stored block of it does not load.
 #include "config/classes.h"
 
 #include <iterator>

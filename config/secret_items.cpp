@@ -1,3 +1,11 @@
+// Secret items ("Password") of info blocks and the machine's protected store. A
+// secret item is never written to a configuration file, log or record in the
+// clear: the configuration writer stores a reference "{VOKSECRET:<32 hex
+// digits>}" made by VOKProtectSecretText, the reader turns it back with
+// VOKRevealSecretText, and the secret lies encrypted in the machine database. A
+// block copied for a request or a report has its secret items emptied. A
+// rewrite of a file keeps one live secret per password: references the new file
+// no longer holds are deleted only once it is written.
 #include "config/secret_items.h"
 
 #include <algorithm>

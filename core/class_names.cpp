@@ -1,3 +1,6 @@
+// The persisted name of a run-time class, as configuration files and lookups
+// write it: the class registry's persisted name of the class (8-bit strings
+// always as "StringASCII"), or an empty text for a class without one.
 #include "core/class_names.h"
 
 #include "core/seams.h"

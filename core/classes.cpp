@@ -1,3 +1,6 @@
+// The core library's run-time class records, for the class registry's start-up
+// binding. The list holds every class of the library once; a class missing from
+// it cannot be made by class ID, so a stored value of it does not load.
 #include "core/classes.h"
 
 #include <iterator>

@@ -1,3 +1,7 @@
+// Instance numbers for objects that others keep by address (info blocks,
+// associated records): one process-wide counter, starting at 1 and never
+// repeating within a process, so an object made later at a reused address has
+// another number.
 #include "core/instance_number.h"
 
 #include <atomic>

@@ -1,3 +1,8 @@
+// The system's lock: a mutex that knows its level in the one order in which a
+// thread takes locks (docs/locks.md) and its name. A thread takes locks only
+// upwards through the levels; in debug builds each thread keeps the locks it
+// holds and taking one out of order stops the process at once, naming both.
+// Release builds keep and check nothing.
 #include "core/lock.h"
 
 #include <cstdio>

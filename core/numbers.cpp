@@ -1,3 +1,8 @@
+// Number texts: the digit writer and reader shared by every decimal and
+// hexadecimal text form of the core values. The reader never refuses a text: it
+// reads up to a 0 character, a character that is no hexadecimal digit counts 0,
+// and the value wraps at 32 bits. The writer takes bases 2 to 16 and pads to a
+// width with leading zeros.
 #include "core/numbers.h"
 
 #include "core/utility.h"

@@ -1,3 +1,8 @@
+// The root of every value: the virtual operations through which any value is
+// shown, written to and read from its persisted text, assigned with coercion,
+// compared, ordered and reset. Each class overrides what differs, and every
+// other operation answers the harmless default. Operations never throw and
+// never log; they answer TRUE/FALSE, a number or null.
 #include "core/object.h"
 
 #include "core/strings/literal.h"

@@ -1,3 +1,7 @@
+// The seams through which the core reaches the layers above it (the
+// application, the class registry, the info block and the lookup result set),
+// and VOKListCoreSeams. Until something is installed every seam answers
+// "nothing there", never a crash; tests replace a seam for a scope.
 #include "core/seams.h"
 
 #include <atomic>

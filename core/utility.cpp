@@ -1,3 +1,7 @@
+// Small helpers of the core library: task-memory allocation, and the random
+// numbers of GetRandomNumber from a generator per thread, seeded on first use
+// from the system's random source mixed with the thread's ID. These numbers are
+// for spreading work, never for secrets (those use platform's strong random).
 #include "core/utility.h"
 
 #include <cstring>

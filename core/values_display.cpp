@@ -1,4 +1,8 @@
-// Display texts of the scalar wrappers and the locale number formatters.
+// Display texts of the scalar wrappers and the locale number formatters: the
+// number format of the application's resources with its decimals, or the
+// resources' locale. Every locale call is run twice (length, then into a
+// zero-filled buffer), so a text is never cut; without resources a formatter
+// answers FALSE.
 #include <cmath>
 #include <cstdio>
 #include <string>

@@ -1,4 +1,8 @@
-// The floating-point wrappers: mFLOAT, mCURRENCY and mDOUBLE.
+// The floating-point wrappers mFLOAT, mCURRENCY and mDOUBLE. An mFLOAT is
+// persisted as the shortest fixed-point text that reads back to the same value,
+// with at least one fraction digit (a value that is not finite or whose integer
+// part does not fit 32 bits has none); an mDOUBLE as the sixteen hexadecimal
+// digits of its bits, so it reads back exactly.
 #include <charconv>
 #include <cmath>
 #include <cstring>

@@ -1,3 +1,8 @@
+// The dialog library's run-time class records and its start-up step, which
+// starts the service library, installs the info-block library's window services
+// and loads the library's resource module (the image strips). The list holds
+// every class of the library once; a class missing from it cannot be made by
+// class ID, so a stored block of it does not load.
 #include "dialog/classes.h"
 
 #include <iterator>

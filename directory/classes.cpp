@@ -1,3 +1,8 @@
+// The directory library's run-time class records and its start-up step, which
+// starts the libraries below it and installs the mailbox tests as the engine's
+// MailboxConditionHooks. The list holds every class of the library once; a
+// class missing from it cannot be made by class ID, so a stored block of it
+// does not load.
 #include "directory/classes.h"
 
 #include <iterator>

@@ -1,3 +1,6 @@
+// The list of the directory library's seams (the mail store side of the
+// mailboxes it creates and deletes) for VOKListDirectorySeams, so that the
+// seams test can check every program fills them.
 #include "directory/seams.h"
 
 VOKMailboxStoreHooks& MailboxStoreHooks() {

@@ -1,3 +1,13 @@
+// Assignments: a process that applies its sub-processes and actions to every
+// object of its kind its conditions and exceptions select, while its schedule
+// is open, and the collection of assignments. A run first fills the interval
+// log with the interval's objects, then takes them in the log's order, skipping
+// those already completed, so a run stopped, failed or cut short by a restart
+// resumes with the objects still open. Every change of an object's state is
+// made under the log's change lock, as other threads read the states during a
+// run. Whether an assignment kept in an external file is enabled is stored in
+// its server's external-settings block, a file of its own; a new assignment
+// gets its configuration number at once or is not added.
 #include "engine/assignment.h"
 
 #include <mutex>

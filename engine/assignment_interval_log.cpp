@@ -1,3 +1,13 @@
+// The interval log of an assignment: one schedule interval's scheduled and
+// actual times, its objects with their processing records, and its status. It
+// is a file of its own under the service's "Processing\Assignments\" folder,
+// rewritten whole (temporary file and rename) when saved; the change of a
+// single object's record goes to the journal beside it instead
+// (assignment_interval_log_journal.cpp), and the log is rewritten once the
+// journal has grown as large as the log, so rewrites stay linear in the
+// changes. Work recorded as done is durable before its record: the folders
+// whose flushes a walk put off are flushed first. Reading the log applies its
+// journal; anything the journal cannot take falls back to a whole save.
 #include "engine/assignment_interval_log.h"
 
 #include <algorithm>

@@ -1,3 +1,13 @@
+// The bytes of an interval log's journal ("<log>.journal"). The header is the
+// magic "VOKIJNL1", the stamp of the log file it continues (a hash of the log's
+// bytes) and a CRC-32 of both; each record is its payload's length, a CRC-32 of
+// length and payload, and the payload: the list's entry count, the entry's
+// position, its key and its processing record in the log file's table form, all
+// integers little-endian and texts UTF-16 with their length. Reading stops at
+// the first record cut short, too long or with a wrong checksum, and says how
+// far the journal is valid; a journal whose stamp is not the log's is not
+// applied. Appending checks that the file still ends where the journal known
+// here ends, and each record is flushed before the run goes on.
 #include <zlib.h>
 
 #include <algorithm>

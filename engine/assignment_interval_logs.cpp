@@ -1,3 +1,7 @@
+// The list of the interval logs of an assignment: a configuration root of its
+// own whose entries are interval logs. An entry's file name is its class's file
+// prefix followed by the assignment's configuration number as eight decimal
+// digits, so an assignment not yet numbered has no logs.
 #include "engine/assignment_interval_logs.h"
 
 #include "core/numbers.h"

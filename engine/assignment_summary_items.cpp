@@ -1,4 +1,7 @@
-// The list columns of assignments and of their interval logs.
+// The list columns of assignments and of their interval logs (headings by text
+// number, column types, value names), in the order they appear on screen. An
+// interval log's object-count column takes its heading from the log, as the
+// assignment kind gives it.
 #include "engine/assignment.h"
 #include "engine/assignment_interval_log.h"
 #include "infoblock/lookup/summary_items.h"

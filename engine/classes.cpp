@@ -1,3 +1,6 @@
+// The rule engine's run-time class records and its start-up step. The list
+// holds every class of the library once; a class missing from it cannot be made
+// by class ID, so a stored block of that class does not load.
 #include "engine/classes.h"
 
 #include <iterator>

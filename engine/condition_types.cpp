@@ -1,3 +1,10 @@
+// The condition types that hold the settings of one kind of test and match a
+// value against them: text against a word list, a size, and a date. Words are
+// searched in the text's UTF-8 form, folded by the application's locale when
+// case is ignored, with a search linear in the text and the word whatever they
+// hold, so configured words can never make a search run away; a wildcard mark
+// cuts a word into parts that must appear in order without overlapping.
+// Matching never fails and keeps no state between values.
 #include "engine/condition_types.h"
 
 #include <climits>

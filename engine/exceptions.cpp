@@ -1,3 +1,7 @@
+// The exceptions family: each concrete exception holds one condition of a fixed
+// class inside itself and answers its negation. The condition lives and dies
+// with the exception, and its data items are saved as the exception's own, so
+// an exception's stored form is its condition's.
 #include "engine/exceptions.h"
 
 IMPLEMENT_DYNCREATE(CZEVOKInfoBlockIsNew, CVOKException)

@@ -1,3 +1,11 @@
+// The file conditions and exceptions: extension, words of the name, size,
+// creation date, the folders a file lies in, membership of the selected files,
+// and newer-than, with their archive-file kinds. A single-file condition given
+// an object that is no file block answers FALSE without an error. Before a file
+// search runs, the extension, name-words and folder conditions may narrow the
+// search's parameters; a condition inside an exception or behind a closed gate
+// leaves the search alone, and roots lying below another root are dropped so no
+// file is listed twice.
 #include "engine/file_conditions.h"
 
 #include <utility>

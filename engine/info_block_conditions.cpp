@@ -1,3 +1,9 @@
+// Ready-made conditions on what every info block has: new, user configured,
+// sub-blocks present and counted, unique display names, display-name words,
+// data items compared with given values, and configured enabled blocks below a
+// block. Each implements only its Evaluate; the object has already passed the
+// condition's input test and gate. A value that cannot be read fails the
+// condition with the block's errors instead of answering.
 #include "engine/info_block_conditions.h"
 
 #include "infoblock/associated/associated.h"

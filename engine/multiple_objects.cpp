@@ -1,3 +1,9 @@
+// Conditions and exceptions over several objects: the objects are the direct
+// sub-blocks, of the declared class, of the block "LookupObjects" finds from
+// the form. The lists test each object against their enabled members, all or
+// any, and answer for any or every object; a list with no enabled member
+// passes, and one with no members at all fails. The object handed to Evaluate
+// is not used.
 #include "engine/multiple_objects.h"
 
 #include "infoblock/lookup/lookup_resolution.h"

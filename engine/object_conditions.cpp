@@ -1,3 +1,11 @@
+// Conditions that select mail objects: public folders (by selection, by their
+// display-name words, by the server holding their replica) and mailboxes (by
+// selection, server, storage group or mailbox store), folders that hold
+// messages, and the exceptions that wrap them. The selected objects are kept as
+// associated-object lists inside the condition and saved with it. An object is
+// of a mail kind only when it is of the class the registry names for that kind
+// when the condition is made; until the mail layers register, every object
+// fails with an error rather than passing.
 #include "engine/object_conditions.h"
 
 #include "core/seams.h"

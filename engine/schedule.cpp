@@ -1,3 +1,11 @@
+// Schedules: the condition that says when something may run, with its
+// occurrence arithmetic (once, daily, weekly, monthly or yearly, with an
+// optional end), and the test of a schedule's type. Occurrences are local
+// calendar dates whose window opens at the schedule's time of day; windows are
+// compared as instants by the zone's rules of their date, so a window in the
+// hour the clocks skip still opens (at the change) and one in a repeated hour
+// opens once. The clock is read once per evaluation, and intervals too large
+// for the calendar are refused before any arithmetic.
 #include "engine/schedule.h"
 
 #include <cmath>

@@ -1,3 +1,8 @@
+// The list of the rule engine's seams (what assignments and mail-object
+// conditions ask of the mail layers above them) for VOKListEngineSeams, which
+// says which are filled; the tests gather every library's list
+// (testsupport/library_seams.h) to check that each program fills all of them. A
+// seam added to engine/seams.h without a line here goes unchecked.
 #include "engine/seams.h"
 
 #include "engine/assignment_interval_log.h"

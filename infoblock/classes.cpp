@@ -1,3 +1,8 @@
+// The info-block library's run-time class records, for the class registry's
+// start-up binding, and the library's start-up step, which also fills the
+// core's hooks for failures and for the enabled sub-blocks of a block. The list
+// holds every class of the library once; a class missing from it cannot be made
+// by class ID, so a stored block of it does not load.
 #include "infoblock/classes.h"
 
 #include <iterator>

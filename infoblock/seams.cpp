@@ -1,3 +1,8 @@
+// The list of the info-block library's seams (what it asks of the layers above
+// it: file services, configuration services, the lookup environment, windows),
+// for VOKListInfoBlockSeams, so that the seams test can check every program
+// fills them. Each seam is filled by the Init call of the library that answers
+// it.
 #include "infoblock/seams.h"
 
 #include "infoblock/rules/action.h"

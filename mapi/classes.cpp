@@ -1,3 +1,7 @@
+// The mail runtime library's run-time class records and its start-up step,
+// which starts the directory library first. The list holds every class of the
+// library once; a class missing from it cannot be made by class ID, so a stored
+// block of it does not load.
 #include "mapi/classes.h"
 
 #include <iterator>

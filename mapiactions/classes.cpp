@@ -1,3 +1,9 @@
+// The mail actions library's run-time class records and its start-up step,
+// which starts the libraries below it and installs the hooks this library fills
+// (the mail-object services of the engine, the mailbox store hooks of the
+// directory, the request e-mails and prepared mails of the service host). The
+// list holds every class of the library once; a class missing from it cannot be
+// made by class ID, so a stored block of it does not load.
 #include "mapiactions/classes.h"
 
 #include <iterator>

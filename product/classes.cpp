@@ -1,3 +1,10 @@
+// The product library's run-time class records and its start-up step.
+// kProductClasses lists every class of the library once (a class missing here
+// cannot be made by class ID, so a stored block of it does not load).
+// InitProductLibrary starts the libraries below first and makes policies and
+// rules refuse a sub-block they do not know, so that a policy file read with
+// part of its configuration left out never runs other tests and actions than
+// the administrator set up.
 #include "product/classes.h"
 
 #include <iterator>

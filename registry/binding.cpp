@@ -1,3 +1,10 @@
+// Start-up binding of the registration tables to the run-time class records the
+// libraries export. RegisterAllClasses walks the tables in registration order
+// (tables/order.cpp), registers every row whose class is built, keeps the rows
+// whose class or linked class is not built yet on a pending list that the tests
+// can read, and installs the process's registry in the core's seam. Nothing
+// registers itself, so the tables alone say what a class ID or a persisted name
+// in a stored file means.
 #include "registry/binding.h"
 
 #include <algorithm>

@@ -1,3 +1,10 @@
+// The class registry: class IDs, persisted names and linked window classes of
+// the run-time class records. Entries are appended in registration order and
+// never changed, and every look-up answers the first match in that order. The
+// registry holds a fixed number of entries: a registration beyond it is refused
+// and counted, never written past the table. Each registration bumps the change
+// count after the change, so a cache keyed by that count never keeps what it
+// worked out before.
 #include "registry/class_registry.h"
 
 #include <algorithm>

@@ -1,3 +1,11 @@
+// CheckFactory: runs one factory-settings row against the built class. It makes
+// two new objects (they must be distinct and of the class), checks the
+// constructor class and that a class said to add no data adds none, and reads
+// back through the probes a subsystem supplies the class ID, the class edited,
+// the dialog template, the title text and the embedded condition. Each
+// difference becomes one line of the check's problem text; a setting without a
+// probe is not checked, and a class not built is reported as such, not as a
+// failure. The objects made are deleted again.
 #include <memory>
 
 #include "core/seams.h"

@@ -1,3 +1,12 @@
+// The application object of a process and its global accessors: the program's
+// paths, product texts and version, resource texts, settings, the main thread's
+// information, the application-wide objects and the service log, and the
+// application seam it fills for the lower layers. Every accessor works without
+// an application and then answers null, 0, FALSE or an empty text. The
+// application's folders ("FolderPathReports" and the others of kFolderKeys)
+// always lie in the application's own folder under the names the resource texts
+// give, never relative to the current folder, so every service of an
+// installation finds the same files.
 #include "service/app.h"
 
 #include <atomic>

@@ -1,3 +1,8 @@
+// The notice the program writes into a plain-text body when it removes
+// attachments, and finding it again: ExtractAttachmentsNotice returns the
+// notice with its enclosing hyphen lines exactly as the body holds it (the
+// hyphen rows are part of the format other readers look for), or an empty text
+// when the body holds no whole notice.
 #include "service/app_unit.h"
 
 #include "core/strings/no_case.h"

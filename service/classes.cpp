@@ -1,3 +1,8 @@
+// The service library's run-time class records and its start-up step. The list
+// holds every class of the library once; a class missing from it cannot be made
+// by class ID, so a stored block of it does not load. Start-up starts the
+// engine first and then lets the engine find a block's service block through
+// this library (the engine's ServiceBlockFinder seam).
 #include "service/classes.h"
 
 #include <iterator>

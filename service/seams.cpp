@@ -1,3 +1,6 @@
+// The service library's seams (the request e-mails between services that the
+// mail layers fill), listed for VOKListServiceSeams so that the seams test can
+// check every program fills them.
 #include "service/seams.h"
 
 VOKServiceHooks& ServiceHooks() {

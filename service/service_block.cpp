@@ -1,3 +1,9 @@
+// The service info block: what the suite knows of one service, here or on
+// another server (names, files, state, its service control handle and the child
+// processes its service process starts), and the list of service blocks. Its
+// summary values answer the "unknown" or "not available" texts when the manager
+// or the directory cannot be reached or the service runs as the system, so a
+// list of services shows every service even then.
 #include "service/service_block.h"
 
 #include <memory>

@@ -1,3 +1,9 @@
+// The service control actions and conditions: one action per operation of the
+// service control manager on a service block (open, close, start, stop, pause,
+// continue, delete, change account, read status, read account), the conditions
+// on a service's state, and the small blocks the installation uses. The manager
+// is always the one of the computer the block's "ServerService" names, and a
+// refused operation fails with the manager's error on the block.
 #include "service/service_control.h"
 
 #include <vector>

@@ -1,3 +1,5 @@
+// The owning holder of a service control manager handle: it closes its handle
+// exactly once, when cleared, given another handle, or destroyed.
 #include "service/service_handle.h"
 
 IMPLEMENT_DYNCREATE(CVOKServiceAutoCloseHandle, CVOKObject)

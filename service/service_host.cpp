@@ -1,3 +1,11 @@
+// The program as a service of its own process. The service name comes from
+// "Service.dat" beside the executable; the main thread goes to the service
+// control dispatcher, the service main function runs the application's start-up
+// and then the service process until the service stops, and the control handler
+// turns stop, shutdown, pause, continue and interrogate into requests and
+// waits, bounded, for the answer. SIGHUP makes the service log let go of its
+// file at once, so a rotated log is reopened. A failed service reports a code,
+// its own or the general failure, never success.
 #include "service/service_host.h"
 
 #include <cstdio>

@@ -1,3 +1,12 @@
+// The service log: "Service Log.log" beside the executable, UTF-16 with the
+// byte-order mark FF FE, one line per message as the local date, " - ", the
+// local time, ": " and the message, ended by CR LF, with each line of a
+// several-line message stamped on its own. A line is appended whole; a file
+// above 5 MB is deleted and one above 1 MB is cut to its later whole lines
+// before a line is added, through a temporary file renamed over the log. The
+// threads and processes sharing the log take turns on locks so no line is torn
+// or lost in a cut; Reopen (SIGHUP, after a rotation) lets go of the open file.
+// Under systemd each line also goes to the journal with its priority.
 #include "service/service_log.h"
 
 #include <fcntl.h>

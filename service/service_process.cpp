@@ -1,3 +1,9 @@
+// The process the service host runs once the application has started: it
+// initialises the service (start-up configuration, the initialisation text, the
+// mail logon), starts each child process on a thread of its own, and watches
+// them every 500 ms until they have all ended or a stop comes; then it asks
+// them to stop, last started first, and waits a bounded time. Every event-log
+// item of the service process goes to the service log.
 #include "service/service_log.h"
 #include "service/service_process.h"
 

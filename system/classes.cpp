@@ -1,3 +1,9 @@
+// The file layer's run-time class records and its start-up step, which also
+// fills the info-block library's file services. The file-system object, file
+// blocks and existence conditions live in config/ but are registered with this
+// library's classes, where the programs have always found them. A class missing
+// from the list cannot be made by class ID, so a stored block of it does not
+// load.
 #include "system/classes.h"
 
 #include <iterator>

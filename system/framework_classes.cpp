@@ -1,3 +1,7 @@
+// Framework classes of other layers declared beside the file classes: the
+// processes over sub-blocks and policies, with their items and sub-blocks in
+// their stored order. Their running belongs to the rule engine and the product
+// layer.
 #include "system/framework_classes.h"
 
 #include "core/seams.h"

@@ -1,3 +1,8 @@
+// The start of the console program: the class registry bound to the programs'
+// libraries and the windows above them (kLibraries), and every library's seams
+// filled, the window seams among them. The errors of what the console cannot do
+// are shown to the person at the page, as its message boxes are; nothing is
+// shown on a terminal.
 #include "apps/console/console_start.h"
 
 #include "config/classes.h"

@@ -1,3 +1,10 @@
+// The demonstration's policy "Large attachments": one mail-message rule whose
+// attachment sub-rule moves every attachment above the size limit into the
+// single share of the named single-share server (or the demonstration's
+// attachments folder) and leaves a hyperlink in the message, with a report per
+// mailbox in the demonstration's reports folder. This is the one place that
+// says what the demonstration does with the mail; the policy is built in code,
+// never read from a file.
 #include "apps/demo/demo_policy.h"
 
 #include "apps/demo/demo_settings.h"

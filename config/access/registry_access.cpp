@@ -1,3 +1,10 @@
+// The registry key object through which the system reads and writes the
+// registry (here or on another server's machine root), and the operations built
+// on it: the product's settings below the maker's key "SOFTWARE\Brindlecove\",
+// the common-files folder and an application's registered path. On Linux the
+// registry is the machine database of platform/winreg. A key is closed when its
+// object goes, and every failure is recorded on the object with the system's
+// code.
 #include "config/access/registry_access.h"
 
 #include <vector>

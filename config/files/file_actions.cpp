@@ -1,3 +1,9 @@
+// The file actions: reading, deleting and searching files, reading delimited
+// files, the cache-file actions of info blocks and the update of the running
+// program's file. Each constructor declares the action's data items (in their
+// stored order), members and input, and each action takes over the errors of
+// the file-system object that did the work, so a failure is never reported as
+// success.
 #include "config/files/file_actions.h"
 
 #include <algorithm>

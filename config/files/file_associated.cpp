@@ -1,3 +1,8 @@
+// Lists of associated file-system objects: files and folders remembered by path
+// with the records of infoblock/associated/file_records.cpp, without keeping
+// their blocks alive, and the file-folder report that compares two trees of
+// such records (by name, size and last-modified second) and prunes what they
+// share. A time that is not valid never counts as newer.
 #include "config/files/file_associated.h"
 
 #include "infoblock/associated/file_records.h"

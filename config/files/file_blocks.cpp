@@ -1,3 +1,10 @@
+// File and folder info blocks: every file or folder the system touches is an
+// info block whose "FullPath" is also its unique key. A file block adds its
+// content, version, size, times, its open file and whether it is a temporary
+// file to delete; text files add their text and encoding, delimited files their
+// table. Values that follow from the path are answered from the path as it is
+// (already expanded or literal) and never expanded again, so a file name taken
+// from outside cannot inject placeholders.
 #include "config/files/file_blocks.h"
 
 #include <algorithm>

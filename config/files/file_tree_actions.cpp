@@ -1,3 +1,9 @@
+// Actions that open, create, copy, write, transfer and delete files and
+// folders, and start programs for files; the request block of a transfer. Each
+// runs its work on a file-system object and takes over its errors. A written
+// text file starts with its mark: the UTF-8 byte-order mark, or for scrambled
+// text the signature 00 00 EE BB EE (text_scramble.cpp), which the readers of
+// file_text.cpp recognise.
 #include "config/files/file_tree_actions.h"
 
 #include <cstdio>

@@ -1,3 +1,9 @@
+// The scrambled form of stored text: five signature bytes, then the text with
+// every byte (UTF-8 form) or every second byte (UTF-16 form) combined with a
+// fixed 128-byte key table of the program's own. The tables and signatures are
+// part of stored files and never change. It only keeps text from being read at
+// a glance and is no protection of secrets, which go through the secret store
+// (config/secret_items.cpp).
 #include "config/files/text_scramble.h"
 
 #include <array>

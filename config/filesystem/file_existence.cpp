@@ -1,3 +1,9 @@
+// The existence tests of files and folders: whether a file or folder is there,
+// whether two files are exactly the same, and the like. A path that is missing
+// answers FALSE, as does a share root its server says it does not have; any
+// other failure (a share that cannot be reached) fails with its error, so an
+// unreachable share is never taken for an absent file. Access denied is settled
+// by a check of the share's access.
 #include "config/filesystem/file_existence.h"
 
 #include "infoblock/rules/input.h"

@@ -1,4 +1,8 @@
-// Listing folders and searching folder trees for files.
+// Listing folders and searching folder trees for files, breadth first from each
+// root, with the search parameters of a file search (name and extension,
+// subfolders or not, the roots). The lists hold full paths of files only, never
+// of folders or links; a folder that cannot be listed fails the search with its
+// error rather than being skipped, and the list keeps what was found before.
 #include <deque>
 
 #include "infoblock/associated/file_records.h"

@@ -1,3 +1,11 @@
+// The file-system object: the block on which the file primitives are called.
+// Each operation answers TRUE or FALSE and records its failures on the object's
+// error list, from which the caller takes them over. A whole-file write
+// replaces the content through the platform's atomic replacement while holding
+// the file's exclusive lock, so a reader sees the old content or the new, never
+// a part; reading takes the file's reported length and then whatever follows,
+// in bounded chunks. Paths of 260 characters and more are passed in their long
+// form.
 #include "config/filesystem/file_system.h"
 
 #include <algorithm>

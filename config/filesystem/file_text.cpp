@@ -1,4 +1,9 @@
-// Reading text files in the encodings the system writes and meets.
+// Reading text files in the encodings the system writes and meets: UTF-16 with
+// FF FE, UTF-8 with its byte-order mark, UTF-16 without a mark (a zero byte
+// inside the text) and otherwise Latin-1, each up to the first zero character;
+// and scrambled text (text_scramble.cpp). A scrambled file read as plain text
+// fails instead of answering its scrambled bytes. Trimming a UTF-16 file keeps
+// whole characters.
 #include <algorithm>
 #include <cstdint>
 #include <memory>

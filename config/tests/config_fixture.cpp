@@ -1,3 +1,7 @@
+// Small info-block classes for the configuration-document tests (a root with
+// saved notes and parts, a part with a class ID of 0, a block of value kinds),
+// each declaring its saved items, and a class registry of the test's own that
+// knows them in both directions.
 #include "config/tests/config_fixture.h"
 
 IMPLEMENT_DYNCREATE(CTestPart, CVOKInfoBlock)

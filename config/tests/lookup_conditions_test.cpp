@@ -1,4 +1,7 @@
-// Conditions of the info-block library that resolve lookups.
+// Conditions and actions of the info-block library that resolve lookups: the
+// empty test of the value a lookup finds, the test for a sub-block with a
+// unique key, the actions that change the data item found, and actions
+// following their redirect lookup.
 #include <gtest/gtest.h>
 
 #include "config/tests/lookup_fixture.h"

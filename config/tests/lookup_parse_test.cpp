@@ -1,4 +1,7 @@
-// Lookup texts cut into steps and options; copying and comparing lookups.
+// Lookup texts cut into steps and options (an info-block form without its
+// closing "%>" records an error), the display text that joins steps, copying,
+// comparing and assigning lookups, a lookup empty only without steps, and the
+// text helpers respecting nested "<%" ... "%>".
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,8 @@
+// Finding the secret references a stored text holds: every reference is found
+// once, in order, wherever it stands (beside characters whose UTF-16 units
+// carry the byte of "{", after a "{" that starts none, at the end), and a
+// prefix without its digits or "}" is none. A plain search over the text is the
+// oracle.
 #include <gtest/gtest.h>
 
 #include <string>

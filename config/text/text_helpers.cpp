@@ -1,3 +1,7 @@
+// Small text helpers of the configuration and template code: the options of one
+// lookup-path part (cut at "!" outside nested "<%" ... "%>"; an unbalanced "<%"
+// gives none), a path as a URL and as an HTML hyperlink (the link text
+// escaped), and the time spans the schedule windows offer.
 #include "config/text/text_helpers.h"
 
 #include <string>

@@ -1,3 +1,12 @@
+// Info blocks to and from configuration documents. The writer gives each block
+// an element named by its name (else its class ID) with ID="<class ID>", then
+// its saved data items in declaration order, one line each, then its owned
+// sub-blocks; a secret item is written only as its reference, and a
+// user-configured block is written even when disabled so its "Enabled" item is
+// kept. Files are written in configuration version 7; older files, whose arrays
+// are repeated elements, are read and marked current. The reader maps elements
+// back by name, refuses elements a strict class cannot hold, and never waits
+// for a block busy elsewhere.
 #include "config/xml/block_xml.h"
 
 #include <algorithm>

@@ -1,4 +1,9 @@
-// External configuration files: the external-assignment list of a server.
+// External configuration files: the gathering of the configurations of the
+// other main objects (servers) below the external folder, and the list through
+// which a server enables its external assignments. The list is a file of its
+// own beside the server's; a change is saved at once, or undone when the save
+// fails, so the file and the running list never disagree. A gathered path
+// outside the share fails with 16000128.
 #include "config/xml/external_config.h"
 
 #include <memory>

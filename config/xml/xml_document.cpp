@@ -1,3 +1,10 @@
+// The configuration document: the system's own line-oriented dialect in which
+// every info block is stored, one element per block and one line per data item,
+// lines joined with CR LF. It is not general XML: no entities, comments or
+// CDATA, and "<", ">" and line breaks inside values travel as "^$!@", "&#%@"
+// and "*#&@". Every element must be closed, the root too: a document that ends
+// inside an element is a file cut short and is refused whole, and the block
+// being read keeps what it held.
 #include "config/xml/xml_document.h"
 
 #include <algorithm>

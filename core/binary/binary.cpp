@@ -1,3 +1,7 @@
+// Byte-block values: a block of bytes and a security identifier (SID) in its
+// binary form. The persisted text is the upper-case hexadecimal form, two
+// digits per byte; the reader never refuses a text (characters that are not
+// hexadecimal digits count 0), so an old or damaged file still loads.
 #include "core/binary/binary.h"
 
 #include <algorithm>

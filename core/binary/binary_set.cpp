@@ -1,3 +1,7 @@
+// Sets of fixed-size byte blocks held one after another in one buffer, GUID
+// sets, and the typed arrays of byte blocks and SIDs. Every element of a set
+// has the set's size; an element of another size is refused, so the buffer
+// always divides into whole elements.
 #include "core/binary/binary_set.h"
 
 #include <cstring>

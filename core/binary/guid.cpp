@@ -1,3 +1,6 @@
+// GUID values, persisted in the registry form with braces
+// ("{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}"). A text that is no GUID reads as
+// the empty GUID and the read fails, never as a partly filled one.
 #include "core/binary/guid.h"
 
 #include <cstring>

@@ -1,3 +1,6 @@
+// A rectangle of four signed 32-bit coordinates as a value. The all-zero
+// rectangle is the empty one, and distances are computed in 64 bits so no
+// coordinates overflow.
 #include "core/binary/rect.h"
 
 #include <cstdlib>

@@ -1,3 +1,9 @@
+// The sort order of value lists and the partition sort of parallel arrays: keys
+// and their 32-bit order entries moved together, with only the comparison
+// differing by kind. The sorts are not stable. The smaller part is sorted by a
+// nested call and the larger by the loop, so the nesting stays within log2 of
+// the count; the pivot is the middle entry, so sorted input of either order
+// takes n log n steps.
 #include "core/binary/sort.h"
 
 #include <cstring>

@@ -1,3 +1,7 @@
+// An automation variant as a value: initialised empty and cleared (freeing a
+// held BSTR, safe array or interface reference) when cleared or destroyed. A
+// variant that only views an element owned elsewhere is emptied without being
+// cleared, so nothing is freed twice. It has no text form of its own.
 #include "core/binary/variant.h"
 
 #include "core/containers/array.h"

@@ -1,3 +1,8 @@
+// Arrays: the CVOKArray family and its typed template, which stores elements by
+// value and carries single elements to and from value objects through one
+// wrapper object of the element class. Indexes are 0-based; failures are FALSE,
+// -1 or null, never an exception; the persisted text form is
+// core/textforms/array_text.cpp's.
 #include "core/containers/array.h"
 
 #include <algorithm>

@@ -1,3 +1,8 @@
+// Arrays of records with named values. The bare class holds no records; its
+// kinds own an array of records of one class, so removing, clearing and
+// destroying delete them, and every record the array creates or adds is given
+// the array's attach list. The persisted form is a table
+// (core/textforms/table_text.cpp).
 #include "core/containers/array_object_values.h"
 
 #include <memory>

@@ -1,3 +1,6 @@
+// Owning object arrays: elements are objects the array creates from a run-time
+// class, owns and deletes. Adding an object adds a copy made by the array, of
+// the source's own class, so the caller keeps its object.
 #include "core/containers/array_owned.h"
 
 #include "core/strings/array_string.h"

@@ -1,3 +1,7 @@
+// Pointer arrays, run-time class arrays and the array of owning holders.
+// Pointer arrays hold plain pointers to objects that live elsewhere and never
+// delete them; class arrays hold class holders by value; the array of owning
+// holders owns holders that each own a copy of an object.
 #include "core/containers/array_ptr.h"
 
 #include "core/seams.h"

@@ -1,3 +1,6 @@
+// The framework's file value: an open file of the class library with the mode
+// it was opened in, as file blocks keep it. Clearing or destroying the value
+// closes the file, once.
 #include "core/containers/file.h"
 
 IMPLEMENT_DYNCREATE(CVOKFile, CVOKObject)

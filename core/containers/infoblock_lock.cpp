@@ -1,3 +1,8 @@
+// The scoped lock through which threads take turns on an info block: the
+// block's 32-bit busy flag taken by one atomic test-and-set, so two threads
+// never both hold it, and waited for by polling with 100 ms sleeps through the
+// clock seam. A lock object releases only a lock it took. In debug builds the
+// flag counts as a lock of the blocks' level in the one lock order.
 #include "core/containers/infoblock_lock.h"
 
 #include "core/lock.h"

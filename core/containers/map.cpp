@@ -1,3 +1,9 @@
+// Maps: small dictionaries that are values. Pairs keep their insertion order
+// and keys are found by the map's key rule (exact by default, ASCII case-blind
+// for kinds that say so); past a handful of pairs an index from key to position
+// is kept in step with every insertion and removal. Owning maps delete the
+// objects their values point to when replaced, removed, cleared or destroyed.
+// The persisted text is core/textforms/map_text.cpp's.
 #include "core/containers/map.h"
 
 #include <cstdint>

@@ -1,3 +1,9 @@
+// Locks kept per object (found by its address) instead of one lock for the
+// process: threads on different objects never wait for one another, and a
+// second thread for the same object waits until the first has finished and then
+// sees the whole result. The lock is re-entrant per thread, and a wait that
+// would close a cycle is not begun: the lock answers not taken and the caller
+// fails instead of hanging. The owned slot waits with a time-out on the clock.
 #include "core/containers/object_lock.h"
 
 #include <condition_variable>

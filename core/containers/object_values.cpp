@@ -1,3 +1,8 @@
+// Records with named values and the core's record kinds: one value object per
+// name as a member, reached by name (the list of names, the value for a name,
+// display by name, assignment from another record name by name). One record
+// persists as a table of one row (core/textforms/table_text.cpp), so the names
+// and their order are the stored form.
 #include "core/containers/object_values.h"
 
 #include <array>

@@ -1,3 +1,7 @@
+// Pointer holders, values that carry a pointer. Non-owning holders never delete
+// what they point to (the task-memory holder frees its block); owning holders
+// make a new object of the source's class when assigned and delete the object
+// they own when cleared, reassigned or destroyed, exactly once.
 #include "core/containers/ptr.h"
 
 #include "core/seams.h"

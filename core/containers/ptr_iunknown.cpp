@@ -1,3 +1,7 @@
+// The COM interface holder: one interface pointer with the interface ID it
+// stands for, a release flag and the result of its last query. Every reference
+// the holder takes (by a query, or by adding one to a copied pointer) it
+// releases exactly once, when cleared, reassigned or destroyed.
 #include "core/containers/ptr_iunknown.h"
 
 #include "core/seams.h"

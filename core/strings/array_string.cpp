@@ -1,3 +1,8 @@
+// String arrays: typed arrays of CVOKString, the kind that also keeps raw
+// character pointers for system calls (built on request by BuildPointers, so
+// they are valid only until the array next changes), and the owning array of
+// string arrays. Elements compare exactly or ignoring the case of ASCII
+// letters.
 #include "core/strings/array_string.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// Arrays of 8-bit strings and of either-form strings. The 8-bit array's
+// run-time record names CVOKObject as its base: it implements the array
+// operations but does not pass the kind test for CVOKArray, as stored files
+// expect.
 #include "core/strings/array_string_ascii.h"
 
 #include "core/utility.h"

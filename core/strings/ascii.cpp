@@ -1,3 +1,8 @@
+// An 8-bit text in a code page, for the places where text must stay 8-bit
+// (8-bit message properties, RTF bodies, entry-point names, texts in a block's
+// configured code page). Its persisted text is "_ASCII" followed by the bytes
+// as upper-case hexadecimal, two digits per byte ("AB" is "_ASCII4142"); it has
+// no display text of its own.
 #include "core/strings/ascii.h"
 
 #include <algorithm>

@@ -1,4 +1,7 @@
-// Display formats of wide strings, and the URL and hyperlink forms.
+// Display formats of wide strings: the URL and HTML hyperlink forms of texts
+// (file paths, with backslashes turned into slashes and the scheme the format
+// names) and path elements. The HTML form escapes "&", "<" and the like in the
+// text it shows.
 #include "core/strings/display.h"
 
 #include <vector>

@@ -1,3 +1,9 @@
+// Directory distinguished names as text, and the fixed transformations the
+// system makes of them. Only CN, OU and DC components are recognised (ignoring
+// case); a component boundary is an unescaped comma followed, after blanks, by
+// one of those markers, and a backslash escapes the next character, so an
+// escaped comma never ends a value and a value holding "ou=" never starts a
+// component.
 #include "core/strings/distinguished_name.h"
 
 #include <string>

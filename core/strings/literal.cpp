@@ -1,3 +1,7 @@
+// Text that came from outside the system (mail, directory data, other services'
+// requests, file contents). A literal string is never expanded: the lookup
+// evaluation, the named-value readers and the placeholder expander hand it on
+// unchanged, so "<%...%>" in it can never run a lookup or reach a stored value.
 #include "core/strings/literal.h"
 
 IMPLEMENT_DYNCREATE(CVOKStringLiteral, CVOKString)

@@ -1,3 +1,6 @@
+// Searches and tests of text that ignore the case of ASCII letters only: A-Z
+// and a-z are one, every other code unit stands for itself, so the system's
+// names, keys, markers and path parts compare the same in every locale.
 #include "core/strings/no_case.h"
 
 #include "platform/win32/ascii.h"

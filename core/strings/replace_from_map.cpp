@@ -1,3 +1,6 @@
+// Replacing text by a map: each key of the map, in the map's order, is replaced
+// by its value throughout the string (exactly or ignoring case); an empty key
+// is skipped.
 #include "core/containers/map.h"
 #include "core/strings/string.h"
 

@@ -1,3 +1,8 @@
+// Resource strings: texts that name resource texts by placeholders
+// ("<%Resource=" + the decimal text ID + "%>"), expanded through the
+// application's resources in their language. Until expanded a resource string
+// is a plain string in every respect; a text ID of 0 or no resources give no
+// text.
 #include "core/strings/resource.h"
 
 #include "core/numbers.h"

@@ -1,4 +1,6 @@
-// Conversions of CVOKString from 8-bit texts: a Windows code page, or UTF-8.
+// Conversions of CVOKString from 8-bit texts: a Windows code page (up to the
+// terminator, never past what the conversion wrote), or UTF-8. A code page of 0
+// or a conversion that fails leaves the call FALSE.
 #include <cstring>
 #include <string_view>
 

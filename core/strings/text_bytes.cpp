@@ -1,3 +1,7 @@
+// Text from stored bytes whose encoding the reader must find out: UTF-8 with EF
+// BB BF, UTF-16 with FF FE, unmarked UTF-16 (a first character below U+0100, so
+// the second byte is zero), unmarked UTF-8, and ISO 8859-1 for bytes that are
+// none of these. Every byte sequence gives a text; nothing is refused.
 #include "core/strings/text_bytes.h"
 
 #include <string>

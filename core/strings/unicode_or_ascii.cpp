@@ -1,3 +1,7 @@
+// A text that is either wide or 8-bit, whichever it was given, with a flag
+// telling which member holds it. The persisted text is the wide text as it is,
+// or "_ASCII" and the bytes in hexadecimal for the 8-bit form, so the form
+// survives a save and a read.
 #include "core/strings/unicode_or_ascii.h"
 
 #include "core/binary/binary.h"

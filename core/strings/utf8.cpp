@@ -1,3 +1,7 @@
+// UTF-16 to and from UTF-8 (the Unicode Consortium's reference conversion, with
+// its strict and lenient modes) and the value holding a text's UTF-8 bytes. The
+// lenient mode puts U+FFFD for what cannot be converted; the strict one fails
+// instead.
 #include "core/strings/utf8.h"
 
 #include <vector>

@@ -1,4 +1,6 @@
-// Byte blocks, SIDs and rectangles.
+// Byte blocks, SIDs and rectangles: their hexadecimal text forms, assignment by
+// kind, editing and tests, the XOR with a key, the string form of known SIDs,
+// and the rectangle's operations.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,4 +1,5 @@
-// Variant values: strings into BSTRs, values and safe arrays out of them.
+// Variant values: strings into BSTRs, scalar values and safe arrays in and out
+// of them, and arrays of variants.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,6 @@
+// The core's class records: each creatable record listed once under its own
+// name, and persisted names taken from the registry except the 8-bit string's
+// fixed "StringASCII".
 #include "core/classes.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,6 @@
-// The colour gradient of a colour-filled panel.
+// The colour gradient of a colour-filled panel: steps that stop one short of
+// the target colour, fractions truncated toward the start colour, and no steps
+// appending nothing.
 #include <gtest/gtest.h>
 
 #include "core/containers/array.h"

@@ -1,3 +1,7 @@
+// Arrays: element operations following the element class, removal keeping the
+// order, assignment between arrays, display forms, owning arrays adding copies
+// of their own class and deleting what they own, reordering that checks the
+// whole permutation first, borrowed pointers and class arrays.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,3 +1,5 @@
+// The file value: a new one has no file and mode 0, and clearing or destroying
+// it closes its file; it is an exported core class.
 #include "core/containers/file.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,6 @@
+// Maps: pairs kept in order with exact keys, assignment of their own kind only,
+// owning maps deleting their values, and large maps whose position index finds
+// every key through adds and removals as a scan would.
 #include <gtest/gtest.h>
 
 #include <set>

@@ -1,3 +1,7 @@
+// The COM interface holder: attaching consumes the given reference and clearing
+// releases its own, a failed query leaves it empty with the code kept, a copy
+// takes its own reference, and an access violation in Release is reported and
+// survived.
 #include "core/containers/ptr_iunknown.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,8 @@
+// Pointer holders: the attach rules, equality across kinds, class, task-memory
+// and local-memory holders freeing what they hold, owning holders copying,
+// replacing and deleting exactly what they own, and locks taken at once and
+// released on destruction. Counted values (counted_value.cpp) show every
+// deletion.
 #include <gtest/gtest.h>
 
 #include <atomic>

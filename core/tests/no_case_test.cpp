@@ -1,4 +1,6 @@
-// The searches and tests that ignore the case of the ASCII letters.
+// The searches and tests that ignore the case of ASCII letters only: prefixes
+// and suffixes, first places found from the start, 8-bit folding agreeing with
+// wide folding, and a folder path with its backslash never left empty.
 #include <gtest/gtest.h>
 
 #include <string>

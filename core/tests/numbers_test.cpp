@@ -1,3 +1,5 @@
+// Number texts: the reader valuing every character, the writer in every base,
+// decimal texts of numeric values, float parts and hexadecimal texts of bytes.
 #include <gtest/gtest.h>
 
 #include <climits>

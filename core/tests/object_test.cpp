@@ -1,3 +1,7 @@
+// The root value's operations: the default of each, the XML format giving the
+// persisted text, the root's assignment rule, generic equality and ordering by
+// kind, comparison by unique keys, emptiness and fixed lengths, and the tests
+// that go through installed layers.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,7 @@
+// Records with named values: values by name (exact, then ignoring case), the
+// name index agreeing with the search in long tables, reading by position as by
+// name, event-log texts and images, emptiness following the unique key, and
+// assignment taking the target's names.
 #include <gtest/gtest.h>
 
 #include <iterator>

@@ -1,3 +1,5 @@
+// The core's seams: nothing answered until an application is set, and look-ups
+// going through the installed class registry.
 #include <gtest/gtest.h>
 
 #include "core/seams.h"

@@ -1,3 +1,8 @@
+// Sorting value lists: kinds taken from the first value, refused lists leaving
+// an empty order, strings by code units or by the application's collation,
+// times with other statuses kept out, parallel arrays moving together, every
+// kind in every input order, and long lists of every shape sorting within a
+// two-megabyte stack.
 #include "core/binary/sort.h"
 
 #include <pthread.h>

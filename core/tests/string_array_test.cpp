@@ -1,3 +1,6 @@
+// String arrays: case-blind comparison of elements, assignment and reordering,
+// splitting and joining, replacement by a map, display lists, the pointer list
+// and arrays of arrays, and the 8-bit and either-form arrays.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,4 +1,5 @@
-// Named display formats of wide strings, and the URL and hyperlink forms.
+// Named display formats of wide strings, the hyperlink form escaping HTML, and
+// the elements of a path.
 #include <gtest/gtest.h>
 
 #include <string>

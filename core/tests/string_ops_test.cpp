@@ -1,4 +1,7 @@
-// The text operations of CVOKString and the cutting and joining of texts.
+// The text operations of CVOKString: equality folding ASCII letters only,
+// starts and ends, digits and blanks, searches (forward, last, limited,
+// counted, matching closes) that never change their arguments, and cutting and
+// joining.
 #include <gtest/gtest.h>
 
 #include <string>

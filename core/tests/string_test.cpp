@@ -1,4 +1,6 @@
-// CVOKString and its kinds: construction, conversions and root operations.
+// CVOKString and its kinds: construction, conversions and root operations,
+// sizes and task-memory copies, display texts, and a persisted text that is the
+// text itself.
 #include <gtest/gtest.h>
 
 #include <cstring>

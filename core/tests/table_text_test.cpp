@@ -1,3 +1,7 @@
+// The table form of records: cells as the values' own texts, the stored form of
+// every kind of value, the version, names and one row per record, reading into
+// kept records, empty tables, columns from the first record, separators and
+// escapes inside values, and nested tables (value_records.cpp).
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -1,3 +1,7 @@
+// The text forms of arrays and maps: round trips of every kind, the writer
+// refusing what could not read back, cuts where a plain search would, the
+// reader reading past bad entries and keeping its argument, and the older
+// forms.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,6 @@
+// Times shown and stored: pictures by locale, unknown names and invalid times,
+// no resources, time-of-day lists, span displays, and the persisted forms of
+// times and spans with a sweep of the reader over odd texts.
 #include <cstring>
 #include <random>
 #include <string>

@@ -1,3 +1,7 @@
+// Time values: the empty time, validity from 1982 on, conversions refusing
+// fields the calendar lacks, month arithmetic and days in months, the day of
+// the week, half-hour steps, arithmetic across the epoch, and seconds and
+// minutes between times.
 #include <cmath>
 
 #include <gtest/gtest.h>

@@ -1,4 +1,6 @@
-// Check points, task memory, random numbers and the scoped value guard.
+// Check points, task memory, random numbers (in range, and different sequences
+// on threads started together) and the scoped value guard putting its variable
+// back.
 #include <gtest/gtest.h>
 
 #include <set>

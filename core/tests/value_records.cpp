@@ -1,3 +1,6 @@
+// Record classes for the tests of records with named values and their table
+// form: a leaf record, a record holding a list of leaves and one leaf, and a
+// record holding a list of those, so tables nest up to three levels deep.
 #include "core/tests/value_records.h"
 
 #include <iterator>

@@ -1,4 +1,7 @@
-// Display texts of the scalar wrappers in the application's locale.
+// Display texts of the scalar wrappers in the application's locale: numbers
+// with the resources' format and its negative order, locale defaults without
+// one, integer format names, sizes, versions, currency, and locale texts that
+// fail leaving the string as it was.
 #include <gtest/gtest.h>
 
 #include <limits>

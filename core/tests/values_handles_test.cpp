@@ -1,4 +1,6 @@
-// The handle wrappers close what they own, and only that.
+// The handle wrappers close what they own and only that: an owning wrapper
+// closes when cleared, reassigned or destroyed, a plain one leaves the handle
+// open, and a module is freed when its wrapper lets go.
 #include <gtest/gtest.h>
 
 #include <memory>

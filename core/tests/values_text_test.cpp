@@ -1,4 +1,7 @@
-// The persisted text forms of the scalar value wrappers.
+// The persisted text forms of the scalar wrappers: Booleans, integers (the
+// DWORD reader refusing the "H" form), sizes, doubles, versions, floats that
+// keep their fraction and round-trip exactly, and the classes without a text
+// form.
 #include <gtest/gtest.h>
 
 #include <cfloat>

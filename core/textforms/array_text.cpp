@@ -1,3 +1,9 @@
+// The persisted text form of arrays: U+E144, then the elements' texts separated
+// by U+EF56, with no escaping and no count. The writer refuses what the form
+// cannot carry (an element text holding U+EF56, or one element whose text is
+// empty) and leaves the target unchanged. Older texts ("!#7&@", "$%@!", "^$#@")
+// are read only; the reader skips pieces it cannot take and answers FALSE at
+// the end.
 #include "core/textforms/array_text.h"
 
 #include <memory>

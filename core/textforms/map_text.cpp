@@ -1,3 +1,8 @@
+// The persisted text form of maps: entries in the map's order separated by
+// "%!$(*", each the key's text, "((^)@!" and the value's text. Nothing is
+// escaped, so the writer refuses a key holding either separator and a value
+// holding "%!$(*"; the reader skips an entry it cannot read, goes on and
+// answers FALSE at the end.
 #include "core/textforms/map_text.h"
 
 namespace {

@@ -1,3 +1,10 @@
+// The persisted table form of records and their arrays: parts joined by U+E646
+// (the version, "9" written; the value names joined by U+E219; one part per
+// record with its cells joined by U+E219 in the names' order). A nested record
+// or array is a table one level deeper, its separators escaped as U+E300 +
+// level and U+E400 + level (levels 0 to 255, top 100), so a nested table never
+// cuts its parent. The writer refuses a text it cannot carry; versions 1 to 8
+// are read only.
 #include "core/textforms/table_text.h"
 
 #include <algorithm>

@@ -1,3 +1,9 @@
+// Times and time spans: a local wall-clock date and time held as an automation
+// date (day number from 1899-12-30, the fraction the time of day) with a
+// status, and a signed number of days with a status. A time is valid only when
+// its status is 0, its day number converts and its year is 1982 or later; every
+// calendar conversion goes through the automation-date calls and rounds to the
+// nearest second.
 #include "core/time/time.h"
 
 #include <algorithm>

@@ -1,4 +1,8 @@
-// Display formats and persisted text forms of times and spans.
+// Display formats and persisted text forms of times and spans. A time is
+// persisted as fourteen digits (YYYYMMDDhhmmss; a dashed form is read too), an
+// invalid time as the empty text; a span as the sixteen hexadecimal digits of
+// its day number's bits. Display formats read the application's locale and
+// resource texts on every call.
 #include <vector>
 
 #include "core/numbers.h"

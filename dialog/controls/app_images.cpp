@@ -1,3 +1,9 @@
+// The application's image lists: the 16 x 16 icons that rows, list-box lines
+// and tree items show by their object's image index, and the four state images
+// of trees in this fixed order (unchecked, checked, partly checked, not
+// selectable). Each is made on first use from a bitmap strip of the current
+// resource module (else the product's own resources) and kept for the life of
+// the process, one pair per module.
 #include "dialog/controls/app_images.h"
 
 #include <map>

@@ -1,3 +1,7 @@
+// The auto-size and move rules of one dialog control: how it follows the dialog
+// when the dialog is resized. A window keeps one record per control ID; the
+// control uses that record, or a default one of its own, and copying a record
+// copies every rule.
 #include "dialog/controls/auto_size.h"
 
 IMPLEMENT_DYNCREATE(CZZVOKDlgCtrlAutoSize, CVOKObject)

@@ -1,3 +1,8 @@
+// Push buttons, check boxes, frames and radio buttons of a dialog. A push
+// button's item "Type" says what a press does (work on the objects of a list
+// control, run a process command, open a file, export a list, hand the press to
+// the window); check boxes and radio buttons show and write back a Boolean or
+// numeric value; frames only take part in layout and enabling.
 #include "dialog/controls/button_ctrl.h"
 
 #include "dialog/window/window_block.h"

@@ -1,3 +1,8 @@
+// The remaining common controls: a spin control keeps a number inside its range
+// and follows its buddy edit, a progress bar follows a running task's progress
+// reports, an animation plays while the thread it watches runs, and a date-time
+// picker shows and writes back the date or the time of day of a time value.
+// Slider and tab controls are only bound, laid out and enabled.
 #include "dialog/controls/common.h"
 
 #include "core/time/time.h"

@@ -1,3 +1,8 @@
+// The control objects of a dialog: one is paired with every control a dialog
+// host makes from its template. It knows its dialog, control ID, window item
+// and the data the item's lookups lead to; it fills its window from that data,
+// writes the user's input back, sets its text, enables itself by the item's
+// conditions, runs the item's change rules and follows a resized dialog.
 #include "dialog/controls/dlg_ctrl.h"
 
 #include <algorithm>

@@ -1,3 +1,9 @@
+// Edit and rich-edit controls. An edit shows its source value as text (texts
+// with placeholders expanded against the window, numbers as decimal text, any
+// other value read-only as its display text), writes texts and numbers back,
+// limits its length, can move the focus on after a fixed number of characters
+// and runs its change rules on every change. A rich edit shows a text file
+// block's formatted text read-only.
 #include "dialog/controls/edit_ctrl.h"
 
 #include <algorithm>

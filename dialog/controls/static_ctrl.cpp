@@ -1,3 +1,7 @@
+// Static controls: labels, texts on a coloured background, bitmap pictures,
+// colour-filled panels with a vertical gradient, the text of a running task's
+// progress or of a lookup value, a text panel, and a placeholder that hosts
+// another window's dialog inside its rectangle.
 #include "dialog/controls/static_ctrl.h"
 
 #include <map>

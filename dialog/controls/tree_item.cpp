@@ -1,3 +1,6 @@
+// The handle of one tree item as a value, for the tree control's arrays and its
+// maps from an object's address to the item. A handle is only a name of an item
+// of one live tree; it is never saved.
 #include "dialog/controls/tree_item.h"
 
 IMPLEMENT_DYNCREATE(mHTREEITEM, CVOKObject)

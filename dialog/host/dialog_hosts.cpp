@@ -1,3 +1,6 @@
+// The dialog hosts as the window base calls them: making the host that shows a
+// window, its modal run, and what a host shows, its top-level host and its
+// window handle.
 #include "dialog/host/dialog_hosts.h"
 
 #include "dialog/host/dlg_guide.h"

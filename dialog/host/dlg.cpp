@@ -1,3 +1,7 @@
+// The plain dialog: OK, Cancel and Help get their meaning; the controls are
+// validated and the window's listed configurations written before the dialog
+// closes with OK; control events go to the control objects and to the shown
+// window.
 #include "dialog/host/dlg.h"
 
 #include "dialog/controls/button_ctrl.h"

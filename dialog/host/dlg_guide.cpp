@@ -1,3 +1,9 @@
+// The guide host: shows a guide as a wizard. One frame dialog holds a header
+// band, the page area and the buttons Back, Next, Finish, Cancel, Close and
+// Help; each step is a child plain dialog page shown one at a time, and the
+// frame sizes itself to its largest page. Next and Finish carry a page's input
+// into the block first, and a step whose page cannot be written keeps its page;
+// a guide cancelled ends with 16000214.
 #include "dialog/host/dlg_guide.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The tabbed host: shows a tabbed window as a tab control whose pages are child
+// plain dialogs, one at a time. Switching tabs writes the current page first
+// and is refused when that fails, so no page's input is lost.
 #include "dialog/host/dlg_tab.h"
 
 #include <algorithm>

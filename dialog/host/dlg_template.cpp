@@ -1,3 +1,8 @@
+// Dialog templates read from the current resource module: an in-memory copy of
+// one template that can be rewritten (rectangle and style) before a dialog is
+// made from it, a template's rectangle, and which control class each item gets.
+// A template is read only within its resource: one whose bytes do not hold the
+// whole template they describe is treated as missing.
 #include "dialog/host/dlg_template.h"
 
 #include <cstring>

@@ -1,3 +1,10 @@
+// The dialog host: a dialog that shows one window info block. Its template
+// comes from the current resource module; it owns one control object per
+// template item, which moves data between its control and the shown block. The
+// host turns the messages it receives into virtual operations for the plain,
+// guide and tabbed kinds, and answers the private messages running actions and
+// threads send the window that shows them (WM_VOK_THREAD_CHANGED to
+// WM_VOK_SET_CONTROL_VALUE).
 #include "dialog/host/dlg_wnd.h"
 
 #include <algorithm>

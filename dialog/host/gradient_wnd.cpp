@@ -1,3 +1,5 @@
+// The banner of wizard pages: a static window painted top to bottom in a table
+// of colours, leaving out the area of the page's bitmap (18141).
 #include "dialog/host/gradient_wnd.h"
 
 IMPLEMENT_DYNAMIC(CVOKDlgGradientWnd, CVOKDlgStaticWnd)

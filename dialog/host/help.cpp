@@ -1,3 +1,7 @@
+// Small services the dialog layer shares: documents opened with their own
+// program and placed beside a dialog, the search for a program's window (a
+// bounded number of tries), and the white brush of edits that paint themselves
+// on white.
 #include "dialog/host/help.h"
 
 #include "dialog/host/dlg.h"

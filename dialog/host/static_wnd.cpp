@@ -1,3 +1,8 @@
+// Window objects that take over the painting of a dialog's static control: the
+// host subclasses the control window to the object when the controls are
+// loaded, and the object paints on WM_PAINT while every other message goes to
+// the window's own procedure. The binding ends when the window is destroyed,
+// the object is unbound or the object is deleted, whichever comes first.
 #include "dialog/host/static_wnd.h"
 
 #include <map>

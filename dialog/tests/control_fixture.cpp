@@ -1,3 +1,6 @@
+// A small dialog for the control tests: a headless window with child controls,
+// and a host that owns one control object per child, binds them to a window
+// info block and exchanges their data as a dialog host does.
 #include "control_fixture.h"
 
 #include "dialog/controls/edit_ctrl.h"

@@ -1,3 +1,8 @@
+// The plain dialog host: the block shown and the user's input written back on
+// OK, Cancel, Escape and the close box leaving the block as it was, Close
+// offered when there is no visible OK, depends-on records deciding enabled
+// states, private messages, a modal dialog on a worker thread driven from the
+// test's thread, resizing and docking.
 #include <atomic>
 #include <chrono>
 #include <functional>

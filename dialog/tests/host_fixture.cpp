@@ -1,3 +1,6 @@
+// The shared set-up of the dialog host tests: the test templates as the current
+// resource module, the controls' window classes, a fake application for the
+// resource texts, and a block with a flag and a text to edit.
 #include "dialog/tests/host_fixture.h"
 
 namespace dialog_tests {

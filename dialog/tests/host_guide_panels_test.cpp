@@ -1,3 +1,8 @@
+// The panels of the guide host: the title painted white beside the header
+// bitmap with the step title wrapped, the application's wizard bitmap only when
+// it has one, the advertisement panel above the buttons with the page still
+// fitting and its click opening what was clicked, and step preparation giving a
+// step its block or failing.
 #include <vector>
 
 #include "dialog/host/dlg_guide.h"

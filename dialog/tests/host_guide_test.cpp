@@ -1,3 +1,7 @@
+// The guide and tabbed hosts: Next and Finish carrying a step's input into the
+// block, Back and Cancel, a step that cannot be written keeping its page, Enter
+// going on when Next is enabled, and tabs showing one page at a time and
+// refusing to leave a page that cannot be written.
 #include "dialog/host/dlg_guide.h"
 #include "dialog/host/dlg_tab.h"
 #include "dialog/tests/host_fixture.h"

@@ -1,3 +1,6 @@
+// Dialog templates: every item class form getting its control class, rectangles
+// in dialog units, a copy keeping its layout and taking rewrites, and a
+// template's size ending at its last item and never past its bytes.
 #include <gtest/gtest.h>
 
 #include <cstring>

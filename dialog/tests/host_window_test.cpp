@@ -1,3 +1,7 @@
+// The dialog host and its window: one control object per template item, a popup
+// template becoming a child page, hit tests and numbering of controls, a second
+// dialog for the same block refused while the first is open, the application's
+// icon, and the rules for which block a window may show.
 #include <memory>
 #include <vector>
 

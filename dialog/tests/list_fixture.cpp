@@ -1,3 +1,6 @@
+// The shared set-up of the selection control tests: a small dialog host with a
+// headless window that routes list and tree notifications as the dialog host
+// does, and blocks with keys, names and "Enabled".
 #include "list_fixture.h"
 
 #include "platform/ui/controls/listview.h"

@@ -1,4 +1,7 @@
-// Columns of lists and result panes, and the menu items of console nodes.
+// Columns of lists and result panes, and the menu items of console nodes:
+// columns added in order and keyed by their heading, the last-change columns,
+// widths from the heading texts, a column showing what its lookup reaches, and
+// menu items and their conditions found one level down.
 #include <gtest/gtest.h>
 
 #include "dialog_fixture.h"

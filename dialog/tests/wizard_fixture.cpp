@@ -1,3 +1,7 @@
+// The shared set-up of the wizard tests: the host tests' set-up with the wizard
+// templates and bitmaps as the current resource module, a private machine root
+// for the user settings, and an application object for the wizard settings (the
+// resource texts stay the fake application's).
 #include "dialog/tests/wizard_fixture.h"
 
 namespace dialog_tests {

@@ -1,3 +1,7 @@
+// The progress window: a short action runs and closes the dialog without
+// showing it, a long one shows it after fifty polls and closes it when it ends,
+// closing the dialog stops the action and waits for it, and nothing runs
+// without an action or a block.
 #include <atomic>
 #include <chrono>
 #include <thread>

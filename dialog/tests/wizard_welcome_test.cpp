@@ -1,3 +1,7 @@
+// The welcome page: the choice not to see it again kept for the user and
+// honoured, leaving it with the box clear storing false, and its banner painted
+// as a gradient from the first wizard colour toward the second, row by row
+// around the bitmap.
 #include <vector>
 
 #include "dialog/tests/wizard_fixture.h"

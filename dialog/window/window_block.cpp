@@ -1,3 +1,8 @@
+// The window info block: which block a dialog shows, its template and caption,
+// one item per control, the rules between controls, how controls follow a
+// resized dialog, and the blocks whose configuration is read before the dialog
+// opens and written when it is applied. Window kinds declare all this in their
+// constructors.
 #include "dialog/window/window_block.h"
 
 #include "core/containers/infoblock_lock.h"

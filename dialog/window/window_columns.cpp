@@ -1,3 +1,7 @@
+// The columns a list or a console result pane shows, and the menu items of a
+// console node, which windows and nodes declare in their constructors and the
+// list control and the console read. A column's text comes from its lookup on
+// the row, shown by its type (text, number or time).
 #include "dialog/window/window_columns.h"
 
 #include "core/seams.h"

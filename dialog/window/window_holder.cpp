@@ -1,3 +1,5 @@
+// The owning holder of a window info block: it owns the window it made and
+// deletes it exactly once, when cleared, reassigned or destroyed.
 #include "dialog/window/window_holder.h"
 
 IMPLEMENT_DYNCREATE(CVOKPtrAutoDeleteObjectWindow, CVOKObject)

@@ -1,3 +1,7 @@
+// Window items: how one control of a window's dialog template is bound to the
+// block the window shows (source, destination, conditions, change rules and the
+// kind's own settings). Every item is kept in the window's item collection
+// under "WindowItem" + its control ID, so a control ID has one item.
 #include "dialog/window/window_items.h"
 
 #include "core/seams.h"

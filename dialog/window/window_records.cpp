@@ -1,3 +1,8 @@
+// The small records a window keeps beside its items: the change rules of an
+// item, the depends-on records that tie a control's enabled state to another
+// control, and the entries of the lists of blocks whose configuration is read
+// before a dialog opens or written when it is applied. They are plain objects
+// copied with SetFrom and kept in owning arrays.
 #include "dialog/window/window_records.h"
 
 IMPLEMENT_DYNCREATE(CZZVOKWindowChange, CVOKObject)

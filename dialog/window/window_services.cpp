@@ -1,3 +1,7 @@
+// The window services the info-block library asks for when it shows a block:
+// which objects are windows, and how a window shows its dialog. The dialog
+// library's start-up installs them, so blocks below the window layer show
+// themselves without knowing this layer.
 #include "dialog/window/window_services.h"
 
 #include "dialog/host/dialog_hosts.h"

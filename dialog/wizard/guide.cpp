@@ -1,3 +1,6 @@
+// Guides (wizards made of steps) and tabbed windows (pages on tabs), with their
+// step and page collections. A step is found by name, exactly first and then
+// ignoring case; the welcome page is the step named "Welcome".
 #include "dialog/wizard/guide.h"
 
 #include "dialog/wizard/process_run.h"

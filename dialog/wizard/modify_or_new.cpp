@@ -1,3 +1,7 @@
+// A guide step that, when it is left forward, opens the editor of its block or
+// makes a new sub-block of it through the sub-block's editor. Leaving fails
+// when the editor is cancelled or fails, so the guide does not go on without
+// the block.
 #include "dialog/wizard/modify_or_new.h"
 
 #include "infoblock/block/block_display.h"

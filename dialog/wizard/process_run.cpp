@@ -1,3 +1,6 @@
+// The guide page on which a configured process runs, following the process's
+// progress record, and its kind without a progress bar; the page's list box
+// shows the objects the running process reports.
 #include "dialog/wizard/process_run.h"
 
 #include "dialog/wizard/guide.h"

@@ -1,3 +1,8 @@
+// The progress window: runs one action ("ProgressAction", found from the
+// window) on a work thread of its own while its dialog, on the creating thread,
+// shows the action's progress. The dialog stays hidden unless the action runs
+// longer than 50 polls of 100 ms; it closes when the action ends, and closing
+// it early stops the action first.
 #include "dialog/wizard/progress_window.h"
 
 #include "dialog/host/dialog_hosts.h"

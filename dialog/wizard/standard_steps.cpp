@@ -1,3 +1,8 @@
+// The ready-made pages and windows that guides and product windows put
+// together: the welcome page, text pages, a window shown as a one-page wizard,
+// the advertisement panel of guides and the about window. Their texts come from
+// the resources; without an application a page shows no bitmap rather than
+// failing.
 #include "dialog/wizard/standard_steps.h"
 
 #include "core/binary/rect.h"

@@ -1,3 +1,6 @@
+// One page of a guide or one tab page of a tabbed window: a window with its
+// block class, template and title text, and the resource page file whose text a
+// control of the page shows (through a placeholder naming that file).
 #include "dialog/wizard/window_step.h"
 
 IMPLEMENT_DYNCREATE(CVOKWindowStep, CVOKWindow)

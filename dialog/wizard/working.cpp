@@ -1,3 +1,6 @@
+// The working windows: a "working" dialog over a long operation, and its
+// automatic kind, whose dialog runs on a thread of its own and shows only when
+// the operation lasts longer than its delay (polled every 100 ms).
 #include "dialog/wizard/working.h"
 
 #include "dialog/host/dialog_hosts.h"

@@ -1,3 +1,8 @@
+// The settings blocks a server keeps for directory work: the global directory
+// options (how mailboxes are enumerated, by search or by the stores' tables)
+// and the server permissions processing settings, and the finder of a block's
+// global options: the options block of the server above it, none when there is
+// no such server or it holds none.
 #include "directory/accounts/ad_settings.h"
 #include "infoblock/storage/config_road.h"
 

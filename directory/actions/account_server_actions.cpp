@@ -1,3 +1,6 @@
+// The name of the current server, and the attributes a schema class allows: its
+// must and may attributes with the system's ones, gathered over the class and
+// each name kept once (ignoring case) in the order found.
 #include "directory/actions/account_server_actions.h"
 
 #include <memory>

@@ -1,3 +1,7 @@
+// Small shared steps of the directory actions: reading texts from blocks and
+// attribute blocks (a failed read takes over the block's errors), the default
+// display name of a directory object, and binding an object when it is not
+// bound yet, for good or only for the step.
 #include "directory/actions/action_helpers_internal.h"
 
 #include "core/strings/literal.h"

@@ -1,3 +1,8 @@
+// Brings the display names of directory objects and directory records in a
+// block up to date with the directory's "displayName". Each object is reached
+// by its GUID, else its DN, read through a bind made for the step and closed
+// again; a name changes only when the directory answers a different text, and
+// the caller learns whether anything changed.
 #include "directory/actions/display_names_refresh.h"
 
 #include "directory/lists/ad_associated.h"

@@ -1,3 +1,8 @@
+// The file-folder reports of a server, seen through its share: its help,
+// resource and external folders, its product files and, with the service
+// reports switch, the configuration folder of each object configured on it. The
+// temporary object hung on the server for this is taken off again whatever
+// happens.
 #include "directory/actions/file_folder_reports_server.h"
 
 #include <memory>

@@ -1,3 +1,10 @@
+// Finding directory objects by search: the plain search action, the locates
+// that find the one object a block names by name, account or legacy Exchange
+// DN, and the actions that fill a container's lists of groups, contacts, users
+// and sub-containers. A locate searches the whole subtree under its start; a
+// container's lists hold its direct children only. Nothing found is 16000183
+// with the not-found flag set, and more than one is 16000128, never the first
+// of several.
 #include "directory/actions/locate_actions.h"
 
 #include "core/strings/literal.h"

@@ -1,3 +1,9 @@
+// The actions on one directory object: bind, read one attribute, write one
+// attribute or a list of them into the object's cache, commit, create, delete,
+// and collect the object's e-mail addresses. Writes go to the cache and reach
+// the directory only with the commit. A wrapped library result is judged by
+// ADCallFailed and recorded by the directory result rule; a wrong input is
+// 16000115, a bind without interface or an unconvertible value 16000128.
 #include "directory/actions/object_actions.h"
 
 #include <cstring>

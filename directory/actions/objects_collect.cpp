@@ -1,3 +1,8 @@
+// The collection of the objects a process would run on: the process is copied,
+// a directory search of users (for directory lists) or a file search (for file
+// lists) is prepared as the starting point, and the copy's conditions and
+// exceptions select the objects into the destination list. The process itself
+// is never changed.
 #include "directory/actions/objects_collect.h"
 
 #include "core/containers/array_ptr.h"

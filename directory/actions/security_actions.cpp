@@ -1,3 +1,7 @@
+// The security descriptor of a directory object ("nTSecurityDescriptor"):
+// binding the descriptor and its discretionary list into the object's holders,
+// and granting or denying an account a set of rights on the object by one new
+// access-control entry, written back with the descriptor.
 #include "directory/actions/security_actions.h"
 
 #include "core/binary/variant.h"

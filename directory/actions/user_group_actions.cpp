@@ -1,3 +1,9 @@
+// User accounts and groups in the directory: create a user from a prepared user
+// block, set its password, enable or disable it, add an object to a group, and
+// read the groups that are members of a group, directly or at any depth (each
+// group once, so a cycle of groups ends). A password goes from the password
+// block to the server and nowhere else: it is never kept, logged or copied, and
+// the text that held it is overwritten before it is released.
 #include "directory/actions/user_group_actions.h"
 
 #include "config/secret_items.h"

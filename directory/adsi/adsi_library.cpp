@@ -1,3 +1,9 @@
+// The directory library "ActiveDS.dll" (on Linux the loader's built-in module
+// over LDAP, platform/adsi): the application-wide stub that loads it and binds
+// its four entry points, the guarded call thunks (16000028 for a missing
+// argument, 16000029 for an unbound entry point), the owning holders of the
+// directory interfaces, the directory result rule, and the bind of a directory
+// block to its live interface.
 #include "directory/adsi/adsi_library.h"
 
 #include "core/seams.h"

@@ -1,3 +1,10 @@
+// The mailbox conditions and exceptions against the directory: specific
+// mailboxes, mailboxes homed on selected servers, storage groups or stores, and
+// mailboxes under selected directory objects. Each works on one mailbox, as
+// part of a directory search, or as the list of the mailboxes it selects
+// (fetched again on every call). The selections are copied once into the
+// condition's temporary area ("TempExchangeServers" and the others), never
+// saved there. A mailbox without a home store is under no selected object.
 #include "directory/conditions/exchange_mailbox_conditions.h"
 
 #include "core/strings/literal.h"

@@ -1,3 +1,9 @@
+// The Exchange organisation as a tree of directory container blocks under the
+// application-wide Exchange root: organisations and routing groups,
+// administrative groups, servers, storage groups, mailbox stores and the
+// records of the mailboxes homed on each store. Every node owns one unnamed
+// child list reached by its class name and filled by its action on first use; a
+// list holding items of its declared class counts as complete.
 #include "directory/exchange/exchange_blocks.h"
 
 #include <string>

@@ -1,3 +1,9 @@
+// The actions that read the Exchange organisation from the directory into the
+// tree's lists, and the two that tell a server's administrative and routing
+// groups. A list filled already is not read again; filling appends one block
+// per record in the search's order; a fill that is stopped or fails part-way
+// leaves the list empty, never partly filled. Each list is filled under its own
+// object lock, so two threads asking at once see one fill and the whole list.
 #include "directory/exchange/exchange_discovery.h"
 
 #include <memory>

@@ -1,3 +1,7 @@
+// The administration master's service block: a master service that processes
+// one Exchange administrative group. Its configuration is always ConfigID 1,
+// and reading a configuration written without the group (or an older one) keeps
+// the group the master already processes instead of forgetting it.
 #include "directory/exchange/service_admin_master.h"
 
 #include "directory/exchange/exchange_blocks.h"

@@ -1,3 +1,8 @@
+// Light references to directory objects: the records (display name, GUID,
+// distinguished name and class text) and their kinds for users, contacts,
+// containers and groups, the lists that hold them, and the plain list of
+// container blocks. A record's key is its distinguished name: two records whose
+// DNs are equal ignoring ASCII case stand for the same object.
 #include "directory/lists/ad_associated.h"
 
 #include "core/strings/no_case.h"

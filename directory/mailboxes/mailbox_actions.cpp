@@ -1,3 +1,8 @@
+// Creating and deleting a directory user's mailbox through the user's mailbox
+// interface (offered while the Exchange management objects are installed), and
+// granting an account the rights to view the organisation or to log on to a
+// server's mailboxes by one new access-control entry. The directory side is
+// written here; the mail store side goes through the MailboxStoreHooks seam.
 #include "directory/mailboxes/mailbox_actions.h"
 
 #include "directory/actions/action_helpers_internal.h"

@@ -1,3 +1,8 @@
+// Directory names that need an info block: expanding a configured DN template
+// (only unescaped "<%" ... "%>" placeholders; a placeholder naming a DN value
+// inserts that DN, any other value is escaped as one attribute value, so it can
+// never add a component), and the directory paths of an object by GUID, DN or
+// SID.
 #include "directory/names/ad_names.h"
 
 #include <string>

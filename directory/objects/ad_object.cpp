@@ -1,3 +1,9 @@
+// The info blocks of directory objects and their kinds (users, contacts,
+// groups, containers, servers). A block names its object by GUID, DN or SID,
+// keeps the attributes it read in a property cache, binds its interfaces on
+// demand, and answers plain names, "LDAP=<attribute>" (read once, then from the
+// cache) and computed names. Text read from the directory is held literal and
+// never expanded as placeholders.
 #include "directory/objects/ad_object.h"
 
 #include "core/seams.h"

@@ -1,3 +1,7 @@
+// Directory attribute values: one attribute with its value, and the list of
+// them that is a directory object's property cache and the pairs of a search
+// criterion. An attribute is in the list once, found by name ignoring ASCII
+// case, and made only when asked.
 #include "directory/objects/ad_props.h"
 
 #include "infoblock/errors/error_list.h"

@@ -1,3 +1,9 @@
+// The directory root, the application-wide block of the domain the service
+// works in: it learns the domain's DN and the configuration naming context from
+// RootDSE, owns the schema container and holds the default search parameters of
+// groups, users, containers and contacts. Also the schema's class and attribute
+// blocks and their lists, and the two initialising actions. Names of the root's
+// parts compare ignoring case.
 #include "directory/objects/ad_root.h"
 
 #include <string>

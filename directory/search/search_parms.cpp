@@ -1,3 +1,10 @@
+// Directory search parameters: criteria that become an LDAP filter (RFC 4515),
+// the containers to search under, whether to descend, and the extra attributes
+// wanted. A criterion's pairs are combined by its own "AND" ("Exclude" negates
+// each pair), and the criteria by the parameters' "AND". A value is a
+// configured template: expanded first, then escaped for the filter (\ * ( ) /
+// and NUL as a backslash and two hex digits), so nothing a placeholder inserts
+// can change the filter; only the wildcard marker becomes "*".
 #include "directory/search/search_parms.h"
 
 #include <string>

@@ -1,3 +1,9 @@
+// Running a directory search: each root is bound through the search interface,
+// the filter runs over its children or subtree, and every row becomes one
+// record (answering "GUID", "DN" and "Class", with a display name). Columns are
+// read by name per row, so a row lacking a column loses nothing else. A stop
+// ends the search with 16000214 and the list as it was: it holds every row or
+// none of this search's rows. A list that holds records counts as searched.
 #include "directory/search/search_run.h"
 
 #include <cstring>

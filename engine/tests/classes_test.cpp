@@ -1,3 +1,5 @@
+// The rule engine's class records: every record the library lists is a run-time
+// class record, so the registry's binding at start-up finds each one.
 #include "engine/classes.h"
 
 #include <gtest/gtest.h>

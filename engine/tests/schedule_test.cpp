@@ -1,3 +1,9 @@
+// Schedules: their items and defaults, the occurrence tables of each kind of
+// recurrence, evaluation of the windows, a daily run through the clock changes
+// of a year, windows following the zone rules of their own date, validation
+// (and its warning about short months), bad rules that fail and never loop, and
+// the schedule-type condition and exception. Runs on the virtual clock in
+// pinned time zones.
 #include "engine/schedule.h"
 
 #include <gtest/gtest.h>

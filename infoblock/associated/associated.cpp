@@ -1,3 +1,12 @@
+// Associated objects: lists that refer from one info block to other blocks by
+// unique key (or configuration ID) without holding them, their entry records
+// and the processing record an entry may carry. An entry stores the key and the
+// values of its record, never the block, and loads a fresh copy of the block
+// when asked. The old row form of a list (version 7) is read back as rows split
+// at U+E646 and values at U+E291, each value assigned in the order of the
+// record's value names; a row with more values than names fails the read. Every
+// block and entry has an instance number, so an address reused by a later
+// object is never taken for the one that was there.
 #include "infoblock/associated/associated.h"
 
 #include <memory>

@@ -1,3 +1,8 @@
+// Associated-object records of files: the record of a file-system object (its
+// full path and name) and the record of a file (with its size and times). The
+// file blocks of a higher layer are recognised by class name and read through
+// their data items by name, so this library does not depend on that layer. Two
+// records match when their paths do, compared as the file layer compares them.
 #include "infoblock/associated/file_records.h"
 
 #include "core/strings/array_string.h"

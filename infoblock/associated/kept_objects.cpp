@@ -1,3 +1,7 @@
+// Objects kept by address by a holder that does not own them (the rows and
+// items of the selection controls), each with the instance number of the object
+// it was kept for. An object made later at the address of one that is gone has
+// another number and reads as stale; a kept address is never read through.
 #include "infoblock/associated/kept_objects.h"
 
 #include "infoblock/associated/associated.h"

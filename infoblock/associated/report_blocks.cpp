@@ -1,3 +1,6 @@
+// The column list of a report and its columns, the totals, and the reports with
+// the associated objects they list. A report owns its "AssociatedObjects" list
+// as a sub-block made at construction, so every report has one to fill.
 #include "infoblock/associated/report_blocks.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKReportColumn, CVOKInfoBlock)

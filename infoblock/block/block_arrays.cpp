@@ -1,3 +1,9 @@
+// Operations on arrays of info-block pointers: sorting by a data item or by
+// position, dropping configured blocks, filling from sub-blocks, comparing
+// class IDs and collecting unique keys. Sorting by a data item keeps equal
+// values in their order and uses the value class's own ordering, else the
+// core's generic comparison; blocks without the item go last, in their order.
+// The arrays never own the blocks.
 #include "infoblock/block/block_arrays.h"
 
 #include <vector>

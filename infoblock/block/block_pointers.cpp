@@ -1,3 +1,8 @@
+// Holders of info blocks: the non-owning pointer (whose display text and
+// copying go through the block it names), the owning holder that makes a block
+// by class or class ID or loads a copy of one, and the block set. A non-owning
+// holder never deletes its block; an owning one deletes exactly the block it
+// made.
 #include "infoblock/block/block_pointers.h"
 
 #include "core/containers/array_ptr.h"

@@ -1,4 +1,11 @@
-// The info block: construction, destruction and data items.
+// The info block: construction, destruction and data items. A block declares
+// its data items in its constructor, in the order they are written to its
+// configuration, and that order is the stored form's; names compare through
+// VOKIsSameName. A sub-block the block created is owned by its record and dies
+// with it; one attached from elsewhere is only referred to. Every block
+// remembers the records that hold it, so a dying block leaves no record behind
+// in a living holder and a dying holder leaves no link in a living block. Info
+// blocks are never copied as C++ objects.
 #include "infoblock/block/infoblock.h"
 
 #include <algorithm>

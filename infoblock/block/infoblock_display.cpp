@@ -1,3 +1,9 @@
+// Showing an info block in a window: the display settings and Display, which
+// picks the window class from the settings' "IDW", else the block's editor
+// window, else the window the class registry links to its class, and writes the
+// choice back into "IDW". A block with no window answers FALSE without an error
+// record; a window's failure or cancel answers FALSE with its errors. The
+// windows themselves come through the WindowServices seam.
 #include "infoblock/block/block_display.h"
 
 #include "core/containers/infoblock_lock.h"

@@ -1,4 +1,9 @@
-// Named values of an info block read into objects of the caller's kind.
+// Named values of an info block read into objects of the caller's kind, with
+// text converted between 8-bit and wide forms (Latin-1 for 8-bit text that
+// holds characters above 127) and expanded against the block through the
+// application's resources. A data item marked to keep its expansion keeps only
+// a finished text: one still holding "<%" (a value placed into it may come from
+// outside) is not kept, so it can never be expanded by a later read.
 #include <memory>
 
 #include "core/containers/ptr_iunknown.h"

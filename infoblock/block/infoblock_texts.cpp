@@ -1,4 +1,9 @@
-// The display name and the texts of an info block, and its interface state.
+// The display name and the other texts of an info block (by text kind, looked
+// up through the class's text map and expanded against the block), and its
+// interface state. Text kinds are the numbers stored in resource files and
+// class tables (1 display name, 18 description and so on), so their meaning
+// stays fixed; a missing or empty resource text fails with 16000148 instead of
+// showing an empty name.
 #include <map>
 #include <string>
 

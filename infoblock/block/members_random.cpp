@@ -1,3 +1,7 @@
+// Random texts of digits and of hexadecimal digits for the members that need
+// them (generated names and numbers), drawn from the platform's strong random
+// source in groups of eight or sixteen digits and cut to the length asked.
+// Nothing here is seeded or repeatable.
 #include "core/numbers.h"
 #include "infoblock/block/members.h"
 #include "platform/win32/random.h"

@@ -1,3 +1,7 @@
+// The one comparison of names in the info-block model: names of data items,
+// sub-blocks, reserved objects and values compare first exactly, then ignoring
+// the case of ASCII letters only, so a name matches the same way in every
+// locale. Every search by name in this library goes through VOKIsSameName.
 #include "infoblock/block/names.h"
 
 #include <string_view>

@@ -1,3 +1,5 @@
+// Small info blocks that carry plain records: a language of the resource texts
+// (its display text is its name as the resources give it) and a notification.
 #include "infoblock/block/record_blocks.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKLanguage, CVOKInfoBlock)

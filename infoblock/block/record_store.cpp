@@ -1,3 +1,9 @@
+// Storing a record with named values into an info block, the step the core
+// hands to this library: each value name, in the record's order, sets the data
+// item of that name, or adds a copy as an unsaved item when the block has none;
+// a nested record goes into the sub-block of that name, else the only one of
+// its block class, else a new one. A value that is missing or cannot be set
+// fails the store; the values set before it stay set.
 #include "infoblock/block/record_store_internal.h"
 
 #include "core/containers/object_values.h"

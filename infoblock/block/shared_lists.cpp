@@ -1,3 +1,10 @@
+// The lock of the sub-block lists that one thread changes while others list
+// them. Every change of any sub-block list holds g_sharedListsLock exclusively,
+// for the list's records and links only; walks that list sub-blocks around a
+// block, and searches of a list marked as shared by threads, hold it shared.
+// One lock serves every tree, because a single climb crosses the trees of
+// several threads; it is never held across work on a block, so it cannot be
+// taken in the wrong order with any other lock.
 #include "infoblock/block/shared_lists.h"
 
 #include <array>

@@ -1,3 +1,10 @@
+// The error list of every info block. A failing operation answers FALSE and
+// leaves error records on the list of the block that failed; the fail and
+// propagate operations all answer FALSE, so callers can return their result
+// directly. Nothing here throws, and the error machinery itself never fails
+// loudly: a missing list, a filtered code or a duplicate adds nothing. An open
+// error scope adds its context codes after the records when a failure passes
+// up. Records may be added from several threads; each list guards itself.
 #include "infoblock/errors/error_list.h"
 
 #include <atomic>

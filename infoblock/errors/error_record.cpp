@@ -1,3 +1,9 @@
+// The error record and the blocks around it: the record's code, where the code
+// comes from ("CodeType"), an extra number and the texts shown for it, of which
+// "Code", "CodeType", "CodeExtra", "ErrorTranslation" and "ErrorEnglish" are
+// saved with it and the display name is not; "Errors", the block behind the
+// lookup name; and the description blocks of a MAPI or COM object's extended
+// error.
 #include "infoblock/errors/error_record.h"
 
 #include "core/numbers.h"

@@ -1,3 +1,9 @@
+// The actions that change a data item a lookup finds from the action itself:
+// clear it, or add an amount to a counter. No lookup is stored with the action
+// (the clearing one is marked not saved, the adding pair are plain members);
+// whoever sets the action up gives them. Adding works only onto a plain DWORD
+// counter, from a DWORD or a signed amount, 32-bit and wrapping; any other pair
+// of types fails without an error record and changes nothing.
 #include "infoblock/lookup/lookup_actions.h"
 
 #include "infoblock/lookup/lookup_resolution.h"

@@ -1,3 +1,9 @@
+// Conditions that test what a lookup finds: whether a data item is empty, and
+// whether a block already holds a sub-block with a given unique key (the key
+// lookup runs without read actions; a block reference stands for its block's
+// key). Neither lookup is saved with the condition. A lookup that finds nothing
+// makes the condition fail with the lookup's errors instead of answering FALSE,
+// so a misspelt path never passes as a negative answer.
 #include "infoblock/lookup/lookup_conditions.h"
 
 #include "infoblock/lookup/lookup_resolution.h"

@@ -1,3 +1,10 @@
+// Values found by lookups, each with the block it came from: an item keeps its
+// own copy of the value and a plain pointer to its block, so it is valid only
+// while that tree stands (the lookup's collection, lookup_resolution.cpp, sees
+// to that). A list owns its items. Assigning a list to an array appends item by
+// item: an item with a block is converted into a new element through the
+// block's text-line assignment, one without stands for its value, and an item
+// without a value stops the assignment with a failure.
 #include "infoblock/lookup/lookup_data.h"
 
 #include "core/seams.h"

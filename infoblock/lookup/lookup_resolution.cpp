@@ -1,4 +1,11 @@
-// The collections of a lookup and the environment of its resolutions.
+// The collections of a lookup and the environment of its resolutions, and the
+// wrappers through which a block resolves a lookup. A block always resolves a
+// copy, so a stored lookup member is never changed by its use, and a failed
+// resolution leaves the lookup's errors on the block. A lookup reuses one
+// collection it owns for each outermost resolution (TakeCollection empties it
+// first), so values found earlier must not be kept across the next resolution.
+// SetValuesFromMap sets values in the map's order and stops at the first that
+// fails, leaving the ones before it set.
 #include "infoblock/lookup/lookup_resolution.h"
 
 #include "infoblock/lookup/lookup_subblocks.h"

@@ -1,4 +1,11 @@
-// Lookup values: steps, options, construction, copying and parsing.
+// Lookup values: their steps and options, construction, copying, comparison,
+// and the reading of path texts. A text is cut into steps at every "." outside
+// nested "<%" ... "%>" pairs, and each step's options are "!" + name + "=" +
+// text. A lookup built from a text keeps that text as it came (GetSourceText),
+// and that is the form stored in configuration files and written back; the
+// steps are rebuilt from it when read. Two lookups are equal when their steps
+// are, whatever their texts. The display text (steps joined by " > ") is for
+// people and is never read back.
 #include "infoblock/lookup/lookup_value.h"
 
 #include <algorithm>

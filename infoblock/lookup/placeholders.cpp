@@ -1,3 +1,12 @@
+// Placeholder expansion: every "<%...%>" of a text replaced by what it names,
+// for every caller through the application's resources. A text is scanned once:
+// inserted values are never scanned again, a CVOKStringLiteral is returned
+// unchanged, and nested expansions count against the per-thread depth limit, so
+// text from outside cannot inject placeholders. With the HTML flag a lookup
+// value is escaped before its line feeds become "<br>". Parsed templates are
+// cached while the class registry does not change, bounded in texts and
+// characters and shared read-only between threads; an unclosed placeholder
+// fails the expansion.
 #include "infoblock/lookup/placeholders.h"
 
 #include <array>

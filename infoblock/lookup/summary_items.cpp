@@ -1,3 +1,8 @@
+// The list columns a block adds to a list of its kind. A column set is an info
+// block whose declared sub-block class is the window layer's column class; each
+// column's "HeadingID", "Type" and "Lookup" items are set by name, so blocks
+// below the window layer describe their columns without knowing it. A column
+// that cannot be set whole is removed again, never left half made.
 #include "infoblock/lookup/summary_items.h"
 
 #include "infoblock/block/infoblock.h"

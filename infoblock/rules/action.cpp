@@ -1,3 +1,10 @@
+// The action: a thread object that works on one object, run inline or on a
+// thread of its own, with a guarded execute step and a between-objects check of
+// stop and pause requests. Execute runs only on an object of the declared input
+// class (any other fails the run), and while it runs the object knows the
+// action is applied to it. A simulated access fault in Execute is reported and
+// fails the run; a real memory fault is reported with the action's class and
+// ends the process.
 #include "infoblock/rules/action.h"
 
 #include "core/lock.h"

@@ -1,3 +1,9 @@
+// The condition and exception bases of the rule engine, the lists and sets that
+// group them, the input description of conditions and actions, and the
+// source-and-destination pair some take as input. EvaluateObject checks the
+// object against the input declaration and the condition's gate before Evaluate
+// sees it, and the objects held for an evaluation are let go however it ends.
+// An exception answers the negation of its condition.
 #include "infoblock/rules/action_condition.h"
 
 #include "infoblock/block/block_display.h"

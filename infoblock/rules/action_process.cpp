@@ -1,3 +1,8 @@
+// The process: an action that runs over many objects, one current item at a
+// time, for an object, for its sub-blocks, or per item handed to it; and the
+// notification record that hands notifications to the process above it. When a
+// process runs over all sub-blocks, parents come before their children and a
+// block reached twice is taken once.
 #include "infoblock/rules/action_process.h"
 
 #include <unordered_set>

@@ -1,3 +1,6 @@
+// The description of a temporary sub-block an action creates for the time of
+// its run (where, its name and class), and the list of them. The descriptions
+// are part of the action's configuration; the sub-blocks themselves never are.
 #include "infoblock/rules/action_subblock_temp.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKActionSubBlockTemp, CVOKInfoBlock)

@@ -1,3 +1,10 @@
+// Running threads of the info-block model: the thread information block of a
+// running thread, the application's thread map and the thread base of every
+// action, which runs its work inline or on a worker thread of its own and
+// answers stop and pause requests. Starting a thread waits, bounded, until the
+// new thread has published its information, so a stop asked right after a start
+// always reaches it. The thread map is never destroyed, as worker threads may
+// still unregister while the process exits.
 #include "infoblock/rules/action_thread.h"
 
 #include <chrono>

@@ -1,3 +1,10 @@
+// The exclusion list of a window item: the objects a list control leaves out of
+// its display or selection. An entry is a class, a list of associated objects,
+// an array of keys, a condition or exception, a block whose sub-blocks are
+// excluded by key, or a lookup; a lookup is resolved once from the given base
+// and the entry becomes a reference to what it found. An object is excluded
+// when any entry matches it; an entry that cannot be tested fails the test
+// rather than letting the object through unchecked.
 #include "infoblock/rules/exclude_objects.h"
 
 #include "core/containers/array.h"

@@ -1,3 +1,9 @@
+// The framework's general actions on info blocks (reset, read and save the
+// configuration, create a sub-block, reorder sub-blocks). Each constructor
+// declares the action's data items in the order they are written to a
+// configuration, which is their stored order. Reordering refuses a block that
+// holds sub-blocks of another class than its declared one and leaves its order
+// untouched.
 #include "infoblock/rules/framework_actions.h"
 
 #include "infoblock/rules/action_process.h"

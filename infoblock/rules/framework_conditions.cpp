@@ -1,3 +1,8 @@
+// The framework's general conditions on info blocks (word lists, amounts,
+// counts of sub-blocks and the like) and the two lists that hold conditions and
+// exceptions. Each constructor declares the condition's data items in the order
+// they are written to a configuration, which is their stored order, and its
+// input.
 #include "infoblock/rules/framework_conditions.h"
 
 #include "infoblock/rules/action.h"

@@ -1,3 +1,7 @@
+// Input declarations of conditions and actions: the class of the object one
+// works on, or a source class and a destination class when it works from one
+// block to another (the input is then a source-and-destination block). A
+// declaration that names no input class accepts any object.
 #include "infoblock/rules/input.h"
 
 IMPLEMENT_DYNCREATE(CVOKInputInfo, CVOKObject)

@@ -1,3 +1,8 @@
+// Policy exclusions: a set of exceptions that keeps objects out of an
+// assignment's run; an object excepted by any enabled member is kept out. The
+// kinds fill the set with fixed members at construction, and a stored member of
+// a fixed member's class is read into that member instead of a second one, so a
+// set read back has each fixed member once.
 #include "infoblock/rules/policy_exclusions.h"
 
 #include "core/seams.h"

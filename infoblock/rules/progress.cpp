@@ -1,3 +1,5 @@
+// The progress of one running task: the counters a process reports to the
+// windows that follow it. The counters are not saved.
 #include "infoblock/rules/progress.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKProgress, CVOKInfoBlock)

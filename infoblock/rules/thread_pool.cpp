@@ -1,3 +1,10 @@
+// Threads kept for the runs of thread blocks, so an owner that starts many
+// short runs has them on a few long-lived threads instead of a thread per run.
+// A run on a kept thread is the same run as on a thread of its own (its
+// information published, its status, ended flag and let-go wait). A thread is
+// made whenever a run comes and none is idle, so no run waits for another; the
+// owner's limit on its running blocks limits the threads. Closing ends every
+// kept thread once the runs already handed over have ended.
 #include "infoblock/rules/thread_pool.h"
 
 #include <atomic>

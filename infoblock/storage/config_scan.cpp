@@ -1,4 +1,12 @@
-// The reading of configuration file names in a folder scan.
+// The reading of configuration file names in a folder scan: which names belong
+// to a class, the ConfigID each names and the texts of the items that extend
+// it. A file name is the class's prefix (its class ID, eight characters), the
+// ConfigID as eight decimal digits, the texts of the extending items (fixed
+// width, the last one taking the rest) and the extension, with prefix and
+// extension compared ignoring ASCII case; a name of any other shape, or with
+// ConfigID 0, is not the class's and is skipped, never read as another block.
+// An empty file is the place a new block's ConfigID keeps (created exclusively)
+// until the block saves over it, and reads as a file not written yet.
 #include <string>
 
 #include "infoblock/block/infoblock.h"

@@ -1,3 +1,7 @@
+// The bases of conditions, exceptions, actions and processes: the items each
+// declares and in which order, keys by class, display names, the named lists of
+// conditions and exceptions, gated evaluation, the check of the input class
+// before Execute, and an exception taking over its condition's items.
 #include <gtest/gtest.h>
 
 #include "core/seams.h"

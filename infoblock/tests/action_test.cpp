@@ -1,3 +1,7 @@
+// Running actions: inline and on a thread of their own, stop and pause requests
+// between items, a second threaded run while one runs, waits that run out with
+// the request standing, and a thread that fails before publishing without
+// hanging its starter.
 #include "infoblock/rules/action.h"
 
 #include <gtest/gtest.h>

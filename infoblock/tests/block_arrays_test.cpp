@@ -1,4 +1,7 @@
-// Arrays of info blocks: sorting by a data item, dropping configured blocks.
+// Arrays of info blocks: sorting by a data item and by index (stable, blocks
+// without the item last), dropping configured blocks, sub-blocks with their
+// keys and class IDs, filling and enabling lists, entries found by their
+// block's unique key, and block sets.
 #include <gtest/gtest.h>
 
 #include <memory>

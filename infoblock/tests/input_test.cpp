@@ -1,3 +1,7 @@
+// Input declarations of conditions and actions: a single input class, a source
+// and destination pair (a derived pair class counts as one), a derived
+// constructor replacing the base's declaration, the pair referring to two
+// blocks without owning them, and both classes known to the registry.
 #include "infoblock/rules/input.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Random texts of the members: digit texts of the asked length, and hexadecimal
+// texts in groups of sixteen digits whose first eight are zeros (one 32-bit
+// draw each), cut to the length asked; none for 0 or less.
 #include <gtest/gtest.h>
 
 #include <string>

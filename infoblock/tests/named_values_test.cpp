@@ -1,3 +1,7 @@
+// Named values of an info block read into the caller's kind: 8-bit text below
+// 128 needing no code page, higher characters through the block's code page,
+// string arrays from either kind of text, equality by name, and the interface
+// item handed out only as an interface holder.
 #include <gtest/gtest.h>
 
 #include "core/containers/ptr_iunknown.h"

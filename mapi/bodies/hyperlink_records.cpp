@@ -1,3 +1,8 @@
+// The records a body's hyperlink scan works with, and the hyperlink kinds of
+// the program's own notice: the program's own hyperlink (which names the notice
+// entry that holds it), the list of own hyperlinks, the working record of one
+// hyperlink and the list of such records. The working records live only for one
+// scan and are never saved.
 #include "mapi/bodies/hyperlink_records.h"
 
 #include "infoblock/block/names.h"

@@ -1,3 +1,9 @@
+// Message bodies: an RTF text (a text file block whose text is RTF, with the
+// hyperlinks and the program's own sections found in it), the program's own
+// sections of a body, and the body of a message, whose data is read from the
+// message's RTF only when asked for. The hyperlink and section lists are made
+// only when their classes are registered and are never saved with the body, so
+// a body written back carries only its text.
 #include "mapi/bodies/mapi_body.h"
 
 #include <atomic>

@@ -1,3 +1,9 @@
+// Mail folders: the folder block of a mailbox, an archive file or the
+// public-folder tree with its kinds (a store's root folder, public folders and
+// the top of the public-folder tree), the lists that hold a folder's
+// subfolders, and the records and lists that name folders by entry ID. A
+// folder's saved item is its entry ID ("EntryID", the PR_ENTRYID property); the
+// records of a selection name folders by it, never by the open folder.
 #include "mapi/folders/mapi_folder.h"
 
 #include "core/seams.h"

@@ -1,3 +1,10 @@
+// The process over the messages of a folder: it opens the folder and its
+// contents table, walks the table 100 rows at a time into one reused message
+// block, and runs the process it is given on each message, with a progress
+// block counting the messages done. Each message's outcome is written to the
+// log, a failure with its errors on one line, and the walk goes on; a stop ends
+// the walk as cancelled. The messages the walk rewrites share one flush of
+// their folder, made when the walk ends.
 #include "mapi/folders/mapi_folder_messages.h"
 
 #include <memory>

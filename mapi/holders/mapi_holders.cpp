@@ -1,3 +1,8 @@
+// The owning holders of the mail library's interfaces: each is fixed to one
+// interface ID, releases its interface exactly once when cleared, refilled or
+// destroyed, can be filled by asking another holder's interface for its ID, and
+// fetches the library's extended error text for a failed call. The holder of
+// one extended-error record gives the record back to the library.
 #include "mapi/holders/mapi_holders.h"
 
 #include "mapi/runtime/mapi_library.h"

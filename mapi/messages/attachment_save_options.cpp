@@ -1,3 +1,7 @@
+// The file-name options of saving an attachment to a file: the message subject
+// before, after or instead of the attachment's name (cut to a length, reply and
+// forward prefixes removed), and the received and last-modification times
+// appended. The constructor declares the options in their stored order.
 #include "mapi/messages/attachment_save_options.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKMapiAttachmentOptionsFilename, CVOKInfoBlock)

@@ -1,3 +1,7 @@
+// E-mail addresses as blocks, and the lists of directory objects or plain
+// e-mail addresses that sender and recipient conditions compare mail users
+// against. An entry of such a list is an e-mail address when it holds no
+// directory object, and shows the matching image.
 #include "mapi/messages/email_addresses.h"
 
 #include "directory/objects/ad_object.h"

@@ -1,3 +1,9 @@
+// Mail users (a sender, a recipient or an address-book entry) with their
+// display name, entry ID and typed e-mail addresses ("SMTP:a@b.c",
+// "EX:/o=..."), recipients with their recipient type, and the lists of mail
+// users and recipients. An address is compared with its type prefix ignoring
+// case, and the text after the first ":" is the address itself; an entry
+// without a type has no address of that type.
 #include "mapi/messages/mapi_mail_user.h"
 
 #include <utility>

@@ -1,3 +1,9 @@
+// A mail message as the rules see it (entry ID, subject, received time and
+// message class), with the sender, recipients, body and attachments read from
+// the store only when a lookup or condition steps into them; also a message
+// being composed and sent, and attachments with their list. A size the store
+// does not give is empty, and one that is no 32-bit number fails with 16000128
+// rather than being cut.
 #include "mapi/messages/mapi_message_block.h"
 
 #include "core/seams.h"

@@ -1,3 +1,7 @@
+// The file-name options of saving a message to a file: the subject cut to a
+// length with its reply and forward prefixes removed, and the received and
+// last-modification times appended. The constructor declares the options in
+// their stored order.
 #include "mapi/messages/message_save_options.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKMapiMessageOptionsFilename, CVOKInfoBlock)

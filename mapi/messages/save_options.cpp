@@ -1,3 +1,7 @@
+// The subfolder options of saving mail items to files: the mail folder's
+// structure repeated below the location, or one subfolder per item named after
+// the sender, the category, the sender's address or a fixed text. The
+// constructor declares the options in their stored order.
 #include "mapi/messages/save_options.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKMapiObjectOptionsFileSubfolder, CVOKInfoBlock)

@@ -1,3 +1,10 @@
+// The receiver of new-mail notifications: an info block that gives the mail
+// library an advise sink of its own, keeps the connection numbers the library
+// answered, and fills its message sub-block with each new message before it
+// hands the event to the process it serves. Notifications arrive on the store
+// layer's watcher thread; the sink hands over without holding its lock, and
+// detaching waits until a hand-over under way has ended, so the block is never
+// used after it let go of the sink.
 #include "mapi/notifications/mapi_notification.h"
 
 #include <cstring>

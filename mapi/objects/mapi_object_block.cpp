@@ -1,3 +1,10 @@
+// The base of every mail object (session, store, folder, message, attachment,
+// mail user, address book): the holder of its live interface ("Interface"), the
+// cache of properties read from it, and the data items that mirror properties.
+// Named values "MAPI=<tag>", "MAPICDO=<tag>" and "MAPINAMED=<name>,<type>" are
+// answered from the cache or read once from the object; the cache is never
+// saved. Also the cache's records and the records that point at mail objects by
+// entry ID.
 #include "mapi/objects/mapi_object_block.h"
 
 #include <vector>

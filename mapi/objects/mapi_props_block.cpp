@@ -1,3 +1,7 @@
+// A list of mail property blocks, as several properties are handed to a call
+// that writes them. Finding by tag compares the property ID only (the upper 16
+// bits), so a property is in the list once whatever its type, and is made only
+// when asked.
 #include "mapi/objects/mapi_props_block.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKMapiProps, CVOKInfoBlock)

@@ -1,3 +1,7 @@
+// A mail logon: the session block with its profile and address book, the
+// profile a session logs on with, and one message service of a profile. The
+// session's stores are listed and opened only when a lookup steps into them,
+// and the interfaces are released when their blocks go.
 #include "mapi/objects/mapi_session_block.h"
 
 #include <memory>

@@ -1,3 +1,7 @@
+// The list of archive (PST) files and the global options of the mail actions.
+// The global options are a configuration file in the application's settings
+// folder ("FolderPathSettings"); without that folder they fail to read or save
+// rather than use another place.
 #include "mapi/options/mapi_options.h"
 
 #include "core/seams.h"

@@ -1,3 +1,11 @@
+// The mail library (looked for as "MSMAPI32.DLL", then "MAPI32.DLL"): the
+// application-wide stub that finds it through the mail client's registry entry,
+// the shared-libraries list or the system folders, loads it, binds its entry
+// points by name and initialises it for the process; the wrappers the rest of
+// the system calls it through; and the action that asks for the library. On
+// Linux the loader answers the name with platform/mapi's built-in module. A
+// library found but not loadable is told apart from one not found, and every
+// step is written to the mail log.
 #include "mapi/runtime/mapi_library.h"
 
 #include <iterator>

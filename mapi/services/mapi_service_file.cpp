@@ -1,3 +1,7 @@
+// The Exchange service's entries of the mail library's service information file
+// ("MapiSvc.inf"): ten INI sections with their keys and values, in the order
+// they are written. The file is read by the mail library, so the section names,
+// keys and the order are fixed by that reader.
 #include "mapi/services/mapi_service_file.h"
 
 namespace {

@@ -1,3 +1,7 @@
+// The message stores of a session: one store with its root folder and standard
+// folders (opened when a lookup steps into them), the public-folder store
+// (recognised by its provider's fixed 16-byte ID) with the folder of all public
+// folders, and the list of a session's stores.
 #include "mapi/stores/mapi_store_block.h"
 
 #include <cstring>

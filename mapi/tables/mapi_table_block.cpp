@@ -1,3 +1,9 @@
+// Mail tables: the block holding an open table, the process that walks a table
+// 100 rows at a time with one reused row object, and the two walks built on it
+// (the first row whose property has a value, and every value of one property).
+// A row's own failure is left to its item step and the walk goes on; a stop
+// between rows ends the walk as cancelled. Each row set is given back to the
+// library however the step ends.
 #include "mapi/tables/mapi_table_block.h"
 
 #include "infoblock/errors/error_list.h"

@@ -1,3 +1,9 @@
+// Property values between the mail library and the framework: the property
+// record, one value filled from a framework value (owning the memory its record
+// points into, so the record stays valid as long as the value), the holder of a
+// property list the library allocated and its reading into framework values,
+// arrays of values and tag lists, and the framework class of each property type
+// (none for a type the framework has no class for, which callers refuse).
 #include "mapi/values/mapi_prop_value.h"
 
 #include <cstddef>

@@ -1,3 +1,9 @@
+// What the mail actions share: taking a source-and-destination input apart by
+// class, repeating a call with 8-bit text when the library refuses wide text
+// (only for that refusal, never for other failures), the 8-bit form of a name
+// (which fails rather than lose characters the code page lacks), storing an
+// interface the library returned, and choosing a window by the kind of policy
+// around a block.
 #include "mapiactions/actions/mapi_action_support.h"
 
 #include "core/strings/ascii.h"

@@ -1,3 +1,8 @@
+// The smaller actions on single attachments: create one in a message, delete
+// one from its message, copy one into another, fill one from a file, add a file
+// to a message, and the configurable delete that leaves a notice in the body.
+// An attachment is opened through its open action when it is not open; each
+// action takes over the errors of the step that failed.
 #include "mapiactions/attachments/attachment_actions.h"
 
 #include "core/seams.h"

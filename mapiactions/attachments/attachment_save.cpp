@@ -1,3 +1,11 @@
+// Saving an attachment of a message to a file, and moving it out of the
+// message. The file's place and name follow the action's options (subfolders,
+// subject, times) through the checked path join; the data is written and
+// flushed before anything of the message changes; a move then deletes the
+// attachment, leaves a notice with a link to the file in the body and saves the
+// message. A move that cannot finish removes the file it wrote while the stored
+// message does not link to it (a file that was there before stays), so a failed
+// move leaves neither a lost attachment nor an orphaned file.
 #include "mapiactions/attachments/attachment_save.h"
 
 #include <string>

@@ -1,3 +1,8 @@
+// Fetching a moved attachment back: the file one of the program's own
+// hyperlinks points to becomes an attachment of the message again (unless the
+// message holds it already) and the link's notice entry goes. Only a file the
+// system stored for the message's owner comes back; any other link is refused
+// (VOKStoredLinkCheck) and the message stays as it was.
 #include "mapiactions/attachments/hyperlink_reattach.h"
 
 #include "core/strings/literal.h"

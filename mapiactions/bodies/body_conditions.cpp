@@ -1,3 +1,6 @@
+// Whether a body holds the system's notice, in the marker form or in the
+// earlier form without markers. The body is scanned as it is, never changed,
+// and a body that cannot be read fails the condition rather than answering no.
 #include "mapiactions/bodies/body_conditions.h"
 
 #include <string>

@@ -1,3 +1,6 @@
+// What the body removals ask of the system's own notice block in a body: the
+// block parsed once per body, and whether a hyperlink is one of the block's
+// own, with the notice entry that holds it.
 #include "mapiactions/bodies/body_own_links.h"
 
 #include "mapi/bodies/hyperlink_records.h"

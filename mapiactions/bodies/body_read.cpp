@@ -1,3 +1,8 @@
+// Reading a message's body: its compressed RTF property (PR_RTF_COMPRESSED)
+// opened as a stream, wrapped so that it reads as plain RTF, and read whole
+// into the body block's data. A stream with no compressed RTF behind it is
+// handed over as it is; any other failure of the library fails the read with
+// its error.
 #include "mapiactions/bodies/body_read.h"
 
 #include "infoblock/errors/error_list.h"

@@ -1,3 +1,8 @@
+// Writing a message's body back: the body block's RTF through the
+// compressed-RTF stream (PR_RTF_COMPRESSED) with the message saved, or its
+// plain text as PR_BODY_W; and the library's body synchronisation after a
+// change. A body is written only when the body-can-write condition allows it,
+// so a store that refuses changes is never half written.
 #include "mapiactions/bodies/body_write.h"
 
 #include <memory>

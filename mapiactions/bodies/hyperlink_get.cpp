@@ -1,3 +1,7 @@
+// The scans of an RTF text block: its hyperlinks, and the program's own notice
+// with its entries, both through hyperlink_scan.cpp. Each fills its list once;
+// a block whose list is filled already is not scanned again. A text that is no
+// RTF fails with 16000293.
 #include "mapiactions/bodies/hyperlink_get.h"
 
 #include <string>

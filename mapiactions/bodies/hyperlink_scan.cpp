@@ -1,3 +1,10 @@
+// Finding hyperlinks and the program's own notice in a message body's text (RTF
+// held as UTF-16 units, or plain text), without info blocks. Every position
+// answered is an index into the text given, and the text there is exactly what
+// the result names, so callers can cut a link or the notice out. Work and
+// memory are bounded by the text's length: a hostile body (deep groups,
+// unterminated fields, long "\bin" runs) ends the scan with an error, never a
+// runaway.
 #include "mapiactions/bodies/hyperlink_scan.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// Actions on one hyperlink of a message's body: removing it, or pointing it
+// somewhere else; either way the body is written back to the message. A removed
+// link of the system's own takes its notice entry with it, and once no notice
+// entry holds a link the message's linked attachments are deleted too.
 #include "mapiactions/bodies/message_hyperlinks.h"
 
 #include <string>

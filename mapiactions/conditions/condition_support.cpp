@@ -1,3 +1,8 @@
+// What the mail conditions share: their title and summary texts by text kind
+// (title before the block is configured, summary after), reading a long
+// property with a value for a missing one, matching a list of texts against the
+// wanted ones by the condition's match type, and the mail object a folder
+// stands for.
 #include "mapiactions/conditions/condition_support_internal.h"
 
 #include "core/values.h"

@@ -1,3 +1,8 @@
+// Whether the fields of a message's raw header block can be decoded whole:
+// every occurrence of a field, continuation lines joined, checked for encoded
+// words in charsets that cannot be read and bytes that are no text. This is the
+// check behind the words conditions' report of a header read only in part; it
+// never changes the header.
 #include "mapiactions/conditions/header_decoding.h"
 
 #include <string>

@@ -1,3 +1,8 @@
+// The conditions on one hyperlink of a message body, and their exceptions: the
+// link's protocol among a list, its file extension among a list, whether it is
+// one of the program's own links (inside its notice), and words in the link.
+// Lists compare ignoring case. The texts follow the mail conditions' kinds (1
+// title, 18 summary once configured, 17 inside a section the base's).
 #include "mapiactions/conditions/hyperlink_conditions.h"
 
 #include "engine/condition_types.h"

@@ -1,3 +1,9 @@
+// The sender and recipient conditions and their shared base: a list of
+// directory objects (users, groups, contacts) or plain e-mail addresses, and
+// the matching of one mail user against it. A plain address is a pattern ("*"
+// any text) matched ignoring case against the user's SMTP addresses; a
+// directory object matches when one of its addresses equals one of the user's.
+// Addresses read from mail are compared as text, never expanded.
 #include "mapiactions/conditions/mail_user_conditions.h"
 
 #include <vector>

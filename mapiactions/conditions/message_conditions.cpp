@@ -1,3 +1,9 @@
+// The conditions that decide which messages and attachments a rule touches: a
+// message's size, importance, sensitivity, categories, attachment count, read
+// state and direction, and an attachment's size and extension. Each reads what
+// it tests through the block's named values or the property-read action, so a
+// value read once stays in the block's property cache for the next condition. A
+// value that cannot be read fails the condition with the message's errors.
 #include "mapiactions/conditions/message_conditions.h"
 
 #include "directory/actions/object_actions.h"

@@ -1,3 +1,8 @@
+// The conditions on a message's received, sent and last-modified times, each
+// tested by the date type. Times are the mailbox's local times converted by the
+// zone's rules at each instant, so a message from the other daylight-saving
+// season is not an hour off. A time that cannot be read fails the condition
+// with the message's errors.
 #include "mapiactions/conditions/message_date_conditions.h"
 
 #include <vector>

@@ -1,3 +1,8 @@
+// The exceptions that keep out the messages and attachments their message,
+// attachment, sender or recipient condition lets in. Each embeds its condition
+// (built with the condition's defaults; the attachment count with 3), whose
+// settings are stored as the exception's own items, and answers its negation;
+// the attachment kinds also keep "ApplyToEntireMessage".
 #include "mapiactions/conditions/message_exceptions.h"
 
 #include "core/values.h"

@@ -1,3 +1,8 @@
+// Conditions on what a message holds and where it may be changed: whether it
+// holds an attachment with the same bytes as a file, and whether its body may
+// be written (the store's access rights, PR_ACCESS, hold the right to modify).
+// This is the one place that decides whether a body is written; the body
+// writers ask it.
 #include "mapiactions/conditions/message_object_conditions.h"
 
 #include <cstring>

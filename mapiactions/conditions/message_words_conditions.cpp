@@ -1,3 +1,10 @@
+// The conditions that look for words in a text of a message or attachment: the
+// subject, the transport headers, the body, the subject else the body, the
+// sender's and recipients' names and addresses, and an attachment's file name.
+// The words type owns the list and the matching; a kind here says which text it
+// reads and how it falls back when that text is empty. A text that could not be
+// decoded whole is matched as far as it can be read, and an error saying so is
+// recorded, so a partly read header never passes silently.
 #include "mapiactions/conditions/message_words_conditions.h"
 
 #include <initializer_list>

@@ -1,3 +1,8 @@
+// The exceptions that keep out what their words, date and folder conditions let
+// in: each embeds its condition (built with its defaults, its settings stored
+// as the exception's own items) and answers its negation. The words and date
+// exceptions write their own description texts into the embedded condition's
+// text table, so its summaries read as exceptions.
 #include "mapiactions/conditions/message_words_exceptions.h"
 
 #include "core/values.h"

@@ -1,3 +1,8 @@
+// Mail folders: opening a folder by its entry ID in the session or store that
+// holds it, reading a folder's subfolders, creating a subfolder, computing a
+// folder's path from the top of its tree, and collecting every folder below a
+// folder, breadth first, each folder once. The neighbouring mail classes are
+// reached through the class registry by class ID.
 #include "mapiactions/folders/folder_actions.h"
 
 #include <string>

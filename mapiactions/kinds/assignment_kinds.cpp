@@ -1,3 +1,10 @@
+// The object kinds of the assignments over mail: what an assignment over
+// mailboxes, public folders or archive files collects into its interval log,
+// and the records its log keeps of them. Mailboxes come from the directory
+// through the assignment's conditions and exceptions, archive files from the
+// list the server holds open, public folders from the server's public-folder
+// tree. The records store keys and names, never the objects, so a log can be
+// read back after the objects changed.
 #include "mapiactions/kinds/assignment_kinds.h"
 
 #include "core/containers/array_ptr.h"

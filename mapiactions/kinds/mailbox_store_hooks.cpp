@@ -1,3 +1,11 @@
+// The mail store side of the mailboxes the directory makes and takes away: a
+// new mailbox gets its Maildir++ store on its server (mail/<server>/<account>
+// under the machine root); a mailbox taken away has its store moved whole into
+// mail/<server>/@disconnected/, so nothing of its mail is lost and a later
+// mailbox of the same name starts empty; a store set aside gets a new name when
+// one of its name is there already. Server and account names come from the
+// directory and are checked as names of one folder each before they become part
+// of a path; a failed move leaves the store where it was.
 #include "mapiactions/kinds/mailbox_store_hooks.h"
 
 #include <cerrno>

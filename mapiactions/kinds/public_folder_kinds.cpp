@@ -1,3 +1,8 @@
+// Public folders as objects of assignments: the public folders an Exchange
+// server holds (through the top of a mail session's public-folder tree), the
+// expansion of the public-folder conditions into the folders they select, and
+// the record of a public folder in an interval log. The library's start-up
+// installs the expansion and the selection record class in the engine's seam.
 #include "mapiactions/kinds/public_folder_kinds.h"
 
 #include <vector>

@@ -1,3 +1,7 @@
+// The command line a save runs on the file it wrote: the file's path takes the
+// place of the replacement token inside the program's arguments, and the
+// program is started from its argument vector, never through a shell, so a file
+// name from mail cannot become a command.
 #include "mapiactions/messages/attachment_command_line.h"
 
 #include "core/strings/resource.h"

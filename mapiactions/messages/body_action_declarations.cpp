@@ -1,3 +1,8 @@
+// The actions on message bodies, messages being sent and attachments that
+// conditions, windows and configuration files create and check by class: what
+// input each accepts, the items it keeps (declared in their stored order) and
+// the sub-actions it holds. Their work on the body text and on attachments
+// lives with the body and attachment actions.
 #include "mapiactions/messages/body_action_declarations.h"
 
 #include "core/seams.h"

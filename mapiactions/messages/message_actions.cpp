@@ -1,3 +1,8 @@
+// Creating a message in a folder, moving a message to another folder of the
+// same session, and deleting a message (into its store's Deleted Items or for
+// good). A message block that was moved or deleted keeps its other items but
+// loses its "EntryID": it names no message any more, so no later action works
+// on the message where it was.
 #include "mapiactions/messages/message_actions.h"
 
 #include "core/binary/binary.h"

@@ -1,3 +1,8 @@
+// The actions that change one aspect of a message and save it: mark it read,
+// flag it for follow-up, set its expiry time, importance, sensitivity or
+// subject, and add a category. Each opens the message when needed, writes the
+// properties of its one aspect and saves the message, taking over the errors of
+// the step that failed.
 #include "mapiactions/messages/message_property_actions.h"
 
 #include "core/seams.h"

@@ -1,3 +1,9 @@
+// Saving a message's RTF body to a file named by the save's options (control
+// characters dropped), moving a message to a file (saved first, then deleted),
+// and moving a message into an archive (PST) file: one fixed file, or one per
+// month, quarter or year of its received time (a message received before 1982
+// is refused), keeping its folder path inside the file. The archive files used
+// in a run are kept open in the run's list under those keys.
 #include "mapiactions/messages/message_save.h"
 
 #include <string>

@@ -1,3 +1,8 @@
+// Sending the system's own mail and showing messages in the mail client's form.
+// A message is prepared once in the Outbox of the session's default store
+// (subject, plain body, class, expiry, the Sent Items choice, recipients and
+// attached files), then submitted or shown. The service shows no form: a form
+// is answered as cancelled, which is no failure.
 #include "mapiactions/messages/message_send.h"
 
 #include <string>

@@ -1,3 +1,8 @@
+// Prepared mails: a message with a subject, a body and one SMTP recipient, sent
+// from the application's mail session (or one the user logs on to when there is
+// none) as the dialogs' send-mail button asks, and the hook that hands this to
+// the service host. A mail without an address, or one that cannot be sent,
+// fails with the errors on the caller.
 #include "mapiactions/messages/prepared_mail.h"
 
 #include <string>

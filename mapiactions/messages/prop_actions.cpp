@@ -1,3 +1,9 @@
+// The property actions of mail objects: resolving a named property to its tag,
+// reading one property into a property block, writing a property block's value,
+// opening a property as a stream, deleting a property, and saving an object's
+// changes. Every other mail action reads and writes properties through them. A
+// missing property keeps the error code its error value carries (else
+// 16000032).
 #include "mapiactions/messages/prop_actions.h"
 
 #include <vector>

@@ -1,3 +1,8 @@
+// The subfolder step of saving a mail item to a file: below the location
+// already in the result file, the mail folder's structure and one subfolder per
+// item. Every name taken from mail (folder names, sender names and addresses,
+// categories) goes through the checked path join, so the result never leaves
+// the location; names made only of dots are refused.
 #include "mapiactions/messages/save_subfolder.h"
 
 #include "core/seams.h"

@@ -1,3 +1,7 @@
+// The reply and forward prefixes of subjects that saved mail items' names drop:
+// the list from the resource text, and their removal: each listed prefix in
+// turn is taken off the front of the subject (ignoring case) with the blanks
+// after it, so "RE: FW: plans" loses both.
 #include "mapiactions/messages/subject_prefixes.h"
 
 #include "infoblock/block/infoblock.h"

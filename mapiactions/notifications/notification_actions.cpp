@@ -1,3 +1,9 @@
+// Registering a notification block for the new mail of a mail object (for the
+// real-time processing, the Inbox of a mailbox store) and releasing the
+// registrations again. Both need the open store above the block: without it
+// they fail rather than leave a registration behind unseen. A store opened
+// inside the service's own session hangs below its mailbox, which is then the
+// owner.
 #include "mapiactions/notifications/notification_actions.h"
 
 #include <string>

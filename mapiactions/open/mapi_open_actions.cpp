@@ -1,3 +1,9 @@
+// Opening mail objects: by their kind, through a session by entry ID (a given
+// session or the application's own), inside their store by an entry ID read
+// from a store property, and inside the container that holds them; and the
+// conditions on whether a mail object is valid, whether two are the same entry
+// and whether its store takes wide text. An entry that is not there fails with
+// 16000128.
 #include "mapiactions/open/mapi_open_actions.h"
 
 #include <memory>

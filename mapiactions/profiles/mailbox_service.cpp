@@ -1,3 +1,8 @@
+// The mail-server message service of a temporary profile: created for a
+// directory user, with the user's mailbox and home server written straight into
+// the profile's sections under the mail subsystem's profiles key (the
+// registry's "Windows Messaging Subsystem\Profiles"), including the fixed
+// global section and the store providers' fixed IDs the mail library looks for.
 #include "mapiactions/profiles/mailbox_service.h"
 
 #include "core/binary/binary.h"

@@ -1,3 +1,8 @@
+// Mail profiles and their message services: a free random profile name ("VOKS"
+// + product code + hexadecimal digits from a strong random source, free among
+// the profiles and the deleted profiles in the registry), creating and deleting
+// a profile, opening the message-service administration, and creating and
+// configuring a message service, among them an archive file's.
 #include "mapiactions/profiles/profile_actions.h"
 
 #include <set>

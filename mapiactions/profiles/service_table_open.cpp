@@ -1,3 +1,7 @@
+// Opening a profile's message-service table into a table block, through the
+// profile's service administration (opened first when needed), with wide text
+// unless the library refuses it; the table block records which. A table open
+// already is left as it is.
 #include "mapiactions/profiles/service_table_open.h"
 
 #include "core/values.h"

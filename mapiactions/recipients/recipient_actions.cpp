@@ -1,3 +1,9 @@
+// Recipients, senders and mail users: a message's recipient table, the walk
+// that reads its recipients into the message's recipient list, the sender read
+// into "Sender", a mail user opened in the address book with all its proxy
+// addresses, a recipient resolved to an address-book entry, and a recipient
+// added to a message being sent. The message is opened when its interface is
+// empty.
 #include "mapiactions/recipients/recipient_actions.h"
 
 #include <string>

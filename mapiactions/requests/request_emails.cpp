@@ -1,3 +1,10 @@
+// Request e-mails: services that cannot reach each other's folders hand records
+// to each other through their mailboxes. A request e-mail's subject is the
+// record's file name with the receiver in place of the sender; it carries the
+// record sealed under the installation key for that subject as "<class ID>.dat"
+// and a files record's bytes as "FileData.dat". A message is taken only when
+// its seal holds and its sender is known; other services' messages stay in the
+// Inbox untouched, and refused ones stay too, so nothing is lost.
 #include "mapiactions/requests/request_emails.h"
 
 #include <atomic>

@@ -1,3 +1,7 @@
+// Finding the mail library's service information file through the stub
+// library's FGetComponentPath (else the mail library's), and bringing the
+// Exchange service's entries into it (mapi/services/mapi_service_file.cpp). No
+// library is left loaded when neither has the call.
 #include "mapiactions/services/service_file_actions.h"
 
 #include "infoblock/errors/error_list.h"

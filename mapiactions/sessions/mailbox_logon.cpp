@@ -1,3 +1,8 @@
+// Mailbox logons: a session logged on to a directory user's mailbox through a
+// temporary profile, to the mailbox of the account the service runs as, and a
+// further user's mailbox opened inside the service's own session (as the
+// real-time service opens each mailbox it watches). Interfaces are released
+// however the logon ends.
 #include "mapiactions/sessions/mailbox_logon.h"
 
 #include <memory>

@@ -1,3 +1,6 @@
+// The version of the installed mail client's program, read once from its file's
+// version resource. Without a registered client the action succeeds with no
+// version; a client whose version cannot be read fails the action.
 #include "mapiactions/sessions/outlook_version.h"
 
 #include "infoblock/errors/error_list.h"

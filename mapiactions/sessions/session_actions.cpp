@@ -1,3 +1,8 @@
+// Mail sessions: logging on with a named profile, with the logon dialog, by the
+// logon settings, to an archive file through a temporary profile, and logging
+// off. The temporary profile of an archive file is deleted right after the
+// logon, whether it succeeded or not, and its password is held only while the
+// service is made.
 #include "mapiactions/sessions/session_actions.h"
 
 #include <string>

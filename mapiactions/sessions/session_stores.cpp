@@ -1,3 +1,6 @@
+// The message stores of a logged-on session: opening the store table (wide text
+// first, then without it when the library refuses), listing the stores over it,
+// and reading them once into the session's stores list.
 #include "mapiactions/sessions/session_stores.h"
 
 #include "core/seams.h"

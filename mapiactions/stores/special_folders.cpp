@@ -1,3 +1,8 @@
+// The special folders of a store (the top of the personal folder tree, Inbox,
+// Outbox, Sent Items, Deleted Items, Drafts and the top of all public folders),
+// found through the store properties that name them; what kind of special
+// folder a folder is; whether a mail object lies in or below a folder; and the
+// exceptions built on those conditions.
 #include "mapiactions/stores/special_folders.h"
 
 #include <memory>

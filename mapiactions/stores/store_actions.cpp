@@ -1,3 +1,7 @@
+// Opening the message stores of a session: a store by its entry ID in the
+// session that holds it, the public-folder store of a session, and the
+// condition that tells whether a store is the public-folder store (by its
+// provider, PR_MDB_PROVIDER, compared byte for byte).
 #include "mapiactions/stores/store_actions.h"
 
 #include "directory/objects/ad_object.h"

@@ -1,3 +1,6 @@
+// Opening the contents and hierarchy tables of mail containers and folders into
+// table blocks. The table's interface is stored in the pair's table block and
+// released with it.
 #include "mapiactions/tables/table_actions.h"
 
 #include "infoblock/errors/error_list.h"

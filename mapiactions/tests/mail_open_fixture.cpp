@@ -1,3 +1,7 @@
+// The fixture of the mail-open tests: a mail library loaded as the service
+// loads it, a session logged on to an empty profile, alice's mailbox on MAIL01
+// with two messages in its Inbox, and small store, folder and message blocks
+// with their open actions, made through a class registry of the test's own.
 #include "mapiactions/tests/mail_open_fixture.h"
 #include "mapiactions/tests/mail_test_support.h"
 

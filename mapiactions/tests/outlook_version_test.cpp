@@ -1,4 +1,5 @@
-// The mail client's version: read from its program file, empty without one.
+// The mail client's version: empty without a client, and read once from the
+// program file in the client's registered folder.
 #include "mapiactions/sessions/outlook_version.h"
 
 #include <gtest/gtest.h>

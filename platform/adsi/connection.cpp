@@ -1,4 +1,9 @@
-// The machine's server, connections to it, its schema, and searches.
+// The machine's LDAP server, connections to it, its schema, and searches. The
+// server's URI and time-outs come from the machine's registry (else
+// VOK_LDAP_URI); binding is SASL EXTERNAL, so no name or password is sent or
+// kept. Idle connections are pooled per server (at most kIdleConnectionsKept),
+// every operation is bounded by the configured time-out, and a server that
+// closed the socket fails the call instead of ending the process.
 #include <ldap_schema.h>
 #include <signal.h>
 

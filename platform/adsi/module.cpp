@@ -1,4 +1,6 @@
-// The entry points and the built-in module "ActiveDS.dll".
+// The entry points and message texts of the built-in module "ActiveDS.dll",
+// registered with the loader, and the count of binds asked of the library
+// (ADsGetObject and ADsOpenObject) that tests read.
 #include <atomic>
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,8 @@
-// ADsPaths, distinguished names and filter texts.
+// ADsPaths, distinguished names and filter texts of the directory library:
+// "LDAP://" paths by DN, GUID (32 digits in the attribute's byte order, or the
+// registry form) or SID, host names, and DNs parsed and answered in the
+// directory's usual form. Names are strict UTF-8; a text that is no DN or path
+// is refused, never guessed at.
 #include <cstring>
 
 #include "platform/adsi/adsi_internal.h"

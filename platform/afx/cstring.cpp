@@ -1,3 +1,7 @@
+// The class library's wide string: UTF-16 code units in a std::u16string, with
+// lengths and positions counting code units from 0 and case-blind comparisons
+// folding ASCII letters only. Nothing throws: running out of memory ends the
+// process, as there is no sensible way to go on without the text.
 #include "platform/afx/cstring.h"
 
 #include <algorithm>

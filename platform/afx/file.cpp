@@ -1,3 +1,7 @@
+// The class library's file object over a Win32 file handle. An object with no
+// file open answers ERROR_INVALID_HANDLE; every operation answers FALSE with
+// the last error set where the class library would throw, and the file is
+// closed once when the object lets go of it.
 #include "platform/afx/file.h"
 
 #include "platform/win32/errors.h"

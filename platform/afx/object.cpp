@@ -1,3 +1,7 @@
+// Run-time class records and the root class of every framework object: one
+// constant-initialised record per class, its base named by the record (which
+// may be further up the C++ hierarchy than the direct C++ base), and the kind
+// test and dynamic creation built on them.
 #include "platform/afx/object.h"
 
 #include <cstring>

@@ -1,3 +1,7 @@
+// The class library's worker threads over pthreads: CWinThread, AfxBeginThread
+// and AfxGetThread. The starter, the thread and its handle share one state; a
+// thread made with CREATE_SUSPENDED runs only once ResumeThread lets it, and a
+// thread that could not be made leaves the object without a handle.
 #include "platform/afx/thread.h"
 
 #include <limits.h>

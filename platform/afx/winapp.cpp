@@ -1,3 +1,7 @@
+// The class library's application object, the one object a program constructs
+// statically, and AfxWinMain, to which the program's main hands the process.
+// Without windows there is no message loop: when InitInstance answers FALSE the
+// program ends with ExitInstance's code.
 #include "platform/afx/winapp.h"
 
 #include <atomic>

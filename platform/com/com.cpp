@@ -1,3 +1,6 @@
+// COM initialisation per thread, and the reference counting of interfaces held
+// in variants, which this layer installs into the automation values so that a
+// variant's interface is added and released exactly like a holder's.
 #include "platform/com/com.h"
 
 #include "platform/ole/variant.h"

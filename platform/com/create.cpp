@@ -1,3 +1,7 @@
+// CoCreateInstance over a process-wide table of in-process classes: each
+// library that offers creatable objects registers a factory per class ID at
+// start-up (and again after a test unregistered it). An unregistered class ID
+// answers REGDB_E_CLASSNOTREG, never a stand-in object.
 #include "platform/com/create.h"
 
 #include <mutex>

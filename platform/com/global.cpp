@@ -1,3 +1,7 @@
+// Global memory blocks, the handles data transfer hands around, and a stream
+// over one. A handle's bytes may move when it grows and GlobalLock answers
+// where they are now; a handle that is not a live block is refused (null, 0 or
+// FALSE with ERROR_INVALID_HANDLE), never followed.
 #include "platform/com/global.h"
 
 #include <cstring>

@@ -1,3 +1,8 @@
+// IStream: a reference-counted byte stream with a seek position, as a memory
+// stream and a file stream. The file stream keeps the file's bytes in memory;
+// Commit writes them back in one atomic rewrite (ReplaceFileContents), and
+// Revert drops the changes since the last commit, so the file holds the old
+// bytes or the new, never a mix.
 #include "platform/com/stream.h"
 
 #include <cerrno>

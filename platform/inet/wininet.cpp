@@ -1,3 +1,8 @@
+// WinINet over libcurl: an internet session keeps the proxy choice and the
+// time-outs; a URL handle is one request for an http, https or ftp URL,
+// redirects followed and nothing cached. Opening waits for the final response's
+// status line and headers; reading then takes the body. Every wait is bounded
+// by the session's time-outs.
 #include "platform/inet/wininet.h"
 
 #include <curl/curl.h>

@@ -1,3 +1,9 @@
+// The loader: run-time libraries by file name or path. A bare name is looked up
+// ignoring ASCII case among the built-in modules the system's layers register;
+// a name with a folder is a shared object opened with dlopen, but only from the
+// program's folder, the system folder or the common files' SYSTEM folder (after
+// links and ".." are resolved), else ERROR_ACCESS_DENIED. Loads are counted per
+// module and FreeLibrary unloads at zero.
 #include "platform/loader/loader.h"
 
 #include <dlfcn.h>

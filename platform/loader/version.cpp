@@ -1,3 +1,8 @@
+// Version resources: the version block of a program file (a PE image with an
+// RT_VERSION resource, read through the path map; a bare name is looked for in
+// the system folder) and its fixed file information. A file that is no PE image
+// or has no version resource answers the Windows errors, never a made-up
+// version.
 #include "platform/loader/version.h"
 
 #include <fcntl.h>

@@ -1,3 +1,8 @@
+// The mail library's entry points as the built-in module "MSMAPI32.DLL" (and
+// the stub library) registered with the loader, and callable directly.
+// MAPIInitialize and MAPIUninitialize are counted per thread: each successful
+// MAPIInitialize is matched by one MAPIUninitialize on the same thread, and an
+// unmatched MAPIUninitialize does nothing.
 #include "platform/mapi/mapi.h"
 
 #include <atomic>

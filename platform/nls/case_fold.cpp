@@ -1,3 +1,6 @@
+// Case folding for searches that ignore case the way a locale does: every
+// letter of every script, full foldings ("Straße" and "STRASSE" fold alike,
+// final sigma as sigma), and the dotted and dotless i of the Turkic locales.
 #include "platform/nls/case_fold.h"
 
 #include <unicode/uchar.h>

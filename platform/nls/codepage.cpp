@@ -1,3 +1,7 @@
+// Code-page conversion between 8-bit texts and UTF-16 over ICU converters, for
+// the supported pages only (UTF-8, UTF-7, US-ASCII, ISO 8859, the Windows and
+// double-byte pages, OEM 437 and 850, Macintosh and KOI8). An unsupported page
+// fails with ERROR_INVALID_PARAMETER rather than converting by another page.
 #include "platform/nls/codepage.h"
 
 #include <unicode/ucnv.h>

@@ -1,4 +1,8 @@
-// GetNumberFormatW and GetCurrencyFormatW over plain number texts.
+// GetNumberFormatW and GetCurrencyFormatW over plain number texts: an optional
+// "-", digits and at most one "." (nothing else), rounded half away from zero
+// to the wanted fraction digits and grouped by the locale's or the given
+// settings. A text that is not such a number, or a buffer too small, fails with
+// the Windows error.
 #include <algorithm>
 #include <string>
 #include <string_view>

@@ -1,3 +1,6 @@
+// GUIDs: comparison, and the registry text
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (38 characters, upper-case digits)
+// written into task memory or a caller's buffer.
 #include "platform/ole/guid.h"
 
 #include <cstring>

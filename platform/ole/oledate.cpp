@@ -1,3 +1,8 @@
+// Automation dates and file times: the calendar conversions of OLE Automation
+// and Win32. A DATE is a day number from 1899-12-30 whose fraction is the time
+// of day, also before that day (negative numbers whose fraction still counts
+// forward). Fields out of range (years 1601 to 30827 for file times, a year
+// below 100 for dates) are refused with the output untouched.
 #include "platform/ole/oledate.h"
 
 #include <cmath>

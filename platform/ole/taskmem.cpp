@@ -1,3 +1,6 @@
+// COM task memory, blocks handed across component boundaries, over malloc and
+// free; a request for 0 bytes gets a valid block, and a copied text is
+// terminated.
 #include "platform/ole/taskmem.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// Automation values: BSTR texts (UTF-16 preceded by their byte length and
+// followed by a zero, possibly holding zeros inside; null is the empty text),
+// VARIANT and SAFEARRAY. Clearing a value frees what it owns exactly once, and
+// interfaces inside are counted through the operations the COM layer installs.
 #include "platform/ole/variant.h"
 
 #include <atomic>

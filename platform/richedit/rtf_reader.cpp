@@ -1,3 +1,8 @@
+// Reading RTF: the token reader (groups, control words and symbols, text runs,
+// hexadecimal bytes, binary data) and the decoder of a document's 8-bit text
+// through the code page in force. The reader never fails: malformed input reads
+// as the tokens it resembles, and tokens are views into the input, so reading
+// allocates nothing per token.
 #include "platform/richedit/rtf_reader.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// The visible text of an RTF document as a rich edit control shows it and hands
+// it out as plain UTF-16: paragraph ends and line breaks as "\r\n" (without the
+// document's own last paragraph end), destinations that are not shown left out,
+// and text decoded through the code page in force.
 #include "platform/richedit/rtf_text.h"
 
 #include <algorithm>

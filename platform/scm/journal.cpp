@@ -1,3 +1,8 @@
+// The system journal of a service started by systemd: when standard error is
+// the journal's stream (JOURNAL_STREAM names it as "device:inode"), each line
+// goes there in UTF-8 with its sd-daemon priority prefix ("<3>" error to "<6>"
+// information); the journal keeps the time. Anywhere else nothing is written,
+// so a terminal or a test's pipe never sees journal lines.
 #include "platform/scm/journal.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,8 @@
+// Accounts of a machine, kept in its machine database: the SID and name
+// directory (the machine's own SID made once and stored), local users with
+// argon2id password hashes (no clear password is ever stored), local groups and
+// their members, account rights, and the logged-on user. Names compare ignoring
+// ASCII case and a name from outside is checked before it is stored.
 #include "platform/security/accounts.h"
 
 #include <pwd.h>

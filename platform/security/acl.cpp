@@ -1,3 +1,8 @@
+// Discretionary access lists of files, folders and shares, kept in the machine
+// database in their binary form (an ACL header, then access-allowed and
+// access-denied entries). A file's list is its own explicit entries followed by
+// what it inherits from its ancestors, and a changed list is kept in canonical
+// order, explicit denials first.
 #include "platform/security/acl.h"
 
 #include <sys/stat.h>

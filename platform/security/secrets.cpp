@@ -1,3 +1,9 @@
+// The protected secret store of a machine: secrets kept encrypted (libsodium
+// secretbox, XSalsa20-Poly1305) in the machine database under a random
+// identifier, with the machine key of 32 random bytes in "secret.key" (mode
+// 0600) under the machine root, made once. Files, logs and records keep only
+// the reference "{VOKSECRET:<32 hex digits>}", which means nothing without the
+// machine's key and database.
 #include "platform/security/secrets.h"
 
 #include <fcntl.h>

@@ -1,3 +1,7 @@
+// Network shares of a machine, kept in its machine database, and the share
+// table's answer to the path map: "\\server\share\rest" reaches the share's
+// folder on the machine the server name selects. Administrative shares ("C$")
+// stand for the drives of that machine and are not stored.
 #include "platform/security/shares.h"
 
 #include <sys/stat.h>

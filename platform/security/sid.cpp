@@ -1,3 +1,7 @@
+// Security identifiers in their binary form: revision, sub-authority count, the
+// six-byte identifier authority (most significant byte first) and the 32-bit
+// sub-authorities little-endian, read byte by byte so any alignment works; and
+// their "S-1-..." text form, refused with ERROR_INVALID_SID when malformed.
 #include "platform/security/sid.h"
 
 #include <cstring>

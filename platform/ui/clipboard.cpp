@@ -1,3 +1,6 @@
+// Clipboard format numbers registered by name, process-wide: numbers from
+// 0xC000 in the order names are first registered, names equal ignoring the case
+// of A-Z answering the same number, and 0 for a null or empty name.
 #include "platform/ui/clipboard.h"
 
 #include <mutex>

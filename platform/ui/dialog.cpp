@@ -1,3 +1,8 @@
+// The dialog manager: dialogs made from binary templates (the standard layout
+// or the extended one, signature 0xFFFF at byte 2), their controls created by
+// class atom or name, dialog units, the default button, WM_INITDIALOG, keyboard
+// handling and modal runs on any thread. A null or malformed template is
+// refused with ERROR_INVALID_PARAMETER.
 #include "platform/ui/dialog.h"
 
 #include <algorithm>

@@ -1,3 +1,8 @@
+// The recording device context: drawing calls change no screen but are appended
+// in order to the drawing record of the window the context belongs to (a memory
+// DC records into its own list), so a test can assert what a control drew.
+// Brushes, pens, fonts, bitmaps and image lists are objects with their recorded
+// properties, and text is measured with a fixed cell.
 #include "platform/ui/gdi.h"
 
 #include <algorithm>

@@ -1,3 +1,8 @@
+// The list box control of headless windows: lines of text each with a data
+// value, in insertion order or sorted (LBS_SORT), with one selected line or,
+// with LBS_MULTIPLESEL or LBS_EXTENDEDSEL, any number. A person's click selects
+// as the window system does; with LBS_NOTIFY each change by a person sends
+// LBN_SELCHANGE.
 #include "platform/ui/listbox.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// The shell's folder browser, the common file dialogs and message boxes, as a
+// question to a scripted answerer. Nothing is ever shown: without an answerer
+// every picker is cancelled, as a service has no user to ask; tests and the
+// console host install one.
 #include "platform/ui/pickers.h"
 
 #include <mutex>

@@ -1,3 +1,9 @@
+// Resource modules: the resources of a compiled resource script (.res) kept in
+// memory and found by type and name, as FindResourceW, LoadResource and
+// LockResource find them. The build embeds the .res bytes in the program;
+// ResourceModuleFromBytes makes a module of them and refuses malformed bytes
+// (an entry running past the end, a header size at odds with its fields) with
+// ERROR_INVALID_DATA.
 #include "platform/ui/resources.h"
 
 #include <algorithm>

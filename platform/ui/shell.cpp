@@ -1,3 +1,7 @@
+// The shell's item identifier lists of file-system paths: a sequence of items,
+// each a byte count (2 plus its data) and its data, ended by a count of 0,
+// every item one component of the path's Windows form as UTF-16. A relative,
+// long-form or malformed path, or one with "." or ".." parts, gets no list.
 #include "platform/ui/shell.h"
 
 #include <sys/stat.h>

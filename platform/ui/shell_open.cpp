@@ -1,3 +1,7 @@
+// The shell's windows a program opens for the user (a document in the program
+// registered for HTML files, a folder in the file browser). A service has no
+// user, so nothing is shown unless a program installs an opener (the console's
+// page), which then shows them in its own place.
 #include "platform/ui/shell_open.h"
 
 #include <mutex>

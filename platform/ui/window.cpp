@@ -1,3 +1,8 @@
+// Headless windows and their messages: a window is a handle, a procedure and
+// the thread that created it, with a class, a text, styles, a rectangle, a
+// control ID and a place in a parent/child tree. Messages to another thread's
+// window go through its owner's queue; when a thread ends, each window it still
+// owns receives WM_DESTROY on that thread and goes.
 #include "platform/ui/window.h"
 
 #include <unistd.h>

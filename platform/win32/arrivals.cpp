@@ -1,3 +1,8 @@
+// Waiting for named files to arrive in a folder, on one watcher thread per
+// process reading one inotify instance for every folder waited on, so a caller
+// waiting for a few names is woken only when one of them comes. A wait is
+// bounded by its time-out on the installed clock; where nothing can be watched
+// it is a sleep of that time-out.
 #include "platform/win32/arrivals.h"
 
 #include <poll.h>

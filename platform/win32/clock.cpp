@@ -1,3 +1,6 @@
+// The clock and sleep seam: every read of the current time and every sleep goes
+// through CurrentClock(), so a test can install a virtual clock and let a long
+// poll loop run in milliseconds. File times count 100-ns units from 1601.
 #include "platform/win32/clock.h"
 
 #include <cerrno>

@@ -1,3 +1,6 @@
+// Win32 error codes, the per-thread last error, and the translation from errno
+// through one table with each errno once (on Linux some names are aliases, and
+// a compile-time check keeps the table unique).
 #include "platform/win32/errors.h"
 
 #include <cerrno>

@@ -1,3 +1,7 @@
+// The report of a real memory fault. On Linux a real SIGSEGV or SIGBUS is never
+// resumed: once the report is installed such a fault writes one line to the
+// report's descriptor naming what the faulting thread was guarded for and the
+// fault address, and the process then ends with the signal's default action.
 #include "platform/win32/fatal_fault.h"
 
 #include <signal.h>

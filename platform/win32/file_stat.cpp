@@ -1,3 +1,7 @@
+// What the file calls read about one file: attributes, size and the three times
+// as Windows reports them, from statx; the creation time Windows keeps is kept
+// in the extended attribute "user.vok.creation_time" (a FILETIME). Internal to
+// platform/win32.
 #include "platform/win32/file_stat.h"
 
 #include <fcntl.h>

@@ -1,3 +1,10 @@
+// Win32 file and folder calls over POSIX. Paths go through the path map, open
+// files live in the handle table until CloseHandle, sizes and positions are
+// 64-bit, and files open with O_CLOEXEC. Failures answer FALSE (or
+// INVALID_HANDLE_VALUE, INVALID_FILE_ATTRIBUTES) with the last error set.
+// ReplaceFileContents writes an exclusively created temporary file, flushes it,
+// renames it over the target and flushes the folder, so a reader, a crash or a
+// power cut sees the old content or the new.
 #include "platform/win32/files.h"
 
 #include <dirent.h>

@@ -1,3 +1,7 @@
+// Folder listing with the Windows wildcard rules (FindFirstFileW,
+// FindNextFileW, FindClose): the last path component is the pattern, matched
+// ignoring ASCII case, "*" any run and "?" one character. "." and ".." come
+// first, then the entries in byte order, and listings never follow links.
 #include "platform/win32/find.h"
 
 #include <dirent.h>

@@ -1,3 +1,8 @@
+// Folder flushes that wait for a later point: a rename or a new name lasts past
+// a power cut only once its folder is flushed, and where that must happen only
+// before something later depends on it, writers defer the flush and one flush
+// of the folder serves all its changes; FlushDeferredFolders makes them all
+// durable before a record of the work is written.
 #include "platform/win32/folder_flush.h"
 
 #include <fcntl.h>

@@ -1,3 +1,7 @@
+// The folders Windows names for a program (its own file, the system folder, the
+// temporary folder) and the long form of a path, answered in Windows form with
+// Windows' buffer rules: the length written without the zero, and a buffer too
+// small gets nothing but the length it needs.
 #include "platform/win32/folders.h"
 
 #include <limits.h>

@@ -1,3 +1,7 @@
+// The process-wide handle table standing in for kernel handles. Handle values
+// are multiples of four below 2^31, and the counter runs through the whole
+// range before it wraps, so a closed value is not handed out again soon; values
+// stay below 2^31 for code that keeps a handle in 32 bits.
 #include "platform/win32/handles.h"
 
 #include <cstdint>

@@ -1,3 +1,8 @@
+// A file one writer appends to step after step (a log), kept open between
+// steps, with the folder's exclusive lock taken for each step as
+// FolderWriteLock takes it, so every process locking the folder sees each step
+// whole. A step appends to the kept file only while it is still the file at the
+// path; otherwise it goes through the file calls by path.
 #include "platform/win32/held_append.h"
 
 #include <errno.h>

@@ -1,3 +1,7 @@
+// Hexadecimal digits and percent-encoding for every layer: byte texts, GUIDs
+// and SIDs, escaped names, tokens, web addresses and forms. Each caller says
+// which case its digits take and which characters stay as they are, so a stored
+// form or a peer keeps exactly the bytes it knows.
 #include "platform/win32/hex.h"
 
 namespace platform {

@@ -1,3 +1,5 @@
+// Local memory: blocks that system calls hand to their callers (string SIDs and
+// other texts), freed with LocalFree, which answers null on success.
 #include "platform/win32/memory.h"
 
 #include <cstdlib>

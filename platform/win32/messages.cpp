@@ -1,3 +1,8 @@
+// Message tables: FormatMessageW over the texts of the Windows, network and
+// internet codes the stand-ins produce (Win32 codes, the same as 0x8007xxxx
+// results, common COM results, and the network and internet tables). A code
+// without a text fails with ERROR_MR_MID_NOT_FOUND, and the caller shows its
+// own fall-back text.
 #include "platform/win32/messages.h"
 
 #include <cstring>

@@ -1,3 +1,8 @@
+// PathMap: the system's Windows paths turned into Linux paths at the system
+// call, and the machine root that holds what the stand-ins keep for a computer.
+// Drive Z: is the Linux root, other drives and "\\server\share" paths lie under
+// the machine root of the computer they name, and "." and ".." are resolved
+// lexically without ever climbing above the drive's or share's root.
 #include "platform/win32/paths.h"
 
 #include <dirent.h>

@@ -1,3 +1,7 @@
+// Starting programs: CreateProcessW as posix_spawn of an argument vector. The
+// command line is split by the Windows command-line rules and the program is
+// started directly, never through a shell, so no character of a path or
+// argument is interpreted.
 #include "platform/win32/process.h"
 
 #include <fcntl.h>

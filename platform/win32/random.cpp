@@ -1,3 +1,6 @@
+// The system's strong random source (getrandom), for names and keys that must
+// not be guessed: FillRandomBytes answers false when the source cannot fill the
+// buffer, and StrongRandom draws uniformly from 0 to a bound (inclusive).
 #include "platform/win32/random.h"
 
 #include <sys/random.h>

@@ -1,3 +1,6 @@
+// Reading a whole file into memory, bounded: a file larger than the caller's
+// bound is refused with ERROR_FILE_TOO_LARGE before anything is read, so a file
+// that grew by mistake or was put there to exhaust memory costs nothing.
 #include "platform/win32/read_whole.h"
 
 #include <fcntl.h>

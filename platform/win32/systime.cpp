@@ -1,3 +1,5 @@
+// The broken-down calendar time of the Win32 calls over the era-based civil
+// date conversion (days_from_civil and its inverse) and the days of each month.
 #include "platform/win32/systime.h"
 
 namespace platform {

@@ -1,3 +1,5 @@
+// Thread identity and the Win32 thread priority levels, mapped onto nice values
+// of the thread (idle the lowest).
 #include "platform/win32/threads.h"
 
 #include <sys/resource.h>

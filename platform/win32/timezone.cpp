@@ -1,3 +1,7 @@
+// The time zone: the zone record of the Win32 calls and the local time. The
+// zone comes from a zone pinned for a scope, else TZ, else /etc/localtime, else
+// UTC; it is a tz database name or a POSIX TZ rule, and local times are
+// converted by the rules in force at each instant.
 #include "platform/win32/timezone.h"
 
 #include <cstdlib>

@@ -1,3 +1,6 @@
+// UTF-16 to UTF-8 where text leaves for the operating system or a library, and
+// back where it comes in. An unpaired surrogate has no UTF-8 form: the strict
+// mode refuses it, the lenient one writes U+FFFD in its place.
 #include "platform/win32/utf8.h"
 
 namespace platform {

@@ -1,3 +1,7 @@
+// Waiting on handles, and the change notification of a folder: an inotify watch
+// behind a handle, signalled once a change of the kinds asked for has happened
+// and signalled until FindNextChangeNotification re-arms it. Every wait is
+// bounded by its time-out on the clock.
 #include "platform/win32/waits.h"
 
 #include <poll.h>

@@ -1,3 +1,9 @@
+// The machine database: one SQLite file ("machine.db") under a machine root
+// holding what the stand-ins keep for that computer (registry, accounts,
+// rights, groups, shares, access lists, the names of other machines). Every
+// process of a machine opens the same file with a WAL journal and a busy
+// time-out, and each change is one IMMEDIATE transaction, so concurrent
+// processes never see half a change.
 #include "platform/winreg/machine_db.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,7 @@
+// The profile calls, reading and writing settings of INI files. A file starting
+// with FF FE is UTF-16LE, any other ISO 8859-1; a write keeps the file's
+// encoding and its other lines and rewrites the whole file atomically, and a
+// new file is ISO 8859-1 unless its text needs UTF-16.
 #include "platform/winreg/profile.h"
 
 #include <cerrno>

@@ -1,3 +1,7 @@
+// The operating-system version record, answered from the machine's configured
+// values under HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion (major and
+// minor version, build, service pack, platform, product type and suite), with
+// "VersionRecordExtended" deciding whether the extended record is given.
 #include "platform/winreg/version.h"
 
 #include <algorithm>

@@ -1,3 +1,9 @@
+// The registry of a machine, kept in its machine database: HKEY_LOCAL_MACHINE
+// and HKEY_CURRENT_USER of each machine root, HKEY_CLASSES_ROOT as a view of
+// HKLM\SOFTWARE\Classes, and RegConnectRegistryW reaching another machine
+// root's HKLM by computer name. Key and value names compare ignoring ASCII case
+// and keep the case they were created with, and every change is one transaction
+// of the database.
 #include "platform/winreg/winreg.h"
 
 #include <cstring>

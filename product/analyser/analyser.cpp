@@ -1,3 +1,9 @@
+// The analyser: it shows what archive files, mailboxes or public folders hold
+// without changing anything. It runs one assignment of the chosen kind once, on
+// the calling thread, with an embedded policy of its own whose attachment
+// report writes the HTML summaries into the service's reports folder. Its
+// objects always analyse, so no rule it runs changes mail, and its assignments
+// write no interval logs. An unknown object kind fails the run.
 #include "product/analyser/analyser.h"
 
 #include "core/numbers.h"

@@ -1,3 +1,11 @@
+// What an assignment run records: per-object records with their processing per
+// policy, the lists of those records, the assignment log naming the policies
+// the run applied, and the interval logs of the three kinds of assignment. An
+// assignment log copies its assignment's selected policies
+// ("PoliciesMessages.PoliciesSelected") just before it saves, so the log always
+// names what the run used. Every interval log carries the product's processing
+// totals and writes its objects-list text log from the template "QK Report
+// Assignment Interval Objects.dat".
 #include "product/assignments/assignment_logs.h"
 
 #include "infoblock/lookup/lookup_resolution.h"

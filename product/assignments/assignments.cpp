@@ -1,3 +1,12 @@
+// The product's assignments (archive files of an archive server, public folders
+// and mailboxes of an Exchange server) and the collections that hold them under
+// their server. Each assignment applies the policies in its "PoliciesMessages"
+// runner to the objects of its run, keeps its policy exclusions out, and
+// records the run in its interval log. The mailbox kind also serves real time:
+// a new-mail notification runs the runner on that one message, and its run
+// figures are counted from the interval log under the log's change lock. The
+// runners' class IDs are fixed (kRunnerPST and the rest) since stored
+// assignments name them.
 #include "product/assignments/assignments.h"
 
 #include "core/seams.h"

@@ -1,3 +1,11 @@
+// The product's scheduled assignments processors and their threads, one kind
+// each for archive files, mailboxes and public folders. A processor finds the
+// assignment collection of its kind under its server; a thread opens the mail
+// store of its one object, walks the folders from the store's root and runs
+// every assignment it carries on each message, in order. A policy that fails on
+// a message does not stop the other assignments, but the message counts as
+// failed with that policy's errors; a message a policy moved or deleted is not
+// handed to the ones after it. A pause or stop is honoured between assignments.
 #include "product/assignments/assignments_processors.h"
 
 #include "core/seams.h"

@@ -1,3 +1,10 @@
+// Conditions on what a rule or policy is configured to do, not on mail: whether
+// a rule holds an enabled condition, exception or action of a kind, and whether
+// a policy processes anything, has no actions, or only reports. A policy input
+// is named by its persisted name. An action counts as enabled only when it and
+// every action around it up to the policy is switched on, since the actions
+// inside a switched-off action never run. A condition whose input cannot be
+// read fails with an error instead of answering.
 #include "product/policies/content_conditions.h"
 
 #include "core/seams.h"

@@ -1,3 +1,9 @@
+// The product's policy exclusions: the exceptions that keep mailboxes and
+// public folders out of an assignment's run, each with its fixed members by
+// class ID (kPublicFolderMembers, kMailboxMembers), and the server-wide block
+// that holds one of each. The server block's files lie in the folder its
+// server's "FolderPathSettings" names; a server without that folder is an
+// error, never a silent empty set.
 #include "product/policies/exclusions.h"
 
 #include "directory/objects/ad_object.h"

@@ -1,3 +1,14 @@
+// Applying an assignment's policies to one target object (an archive file, a
+// mailbox or a public folder): log on to or open the object, load its policies,
+// prepare every rule, walk the folders that hold mail (never Deleted Items or
+// Drafts, and only folders CZCQJMapiFolderShouldBeProcessed admits) and run the
+// policies on each message, then let every rule hand over its statistics;
+// summing up happens once, after a run's last object. A policy that cannot be
+// read whole is dropped, so no rule hands on records of a run it never made. A
+// real-time mailbox stays begun while the service runs: its inbox gets the
+// new-mail notification whose process is the real-time processing
+// (kRealTimeProcessClassID), and a policy saved since is reloaded before the
+// next message. A folder whose messages fail does not stop the walk.
 #include "product/policies/objects_with_policies.h"
 
 #include <memory>

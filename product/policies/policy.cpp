@@ -1,3 +1,10 @@
+// Policies: named, enabled sets of mail-message rules, one kind per kind of
+// target object, and the collections that hold the policies of one kind. A
+// policy owns its rules set as a member sub-block; the mailbox and
+// public-folder kinds also own their exclusions. Each policy is kept in a file
+// of its own under its collection's server, and the Exchange collections bind
+// their external configuration files to the Exchange server above them before
+// they save, so a collection not placed under such a server refuses to save.
 #include "product/policies/policy.h"
 
 #include "product/policies/content_conditions.h"

@@ -1,4 +1,8 @@
-// The list columns of policies and of the objects processed with them.
+// The list columns (headings, value names and column types) the console shows
+// for policies and for the objects processed with them. A policy's column set
+// is filled once, as the console asks again each time it shows the list. The
+// column order here is the order on screen; the headings are text numbers of
+// the product's range.
 #include "infoblock/lookup/summary_items.h"
 #include "product/policies/objects_with_policies.h"
 #include "product/policies/policy.h"

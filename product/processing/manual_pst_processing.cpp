@@ -1,3 +1,6 @@
+// The processing of archive files chosen in a guide, with the guide's policy,
+// at once. The policy is looked up from the guide the process lies under; a
+// process outside such a guide, or a guide without a policy, fails.
 #include "product/processing/manual_pst_processing.h"
 
 #include <string>

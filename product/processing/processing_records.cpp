@@ -1,3 +1,10 @@
+// The processing records of rules and policies: what a rule or policy did to
+// the objects of a run, read and written by value name. The name tables
+// (kRuleNames and the rest) fix the names and their order; the records are
+// stored as the framework's tables of named values in interval logs, so a name
+// once stored keeps its meaning. Lists find a record by its unique key, else by
+// its second key, and add one only when asked; summing a list merges the
+// per-extension records too.
 #include "product/processing/processing_records.h"
 
 #include <iterator>

@@ -1,3 +1,12 @@
+// The attachment report action of a rule's attachment sub-rule: it collects one
+// row per attachment it is given (name, extension and size, and the message's
+// subject, received time, sender, recipients and folder, in kRowNames' order),
+// and the rule writes the rows as CSV and HTML detail reports at the end of
+// each object. Only the values some chosen column needs are read. The column
+// choices are saved with the action, taken from the report definitions "QK
+// Report Attachments CSV.dat" and "QK Report Attachments HTM.dat"; an action
+// stored by an older version (below kConfigVersion) takes its detail switch
+// from the CSV one when read. A report switched off collects nothing.
 #include "product/reports/attachment_report.h"
 
 #include <iterator>

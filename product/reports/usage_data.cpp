@@ -1,3 +1,11 @@
+// Usage data: per calendar day, how many attachments were moved and deleted and
+// their sizes, for the archive-file server, the public-folder side and each
+// mailbox store (one record for the scheduled and one for the real-time
+// service). Each block is one configuration file (ConfigID 1) in its server's
+// usage-data folder; a day's values are the names of kDayNames, so a stored
+// name keeps its meaning. A count goes onto the day it happens (the start of
+// that day), and a day entry is made on its first count; nothing is saved until
+// the caller saves.
 #include "product/reports/usage_data.h"
 
 #include <iterator>

@@ -1,3 +1,13 @@
+// The attachment and hyperlink sub-rules of a mail-message rule. A sub-rule is
+// handed one attachment or hyperlink at a time and tests it against its enabled
+// conditions (all must pass) and then its exceptions (any one that holds lets
+// it through untouched); only then do its actions run, in the fixed order of
+// the kAttachmentMembers and kHyperlinkMembers tables below. That order is also
+// the order of the members' sub-blocks under a rule in its policy's file, each
+// kept under its class ID, so new members go at the end. Every object handed
+// over counts as examined, and passed and processed counts go into the
+// enclosing rule's processing data; an attachment without an extension counts
+// only in the totals.
 #include "product/rules/sub_rules.h"
 
 #include <iterator>

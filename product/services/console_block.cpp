@@ -1,3 +1,9 @@
+// The block the product's console shows at its root (the suite's servers, its
+// services, the single-share servers, the analyser and the routing groups, each
+// an unnamed member) and the console's start-up helpers: recording the
+// console's program folder under kVOKConsoleAppPathsKey in the machine's
+// registry ("Path"), and adding an Exchange server by DN and name. A helper
+// that cannot write says so by its result.
 #include "product/services/console_block.h"
 
 #include "directory/exchange/exchange_blocks.h"

@@ -1,3 +1,11 @@
+// The product's server blocks: an Exchange server with its mailbox and
+// public-folder sides, an archive-file server, the lists of servers and the
+// lists of active objects. Each server holds the policies, assignments and
+// services of its kind, so a processor under a service finds the assignments of
+// its kind by class. A server added from the console gets its configuration
+// number at once or is not added. The archive-server list re-reads its files
+// before it saves and keeps only the first server of each name, dropping
+// unnamed ones, so its file never holds two servers of one name.
 #include "product/services/server_blocks.h"
 #include "product/reports/usage_data.h"
 

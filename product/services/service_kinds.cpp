@@ -1,3 +1,10 @@
+// The product's kinds of service: the schedulers of archive files, mailboxes
+// and public folders, the real-time mailbox service, the administration and
+// enterprise masters, and the lists of masters. Every product service runs a
+// communications processor; a scheduler also runs the assignments processor of
+// its kind, on servers of the kind it processes (kServerPST, kServerExchange).
+// The class IDs are those the services' configuration files and the installer
+// name, so they stay fixed.
 #include "product/services/service_kinds.h"
 
 #include <string>

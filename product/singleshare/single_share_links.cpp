@@ -1,3 +1,10 @@
+// Links to files of the single share. A single share kept in a web folder is
+// served by the web server: a stored file's link is the folder's web address
+// followed by the file's path below the folder, each part percent-encoded as
+// UTF-8 with only RFC 3986's unreserved characters left as they are, so any
+// name opens exactly its file. Any other single share gets a file link. A path
+// on another computer is seen from here through that computer's share of the
+// drive.
 #include "product/singleshare/single_share_links.h"
 #include "platform/win32/hex.h"
 #include "platform/winreg/machine_db.h"

@@ -1,4 +1,11 @@
-// The product attachment move's way into the single share.
+// The product attachment move's way into the single share, offered to policies
+// on Exchange mailboxes only. The attachment's bytes are written as a new file
+// (never over an existing one, flushed) into the single-share service's request
+// folder "In", named after the request with ".att"; a taken name draws another
+// request number, at most kAttachmentFileAttempts times. The request then goes
+// to the service, which answers the stored file's path. The file is removed
+// again unless the service took the request; once taken, the service owns it.
+// The link left in the mail is the web link of the stored file, or a file link.
 #include <string>
 
 #include "directory/exchange/exchange_discovery.h"

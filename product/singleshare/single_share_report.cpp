@@ -1,3 +1,7 @@
+// The usage report of a single-share server: the days of all its mailbox stores
+// merged by date, filtered to the chosen range of days, written as an HTML
+// report and shown. The records read are copies, so making a report changes no
+// stored usage data.
 #include "product/singleshare/single_share_report.h"
 
 #include "infoblock/rules/block_rules.h"

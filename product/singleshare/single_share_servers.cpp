@@ -1,3 +1,11 @@
+// Where single-share storage lives: the single-share servers of an Exchange
+// routing group, the single-share service installed on each, the location of
+// the single share on the server, and the list of such servers an attachment
+// move chooses from. A server copies its routing group from the one above it
+// before it saves, and its file lies in a folder named by the routing group's
+// class ID and objectGUID, so the servers of two routing groups never share a
+// file. Finding the servers of an Exchange server fails with an error when the
+// routing group cannot be found, never with an empty list.
 #include "product/singleshare/single_share_servers.h"
 
 #include <string>

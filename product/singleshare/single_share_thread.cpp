@@ -1,3 +1,12 @@
+// The single-share service's side of storage by request: the request record a
+// move sends, the communications processor that takes requests, and the thread
+// that stores one attachment. The attachment lies beside its request in the
+// request folder "In" as "<name>.att" and must hold exactly the size the sealed
+// request names; the bytes checked are the bytes stored. Identical content is
+// stored once, the owners are given read access in one committed write before
+// the stored path is answered, and the file counts in the usage data (saved
+// again every kUsageSaveMinutes). Attachment files no request names any more
+// are removed when the processor starts.
 #include "product/singleshare/single_share_thread.h"
 
 #include <algorithm>

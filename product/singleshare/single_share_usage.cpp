@@ -1,3 +1,9 @@
+// The usage data of a single-share server: per mailbox store of the files'
+// owners and per day, how many files were stored as new (unique) and how many
+// were found stored already (consolidated), with their sizes and percentages.
+// The block is one configuration file in its server's usage-data folder and the
+// day values are the names of kDayNames; it is read before its first use, and a
+// day entry is made on the day's first count.
 #include "product/singleshare/single_share_usage.h"
 
 #include "directory/objects/ad_object.h"

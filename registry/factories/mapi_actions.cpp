@@ -1,4 +1,10 @@
-// What the factories of the MAPI actions and processes give a new object.
+// What the factories of the MAPI actions and processes give a new object: one
+// row per class with a factory of note, naming the class ID a new object
+// carries, the class whose constructor runs, and for windows the class edited,
+// the dialog template and the title text. The rows are data, not code:
+// CheckFactory (registry/factory_checks.cpp) runs them against the built
+// classes in the tests, so a row that disagrees with its class fails a test,
+// not a user.
 #include "registry/factories/factories_internal.h"
 
 namespace {

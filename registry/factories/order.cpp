@@ -1,3 +1,6 @@
+// The list of the units' factory-settings tables, in the order FactoryTables
+// answers them. A new unit's table is added here as well as declared in
+// factories_internal.h, or its rows are never checked.
 #include "registry/factories/factories_internal.h"
 
 namespace {

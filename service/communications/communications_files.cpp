@@ -1,3 +1,12 @@
+// The files of a request between services: the names that identify request
+// files and the sealed form of every request and response record. A sealed
+// record is its UTF-8 configuration document followed by one line <?vok-seal
+// expiry="..." mac="..."?>, where the tag (libsodium crypto_auth under the
+// installation key) covers a fixed label, the kind, the exact file name, the
+// expiry and the document's bytes. A record is obeyed only when its seal holds
+// and has not expired; a file name without an exact UTF-8 form can carry no
+// seal. The form is shared with every service of an installation, so it changes
+// only with all of them.
 #include "service/communications/communications_files.h"
 
 #include <sodium.h>

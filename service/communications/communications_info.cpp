@@ -1,3 +1,9 @@
+// The communications record, the one kind of object the services exchange, with
+// its kinds and containers. The sender fills the "In" items, the receiver the
+// "Out" items, and the record travels back. Its file name is the class ID and
+// "ConfigID" (8 digits each) followed by "InSenderUniqueKey". Every text a
+// record carries came from another service and is held literal, never expanded
+// as placeholders.
 #include "service/communications/communications_info.h"
 
 #include "config/files/file_associated.h"

@@ -1,3 +1,11 @@
+// The installation key that authenticates records between the services of one
+// installation: 32 random bytes, kept only in the machine's secret store; the
+// registry value "CommunicationsKey" under the product key of
+// HKEY_LOCAL_MACHINE holds the secret's reference, never the key. The local
+// machine makes its key the first time one is asked for, and an installation
+// copies it to the target machine. A reference whose secret cannot be read
+// fails; it is never replaced by a new key. A thread keeps the key it read last
+// with the stamp of the machine database and reads again only after a change.
 #include "service/communications/communications_key.h"
 
 #include <mutex>

@@ -1,3 +1,10 @@
+// Which peers a service obeys: the services registered with this machine's
+// master. A sender key is the service kind's class ID, its server and its
+// account: it is obeyed when it is the master itself, or when its kind
+// registers with a master of this master's kind and the sender's computer names
+// this same master; a key no file name could hold names no service. Whether one
+// processor obeys a given sender is the processor's own question
+// (communications_processor.cpp).
 #include "service/communications/communications_peers.h"
 
 #include <string>

@@ -1,3 +1,13 @@
+// The communications processor of every service: it takes the requests other
+// services drop into its folder "In", runs each on a communications thread from
+// a pool it keeps (at most 8 at a time), acknowledges it and writes the
+// response into "Out". A request is claimed by renaming it into "In\Taken\"
+// (one taker wins), its answer is written whole beside the claim
+// ("<name>.answer"), marked answered ("<name>.done") and renamed into "Out" as
+// "<name>.dat" before the marker goes, so a crash at any point leaves either an
+// answer or a claim the next run answers once. Only sealed records of known
+// senders are obeyed; ended threads, their files and expired requests are
+// cleared away, and the service's state is reported to its master.
 #include "service/communications/communications_processor.h"
 
 #include <chrono>

@@ -1,3 +1,11 @@
+// File requests: a service asks another through the other's communications
+// folders. The action writes the sealed record into the receiver's "In\" under
+// a name taken exclusively (at most kNameAttempts tries), waits on the clock
+// for the acknowledgement and the response in "Out\" (woken early by the
+// folder's change notification), reads the answer back only when its seal
+// holds, and turns it into its own success or failure. However the wait ends,
+// no file of its exchange is left behind; a response coming after a time-out is
+// caught by the receiver's expiry sweep and the seal's expiry.
 #include "service/communications/communications_request.h"
 
 #include <string>

@@ -1,3 +1,10 @@
+// The receiving side of a file exchange between services: the folder each
+// received file-folder report writes into, the check of files that replace the
+// suite's own files against the sender's manifest (their hashes), and the
+// writer of the received bytes. Names in a report come from another service:
+// each becomes a path part only through the checked relative-path join, so no
+// file lands outside the folder its report names, and a file the manifest does
+// not vouch for is refused.
 #include "service/communications/file_exchange.h"
 
 #include <sodium.h>

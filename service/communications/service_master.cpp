@@ -1,3 +1,8 @@
+// The master service's block and its companions (registration, notifications,
+// the enterprise master). A master block's configuration folder is the
+// application folder when it is the running master's own block, and a folder of
+// its own below the external folder when it describes another master, so the
+// running master never reads another's settings as its own.
 #include "service/communications/service_master.h"
 
 #include <string>

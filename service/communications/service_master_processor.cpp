@@ -1,3 +1,8 @@
+// The master's communications processor and thread. The processor keeps the
+// "Services" list of the services reporting to the master and asks them for
+// their file-folder reports every period; the thread sorts the master's own
+// records (status, file-folder reports, services to remove or synchronise) to
+// their handlers and everything else to the ordinary service handling.
 #include "service/communications/service_master_processor.h"
 
 #include "service/communications/service_status.h"

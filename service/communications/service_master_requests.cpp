@@ -1,3 +1,10 @@
+// The master's list of the services that report to it, kept in the master's
+// settings folder ("ExecutableFolderSettings"), and the two requests by which
+// the console has services dropped from it or made to synchronise. A service is
+// the same service when its sender key and ID match; a master accepts a status
+// from any sender with a key (that is how a service enters the list) and any
+// other record only from a sender on its list. Each request answers how many
+// services it touched in "ResultTotal".
 #include "service/communications/service_master_requests.h"
 
 #include "core/containers/infoblock_lock.h"

@@ -1,3 +1,9 @@
+// The handlers of status and file-folder report records: on the master, a
+// service's status enters the "Services" list and its reports are compared with
+// the master's; on every service, the requests for its reports and for newer
+// files, and the files received. Files sent travel with a "FileManifest" of
+// their hashes and are written only through file_exchange.cpp's checks; the
+// size of one e-mail's file data is bounded by the master's setting.
 #include "service/communications/service_status.h"
 
 #include <string>

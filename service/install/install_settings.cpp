@@ -1,3 +1,8 @@
+// The settings of a service's installation and removal and the logs the two
+// processes write, all sub-blocks of every service block. Blocks of the
+// directory layer's classes are made only when the class registry holds them,
+// so this library stands without that layer. The service account's password is
+// held through its password block, never in the settings' plain values.
 #include "service/install/install_settings.h"
 
 #include "config/secret_items.h"

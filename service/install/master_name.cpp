@@ -1,3 +1,8 @@
+// The name of the master a machine's services report to (its sender key), kept
+// in the registry value "CommunicationsMaster" under the machine's product key
+// beside the installation key's reference; it is no secret. A name longer than
+// kMaxMasterName characters is refused on writing and on reading, and a missing
+// name reads as an error, never as an empty master.
 #include "service/install/master_name.h"
 
 #include <string>

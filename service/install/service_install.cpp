@@ -1,3 +1,10 @@
+// The installation of a service onto a server: its files, the help and resource
+// folders, its account and the account's rights, the communications key and
+// master name on the target machine, and the service itself at the server's
+// service control manager; and the action that creates that service. The steps
+// run in that order and write to the service's installation log; the first that
+// fails ends the installation with its error, so no service is registered whose
+// files, account or rights are missing.
 #include "service/install/service_install.h"
 
 #include <memory>

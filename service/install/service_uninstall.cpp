@@ -1,3 +1,8 @@
+// The removal of an installed service (stop, wait bounded for its process to
+// end, delete it at the service control manager, remove its files and its
+// account), and the update of an installed service from the newer copy in the
+// application's services folder. A service path that reads empty is an error,
+// so a removal never works on the wrong folder.
 #include "service/install/service_uninstall.h"
 
 #include "core/containers/ptr.h"

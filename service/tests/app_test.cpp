@@ -1,3 +1,8 @@
+// The application object: accessors that answer empty without an application
+// and after it ended, the first application being the process's, product texts
+// and version, the application path with one backslash, folder paths inside the
+// application folder, key numbers, thread information and named objects per
+// key, and the window registry dropping closed windows.
 #include <gtest/gtest.h>
 
 #include <atomic>

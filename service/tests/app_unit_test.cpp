@@ -1,3 +1,5 @@
+// The attachments notice of plain-text bodies: it is found and taken with both
+// of its hyphen lines whole.
 #include <gtest/gtest.h>
 
 #include <string>

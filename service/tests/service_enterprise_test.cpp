@@ -1,4 +1,6 @@
-// The service blocks' child processes and the enterprise master's block.
+// The service blocks' child processes and the enterprise master's block: a
+// service runs the one process it is built with, and the enterprise master is
+// one file named by its class ID.
 #include <gtest/gtest.h>
 
 #include "service/communications/communications_processor.h"

@@ -1,3 +1,8 @@
+// The service log's file: UTF-16 after the mark with each line stamped and
+// ended by CR LF, several-line messages as stamped lines, an unended last line
+// broken first, a log moved, replaced or removed behind the writer, two writers
+// counting each other's lines before a cut, the size limits, and concurrent
+// writers losing no line.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>

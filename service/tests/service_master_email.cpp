@@ -1,3 +1,6 @@
+// The request e-mail actions of the tests of the master's exchange: each
+// records what it was asked to send instead of sending it, and a class registry
+// answers them for the e-mail action IDs.
 #include "service/tests/service_master_email.h"
 
 #include "config/files/file_associated.h"

@@ -1,3 +1,7 @@
+// The application's start-up: each step logged, the mail library initialised
+// once and let go when the application ends, failures stopping start-up with
+// their line and error, the product information (program file, absent product,
+// the version condition comparing all four parts).
 #include <gtest/gtest.h>
 
 #include <filesystem>

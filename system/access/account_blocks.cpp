@@ -1,3 +1,7 @@
+// Accounts as info blocks: the account with the names and SID it computes, the
+// look-ups between names and SIDs, and the logon check. An unknown name or SID
+// sets the not-found flag (1332) besides recording the error, so callers can
+// tell "no such account" from a failed look-up.
 #include "system/access/account_blocks.h"
 
 #include <string>

@@ -1,3 +1,8 @@
+// The password block accounts carry, and the two actions that fill the name and
+// the SID of the account the service runs as. A password is held only in its
+// block (its item saved as a secret reference) and any text that held a secret
+// is overwritten before it is let go; token handles and task memory are freed
+// however an action ends.
 #include "system/access/account_current_actions.h"
 
 #include <cstring>

@@ -1,3 +1,8 @@
+// The container of the application-wide objects: the run-time library stubs,
+// the directory and Exchange roots, the current network domain and account, and
+// the installed-product information. The application owns one and makes its
+// objects at start-up in the order of kObjectClassIds; a class not registered
+// is left out, and every layer reaches the objects by class.
 #include "system/access/app_wide_objects.h"
 
 #include <memory>

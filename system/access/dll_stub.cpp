@@ -1,3 +1,8 @@
+// The run-time library loader block: loads a library by folder and file name,
+// binds a table of named entry points to the deriving layer's function
+// pointers, logs each step to the service log, maps library error codes to
+// framework codes, and unloads again, clearing every bound pointer, so no
+// pointer outlives its library. The directory and mail stubs derive from it.
 #include "system/access/dll_stub.h"
 
 #include <algorithm>

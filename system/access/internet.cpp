@@ -1,3 +1,7 @@
+// Internet files: the application-wide internet session, files addressed by
+// ftp, http and https URLs, the actions that open the session, open a URL and
+// read its content, and the condition that tells by the HTTP status whether a
+// URL exists (200 yes, 404 no, anything else an error rather than an answer).
 #include "system/access/internet.h"
 
 #include <string>

@@ -1,3 +1,7 @@
+// Record blocks of mail properties: one property with its tag and value, a
+// property whose value is a stream, and an attachment held as a file whose
+// bytes come through such a stream. They carry data only; the mail layer fills
+// them and reads them.
 #include "system/access/mail_properties.h"
 
 #include "core/binary/binary.h"

@@ -1,3 +1,9 @@
+// Installed-product information: a block that finds a product through the
+// registry (an application path under "App Paths" or a COM registration),
+// records whether it was found and where its program file lies, and reads the
+// file's version; the action that reads it and the conditions that ask it. A
+// missing key means "not installed"; a key that cannot be read fails with the
+// system's code.
 #include "system/access/product_blocks.h"
 
 #include "infoblock/errors/error_list.h"

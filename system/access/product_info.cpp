@@ -1,3 +1,6 @@
+// The operating system's one-line summary (name, edition, version and build)
+// from its version record, with the product type words from the registry when
+// only the basic record is there.
 #include "system/access/product_info.h"
 
 #include <cstring>

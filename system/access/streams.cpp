@@ -1,3 +1,7 @@
+// Stream blocks: one COM stream with the bytes read from it or to be written to
+// it, and the actions that read, write, commit and copy them. A failed COM
+// result is recorded on the action with its code, and the stream is held only
+// for the step.
 #include "system/access/streams.h"
 
 #include <vector>

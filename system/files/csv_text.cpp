@@ -1,3 +1,9 @@
+// Comma-separated text as RFC 4180 writes it: every field in double quotes, a
+// double quote inside doubled, fields joined by ",". A report cell starting
+// with "=", "+", "-", "@", a tab, a carriage return or "'" is written behind a
+// "'", so a spreadsheet never takes it for a formula, and read back without it.
+// The reader takes quoted and plain fields, commas and line breaks inside
+// quotes, and records ended by CR LF or LF.
 #include "system/files/csv_text.h"
 
 CString CSVQuoteField(const CString& value) {

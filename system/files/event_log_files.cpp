@@ -1,3 +1,7 @@
+// Event-log files: the list of logged events and the report file that holds
+// them on disk, the record of error codes with which a logged run completed,
+// and the action that deletes a log file. Showing an event-log file opens its
+// report file with the program the system registers for it.
 #include "system/files/event_log_files.h"
 
 #include "infoblock/rules/input.h"

@@ -1,3 +1,7 @@
+// Actions on file-folder reports: recording a folder tree as a report, the
+// reports a machine makes of its own folders, the master's copies of the
+// reports a service sent, and bringing two files to the newer copy. Reports
+// record names, sizes and last-modified times, never file contents.
 #include "system/files/file_folder_report_actions.h"
 
 #include <deque>

@@ -1,3 +1,7 @@
+// The history of an object: entries with the start and stop times of a run and
+// the account that ran it. The most recent entry is the one started last (an
+// entry without a valid start time never wins over one with it), whatever the
+// order of the entries.
 #include "system/files/history_blocks.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKHistoryInfo, CVOKInfoBlock)

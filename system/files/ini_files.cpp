@@ -1,3 +1,8 @@
+// Settings written into INI files of other programs: the sections to write (a
+// name and an ordered map of setting names to values, which may hold
+// placeholders), a condition that tells whether they are all there, and an
+// action that writes them through the profile calls unless they are, in the
+// map's order.
 #include "system/files/ini_files.h"
 
 #include <string>

@@ -1,3 +1,9 @@
+// Personal-folder (PST) files as the file layer sees them: a file block of its
+// own kind with the password that opens it (saved as a secret item); the files
+// a server holds open are known by their configuration IDs. Lists of PST files
+// hold records of their own kinds, and the mail session's logon settings are
+// declared beside them. The mail layer adds what it reads from inside the
+// files.
 #include "system/files/pst_files.h"
 
 #include "core/seams.h"

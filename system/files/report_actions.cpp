@@ -1,3 +1,9 @@
+// The report actions: a data object and a report definition give a report text,
+// which is written to the report file and shown. A definition whose path ends
+// in "csv" is a CSV report (every cell quoted, formula-like cells marked
+// literal); any other is an HTML or text template whose values are escaped in
+// HTML. CSV files are written as UTF-8 behind EF BB BF, other reports as UTF-16
+// behind FF FE, each replacing the file whole.
 #include "system/files/report_actions.h"
 
 #include "core/containers/array_object_values.h"

@@ -1,3 +1,5 @@
+// Shell items of the file system: the target of a shell link, the path of an
+// item (a link's target's), and the release of what the shell handed out.
 #include "system/filesystem/shell_items.h"
 
 #include <string>

@@ -1,3 +1,10 @@
+// The template engine that rewrites an HTML or text template from the
+// info-block tree, directive by directive ("<%CONDITIONALSECTION=...%>" to
+// "<%CONDITIONALSECTIONEND%>", CONDITIONALROW, CONDITIONALCOLUMNS, TABLES,
+// ROWS, COLUMNID, INFOBLOCK), then single placeholders through the resources,
+// escaped when the template is HTML. A template that cannot be rendered whole
+// keeps what was rendered with its errors on the action, and no directive is
+// taken twice, so a malformed template never loops.
 #include "system/files/report_csv.h"
 #include "system/resources/resource_format.h"
 

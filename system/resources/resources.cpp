@@ -1,3 +1,9 @@
+// The application's resource texts: the language, the numbered texts, the
+// resource files found by name and language (with their cache), number and
+// currency formats, and placeholder expansion through them. The numbered texts
+// are loaded once and never change afterwards; the file cache only grows. Each
+// has its own reader-writer lock, so any number of threads look texts up while
+// another fills the cache.
 #include "system/files/report_csv.h"
 #include "system/resources/resources.h"
 

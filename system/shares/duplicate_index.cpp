@@ -1,3 +1,10 @@
+// The duplicate index of a single-share key folder: records back to back, no
+// header, each the stored file's size (8 bytes, unsigned, little-endian) and
+// its path relative to the share root as UTF-16 little-endian ending in one 0
+// character. A search stops at the first record cut short (a damaged end), and
+// a record whose path would leave the share root is no record. The in-memory
+// map gives the same answers, reading only the bytes appended since it last
+// looked.
 #include "system/shares/duplicate_index.h"
 
 #include <map>

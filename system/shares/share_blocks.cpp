@@ -1,3 +1,7 @@
+// Network shares as info blocks, the actions that create and check them, and
+// the actions that read and change the access lists of files, folders and
+// shares. A share's folder is named after the share without one trailing "$";
+// on Linux the shares and access lists are those of platform/security.
 #include "system/shares/share_blocks.h"
 
 #include <atomic>

@@ -1,3 +1,11 @@
+// The single-share copy: files of many mailboxes in one folder tree with one
+// copy of identical files. Under the share root D a file whose lower-case
+// extension is x goes to D + x + "\", into a storage folder of 8 random digits
+// holding fewer than the maximum of files; D + x + ".dat" is the key's
+// duplicate index and D + x + ".pending" names a store in progress. Everything
+// from the duplicate search to the index record happens under the key folder's
+// lock across threads and processes, and files are created exclusively, so two
+// files of one name never overwrite each other.
 #include "system/shares/single_share.h"
 
 #include <algorithm>

@@ -1,3 +1,9 @@
+// Storage locations: where the files the system writes for a user go (a network
+// folder, a web folder or the user's home directory, optionally with a
+// sub-folder named after the user), turned into a folder path and a link text;
+// and the parts of a path text. A user's name or account becomes a sub-folder
+// only after every character a file name may not hold is replaced and the name
+// is trimmed; an empty name fails instead of writing into the parent.
 #include "system/shares/storage_locations.h"
 
 #include <string>

@@ -1,3 +1,8 @@
+// Web folders: a folder a web server publishes (site and sub-folder) with its
+// http address and its path on the server's disk, and the action that reads the
+// server's web root folder from its registry. The server itself is a directory
+// server block reached through the class registry; a root that cannot be read
+// fails with the key's errors.
 #include "system/shares/web_folders.h"
 
 #include "core/containers/ptr.h"

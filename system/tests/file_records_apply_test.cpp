@@ -1,4 +1,5 @@
-// File records write their values into the file blocks they stand for.
+// File records write their values into the file blocks they stand for, and only
+// into blocks of their own kind.
 #include <gtest/gtest.h>
 
 #include "infoblock/classes.h"

@@ -1,3 +1,9 @@
+// The combo box of a dialog: its list is filled once, from the item's selection
+// map (stored numbers with text labels), its selection array, the lookup data
+// items of its source, or the sub-blocks of its source block labelled by a data
+// item; it shows the current value of its source or destination and writes the
+// user's choice back to the same place; with a selection map the number behind
+// the chosen label is what is written.
 #include "dialog/controls/lists/combo.h"
 
 #include <vector>

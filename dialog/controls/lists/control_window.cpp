@@ -1,3 +1,8 @@
+// The window object of a selection control: it stands in front of the control's
+// window (the window's procedure is replaced while it is attached), sees its
+// messages first and hands the rest to the control's own processing. The
+// window's previous procedure is put back when the object detaches, and the
+// object detaches when it is destroyed.
 #include "dialog/controls/lists/control_window.h"
 
 #include <mutex>

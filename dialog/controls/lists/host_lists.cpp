@@ -1,4 +1,7 @@
-// The host's access to its list, list-box and combo controls by control ID.
+// The dialog host's access to its list, list-box and combo controls by control
+// ID: the control of that kind or none, and the few operations the windows ask
+// of them (strings of a combo, rows of a list). A control is found by ID and
+// class together, so an ID that names another kind of control answers none.
 #include "core/strings/array_string.h"
 #include "dialog/controls/dlg_ctrl.h"
 #include "dialog/controls/lists/combo.h"

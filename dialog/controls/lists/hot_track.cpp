@@ -1,3 +1,6 @@
+// The hover tracker of list boxes and list controls: the link part of each
+// drawn line, the hand cursor over a link, and opening a line's object when its
+// link is clicked.
 #include "dialog/controls/lists/hot_track.h"
 
 #include "dialog/controls/dlg_ctrl.h"

@@ -1,3 +1,10 @@
+// The list control of a dialog: a report-view list showing objects (info blocks
+// or associated records) as rows, one column per column of its window item,
+// letting the user choose rows by selecting or checking them, and writing the
+// choice to the control's destination by the item's "Type". "Type" 1000 makes
+// it the display of a running process, listing the objects the process reports.
+// Rows refer to objects by address with their instance numbers, so a row whose
+// object is gone is never used.
 #include "dialog/controls/lists/list.h"
 
 #include <algorithm>

@@ -1,3 +1,8 @@
+// The list box of a dialog, by its item's "Type": the strings of its source
+// value (saved back into it), the objects a running process reports (1000), a
+// formatted view of its source block (1002) or the tail of the text file that
+// is its source block (1004). An owner-drawn box draws each line as up to three
+// parts, the middle one an underlined link that opens the line's object.
 #include "dialog/controls/lists/list_box.h"
 
 #include <algorithm>

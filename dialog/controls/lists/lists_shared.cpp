@@ -1,3 +1,7 @@
+// Helpers the selection controls share: comparing two texts ignoring case in
+// the locale of the resource texts (code units without resources), and the text
+// a list shows for a value, with every "$$" removed and line breaks shown as
+// blanks.
 #include "dialog/controls/lists/lists_internal.h"
 
 #include "platform/nls/compare_string.h"

@@ -1,3 +1,9 @@
+// The tree control of a dialog: the source block (or the blocks a lookup
+// collected) as roots, children loaded when an item is expanded through the
+// child lookups of the node definition of the object's class, and a choice made
+// by selecting an item or by checking items. With advanced check boxes a check
+// spreads to the descendants, and parents show whether all, none or some of
+// their children are checked.
 #include "dialog/controls/lists/tree.h"
 
 #include <algorithm>

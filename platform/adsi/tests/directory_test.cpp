@@ -1,4 +1,9 @@
-// The directory objects against a private directory server.
+// The directory objects against a private directory server
+// (testsupport/directory_server.h): binds by path, GUID and SID, RootDSE's
+// naming contexts, attributes with the directory's types, paged and filtered
+// searches (two at once on one object), objects created, changed and deleted,
+// containers and their children, group membership and access entries as the
+// server holds them.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>

@@ -1,3 +1,6 @@
+// The class library's array: growth by an eighth within 4 and 1024 elements
+// through long appends, a grow-by set by the caller winning, and the editing
+// operations.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The class library's wide string: construction and access, extraction clipped
+// to the text, case folding of ASCII letters only, editing, and the UTF-8 round
+// trip with its repair of unpaired surrogates.
 #include <gtest/gtest.h>
 
 #include "platform/afx/cstring.h"

@@ -1,3 +1,5 @@
+// The class library's file object: creation and share flags, reading, writing
+// and seeking with their errors, and the file closed when the object goes.
 #include <sys/stat.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// Run-time class records: what a record says of its class, kind tests following
+// the records, and factories making objects of their class.
 #include <gtest/gtest.h>
 
 #include "platform/afx/object.h"

@@ -1,3 +1,7 @@
+// Worker threads: the requested stack and identity, priorities (idle the lowest
+// nice value, raising best effort), a suspended thread waiting for its resume,
+// waits counting time on the installed clock, creation failures leaving
+// nothing, and auto-delete releasing object and handle.
 #include "platform/afx/thread.h"
 
 #include <gtest/gtest.h>

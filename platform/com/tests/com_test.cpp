@@ -1,3 +1,6 @@
+// COM objects: QueryInterface following the rules, reference counts exact
+// across threads, initialisation counted per thread, and variants adding and
+// releasing their references.
 #include "platform/com/com.h"
 
 #include <gtest/gtest.h>

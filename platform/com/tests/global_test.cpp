@@ -1,3 +1,5 @@
+// Global memory and its stream: a stream writing into a block and growing it,
+// bad handles refused, and owned blocks going with their stream.
 #include "platform/com/global.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Streams: a memory stream reading, writing, seeking and counting, and a file
+// stream whose writes reach the file on Commit only.
 #include "platform/com/stream.h"
 
 #include <sys/stat.h>

@@ -1,4 +1,7 @@
-// The internet stand-in against a private http server on 127.0.0.1.
+// The internet stand-in against a private http server on 127.0.0.1: an OK
+// answer's status and content then a zero read, a large content read whole
+// after the reader paused, statuses and redirects, a server that never answers
+// timing out, one closing midway failing the read, and refused calls.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,3 +1,9 @@
+// Compressed RTF, the form a message keeps its RTF body in: a 16-byte
+// little-endian header (sizes, the kind "LZFu" or "MELA", and for "LZFu" the
+// CRC-32 of the compressed bytes), then the bytes, "LZFu" being an LZ77 stream
+// over a 4096-byte ring that starts with the fixed 207-byte RTF prefix. Reading
+// refuses a header whose sizes disagree with the bytes and "LZFu" bytes that do
+// not match their CRC, so a damaged body fails instead of reading as garbage.
 #include "platform/mapi/mime/compressed_rtf.h"
 
 #include <algorithm>

@@ -1,3 +1,8 @@
+// Header texts with encoded words ("=?charset?B?text?=" or
+// "=?charset?Q?...?="): the one decoding pass of mail header text, giving both
+// the text the message reader shows and whether it was damaged (an unknown
+// charset, bytes that are no text of it), so callers can report a header read
+// only in part.
 #include "platform/mapi/mime/encoded_words.h"
 
 #include <gmime/gmime.h>

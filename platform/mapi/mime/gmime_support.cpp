@@ -1,3 +1,6 @@
+// What the message reader and the header decoding share of GMime: its one start
+// (made once for the process, with GLib's classes made before any other thread
+// can race to make them) and the texts it hands out, taken over and freed.
 #include "platform/mapi/mime/gmime_support.h"
 
 #include <gmime/gmime.h>

@@ -1,3 +1,6 @@
+// The named character references of HTML bodies ("&amp;", "&eacute;"): the
+// names HTML 4 defines and "apos", in a table sorted by name byte by byte (a
+// compile-time check keeps it sorted) for a binary search.
 #include "platform/mapi/mime/html_entities_internal.h"
 
 #include <algorithm>

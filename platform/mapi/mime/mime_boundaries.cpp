@@ -1,4 +1,6 @@
-// Where each part of a message stood in the bytes it was read from.
+// Where each part of a message stood in the bytes it was read from: the part
+// layout of the parsed MIME tree over the original bytes, so that a message
+// written back can keep the parts it did not change byte for byte.
 #include "platform/mapi/mime/mime_model.h"
 
 #include <gmime/gmime.h>

@@ -1,3 +1,7 @@
+// One mail message as the mail objects see it: a MIME message read and written
+// with GMime, presented as property values, recipient rows and attachments. The
+// properties come from the headers, the parts and the Maildir flags of the
+// file; a message written back keeps the headers and parts it did not change.
 #include "platform/mapi/mime/mime_message.h"
 
 #include <gmime/gmime.h>

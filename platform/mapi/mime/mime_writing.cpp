@@ -1,4 +1,6 @@
-// Writing parts: bodies and their texts, file names, contents.
+// Writing the parts of a message: bodies and their texts (plain, HTML, RTF),
+// attachment file names and contents, with their charsets and transfer
+// encodings, through GMime.
 #include "platform/mapi/mime/mime_model.h"
 
 #include <gmime/gmime.h>

@@ -1,3 +1,7 @@
+// RTF bodies that carry an HTML or plain-text body, and the way back. HTML is
+// kept as "\fromhtml1" RTF whose tags are "{\*\htmltag64 ...}" groups that RTF
+// readers pass over, with the text between tags as RTF text; plain text as
+// "\fromtext". Reading such RTF gives back the HTML or text it carries.
 #include "platform/mapi/mime/rtf_body.h"
 
 #include <algorithm>

@@ -1,3 +1,9 @@
+// The library's entry IDs, stable for good: four zero flag bytes, the library's
+// provider UID, a version byte (1) and a kind byte, then the object's place (a
+// store's kind and place as UTF-8; a folder's store GUID and 4-byte id; a
+// message's store GUID, folder id and unique name). Callers keep them in saved
+// settings and other processes, so the form never changes, and the reader
+// checks every length and answers false for anything else.
 #include "platform/mapi/objects/mapi_entryid.h"
 
 #include <cstring>

@@ -1,3 +1,7 @@
+// The IMAPIProp part the library's stores, folders and address book share:
+// computed properties first, then the side properties the store keeps for the
+// object. Changes are written at once, so SaveChanges has nothing left to do
+// and a crash loses no change already answered.
 #include "platform/mapi/objects/mapi_prop_base.h"
 
 #include <algorithm>

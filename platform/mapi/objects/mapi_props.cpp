@@ -1,3 +1,7 @@
+// Property values as the mail library hands them out: deep copies into
+// MAPIAllocateBuffer chains (freed with the chain's root), comparison for
+// sorting and restrictions, the missing-value form (PT_ERROR with
+// MAPI_E_NOT_FOUND), and a byte form for keeping a value in a store.
 #include "platform/mapi/objects/mapi_props.h"
 
 #include <cstring>

@@ -1,4 +1,8 @@
-// Sessions over a profile's stores, the address book, and the logon.
+// Sessions over a profile's stores, the address book, and the logon. A one-off
+// entry ID is the provider UID, a kind byte 0x10 and "name\ntype\naddress" as
+// UTF-8. Names resolve against the directory's mail recipients through a filter
+// whose values are escaped, so a name cannot change what the filter asks; an
+// ambiguous name is told from an unknown one.
 #include <algorithm>
 #include <atomic>
 #include <cstring>

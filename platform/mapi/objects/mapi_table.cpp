@@ -1,3 +1,7 @@
+// Tables of the mail library: an IMAPITable over a snapshot of a source's rows
+// taken when it is made. SetColumns chooses the values each row shows, Restrict
+// and SortTable are evaluated at once over every row, and QueryRows reads
+// forward from the cursor, so later changes to the source never disturb a walk.
 #include "platform/mapi/objects/mapi_table.h"
 
 #include <algorithm>

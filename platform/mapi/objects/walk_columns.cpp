@@ -1,4 +1,8 @@
-// The walk cache's columns and their byte form.
+// The walk cache's columns and their byte form: a message's header values
+// (never the body, attachments or whole header block) as one byte string whose
+// first byte names the layout. Raise that byte whenever a column is added or a
+// value decoded differently, and every row kept before is read from its file
+// again; bytes that do not decode are refused.
 #include "platform/mapi/objects/walk_columns.h"
 
 #include <cstdint>

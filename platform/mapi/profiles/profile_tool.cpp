@@ -1,3 +1,6 @@
+// Mail profiles as the mail client's profile tool writes them: a profile for an
+// account's mailbox on a server, in the current user's registry of the machine
+// root, so that a logon through the mail library finds the mailbox.
 #include "platform/mapi/profiles/profile_tool.h"
 
 #include <cstring>

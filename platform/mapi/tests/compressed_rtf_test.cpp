@@ -1,3 +1,5 @@
+// Compressed RTF: known streams read, the uncompressed "MELA" form, round trips
+// of the compressor, and damaged input refused.
 #include "platform/mapi/mime/compressed_rtf.h"
 
 #include <gtest/gtest.h>

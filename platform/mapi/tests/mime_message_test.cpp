@@ -1,3 +1,8 @@
+// The MIME message model: headers as properties with their defaults, files that
+// are no message refused, a header cut short not swallowing the next, bodies
+// and their RTF, attachments and embedded messages, an unchanged message
+// keeping its bytes, changed headers leaving the parts alone, and line ends in
+// written texts making no headers.
 #include "platform/mapi/mime/mime_message.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// RTF bodies carrying HTML or text: exact round trips of both, encapsulated
+// HTML showing its text, character references shown as their characters, and
+// documents of other writers read.
 #include "platform/mapi/mime/rtf_body.h"
 
 #include <gtest/gtest.h>

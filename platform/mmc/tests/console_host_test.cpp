@@ -1,3 +1,7 @@
+// The console host with the test snap-in (test_snapin.cpp): the tree expanded
+// once per item, result panes with their columns and rows, menu commands (only
+// listed, enabled ones run), questions to the message routine, what the snap-in
+// tells of itself, and property pages opened by double-click.
 #include "platform/mmc/console_host.h"
 
 #include <gtest/gtest.h>

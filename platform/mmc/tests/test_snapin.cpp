@@ -1,3 +1,6 @@
+// A small snap-in for the console host's tests: a root with two scope children,
+// one with two children of its own, and "Servers" showing rows with "Start" and
+// "Stop" commands and a property page, enough to exercise each host call.
 #include "test_snapin.h"
 
 #include <cstring>

@@ -1,4 +1,7 @@
-// Code-page conversions checked against iconv, the system's own converter.
+// Code-page conversions checked against iconv, the system's own converter:
+// agreement, every Latin-1 byte round-tripping, terminated texts counting the
+// terminator, refused calls, characters a page cannot hold becoming the
+// default, and invalid UTF-8.
 #include <gtest/gtest.h>
 #include <iconv.h>
 

@@ -1,3 +1,6 @@
+// Collation: locale order differing from code-unit order, locale name forms,
+// language rules, equal and null texts, many threads with many locales, and
+// case-blind comparison leaving only case aside.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Date and time pictures, the locales' own pictures and flags, and refused
+// dates and flags.
 #include <gtest/gtest.h>
 
 #include "platform/nls/locale.h"

@@ -1,3 +1,5 @@
+// Locale information: fields of the shipped locales, default IDs resolving to
+// the configured default, failures, and numbers answered as numbers.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Number and currency formats: locale defaults, fields of a given record,
+// refused input, every negative order, and whole numbers as their decimal text.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,7 @@
+// Automation dates and file times: known day numbers, rounding to the nearest
+// second, numbers outside the years 100 to 9999 and fields out of range
+// refused, every second of a day round-tripping, and file times agreeing with
+// Unix time.
 #include "platform/ole/oledate.h"
 
 #include <time.h>

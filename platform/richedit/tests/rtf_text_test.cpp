@@ -1,3 +1,6 @@
+// The visible text of RTF: rendering, text that is no RTF reading nothing, deep
+// nesting ending with the text so far, nesting up to the limit read whole, long
+// documents rendered completely, and every kind of token read.
 #include "platform/richedit/rtf_text.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,7 @@
-// The status file's text and the file names of a service in the run folder.
+// The status file's text and a service's file names in the run folder: what is
+// written reads back, the state named beside its number, damaged texts refused,
+// names staying inside the run folder, and only whole messages of their kind
+// read.
 #include <gtest/gtest.h>
 
 #include <string>

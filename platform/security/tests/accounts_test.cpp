@@ -1,3 +1,6 @@
+// Accounts: names and SIDs looked up both ways, unknown and malformed names not
+// mapped, logons checked against the stored hash, local groups and rights, and
+// the workstation's user information.
 #include "platform/security/accounts.h"
 
 #include <string>

@@ -1,3 +1,6 @@
+// Access lists: entries merged into the old list in canonical order,
+// inheritance following the flags, a protected list told apart from an
+// inheriting one, and the named set and add calls.
 #include "platform/security/acl.h"
 
 #include <sys/stat.h>

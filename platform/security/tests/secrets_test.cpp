@@ -1,3 +1,5 @@
+// The secret store: secrets round-trip and never lie in the clear in the
+// database, and references and keys are checked.
 #include "platform/security/secrets.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,6 @@
+// Shares: a shared folder reached by its UNC path, add, get and delete with
+// their codes, share lists going with their share, shares of another machine
+// root, and two processes adding shares keeping both.
 #include "platform/security/shares.h"
 
 #include <sys/stat.h>

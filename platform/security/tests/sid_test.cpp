@@ -1,4 +1,5 @@
-// Security identifiers: the text form against well-known SIDs.
+// Security identifiers: the text form of well-known SIDs in both directions,
+// and malformed input refused.
 #include <gtest/gtest.h>
 
 #include <string>

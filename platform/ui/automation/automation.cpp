@@ -1,3 +1,8 @@
+// Driving live headless windows as a person would: find dialogs by template or
+// window class, then click, type, set texts, check, select rows, tree items,
+// combo entries and tabs, press keys, resize and close, and run the thread's
+// messages until none is left. A ready script runs on a dialog's own thread as
+// soon as it is ready, inside its modal loop for a modal one.
 #include "platform/ui/automation/automation.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Animation controls: nothing is played; the control records what it was asked
+// to show (the "AVI" clip opened from a resource module, the frames and repeats
+// of ACM_PLAY), and a clip that is not there leaves the control closed.
 #include "platform/ui/controls/animation.h"
 
 #include "platform/ui/controls/control_internal.h"

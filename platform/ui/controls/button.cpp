@@ -1,3 +1,7 @@
+// Button controls by the low four bits of the style: push buttons, two- and
+// three-state check boxes, radio buttons and group boxes, with the window
+// system's class name, kinds and BM_ messages; a click sends BN_CLICKED once,
+// and automatic check boxes and radio buttons change their own check.
 #include "platform/ui/controls/button.h"
 
 #include "platform/ui/controls/control_internal.h"

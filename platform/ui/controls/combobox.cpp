@@ -1,3 +1,8 @@
+// Combo boxes: a list of entries with one selected, shown in a child edit field
+// (CBS_SIMPLE, CBS_DROPDOWN) or as the selected entry's text
+// (CBS_DROPDOWNLIST), with the list dropped down on demand. A person's clicks,
+// keys and typing notify the parent as the window system does; changes by
+// message send nothing.
 #include "platform/ui/controls/combobox.h"
 
 #include <algorithm>

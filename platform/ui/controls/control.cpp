@@ -1,3 +1,6 @@
+// The common part of the headless controls: the window classes of every control
+// kind registered with their procedures, and the table from a window to its
+// control object, which lives until the window is destroyed.
 #include <algorithm>
 #include <mutex>
 #include <unordered_map>

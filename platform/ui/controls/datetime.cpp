@@ -1,3 +1,7 @@
+// Date-time pickers: a date and time of day, or no value with DTS_SHOWNONE.
+// Messages set it silently, and DTM_SETSYSTEMTIME refuses a date that does not
+// exist or lies outside the range; a person edits one field at a time and each
+// change sends DTN_DATETIMECHANGE.
 #include "platform/ui/controls/datetime.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// Edit controls: one line (or several with ES_MULTILINE) of text with a
+// selection, a length limit and a read-only state. Typing replaces the
+// selection; text that would pass the limit is refused whole with EN_MAXTEXT,
+// and a change sends EN_UPDATE, then EN_CHANGE.
 #include "platform/ui/controls/edit.h"
 
 #include <algorithm>

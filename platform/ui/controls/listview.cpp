@@ -1,3 +1,9 @@
+// List views in report mode: rows of an item and its sub-items under columns,
+// each row with an image, a value (lParam) and a state (selected, focused, and
+// with LVS_EX_CHECKBOXES a check box as state image 1 or 2). Every change of a
+// row's state, by message or by a person, asks the parent first
+// (LVN_ITEMCHANGING, refused when it answers TRUE) and tells it after
+// (LVN_ITEMCHANGED).
 #include "platform/ui/controls/listview.h"
 
 #include <algorithm>

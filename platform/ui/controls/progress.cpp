@@ -1,3 +1,7 @@
+// Progress bars: a position inside a range (0 to 100 until one is set) that
+// moves by message only; a position outside the range goes to the nearest
+// limit, PBM_STEPIT past the upper limit starts again from the lower one, and
+// messages that move it answer the old position.
 #include "platform/ui/controls/progress.h"
 
 #include <algorithm>

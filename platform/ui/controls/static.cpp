@@ -1,3 +1,7 @@
+// Static controls: labels, frames, icons and bitmaps. A static keeps its text
+// and the image it is given (answering the previous one); with SS_NOTIFY a
+// click sends STN_CLICKED and a double click STN_DBLCLK, otherwise it takes no
+// input.
 #include "platform/ui/controls/static.h"
 
 #include "platform/ui/controls/control_internal.h"

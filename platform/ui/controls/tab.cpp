@@ -1,3 +1,7 @@
+// Tab controls: a row of tabs, one selected. A person clicks a tab or moves
+// with the arrow keys: TCN_SELCHANGING (refused when the parent answers TRUE),
+// then TCN_SELCHANGE; TCM_SETCURSEL changes the selection silently, and the
+// selection follows insertions and deletions.
 #include "platform/ui/controls/tab.h"
 
 #include <algorithm>

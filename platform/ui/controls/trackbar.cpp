@@ -1,3 +1,7 @@
+// Trackbars: a thumb position inside a range (0 to 100 until one is set). A
+// person moves it by keys or by clicking a point of the bar, stopping at the
+// limits, and the parent gets WM_HSCROLL (WM_VSCROLL when vertical) with the
+// move's code and then TB_ENDTRACK; TBM_SETPOS moves it silently.
 #include "platform/ui/controls/trackbar.h"
 
 #include <algorithm>

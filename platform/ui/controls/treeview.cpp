@@ -1,3 +1,9 @@
+// Tree views: items in a parent/child tree, each with a text, images, a value
+// and a state (selected, expanded, and with TVS_CHECKBOXES a check box as state
+// image 1 or 2; other state images kept as given). The selection changes by
+// message or by a person. An item handle stays valid until the item is deleted
+// (TVN_DELETEITEMW for it and each descendant), and a deleted item's handle is
+// refused by every message.
 #include "platform/ui/controls/treeview.h"
 
 #include <algorithm>

@@ -1,3 +1,8 @@
+// Up-down controls: a position inside a range (100 to 0 until one is set, so
+// "up" counts down), shown in a buddy window as decimal text with
+// UDS_SETBUDDYINT; UDS_AUTOBUDDY takes the control made just before as the
+// buddy. A click steps the position, stopping at the limits or wrapping with
+// UDS_WRAP, and the buddy's text follows.
 #include "platform/ui/controls/updown.h"
 
 #include <algorithm>

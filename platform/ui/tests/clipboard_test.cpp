@@ -1,3 +1,6 @@
+// Clipboard formats: a name has one number whatever its case (from 0xC000), the
+// registered name reads back as first given and cut to the buffer, and a null
+// or empty name gets none.
 #include "platform/ui/clipboard.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Dialog templates: extended and standard templates read as written, an empty
+// template ending after its header texts, cut or inflated templates failing,
+// and dialog units becoming pixels.
 #include <gtest/gtest.h>
 
 #include <string>

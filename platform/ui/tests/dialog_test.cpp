@@ -1,3 +1,7 @@
+// The dialog manager: the controls of a template made, keys pressing the
+// default and cancel buttons and moving the focus, modal runs on a worker
+// driven from the test thread, early ends and failures, the owner disabled
+// while a modal dialog runs, and a control that fails failing the dialog.
 #include "platform/ui/dialog.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The recording device context: fills, texts and images recorded on the window,
+// and text measured with the selected font.
 #include "platform/ui/gdi.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// The list box of headless windows: lines kept in order and answered by index,
+// missing controls and parents, and lines added from another thread reaching
+// the owner's list.
 #include "platform/ui/listbox.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Resource modules: entries parsed and broken files rejected, compiled
+// resources found in the current module (else in the others), strings, bitmaps,
+// icons and cursors loaded.
 #include "platform/ui/resources.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,7 @@
+// Headless windows and messages: sends on the own thread and to another
+// thread's owner, senders answering each other while waiting, windows of an
+// ended thread gone, sends ending when the owner ends or timing out on the
+// clock, and only the owner destroying a window.
 #include "platform/ui/window.h"
 
 #include <gtest/gtest.h>

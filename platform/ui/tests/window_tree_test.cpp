@@ -1,3 +1,6 @@
+// The window tree: classes registered once by name, children in creation order
+// going with their parent, visibility, enabling and focus, texts and
+// rectangles, window values by index, and icons kept by size.
 #include <gtest/gtest.h>
 
 #include <string>

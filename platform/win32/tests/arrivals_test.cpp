@@ -1,3 +1,6 @@
+// Waiting for file arrivals: a waiter woken for its own names only, waiters of
+// one folder sharing its watch, an arrival before the wait kept, and a gone or
+// missing folder turning waits into sleeps.
 #include "platform/win32/arrivals.h"
 
 #include <filesystem>

@@ -1,3 +1,7 @@
+// The clock seam: a thirty-second poll loop finishing at once on the virtual
+// clock, its default start, advancing and setting time, the tick count wrapping
+// after 49 days, sleepers adding up, and scoped clocks nesting and restoring
+// the real one.
 #include <pthread.h>
 #include <signal.h>
 

@@ -1,3 +1,5 @@
+// Error codes: each thread keeping its own last error, errno mapped to Win32
+// codes, and the HRESULT helpers (success, failure, code and facility).
 #include <cerrno>
 #include <thread>
 

@@ -1,3 +1,6 @@
+// The report of a real memory fault: the line naming the guard, the signal and
+// the address, and a real fault (in a death test) writing one line and ending
+// the process with SIGSEGV.
 #include "platform/win32/fatal_fault.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,7 @@
-// Listing, copying, moving, file times and the program's folders.
+// Listing, copying, moving, file times and the program's folders: the Windows
+// wildcard rules, listings reporting dots and links without following them,
+// sizes above 4 GB, copies never leaving half a target, moves refusing to
+// clobber unless asked, creation times kept, and a private temporary folder.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

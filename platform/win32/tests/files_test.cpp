@@ -1,3 +1,7 @@
+// The file calls: creation dispositions and their last errors, folders opened
+// as files, positions, sizes and appending, access rights and share modes,
+// files not passed to started programs, and another case of a name reaching the
+// same file.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>

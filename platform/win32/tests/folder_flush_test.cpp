@@ -1,3 +1,5 @@
+// Deferred folder flushes: failures of the deferred flushes show where the
+// waiting flushes are made.
 #include "platform/win32/folder_flush.h"
 
 #include <gtest/gtest.h>

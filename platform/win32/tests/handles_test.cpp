@@ -1,3 +1,6 @@
+// The handle table: registering, referencing and closing, invalid handles and
+// wrong kinds refused, references outliving a close, closed values not reused
+// soon, libraries counted by loads, and threads using the table at once.
 #include <atomic>
 #include <cstdint>
 #include <memory>

@@ -1,3 +1,6 @@
+// The kept log file: appends only while the kept file is the one at the path,
+// every change at the path seen by the next step, other writers counted, a
+// moved folder mapped anew, and a forked child waiting for its parent's step.
 #include "platform/win32/held_append.h"
 
 #include <fcntl.h>

@@ -1,3 +1,6 @@
+// Message tables: the system table's Win32 codes and results, unknown codes
+// failing so the caller falls back, each module's own range and texts, other
+// languages not found, buffer rules, and inserts needing the ignore flag.
 #include "platform/win32/messages.h"
 
 #include <string>

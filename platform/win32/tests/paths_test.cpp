@@ -1,3 +1,7 @@
+// The path map: forms of drive paths, invalid names and forms, share paths
+// answering the network errors, missing components matched ignoring case, the
+// folded name index following changes from here and outside, and kept look-ups
+// following renames and removals.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

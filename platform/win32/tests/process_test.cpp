@@ -1,4 +1,7 @@
-// Starting programs from a command line without a shell.
+// Starting programs from a command line without a shell: splitting by the
+// Windows rules (a sweep of quoted arguments splitting back to themselves),
+// paths with blanks, quotes and shell characters reaching the program intact,
+// programs found without ".exe", and no signal left blocked in the child.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,3 +1,6 @@
+// The strong random source: a draw stays within its bound (inclusive) and
+// reaches every value of a small range, a bound of 0 gives 0, and a filled
+// buffer does not stay as it was.
 #include "platform/win32/random.h"
 
 #include <gtest/gtest.h>

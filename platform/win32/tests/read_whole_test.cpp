@@ -1,3 +1,6 @@
+// Reading a whole file: up to the bound and no more, missing files and folders
+// failing with the open's error, only a regular file inside its folder read,
+// and links or a path swapped during the read refused.
 #include "platform/win32/read_whole.h"
 
 #include <gtest/gtest.h>

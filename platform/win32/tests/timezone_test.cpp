@@ -1,3 +1,7 @@
+// Time zones: records of zones with and without daylight rules, unreadable
+// zones refused while pinned, pins nesting and restoring, the daylight state
+// following the clock across transitions, and local times agreeing with the C
+// library.
 #include "platform/win32/timezone.h"
 
 #include <time.h>

@@ -1,3 +1,6 @@
+// Folder change notifications: name changes signalling until re-armed, watches
+// all closed in the end (a forked child closing its own), and bad arguments
+// refused.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>

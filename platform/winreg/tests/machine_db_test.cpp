@@ -1,3 +1,6 @@
+// The machine database's connections: an ended thread's connection passing to
+// the next thread, and a connection left in a transaction or to a replaced file
+// not kept.
 #include "platform/winreg/machine_db.h"
 
 #include <filesystem>

@@ -1,3 +1,5 @@
+// The profile calls: both encodings read ignoring case, writes keeping the
+// encoding and the other lines, new files, and refused names.
 #include "platform/winreg/profile.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,7 @@
+// The registry: seeded keys on a fresh machine, case-blind names keeping their
+// case, the classes root as a view, sizes and error codes, deleting and
+// enumerating keys, the remote registry of a listed machine root, and two
+// processes changing one key keeping both changes.
 #include "platform/winreg/winreg.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,10 @@
+// The browser view of the console, tested as a browser uses it: libcurl talks
+// to the view's loopback web server, which serves the test snap-in
+// (service_snapin.cpp). It checks the token rules (no request without the
+// token, nothing for another site, host or port, no oversized body), that
+// strangers' idle connections cannot block the console, and that the page's
+// state follows the console and its dialogs while input reaches them, threads'
+// dialogs included. Waits run on the virtual clock.
 #include "windows/browser/browser_console.h"
 #include "windows/browser/page.h"
 

@@ -1,3 +1,8 @@
+// The small console snap-in of the browser view's tests: "Mail Steward" >
+// "Servers" > "MAIL01" > "Services", whose rows open a properties dialog by
+// double-click or command, and "Delete" asks first. OK in the dialog writes the
+// service's settings file "<name>.cfg" in the snap-in's folder through a
+// temporary file renamed over the old one, so a test can read what was saved.
 #include "service_snapin.h"
 
 #include <filesystem>

@@ -1,3 +1,7 @@
+// The texts the browser view exchanges with its page: form fields read as
+// browsers encode them and read back as they were, JSON strings that cannot
+// break out of their place whatever they hold, and integers that are whole
+// numbers only.
 #include "windows/browser/web_text.h"
 
 #include <gtest/gtest.h>

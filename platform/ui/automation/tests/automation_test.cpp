@@ -1,3 +1,7 @@
+// Driving dialogs: every control of a dialog found and driven, a tree item's
+// children loaded once, keys (space, Shift+Tab), and modal dialogs driven by a
+// ready script inside their loop or from the test thread while they run on a
+// worker.
 #include "platform/ui/automation/automation.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,7 @@
-// Tabs, up-downs, progress bars, animations, date-time pickers and trackbars.
+// Tabs, up-downs, progress bars, animations, date-time pickers and trackbars: a
+// person's choices notifying (and refusable), steps moving the buddy within the
+// range, positions kept in range, animations recording what they were asked to
+// play, and messages setting silently.
 #include <gtest/gtest.h>
 
 #include <string>

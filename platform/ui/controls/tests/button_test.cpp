@@ -1,3 +1,6 @@
+// Buttons: each click one notification and one change of the check, the parent
+// seeing the new check when the click arrives, silent BM_SETCHECK, and
+// automatic radio buttons clearing their own group only.
 #include "platform/ui/controls/button.h"
 
 #include <gtest/gtest.h>

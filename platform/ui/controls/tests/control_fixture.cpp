@@ -1,3 +1,6 @@
+// A parent window for the controls' tests: it records every notification its
+// controls send (WM_COMMAND, WM_NOTIFY, scrolls, owner drawing) and may answer
+// them through a hook.
 #include "control_fixture.h"
 
 #include <string>

@@ -1,3 +1,6 @@
+// Edit controls: typing within the limit and style, WM_SETTEXT notifying
+// one-line edits only and not limited, selection, replacement and read-only,
+// and RTF streamed in as its visible text within the limit.
 #include "platform/ui/controls/edit.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,7 @@
+// List boxes and combo boxes: clicks and keys selecting and notifying only on a
+// change, the selection following insertions and deletions, multiple and
+// extended selection, sorting and item data, owner-drawn lines, dropped lists
+// and the edit field.
 #include <gtest/gtest.h>
 
 #include <string>

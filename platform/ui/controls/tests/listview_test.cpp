@@ -1,3 +1,7 @@
+// List views: columns, rows and sub-items, clicks with notifications around
+// each change and the parent's refusal, check boxes, headings and keys, sorting
+// that keeps focus and mark, and a parent deleting rows while it answers
+// leaving the list sound.
 #include "platform/ui/controls/listview.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,7 @@
+// Tree views: the tree walked by the next-item codes, expanding with its
+// refusable notification, selection by click, key and message, check boxes,
+// deleted items gone for every message, sibling walks through changes, and
+// sorting.
 #include "platform/ui/controls/treeview.h"
 
 #include <gtest/gtest.h>
