@@ -21,7 +21,6 @@
 #include "infoblock/lookup/lookup_subblocks.h"
 #include "infoblock/storage/config_road.h"
 #include "platform/win32/ascii.h"
-#include "windows/console/mmc_data_object.h"
 #include "infoblock/block/subblock_lists.h"
 
 IMPLEMENT_DYNCREATE(CVOKMMCNode, CVOKInfoBlock)
@@ -135,10 +134,11 @@ CVOKMMCNode::CVOKMMCNode() : CVOKInfoBlock(kClassID) {}
 
 CVOKMMCNode::~CVOKMMCNode() {
   // The data object outlives the node when the console still holds
-  // references: it then answers for no node (the console's ForgetNode lets
-  // go of it under the console's lock).
+  // references: it then answers for no node. The console's ForgetNode lets
+  // go of it under the console's lock; the root's, and those the console
+  // still lists, the console lets go of as it goes. A node without a
+  // console has none.
   if (m_console != nullptr && !IsConsoleRoot()) m_console->ForgetNode(this);
-  if (CVOKMMCDataObject* object = m_dataObject.Get()) object->SetNode(nullptr);
   m_resultChildren.DeleteAll();
   m_scopeChildList.DeleteAll();
 }
