@@ -10,6 +10,7 @@
 // gets its configuration number at once or is not added.
 #include "engine/assignment.h"
 
+#include <cstring>
 #include <mutex>
 
 #include "core/containers/infoblock_lock.h"
@@ -20,6 +21,7 @@
 #include "config/files/file_blocks.h"
 #include "system/files/report_actions.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/storage/config_road.h"
 #include "infoblock/block/names.h"
 #include "infoblock/block/block_values.h"
 #include "infoblock/block/block_pointers.h"
@@ -37,6 +39,9 @@ IMPLEMENT_DYNCREATE(CZPVOKAssignmentExchangeMailboxes, CZPVOKAssignment)
 IMPLEMENT_DYNCREATE(CZPVOKAssignmentPSTFiles, CZPVOKAssignment)
 IMPLEMENT_DYNCREATE(CZPVOKAssignmentExchangePublicFolders, CZPVOKAssignment)
 IMPLEMENT_DYNCREATE(CZIBVOKAssignments, CVOKInfoBlock)
+IMPLEMENT_DYNCREATE(CZAVOKAssignmentIntervalLogInitialize, CVOKAction)
+IMPLEMENT_DYNCREATE(CZAVOKAssignmentIntervalLogInitializeObjects, CVOKAction)
+IMPLEMENT_DYNCREATE(CZCVOKAssignmentIntervalLogCompleted, CVOKCondition)
 
 VOKAssignmentObjectKinds& AssignmentObjectKinds() {
   static VOKAssignmentObjectKinds kinds;
@@ -65,6 +70,17 @@ class CRunInProgressScope {
 // record's state is made: other threads read the states while the workers
 // run (the processor's status collection). A lock that does not come in
 // time still leaves the failure recorded.
+// Gives a log's list the classes of the assignment's objects, so that its
+// entries are read back with their processing records.
+void ApplyObjectClasses(CZPVOKAssignment* assignment, CVOKInfoBlocksAssociated& list) {
+  const CRuntimeClass* objectClass = assignment->GetObjectClass();
+  if (objectClass == nullptr) return;
+  const VOKAssignmentObjectKinds& kinds = AssignmentObjectKinds();
+  const CRuntimeClass* recordClass = kinds.recordClassOf != nullptr ? kinds.recordClassOf(objectClass) : nullptr;
+  if (recordClass == nullptr) recordClass = list.GetRecordClass();
+  list.SetClasses(objectClass, recordClass);
+}
+
 void SetFailedUnderLogLock(CVOKInfoBlockAssociatedProcessing& record, CZIBVOKAssignmentIntervalLog* log) {
   CVOKInfoBlockLock lock;
   if (log != nullptr) log->LockChanges(lock);
@@ -711,4 +727,138 @@ BOOL CZIBVOKAssignments::AddDynamicSubBlock(CZZVOKInfoBlockDisplaySettings* sett
   result.Clear();
   RemoveSubBlock(made);
   return FALSE;
+}
+
+// --- Initialisation ---------------------------------------------------------------------------
+
+CZAVOKAssignmentIntervalLogInitialize::CZAVOKAssignmentIntervalLogInitialize(DWORD classId) : CVOKAction(classId) {}
+
+BOOL CZAVOKAssignmentIntervalLogInitialize::Execute(CVOKObject* object) {
+  auto* assignment = DYNAMIC_DOWNCAST(CZPVOKAssignment, object);
+  CZIBVOKAssignmentIntervalLog* log = assignment != nullptr ? assignment->GetIntervalLog() : nullptr;
+  if (log == nullptr) return ErrorFail();
+  ApplyObjectClasses(assignment, log->GetObjects());
+  log->SetConfigID(assignment->GetConfigID());
+
+  CZCVOKSchedule& schedule = assignment->GetSchedule();
+  CVOKTime start;
+  if (!schedule.GetCurrentOccurrenceStart(start)) return ErrorFailFrom(&schedule);
+  if (!start.IsValid()) return ErrorFail();
+  log->GetTimeStartSchedule() = start;
+  if (schedule.GetScheduleType() == CZCVOKSchedule::kImmediate) {
+    // A run-now run keeps no log on disk.
+    const mDWORD open(CZIBVOKAssignmentIntervalLog::kEndTypeOpen);
+    schedule.SetDataItemValue(u"TimeEndType", &open);
+    assignment->SetWriteIntervalLogs(FALSE);
+  }
+
+  if (!VOKConfigReadIfNeeded(*log, CString(), FALSE)) return ErrorFailFrom(log);
+  ApplyObjectClasses(assignment, log->GetObjects());
+  log->SetConfigID(assignment->GetConfigID());
+  if (!log->GetTimeStartSchedule().IsValid()) log->GetTimeStartSchedule() = start;
+  if (!log->GetTimeStartActual().IsValid()) log->GetTimeStartActual() = CVOKTime::GetCurrentTime();
+
+  const auto* endType = DYNAMIC_DOWNCAST(mDWORD, schedule.GetDataItem(u"TimeEndType"));
+  log->SetTimeEndType(endType != nullptr ? endType->GetValue() : 0);
+  CVOKTime end;
+  if (!schedule.GetOccurrenceEnd(start, end)) return ErrorFailFrom(&schedule);
+  log->GetTimeEndSchedule() = end;
+  log->SetInitiatedByScheduleType(schedule.GetScheduleType());
+
+  IVOKApplication* app = GetApplication();
+  CVOKString user;
+  if (app != nullptr &&
+      app->ExpandPlaceholders(CVOKString(u"<%Application.AppWideObjects.ADUserCurrent.sAMAccountName%>"), log, user,
+                              FALSE)) {
+    log->SetDataItemValue(u"InitiatedByUser", &user);
+  }
+
+  WriteLogMessage(15001565, assignment);
+  if (!VOKRunTempAction(*assignment, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKAssignmentIntervalLogInitializeObjects)),
+                        assignment, nullptr, nullptr)) {
+    return ErrorFailFrom(assignment);
+  }
+  const CRuntimeClass* objectClass = assignment->GetObjectClass();
+  if (objectClass != nullptr) {
+    DWORD textId = 0;
+    if (std::strcmp(objectClass->m_lpszClassName, "CZIBVOKExchangeMailbox") == 0) textId = 15001566;
+    if (std::strcmp(objectClass->m_lpszClassName, "CZIBVOKMapiPublicFolder") == 0) textId = 15001567;
+    if (std::strcmp(objectClass->m_lpszClassName, "CZIBVOKPSTFile") == 0) textId = 15001568;
+    if (textId != 0) WriteLogMessage(textId, assignment);
+  }
+
+  if (assignment->GetWriteIntervalLogs()) {
+    CVOKStringResource folder;
+    if (!log->ReadNamedValue(u"FolderPathLogsSingle", &folder)) return ErrorFailFrom(log);
+    log->SetDataItemValue(u"FolderPathLogsSingle", &folder);
+    if (!assignment->UpdateRunState()) return ErrorFailFrom(assignment);
+  }
+  return TRUE;
+}
+
+// --- Object collection ------------------------------------------------------------------------
+
+CZAVOKAssignmentIntervalLogInitializeObjects::CZAVOKAssignmentIntervalLogInitializeObjects(DWORD classId)
+    : CVOKAction(classId) {}
+
+BOOL CZAVOKAssignmentIntervalLogInitializeObjects::Execute(CVOKObject* object) {
+  auto* assignment = DYNAMIC_DOWNCAST(CZPVOKAssignment, object);
+  CZIBVOKAssignmentIntervalLog* log = assignment != nullptr ? assignment->GetIntervalLog() : nullptr;
+  CVOKInfoBlocksAssociated* list = log != nullptr ? VOKGetAssociatedObjects(*log) : nullptr;
+  if (list == nullptr) return ErrorFail();
+
+  CVOKPtrAutoDeleteObject freshHolder;
+  if (!freshHolder.CreateObjectOfClass(CVOKPtrRuntimeClass(list->GetRuntimeClass()))) return ErrorFail();
+  auto* fresh = DYNAMIC_DOWNCAST(CVOKInfoBlocksAssociated, freshHolder.GetPtr());
+  if (fresh == nullptr) return ErrorFail();
+  fresh->SetParentLink(log);
+  ApplyObjectClasses(assignment, *fresh);
+
+  const VOKAssignmentObjectKinds& kinds = AssignmentObjectKinds();
+  if (kinds.collectObjects != nullptr) {
+    if (!kinds.collectObjects(assignment, assignment->GetObjectClass(), fresh)) return ErrorFailFrom(assignment);
+  } else {
+    const CRuntimeClass* collectClass = ClassRegistryGetClass(11000259);
+    if (collectClass == nullptr ||
+        !VOKRunTempAction(*assignment, CVOKPtrRuntimeClass(collectClass), assignment, fresh, nullptr)) {
+      return ErrorFailFrom(assignment);
+    }
+  }
+
+  // The merge changes entries that workers may be reading.
+  CVOKInfoBlockLock lock;
+  if (!log->LockChanges(lock)) return ErrorFailCancelled();
+  CVOKArrayPtr added;
+  if (!VOKMergeIntervalCollection(*list, *fresh, added)) return ErrorFail();
+  lock.Unlock();
+  if (added.GetCount() > 0 && !assignment->GetObjects(added)) return ErrorFailFrom(assignment);
+  return TRUE;
+}
+
+// --- Completion -------------------------------------------------------------------------------
+
+CZCVOKAssignmentIntervalLogCompleted::CZCVOKAssignmentIntervalLogCompleted(DWORD classId) : CVOKCondition(classId) {}
+
+BOOL CZCVOKAssignmentIntervalLogCompleted::Evaluate(CVOKObject* object, BOOL& result) {
+  result = FALSE;
+  auto* assignment = DYNAMIC_DOWNCAST(CZPVOKAssignment, object);
+  if (assignment == nullptr || !assignment->ConditionsCheckBeforeRun()) return ErrorFail();
+  CZCVOKSchedule& schedule = assignment->GetSchedule();
+  if (schedule.GetScheduleType() == CZCVOKSchedule::kRealTime) return TRUE;
+  BOOL open = FALSE;
+  if (!schedule.EvaluateObject(assignment, &open)) return ErrorFail();
+  CZIBVOKAssignmentIntervalLog* log = assignment->GetIntervalLog();
+  CVOKInfoBlocksAssociated* list = log != nullptr ? VOKGetAssociatedObjects(*log) : nullptr;
+  if (list == nullptr) return ErrorFail();
+  CVOKInfoBlockLock lock;
+  if (!log->LockChanges(lock)) return ErrorFailCancelled();
+  for (INT i = 0; i < list->GetCount(); ++i) {
+    const CVOKInfoBlockAssociatedProcessing* record = VOKIntervalProcessingOf(list->GetAt(i));
+    if (record == nullptr) return ErrorFail();
+    if (record->m_removed.GetValue()) continue;
+    const DWORD status = record->m_status.GetValue();
+    if (status == CZPVOKAssignment::kObjectNotProcessed || status == CZPVOKAssignment::kObjectStopped) return TRUE;
+  }
+  result = TRUE;
+  return TRUE;
 }

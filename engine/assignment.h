@@ -15,6 +15,7 @@
 #include "core/lock.h"
 #include "core/strings/resource.h"
 #include "engine/file_conditions.h"
+#include "engine/interval_log_holder.h"
 #include "engine/object_conditions.h"
 #include "engine/schedule.h"
 #include "infoblock/rules/action_process.h"
@@ -51,7 +52,7 @@ struct VOKAssignmentObjectKinds {
 };
 VOKAssignmentObjectKinds& AssignmentObjectKinds();
 
-class CZPVOKAssignment : public CVOKProcess {
+class CZPVOKAssignment : public CVOKProcess, public IVOKIntervalLogHolder {
   DECLARE_DYNCREATE(CZPVOKAssignment)
 
  public:
@@ -69,17 +70,14 @@ class CZPVOKAssignment : public CVOKProcess {
   static constexpr DWORD kProcessClassFolderMessages = 12000004;
   // The image of an assignment that does not pass its gate.
   static constexpr int kIconOff = 41;
-  // How long a change of the interval log waits for another worker's change
-  // of the same log to end, in seconds on the clock; then 16000214.
-  static constexpr DWORD kLogLockWaitSeconds = 30;
 
   explicit CZPVOKAssignment(DWORD classId = kClassID);
   ~CZPVOKAssignment() override;
 
   // --- Members -----------------------------------------------------------------
   CZCVOKSchedule& GetSchedule() { return m_schedule; }
-  BOOL GetWriteIntervalLogs() const { return m_writeIntervalLogs.GetValue(); }
-  void SetWriteIntervalLogs(BOOL write) { m_writeIntervalLogs.SetValue(write ? TRUE : FALSE); }
+  // GetWriteIntervalLogs, SetWriteIntervalLogs and kLogLockWaitSeconds come
+  // with the interval logs' holder (engine/interval_log_holder.h).
   // The class of the objects the assignment processes; null for none.
   void SetObjectClass(CVOKPtrRuntimeClass objectClass);
   const CRuntimeClass* GetObjectClass() const { return m_objectClass.GetClass(); }
@@ -225,7 +223,6 @@ class CZPVOKAssignment : public CVOKProcess {
   CVOKInfoBlockAssociatedProcessing* m_currentRecord = nullptr;  // not owned
   CVOKString m_reportForObjectResourceFilename;
   CZIBVOKProgress m_progress;
-  mBOOL m_writeIntervalLogs{TRUE};
   CVOKTime m_startAttempt;
 };
 
@@ -326,4 +323,40 @@ class CZIBVOKAssignments : public CVOKInfoBlock {
   // sibling uses. FALSE with the errors here, nothing attached, when none
   // can be given.
   BOOL AddDynamicSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result) override;
+};
+
+// --- The steps of an assignment's run on its interval log ---------------------------
+
+// Prepares an assignment's interval log for a run: the interval's times,
+// the stored log of the interval read back, and the objects collected.
+class CZAVOKAssignmentIntervalLogInitialize : public CVOKAction {
+  DECLARE_DYNCREATE(CZAVOKAssignmentIntervalLogInitialize)
+
+ public:
+  static constexpr DWORD kClassID = 11000300;
+  explicit CZAVOKAssignmentIntervalLogInitialize(DWORD classId = kClassID);
+  BOOL Execute(CVOKObject* object) override;
+};
+
+// Brings the log's object list up to date with a fresh collection: objects
+// found again keep their records, new ones are appended with status 0, and
+// those not found again are marked removed.
+class CZAVOKAssignmentIntervalLogInitializeObjects : public CVOKAction {
+  DECLARE_DYNCREATE(CZAVOKAssignmentIntervalLogInitializeObjects)
+
+ public:
+  static constexpr DWORD kClassID = 11000301;
+  explicit CZAVOKAssignmentIntervalLogInitializeObjects(DWORD classId = kClassID);
+  BOOL Execute(CVOKObject* object) override;
+};
+
+// TRUE when no entry of the assignment's log that is not removed is still
+// pending (status 0 or 2); a real-time assignment is never complete.
+class CZCVOKAssignmentIntervalLogCompleted : public CVOKCondition {
+  DECLARE_DYNCREATE(CZCVOKAssignmentIntervalLogCompleted)
+
+ public:
+  static constexpr DWORD kClassID = 14000249;
+  explicit CZCVOKAssignmentIntervalLogCompleted(DWORD classId = kClassID);
+  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
 };

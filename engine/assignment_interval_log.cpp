@@ -20,8 +20,8 @@
 #include "core/containers/infoblock_lock.h"
 #include "core/numbers.h"
 #include "core/seams.h"
-#include "engine/assignment.h"
 #include "engine/assignment_interval_log_journal_internal.h"
+#include "engine/interval_log_holder.h"
 #include "infoblock/config_services.h"
 #include "infoblock/block/names.h"
 #include "infoblock/storage/config_road.h"
@@ -38,9 +38,6 @@ IMPLEMENT_DYNCREATE(CZIBVOKAssignmentIntervalLog, CZIBVOKEventLogFile)
 IMPLEMENT_DYNCREATE(CZIBVOKAssignmentIntervalLogExchangeMailboxes, CZIBVOKAssignmentIntervalLog)
 IMPLEMENT_DYNCREATE(CZIBVOKAssignmentIntervalLogMapiPublicFolders, CZIBVOKAssignmentIntervalLog)
 IMPLEMENT_DYNCREATE(CZIBVOKAssignmentIntervalLogPSTFiles, CZIBVOKAssignmentIntervalLog)
-IMPLEMENT_DYNCREATE(CZAVOKAssignmentIntervalLogInitialize, CVOKAction)
-IMPLEMENT_DYNCREATE(CZAVOKAssignmentIntervalLogInitializeObjects, CVOKAction)
-IMPLEMENT_DYNCREATE(CZCVOKAssignmentIntervalLogCompleted, CVOKCondition)
 
 VOKServiceBlockFinder& ServiceBlockFinder() {
   static VOKServiceBlockFinder finder;
@@ -49,17 +46,10 @@ VOKServiceBlockFinder& ServiceBlockFinder() {
 
 namespace {
 
-// The schedule's "TimeEndType" that keeps an interval open without end.
-constexpr DWORD kEndTypeOpen = 1;
-
 // The waits for the change lock between its tries: on the clock, and the
 // real time each gives the holder's work under a test clock.
 constexpr DWORD kChangePollMs = 100;
 constexpr auto kChangePollRealStep = std::chrono::milliseconds(20);
-
-CZPVOKAssignment* AssignmentAbove(const CVOKInfoBlock* block) {
-  return static_cast<CZPVOKAssignment*>(block->FindAncestorOfClass(RUNTIME_CLASS(CZPVOKAssignment)));
-}
 
 // The service block's class ID.
 constexpr DWORD kServiceClassID = 13000059;
@@ -99,22 +89,6 @@ DWORD StatusText(DWORD status) {
     case 4: return 15001205;
     default: return 0;
   }
-}
-
-// The entry's processing record when it has one of its kind.
-CVOKInfoBlockAssociatedProcessing* IntervalProcessingOf(const CVOKInfoBlockAssociated* entry) {
-  return entry != nullptr ? DYNAMIC_DOWNCAST(CVOKInfoBlockAssociatedProcessing, entry->GetProcessing()) : nullptr;
-}
-
-// Gives the log's list the classes of the assignment's objects, so that its
-// entries are read back with their processing records.
-void ApplyObjectClasses(CZPVOKAssignment* assignment, CVOKInfoBlocksAssociated& list) {
-  const CRuntimeClass* objectClass = assignment->GetObjectClass();
-  if (objectClass == nullptr) return;
-  const VOKAssignmentObjectKinds& kinds = AssignmentObjectKinds();
-  const CRuntimeClass* recordClass = kinds.recordClassOf != nullptr ? kinds.recordClassOf(objectClass) : nullptr;
-  if (recordClass == nullptr) recordClass = list.GetRecordClass();
-  list.SetClasses(objectClass, recordClass);
 }
 
 // The entries of the log's list that a fresh collection may find again, in
@@ -231,20 +205,17 @@ class MergeCandidates {
   std::vector<size_t> m_unkeyed;
 };
 
-// Merges a fresh collection into the log's list: each fresh entry, in
-// order, takes the first entry of the list not yet taken that compares
-// equal with it (Compare), which keeps its processing record and loses its
-// removed mark; a fresh entry that finds none is appended as a copy with a
-// new processing record (added receives it). Entries left untaken are
-// marked removed. FALSE for a missing entry.
-BOOL MergeCollection(CVOKInfoBlocksAssociated& list, const CVOKInfoBlocksAssociated& fresh, CVOKArrayPtr& added) {
+}  // namespace
+
+BOOL VOKMergeIntervalCollection(CVOKInfoBlocksAssociated& list, const CVOKInfoBlocksAssociated& fresh,
+                                CVOKArrayPtr& added) {
   MergeCandidates candidates(list, fresh);
   if (!candidates.IsValid()) return FALSE;
   for (INT i = 0; i < fresh.GetCount(); ++i) {
     const CVOKInfoBlockAssociated* entry = fresh.GetAt(i);
     if (entry == nullptr) return FALSE;
     if (CVOKInfoBlockAssociated* match = candidates.Take(entry)) {
-      CVOKInfoBlockAssociatedProcessing* record = IntervalProcessingOf(match);
+      CVOKInfoBlockAssociatedProcessing* record = VOKIntervalProcessingOf(match);
       if (record != nullptr) record->m_removed.SetValue(FALSE);
       continue;
     }
@@ -254,13 +225,11 @@ BOOL MergeCollection(CVOKInfoBlocksAssociated& list, const CVOKInfoBlocksAssocia
     added.AddPtr(static_cast<CVOKObject*>(copy));
   }
   candidates.ForEachLeft([](CVOKInfoBlockAssociated* gone) {
-    CVOKInfoBlockAssociatedProcessing* record = IntervalProcessingOf(gone);
+    CVOKInfoBlockAssociatedProcessing* record = VOKIntervalProcessingOf(gone);
     if (record != nullptr) record->m_removed.SetValue(TRUE);
   });
   return TRUE;
 }
-
-}  // namespace
 
 // --- The log --------------------------------------------------------------------------------
 
@@ -295,7 +264,7 @@ BOOL CZIBVOKAssignmentIntervalLog::LockChanges(CVOKInfoBlockLock& lock) {
   const ULONGLONG start = GetTickCount64();
   for (;;) {
     if (lock.Lock(&m_changeLock, 1)) return TRUE;
-    if (GetTickCount64() - start >= CZPVOKAssignment::kLogLockWaitSeconds * 1000ull) return FALSE;
+    if (GetTickCount64() - start >= IVOKIntervalLogHolder::kLogLockWaitSeconds * 1000ull) return FALSE;
     platform::PollOnClock(
         kChangePollMs, [this] { return m_changeLock.load() == 0; }, kChangePollRealStep);
   }
@@ -332,9 +301,9 @@ BOOL CZIBVOKAssignmentIntervalLog::HasScheduledTimes() const {
 
 BOOL CZIBVOKAssignmentIntervalLog::ConfigRead(const CString& folder, BOOL useCache, BOOL* read) {
   if (read != nullptr) *read = FALSE;
-  CZPVOKAssignment* assignment = AssignmentAbove(this);
-  if (assignment == nullptr) return ErrorFail();
-  if (!assignment->GetWriteIntervalLogs()) return TRUE;
+  const auto* holder = dynamic_cast<const IVOKIntervalLogHolder*>(VOKIntervalLogHolderAbove(*this));
+  if (holder == nullptr) return ErrorFail();
+  if (!holder->GetWriteIntervalLogs()) return TRUE;
   BOOL readNow = FALSE;
   if (!CZIBVOKEventLogFile::ConfigRead(folder, useCache, &readNow)) return ErrorPropagate();
   if (read != nullptr) *read = readNow;
@@ -528,7 +497,7 @@ BOOL CZIBVOKAssignmentIntervalLog::GetConfigFolderPath(CVOKString& out) {
 
 BOOL CZIBVOKAssignmentIntervalLog::GetConfigFileNameWithDataItems(CVOKString& out) {
   out.Clear();
-  CZPVOKAssignment* assignment = AssignmentAbove(this);
+  CVOKInfoBlock* assignment = VOKIntervalLogHolderAbove(*this);
   if (assignment == nullptr) return ErrorFail();
   CVOKString name;
   if (!assignment->GetConfigFileNameWithDataItems(name)) return ErrorFailFrom(assignment);
@@ -557,7 +526,7 @@ CZIBVOKAssignmentLog::CZIBVOKAssignmentLog(DWORD classId) : CZIBVOKEventLogFile(
 
 BOOL CZIBVOKAssignmentLog::GetConfigFileNameWithDataItems(CVOKString& out) {
   out.Clear();
-  CZPVOKAssignment* assignment = AssignmentAbove(this);
+  CVOKInfoBlock* assignment = VOKIntervalLogHolderAbove(*this);
   auto* interval =
       static_cast<CZIBVOKAssignmentIntervalLog*>(FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKAssignmentIntervalLog)));
   if (assignment == nullptr || interval == nullptr || !interval->GetTimeStartSchedule().IsValid()) return ErrorFail();
@@ -583,138 +552,4 @@ CZIBVOKAssignmentIntervalLogMapiPublicFolders::CZIBVOKAssignmentIntervalLogMapiP
 CZIBVOKAssignmentIntervalLogPSTFiles::CZIBVOKAssignmentIntervalLogPSTFiles(DWORD classId)
     : CZIBVOKAssignmentIntervalLog(classId) {
   m_objectCountHeader.SetValue(15001208);
-}
-
-// --- Initialisation ---------------------------------------------------------------------------
-
-CZAVOKAssignmentIntervalLogInitialize::CZAVOKAssignmentIntervalLogInitialize(DWORD classId) : CVOKAction(classId) {}
-
-BOOL CZAVOKAssignmentIntervalLogInitialize::Execute(CVOKObject* object) {
-  auto* assignment = DYNAMIC_DOWNCAST(CZPVOKAssignment, object);
-  CZIBVOKAssignmentIntervalLog* log = assignment != nullptr ? assignment->GetIntervalLog() : nullptr;
-  if (log == nullptr) return ErrorFail();
-  ApplyObjectClasses(assignment, log->GetObjects());
-  log->SetConfigID(assignment->GetConfigID());
-
-  CZCVOKSchedule& schedule = assignment->GetSchedule();
-  CVOKTime start;
-  if (!schedule.GetCurrentOccurrenceStart(start)) return ErrorFailFrom(&schedule);
-  if (!start.IsValid()) return ErrorFail();
-  log->GetTimeStartSchedule() = start;
-  if (schedule.GetScheduleType() == CZCVOKSchedule::kImmediate) {
-    // A run-now run keeps no log on disk.
-    const mDWORD open(kEndTypeOpen);
-    schedule.SetDataItemValue(u"TimeEndType", &open);
-    assignment->SetWriteIntervalLogs(FALSE);
-  }
-
-  if (!VOKConfigReadIfNeeded(*log, CString(), FALSE)) return ErrorFailFrom(log);
-  ApplyObjectClasses(assignment, log->GetObjects());
-  log->SetConfigID(assignment->GetConfigID());
-  if (!log->GetTimeStartSchedule().IsValid()) log->GetTimeStartSchedule() = start;
-  if (!log->GetTimeStartActual().IsValid()) log->GetTimeStartActual() = CVOKTime::GetCurrentTime();
-
-  const auto* endType = DYNAMIC_DOWNCAST(mDWORD, schedule.GetDataItem(u"TimeEndType"));
-  log->SetTimeEndType(endType != nullptr ? endType->GetValue() : 0);
-  CVOKTime end;
-  if (!schedule.GetOccurrenceEnd(start, end)) return ErrorFailFrom(&schedule);
-  log->GetTimeEndSchedule() = end;
-  log->SetInitiatedByScheduleType(schedule.GetScheduleType());
-
-  IVOKApplication* app = GetApplication();
-  CVOKString user;
-  if (app != nullptr &&
-      app->ExpandPlaceholders(CVOKString(u"<%Application.AppWideObjects.ADUserCurrent.sAMAccountName%>"), log, user,
-                              FALSE)) {
-    log->SetDataItemValue(u"InitiatedByUser", &user);
-  }
-
-  WriteLogMessage(15001565, assignment);
-  if (!VOKRunTempAction(*assignment, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKAssignmentIntervalLogInitializeObjects)),
-                        assignment, nullptr, nullptr)) {
-    return ErrorFailFrom(assignment);
-  }
-  const CRuntimeClass* objectClass = assignment->GetObjectClass();
-  if (objectClass != nullptr) {
-    DWORD textId = 0;
-    if (std::strcmp(objectClass->m_lpszClassName, "CZIBVOKExchangeMailbox") == 0) textId = 15001566;
-    if (std::strcmp(objectClass->m_lpszClassName, "CZIBVOKMapiPublicFolder") == 0) textId = 15001567;
-    if (std::strcmp(objectClass->m_lpszClassName, "CZIBVOKPSTFile") == 0) textId = 15001568;
-    if (textId != 0) WriteLogMessage(textId, assignment);
-  }
-
-  if (assignment->GetWriteIntervalLogs()) {
-    CVOKStringResource folder;
-    if (!log->ReadNamedValue(u"FolderPathLogsSingle", &folder)) return ErrorFailFrom(log);
-    log->SetDataItemValue(u"FolderPathLogsSingle", &folder);
-    if (!assignment->UpdateRunState()) return ErrorFailFrom(assignment);
-  }
-  return TRUE;
-}
-
-// --- Object collection ------------------------------------------------------------------------
-
-CZAVOKAssignmentIntervalLogInitializeObjects::CZAVOKAssignmentIntervalLogInitializeObjects(DWORD classId)
-    : CVOKAction(classId) {}
-
-BOOL CZAVOKAssignmentIntervalLogInitializeObjects::Execute(CVOKObject* object) {
-  auto* assignment = DYNAMIC_DOWNCAST(CZPVOKAssignment, object);
-  CZIBVOKAssignmentIntervalLog* log = assignment != nullptr ? assignment->GetIntervalLog() : nullptr;
-  CVOKInfoBlocksAssociated* list = log != nullptr ? VOKGetAssociatedObjects(*log) : nullptr;
-  if (list == nullptr) return ErrorFail();
-
-  CVOKPtrAutoDeleteObject freshHolder;
-  if (!freshHolder.CreateObjectOfClass(CVOKPtrRuntimeClass(list->GetRuntimeClass()))) return ErrorFail();
-  auto* fresh = DYNAMIC_DOWNCAST(CVOKInfoBlocksAssociated, freshHolder.GetPtr());
-  if (fresh == nullptr) return ErrorFail();
-  fresh->SetParentLink(log);
-  ApplyObjectClasses(assignment, *fresh);
-
-  const VOKAssignmentObjectKinds& kinds = AssignmentObjectKinds();
-  if (kinds.collectObjects != nullptr) {
-    if (!kinds.collectObjects(assignment, assignment->GetObjectClass(), fresh)) return ErrorFailFrom(assignment);
-  } else {
-    const CRuntimeClass* collectClass = ClassRegistryGetClass(11000259);
-    if (collectClass == nullptr ||
-        !VOKRunTempAction(*assignment, CVOKPtrRuntimeClass(collectClass), assignment, fresh, nullptr)) {
-      return ErrorFailFrom(assignment);
-    }
-  }
-
-  // The merge changes entries that workers may be reading.
-  CVOKInfoBlockLock lock;
-  if (!log->LockChanges(lock)) return ErrorFailCancelled();
-  CVOKArrayPtr added;
-  if (!MergeCollection(*list, *fresh, added)) return ErrorFail();
-  lock.Unlock();
-  if (added.GetCount() > 0 && !assignment->GetObjects(added)) return ErrorFailFrom(assignment);
-  return TRUE;
-}
-
-// --- Completion -------------------------------------------------------------------------------
-
-CZCVOKAssignmentIntervalLogCompleted::CZCVOKAssignmentIntervalLogCompleted(DWORD classId) : CVOKCondition(classId) {}
-
-BOOL CZCVOKAssignmentIntervalLogCompleted::Evaluate(CVOKObject* object, BOOL& result) {
-  result = FALSE;
-  auto* assignment = DYNAMIC_DOWNCAST(CZPVOKAssignment, object);
-  if (assignment == nullptr || !assignment->ConditionsCheckBeforeRun()) return ErrorFail();
-  CZCVOKSchedule& schedule = assignment->GetSchedule();
-  if (schedule.GetScheduleType() == CZCVOKSchedule::kRealTime) return TRUE;
-  BOOL open = FALSE;
-  if (!schedule.EvaluateObject(assignment, &open)) return ErrorFail();
-  CZIBVOKAssignmentIntervalLog* log = assignment->GetIntervalLog();
-  CVOKInfoBlocksAssociated* list = log != nullptr ? VOKGetAssociatedObjects(*log) : nullptr;
-  if (list == nullptr) return ErrorFail();
-  CVOKInfoBlockLock lock;
-  if (!log->LockChanges(lock)) return ErrorFailCancelled();
-  for (INT i = 0; i < list->GetCount(); ++i) {
-    const CVOKInfoBlockAssociatedProcessing* record = IntervalProcessingOf(list->GetAt(i));
-    if (record == nullptr) return ErrorFail();
-    if (record->m_removed.GetValue()) continue;
-    const DWORD status = record->m_status.GetValue();
-    if (status == CZPVOKAssignment::kObjectNotProcessed || status == CZPVOKAssignment::kObjectStopped) return TRUE;
-  }
-  result = TRUE;
-  return TRUE;
 }

@@ -41,6 +41,8 @@ class CZIBVOKAssignmentIntervalLog : public CZIBVOKEventLogFile {
 
  public:
   static constexpr DWORD kClassID = 13000354;
+  // The schedule's "TimeEndType" that keeps an interval open without end.
+  static constexpr DWORD kEndTypeOpen = 1;
   // "Status" of an interval.
   static constexpr DWORD kStatusOpen = 0;
   static constexpr DWORD kStatusCompleted = 1;
@@ -68,7 +70,7 @@ class CZIBVOKAssignmentIntervalLog : public CZIBVOKEventLogFile {
   // Takes the log's change lock, the flag that serialises the changes and
   // saves of the log between the workers that share it: every change of the
   // log's records and every save holds it. Waits at most
-  // CZPVOKAssignment::kLogLockWaitSeconds on the clock for another holder;
+  // IVOKIntervalLogHolder::kLogLockWaitSeconds on the clock for another holder;
   // between tries a test clock gives that holder real time, since it is
   // real work. FALSE when the lock did not come in time.
   BOOL LockChanges(CVOKInfoBlockLock& lock);
@@ -227,36 +229,17 @@ class CZIBVOKAssignmentLog : public CZIBVOKEventLogFile {
   BOOL GetConfigFileNameWithDataItems(CVOKString& out) override;
 };
 
-// Prepares an assignment's interval log for a run: the interval's times,
-// the stored log of the interval read back, and the objects collected.
-class CZAVOKAssignmentIntervalLogInitialize : public CVOKAction {
-  DECLARE_DYNCREATE(CZAVOKAssignmentIntervalLogInitialize)
+// The entry's processing record when it has one of its kind; null otherwise.
+inline CVOKInfoBlockAssociatedProcessing* VOKIntervalProcessingOf(const CVOKInfoBlockAssociated* entry) {
+  return entry != nullptr ? DYNAMIC_DOWNCAST(CVOKInfoBlockAssociatedProcessing, entry->GetProcessing()) : nullptr;
+}
 
- public:
-  static constexpr DWORD kClassID = 11000300;
-  explicit CZAVOKAssignmentIntervalLogInitialize(DWORD classId = kClassID);
-  BOOL Execute(CVOKObject* object) override;
-};
-
-// Brings the log's object list up to date with a fresh collection: objects
-// found again keep their records, new ones are appended with status 0, and
-// those not found again are marked removed.
-class CZAVOKAssignmentIntervalLogInitializeObjects : public CVOKAction {
-  DECLARE_DYNCREATE(CZAVOKAssignmentIntervalLogInitializeObjects)
-
- public:
-  static constexpr DWORD kClassID = 11000301;
-  explicit CZAVOKAssignmentIntervalLogInitializeObjects(DWORD classId = kClassID);
-  BOOL Execute(CVOKObject* object) override;
-};
-
-// TRUE when no entry of the assignment's log that is not removed is still
-// pending (status 0 or 2); a real-time assignment is never complete.
-class CZCVOKAssignmentIntervalLogCompleted : public CVOKCondition {
-  DECLARE_DYNCREATE(CZCVOKAssignmentIntervalLogCompleted)
-
- public:
-  static constexpr DWORD kClassID = 14000249;
-  explicit CZCVOKAssignmentIntervalLogCompleted(DWORD classId = kClassID);
-  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
-};
+// Merges a fresh collection into a log's list: each fresh entry, in order,
+// takes the first entry of the list not yet taken that compares equal with
+// it (Compare), which keeps its processing record and loses its removed
+// mark; a fresh entry that finds none is appended as a copy with a new
+// processing record (added receives it). Entries left untaken are marked
+// removed. FALSE for a missing entry. The caller holds the log's change
+// lock.
+BOOL VOKMergeIntervalCollection(CVOKInfoBlocksAssociated& list, const CVOKInfoBlocksAssociated& fresh,
+                                CVOKArrayPtr& added);

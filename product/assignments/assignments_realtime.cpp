@@ -22,7 +22,6 @@
 #include "engine/assignment_interval_log.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/clock_wait.h"
-#include "product/assignments/assignments_realtime_internal.h"
 #include "service/service_block.h"
 #include "service/service_log.h"
 

@@ -1,11 +1,19 @@
 // The kept state of the real-time mailboxes: the state file's bytes and the
 // mailboxes' records of the messages processed.
+#include "product/assignments/assignments_realtime_state.h"
+
 #include <map>
 #include <string>
 
 #include "platform/win32/hex.h"
 #include "platform/win32/utf8.h"
-#include "product/assignments/assignments_realtime.h"
+
+std::u16string VOKRealTimeIndexKey(const CString& dn) {
+  // The directory compares DNs ignoring the case of their letters.
+  CString folded = dn;
+  folded.MakeLower();
+  return std::u16string(folded.view());
+}
 
 // --- The walking state's file ---------------------------------------------------------------
 
@@ -129,7 +137,7 @@ BOOL VOKReadRealTimeState(const char* data, size_t size, VOKRealTimeStoreState& 
       }
       const CString key = line[0] == 'W' ? CString(wide) : CString::FromUtf8(raw);
       // Keys are stored as they are kept: folded, as the index folds them.
-      const std::u16string folded = CZPQJAssignmentsProcessorThreadMailboxRealTime::IndexKey(key);
+      const std::u16string folded = VOKRealTimeIndexKey(key);
       if (folded.empty() || (line[0] == 'W' ? folded != wide : CString(folded).ToUtf8() != raw)) {
         current = nullptr;
         continue;

@@ -1,5 +1,7 @@
 // The real-time thread of a mailbox store: its walks, the messages handed
 // over to it and its work lock.
+#include "product/assignments/assignments_realtime_thread.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -18,8 +20,6 @@
 #include "platform/win32/handles.h"
 #include "platform/win32/read_whole.h"
 #include "platform/win32/utf8.h"
-#include "product/assignments/assignments_realtime.h"
-#include "product/assignments/assignments_realtime_internal.h"
 #include "product/policies/objects_with_policies.h"
 #include "service/service_block.h"
 #include "service/service_log.h"
@@ -127,13 +127,6 @@ CZPQJAssignmentsProcessorThreadMailboxRealTime::~CZPQJAssignmentsProcessorThread
   CVOKLockGuard list(m_mailboxLock);
   m_index.clear();
   m_mailboxes.RemoveAllSubBlocks();
-}
-
-std::u16string CZPQJAssignmentsProcessorThreadMailboxRealTime::IndexKey(const CString& dn) {
-  // The directory compares DNs ignoring the case of their letters.
-  CString folded = dn;
-  folded.MakeLower();
-  return std::u16string(folded.view());
 }
 
 DWORD CZPQJAssignmentsProcessorThreadMailboxRealTime::LaneOf(const std::u16string& indexKey) {

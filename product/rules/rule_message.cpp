@@ -95,8 +95,12 @@ CZPQJRuleMessage::CZPQJRuleMessage(DWORD classId) : CVOKProcess(classId, kProces
   AddSubBlock(&m_pstFiles, 0);
   m_attachmentRule = VOKCreateRegisteredSubBlock(*this, kAttachmentRuleClassID);
   m_hyperlinkRule = VOKCreateRegisteredSubBlock(*this, kHyperlinkRuleClassID);
-  if (auto* attachments = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, m_attachmentRule)) attachments->SetMessageRule(this);
-  if (auto* hyperlinks = DYNAMIC_DOWNCAST(CZPQJRuleHyperlink, m_hyperlinkRule)) hyperlinks->SetMessageRule(this);
+  m_subRuleRun.processing = &m_processingData;
+  if (auto* attachments = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, m_attachmentRule)) {
+    attachments->SetMessageRule(&m_subRuleRun);
+  }
+  if (auto* hyperlinks = DYNAMIC_DOWNCAST(CZPQJRuleHyperlink, m_hyperlinkRule))
+    hyperlinks->SetMessageRule(&m_subRuleRun);
   SetUniqueKeyDataItem(&m_uniqueKey, kItemSaved);
   m_members.reserve(std::size(kMemberClassIDs));
   for (const DWORD memberId : kMemberClassIDs) {
@@ -324,7 +328,10 @@ BOOL CZPQJRuleMessage::RunProcess(CVOKObject* object) {
   data.m_messagesPassedSize.AddSize(size);
 
   // The sub-rules, from the last element to the first, so that what their
-  // actions remove does not disturb the walk.
+  // actions remove does not disturb the walk. An analysis runs none of
+  // their actions but the attachment report.
+  const BOOL analysis = IsAnalysisRun();
+  m_subRuleRun.analysis = analysis;
   if (data.m_hyperlinkActionsExist.GetValue()) {
     for (INT i = hyperlinks->GetSubBlockCountDirect() - 1; i >= 0; --i) {
       CVOKInfoBlock* element = hyperlinks->GetSubBlockAt(i);
@@ -344,7 +351,6 @@ BOOL CZPQJRuleMessage::RunProcess(CVOKObject* object) {
 
   // An analysis runs no message action: the message counts as processed
   // as it would be when every action succeeded.
-  const BOOL analysis = IsAnalysisRun();
   for (size_t i = 2 * kPairCount; !analysis && i < m_members.size(); ++i) {
     CVOKInfoBlock* action = m_members[i];
     if (action == nullptr) continue;

@@ -25,7 +25,7 @@ class CZAQJReport;
 class CZIBVOKMapiMessage;
 class CZIBVOKResourceFileData;
 
-class CZPQJRuleMessage : public CVOKProcess, public IQJMessageRuleRun {
+class CZPQJRuleMessage : public CVOKProcess {
   DECLARE_DYNCREATE(CZPQJRuleMessage)
 
  public:
@@ -65,7 +65,7 @@ class CZPQJRuleMessage : public CVOKProcess, public IQJMessageRuleRun {
   CVOKInfoBlock* GetAttachmentRule() const { return m_attachmentRule; }
   CVOKInfoBlock* GetHyperlinkRule() const { return m_hyperlinkRule; }
   CZIBVOKPSTFiles& GetPSTFiles() { return m_pstFiles; }
-  CZIBQJRuleMessageAssociatedProcessing& GetProcessingData() override { return m_processingData; }
+  CZIBQJRuleMessageAssociatedProcessing& GetProcessingData() { return m_processingData; }
   CZIBQJRuleMessageAssociatedProcessing& GetProcessingDataTotals() { return m_processingDataTotals; }
   CZIBQJRulesMessageAssociatedProcessing& GetProcessingDataObjects() { return m_processingDataObjects; }
 
@@ -108,7 +108,7 @@ class CZPQJRuleMessage : public CVOKProcess, public IQJMessageRuleRun {
   // real run, its actions other than the attachment report do not run.
   // Worked out when the rule begins an object and kept for its messages
   // and actions; before the first object, worked out on each call.
-  BOOL IsAnalysisRun() const override;
+  BOOL IsAnalysisRun() const;
   // The report action of the attachment sub-rule; null when it is not built.
   CZAQJReport* GetReportAction() const;
   // TRUE below the analyser.
@@ -141,6 +141,9 @@ class CZPQJRuleMessage : public CVOKProcess, public IQJMessageRuleRun {
   CZIBQJRuleMessageAssociatedProcessing m_processingData;
   CZIBQJRuleMessageAssociatedProcessing m_processingDataTotals;
   CZIBQJRulesMessageAssociatedProcessing m_processingDataObjects;
+  // What the sub-rules take from the rule: "ProcessingData", and whether
+  // the run analyses, set before they run on a message.
+  VOKMessageRuleRun m_subRuleRun;
   // The configurable members by position; null where the class is not built.
   std::vector<CVOKInfoBlock*> m_members;
 };

@@ -146,8 +146,8 @@ BOOL CZPQJRuleMessagePart::RunMemberAction(DWORD classId, CVOKObject* object) {
   // An analysis changes nothing: of the sub-rules' actions only the
   // attachment report, which writes no mail, runs.
   if (classId != CZPQJRuleAttachment::kReportID) {
-    const IQJMessageRuleRun* rule = FindMessageRule();
-    if (rule != nullptr && rule->IsAnalysisRun()) return TRUE;
+    const VOKMessageRuleRun* run = GetRuleRun();
+    if (run != nullptr && run->analysis) return TRUE;
   }
   return VOKRunAction(*this, action, object, nullptr) ? TRUE : ErrorPropagate();
 }
@@ -162,10 +162,10 @@ CZPQJRuleAttachment::CZPQJRuleAttachment(DWORD classId)
 }
 
 BOOL CZPQJRuleAttachment::Execute(CVOKObject* object) {
-  IQJMessageRuleRun* rule = FindMessageRule();
+  const VOKMessageRuleRun* run = GetRuleRun();
   auto* attachment = DYNAMIC_DOWNCAST(CZIBVOKMapiAttachment, object);
-  if (rule == nullptr || attachment == nullptr) return ErrorFail();
-  CZIBQJRuleMessageAssociatedProcessing& data = rule->GetProcessingData();
+  if (run == nullptr || run->processing == nullptr || attachment == nullptr) return ErrorFail();
+  CZIBQJRuleMessageAssociatedProcessing& data = *run->processing;
   Count(data.m_attachmentsExaminedTotal);
 
   BOOL passed = FALSE;
@@ -217,10 +217,10 @@ BOOL CZPQJRuleHyperlink::NeedsOwnTextCheck() const {
 }
 
 BOOL CZPQJRuleHyperlink::Execute(CVOKObject* object) {
-  IQJMessageRuleRun* rule = FindMessageRule();
+  const VOKMessageRuleRun* run = GetRuleRun();
   auto* hyperlink = DYNAMIC_DOWNCAST(CZIBVOKRTFHyperlink, object);
-  if (rule == nullptr || hyperlink == nullptr) return ErrorFail();
-  CZIBQJRuleMessageAssociatedProcessing& data = rule->GetProcessingData();
+  if (run == nullptr || run->processing == nullptr || hyperlink == nullptr) return ErrorFail();
+  CZIBQJRuleMessageAssociatedProcessing& data = *run->processing;
   // Every record given to the sub-rule counts as examined, as attachments do.
   Count(data.m_hyperlinksExaminedTotal);
 

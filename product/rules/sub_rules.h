@@ -32,8 +32,9 @@ class CZPQJRuleMessagePart : public CVOKAction {
   // the object out. With `wholeMessage` only the exceptions meant for the
   // whole message ("ApplyToEntireMessage") are asked.
   BOOL TestExceptions(CVOKObject* object, BOOL wholeMessage, BOOL& passed);
-  // The message rule that made the sub-rule hands itself over.
-  void SetMessageRule(IQJMessageRuleRun* rule) { m_rule = rule; }
+  // The message rule that made the sub-rule hands over what it shares with
+  // its sub-rules.
+  void SetMessageRule(const VOKMessageRuleRun* run) { m_run = run; }
 
  public:
   struct Member {
@@ -47,8 +48,9 @@ class CZPQJRuleMessagePart : public CVOKAction {
   CZPQJRuleMessagePart(DWORD classId, std::span<const Member> registration, std::span<const DWORD> conditions,
                        std::span<const DWORD> exceptions);
 
-  // The message rule this sub-rule belongs to; null when there is none.
-  IQJMessageRuleRun* FindMessageRule() const { return m_rule; }
+  // What the message rule this sub-rule belongs to shares with it; null
+  // when there is none.
+  const VOKMessageRuleRun* GetRuleRun() const { return m_run; }
   // Runs the member action of the class ID on the object when its gate is
   // open; a member not built counts as switched off.
   BOOL RunMemberAction(DWORD classId, CVOKObject* object);
@@ -58,7 +60,7 @@ class CZPQJRuleMessagePart : public CVOKAction {
   std::vector<DWORD> m_memberIds;
   std::span<const DWORD> m_conditions;
   std::span<const DWORD> m_exceptions;
-  IQJMessageRuleRun* m_rule = nullptr;  // the rule that owns the sub-rule
+  const VOKMessageRuleRun* m_run = nullptr;  // kept by the rule that owns the sub-rule
 };
 
 // The attachment sub-rule: size, name-words and extension tests; report,

@@ -79,7 +79,7 @@ CVOKMMCConsoleInterface::CVOKMMCConsoleInterface(const GUID& snapinGuid, const G
       m_stripLargeId(stripLargeId),
       m_stripSmallId(stripSmallId) {
   GetNodeGUID() = m_snapinGuid;
-  SetConsole(this);
+  SetConsole(this, this);
 }
 
 CVOKMMCConsoleInterface::~CVOKMMCConsoleInterface() {
@@ -573,7 +573,7 @@ CVOKMMCNode* CVOKMMCConsoleInterface::InsertScopeNode(CVOKMMCNode* parent, DWORD
   IConsoleNameSpace* nameSpace = m_nameSpace.GetInterface();
   CVOKMMCNode* node = parent->GetScopeChildren().AddNew();
   node->SetInfoBlock(block);
-  node->SetConsole(this);
+  node->SetConsole(this, this);
   node->SetParentNode(parent);
   HRESULT result = E_FAIL;
   if (node->GetWindowHolder().CreateOfClassID(windowClassId) && nameSpace != nullptr) {
@@ -614,7 +614,7 @@ CVOKMMCNode* CVOKMMCConsoleInterface::InsertResultNode(CVOKMMCNode* parent, DWOR
   } else {
     node->SetInfoBlock(block);
   }
-  node->SetConsole(this);
+  node->SetConsole(this, this);
   node->SetParentNode(parent);
   node->SetResultNode(TRUE);
   if (node->GetWindowHolder().CreateOfClassID(windowClassId)) {
@@ -768,7 +768,7 @@ CVOKMMCConsole::CVOKMMCConsole(DWORD rootWindowClassId, const GUID& snapinGuid, 
     : CVOKMMCConsoleInterface(snapinGuid, secondGuid, folderLargeId, folderSmallId, stripLargeId, stripSmallId) {
   GetRefs().SetHook(&CVOKMMCConsole::FinalRelease, this);
   m_app.InitProduct();
-  SetConsole(this);
+  SetConsole(this, this);
   GetWindowHolder().CreateOfClassID(rootWindowClassId);
   VOKMMCRegisterClipboardFormats(GetSnapinGUID());
 }

@@ -40,7 +40,8 @@ class CVOKMMCConsoleInterface : public CVOKMMCNode,
                                 public IComponent,
                                 public IComponentData,
                                 public ISnapinAbout,
-                                public IExtendContextMenu {
+                                public IExtendContextMenu,
+                                public IVOKMMCNodeConsole {
   DECLARE_DYNAMIC(CVOKMMCConsoleInterface)
 
  public:
@@ -91,15 +92,15 @@ class CVOKMMCConsoleInterface : public CVOKMMCNode,
   HRESULT Command(LONG command_id, LPDATAOBJECT object) override;
 
   // --- The node tree's console calls ------------------------------------------------------
-  CVOKMMCNode* InsertScopeNode(CVOKMMCNode* parent, DWORD windowClassId, CVOKInfoBlock* block);
-  CVOKMMCNode* InsertResultNode(CVOKMMCNode* parent, DWORD windowClassId, CVOKObject* object);
-  BOOL RemoveNode(CVOKMMCNode* node);
-  BOOL UpdateNodeViews(CVOKMMCNode* node);
+  CVOKMMCNode* InsertScopeNode(CVOKMMCNode* parent, DWORD windowClassId, CVOKInfoBlock* block) override;
+  CVOKMMCNode* InsertResultNode(CVOKMMCNode* parent, DWORD windowClassId, CVOKObject* object) override;
+  BOOL RemoveNode(CVOKMMCNode* node) override;
+  BOOL UpdateNodeViews(CVOKMMCNode* node) override;
   BOOL UpdateResultItem(CVOKMMCNode* node);
-  BOOL SelectScopeItem(CVOKMMCNode* node);
-  BOOL ExpandScopeItem(CVOKMMCNode* node);
+  BOOL SelectScopeItem(CVOKMMCNode* node) override;
+  BOOL ExpandScopeItem(CVOKMMCNode* node) override;
   BOOL UpdateResultImage(CVOKMMCNode* node);
-  BOOL InsertColumns(CVOKMMCNode* node);
+  BOOL InsertColumns(CVOKMMCNode* node) override;
   // TRUE when the parent has a scope child of the window class showing a
   // block with the block's unique key.
   BOOL HasChildForBlock(CVOKMMCNode* parent, DWORD windowClassId, CVOKInfoBlock* block);
@@ -114,33 +115,30 @@ class CVOKMMCConsoleInterface : public CVOKMMCNode,
   // special data object, one not handed out here, or one whose node is gone.
   CVOKMMCNode* NodeOfDataObject(IDataObject* object);
   // Hands out a new data object for the node and keeps it in the list.
-  CVOKMMCDataObject* CreateDataObject(CVOKMMCNode* node);
+  CVOKMMCDataObject* CreateDataObject(CVOKMMCNode* node) override;
   // Forgets the node in the maps (its cookie and item handle).
-  void ForgetNode(CVOKMMCNode* node);
-  CVOKMMCNode* GetShownNode() const { return m_shownNode; }
+  void ForgetNode(CVOKMMCNode* node) override;
+  CVOKMMCNode* GetShownNode() const override { return m_shownNode; }
   // TRUE once the console has told of a selection (MMCN_SELECT).
-  BOOL HasSeenSelection() const { return m_seenSelection.load() ? TRUE : FALSE; }
-  void SetShownNode(CVOKMMCNode* node) { m_shownNode = node; }
+  BOOL HasSeenSelection() const override { return m_seenSelection.load() ? TRUE : FALSE; }
+  void SetShownNode(CVOKMMCNode* node) override { m_shownNode = node; }
   // Why the shown node's pane lists nothing, when it could not be filled
   // (CVOKMMCNode::GetPaneNote); empty otherwise. Read by the page's thread.
   std::u16string GetShownNote() const {
     const CVOKLockGuard hold(m_noteLock);
     return m_shownNote;
   }
-  void SetShownNote(const CString& note) {
+  void SetShownNote(const CString& note) override {
     const CVOKLockGuard hold(m_noteLock);
     m_shownNote = std::u16string(note.view());
   }
   const CVOKGUID& GetSnapinGUID() const { return m_snapinGuid; }
   IConsole* GetConsoleInterface() const { return m_console.GetInterface(); }
   INT GetDataObjectCount() const;
-  // The message by which a refresh action hands what it read to the
-  // console's thread; the parameter is the node's cookie.
-  static constexpr UINT kMergeRefreshMessage = WM_APP + 0x71;
   // The hidden window of the console's thread that takes the refresh
   // actions' messages; made on the first call, which must come from the
   // console's thread. Null when it cannot be made.
-  HWND GetMergeWindow();
+  HWND GetMergeWindow() override;
   // On the console's thread: merges what the refresh action of the node of
   // the cookie read last; nothing when the node is gone.
   void MergeRefresh(LPARAM cookie);

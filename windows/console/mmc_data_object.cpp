@@ -11,7 +11,6 @@
 #include "infoblock/errors/error_list.h"
 #include "platform/com/global.h"
 #include "platform/ui/clipboard.h"
-#include "windows/console/mmc_console.h"
 #include "windows/console/mmc_node.h"
 
 IMPLEMENT_DYNAMIC(CVOKMMCDataObject, CObject)
@@ -114,7 +113,7 @@ HRESULT CVOKMMCDataObject::GetDataHere(FORMATETC* format, STGMEDIUM* medium) {
     return WriteBytes(medium, &guid, sizeof(GUID));
   }
   if (wanted == formats.snapinPreloads) {
-    if (DYNAMIC_DOWNCAST(CVOKMMCConsole, m_node) == nullptr) return E_NOTIMPL;
+    if (!m_node->IsConsoleRoot()) return E_NOTIMPL;
     const DWORD preload = TRUE;
     return WriteBytes(medium, &preload, sizeof(preload));
   }

@@ -21,8 +21,6 @@
 #include "infoblock/lookup/lookup_subblocks.h"
 #include "infoblock/storage/config_road.h"
 #include "platform/win32/ascii.h"
-#include "windows/console/mmc_console.h"
-#include "windows/console/mmc_data_object.h"
 #include "infoblock/block/subblock_lists.h"
 
 IMPLEMENT_DYNCREATE(CVOKMMCNode, CVOKInfoBlock)
@@ -136,10 +134,11 @@ CVOKMMCNode::CVOKMMCNode() : CVOKInfoBlock(kClassID) {}
 
 CVOKMMCNode::~CVOKMMCNode() {
   // The data object outlives the node when the console still holds
-  // references: it then answers for no node (the console's ForgetNode lets
-  // go of it under the console's lock).
-  if (m_console != nullptr && static_cast<CVOKMMCNode*>(m_console) != this) m_console->ForgetNode(this);
-  if (CVOKMMCDataObject* object = m_dataObject.Get()) object->SetNode(nullptr);
+  // references: it then answers for no node. The console's ForgetNode lets
+  // go of it under the console's lock; the root's, and those the console
+  // still lists, the console lets go of as it goes. A node without a
+  // console has none.
+  if (m_console != nullptr && !IsConsoleRoot()) m_console->ForgetNode(this);
   m_resultChildren.DeleteAll();
   m_scopeChildList.DeleteAll();
 }
@@ -249,7 +248,7 @@ BOOL CVOKMMCNode::InsertScopeChildren() {
 }
 
 BOOL CVOKMMCNode::ShowResults(BOOL flag) {
-  if (m_console != nullptr && static_cast<CVOKMMCNode*>(m_console) == this) m_console->ExpandScopeItem(this);
+  if (IsConsoleRoot()) m_console->ExpandScopeItem(this);
   CVOKWindowMMCNode* window = GetWindow();
   CVOKInfoBlock* block = GetInfoBlock();
   if (m_console == nullptr || window == nullptr || block == nullptr) return TRUE;
@@ -416,10 +415,10 @@ BOOL CVOKMMCNode::ShowsCustomView() const {
 
 BOOL CVOKMMCNode::GetHelpFolderPath(CVOKString& out) {
   out.Clear();
-  if (m_console != nullptr && static_cast<CVOKMMCNode*>(m_console) == this) return TRUE;
+  if (IsConsoleRoot()) return TRUE;
   std::vector<CVOKMMCNode*> chain;
   for (CVOKMMCNode* node = IsResultNode() ? GetParentNode() : this; node != nullptr; node = node->GetParentNode()) {
-    if (m_console != nullptr && static_cast<CVOKMMCNode*>(m_console) == node) break;
+    if (m_console != nullptr && m_consoleRoot == node) break;
     chain.push_back(node);
   }
   CString path;

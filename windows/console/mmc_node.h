@@ -4,7 +4,8 @@
 // its item handle, parent and children, and runs the operations of the menu
 // items. The root of the tree is the snap-in object itself
 // (CVOKMMCConsoleInterface), which every node points to and through which
-// every console call goes.
+// every console call goes: a node asks it through IVOKMMCNodeConsole, which
+// the snap-in object implements, so a node needs none of its classes.
 #pragma once
 
 #include <string>
@@ -17,12 +18,46 @@
 #include "infoblock/block/block_pointers.h"
 #include "infoblock/block/infoblock.h"
 #include "platform/mmc/mmc.h"
+#include "platform/ui/messages.h"
 #include "windows/console/mmc_node_window.h"
 
 class CVOKInfoBlockAssociated;
-class CVOKMMCConsoleInterface;
 class CVOKMMCDataObject;
 class CVOKMMCNode;
+
+// What a node asks of the console that shows it: the console's calls on the
+// node tree, the node it shows, and the window its refresh actions hand
+// their reads to. The snap-in object (CVOKMMCConsoleInterface,
+// mmc_console.h) answers them.
+class IVOKMMCNodeConsole {
+ public:
+  virtual CVOKMMCNode* InsertScopeNode(CVOKMMCNode* parent, DWORD windowClassId, CVOKInfoBlock* block) = 0;
+  virtual CVOKMMCNode* InsertResultNode(CVOKMMCNode* parent, DWORD windowClassId, CVOKObject* object) = 0;
+  virtual BOOL RemoveNode(CVOKMMCNode* node) = 0;
+  virtual BOOL UpdateNodeViews(CVOKMMCNode* node) = 0;
+  virtual BOOL SelectScopeItem(CVOKMMCNode* node) = 0;
+  virtual BOOL ExpandScopeItem(CVOKMMCNode* node) = 0;
+  virtual BOOL InsertColumns(CVOKMMCNode* node) = 0;
+  // Hands out a new data object for the node and keeps it in the list.
+  virtual CVOKMMCDataObject* CreateDataObject(CVOKMMCNode* node) = 0;
+  // Forgets the node in the maps (its cookie and item handle).
+  virtual void ForgetNode(CVOKMMCNode* node) = 0;
+  virtual CVOKMMCNode* GetShownNode() const = 0;
+  virtual void SetShownNode(CVOKMMCNode* node) = 0;
+  // Why the shown node's pane lists nothing (CVOKMMCNode::GetPaneNote).
+  virtual void SetShownNote(const CString& note) = 0;
+  // TRUE once the console has told of a selection.
+  virtual BOOL HasSeenSelection() const = 0;
+  // The message by which a refresh action hands what it read to the
+  // console's thread; the parameter is the node's cookie.
+  static constexpr UINT kMergeRefreshMessage = WM_APP + 0x71;
+  // The hidden window of the console's thread that takes the refresh
+  // actions' messages; null when it cannot be made.
+  virtual HWND GetMergeWindow() = 0;
+
+ protected:
+  ~IVOKMMCNodeConsole() = default;
+};
 
 // The non-owning holder of a node's data object: setting it lets go of the
 // previous pointer without deleting it.
@@ -143,8 +178,14 @@ class CVOKMMCNode : public CVOKInfoBlock {
   CVOKArrayMMCNode& GetScopeChildren() { return m_scopeChildList; }
   CVOKArrayMMCNode& GetResultChildren() { return m_resultChildren; }
   CVOKPtrMMCDataObject& GetDataObjectHolder() { return m_dataObject; }
-  CVOKMMCConsoleInterface* GetConsole() const { return m_console; }
-  void SetConsole(CVOKMMCConsoleInterface* console) { m_console = console; }
+  IVOKMMCNodeConsole* GetConsole() const { return m_console; }
+  // The console and the root of its tree (the snap-in object's own node).
+  void SetConsole(IVOKMMCNodeConsole* console, CVOKMMCNode* root) {
+    m_console = console;
+    m_consoleRoot = root;
+  }
+  // TRUE for the root of the console's tree.
+  BOOL IsConsoleRoot() const { return m_console != nullptr && m_consoleRoot == this ? TRUE : FALSE; }
   CVOKMMCNode* GetParentNode() const { return m_parentNode.Get(); }
   void SetParentNode(CVOKMMCNode* parent) { m_parentNode.Set(parent); }
   CVOKWindowMMCNode* GetWindow() const { return m_window.GetPtr(); }
@@ -234,7 +275,8 @@ class CVOKMMCNode : public CVOKInfoBlock {
   CVOKArrayMMCNode m_scopeChildList;
   CVOKArrayMMCNode m_resultChildren;
   CVOKPtrMMCDataObject m_dataObject;
-  CVOKMMCConsoleInterface* m_console = nullptr;
+  IVOKMMCNodeConsole* m_console = nullptr;
+  CVOKMMCNode* m_consoleRoot = nullptr;
   CVOKPtrMMCNode m_parentNode;
   CVOKPtrAutoDeleteObjectWindowMMCNode m_window;
   CVOKInfoBlockAssociated* m_associated = nullptr;

@@ -9,7 +9,6 @@
 #include "infoblock/rules/block_rules.h"
 #include "infoblock/storage/config_road.h"
 #include "platform/ui/pickers.h"
-#include "windows/console/mmc_console.h"
 #include "windows/console/mmc_node.h"
 #include "infoblock/block/infoblock_config.h"
 
@@ -185,7 +184,7 @@ BOOL CVOKMMCNode::DisplayBlock(CVOKInfoBlock* block, CVOKObject* classIdObject, 
     if (block->GetErrorCount() == 0) return TRUE;  // no window to show: nothing to do
     return ErrorFailFrom(block);
   }
-  if (m_console == nullptr || static_cast<CVOKMMCNode*>(m_console) != this) UpdateViews();
+  if (!IsConsoleRoot()) UpdateViews();
   return TRUE;
 }
 

@@ -11,7 +11,6 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/files.h"
 #include "platform/ui/window.h"
-#include "windows/console/mmc_console.h"
 #include "windows/console/mmc_node.h"
 #include "infoblock/block/infoblock_config.h"
 
@@ -46,7 +45,7 @@ BOOL CZAVOKMMCNodeAutomaticRefreshConfigFile::Prepare(CVOKMMCNode* node) {
   if (node == nullptr) return ErrorFail();
   CVOKWindowMMCNode* window = node->GetWindow();
   CVOKInfoBlock* nodeBlock = node->GetInfoBlock();
-  CVOKMMCConsoleInterface* console = node->GetConsole();
+  IVOKMMCNodeConsole* console = node->GetConsole();
   if (window == nullptr || nodeBlock == nullptr || console == nullptr ||
       window->GetResultDeclarations().GetCount() != 1) {
     return ErrorFail();
@@ -94,7 +93,7 @@ BOOL CZAVOKMMCNodeAutomaticRefreshConfigFile::Execute(CVOKObject* object) {
           const CVOKLockGuard guard(m_readLock);
           m_read = std::move(taken);  // an older read not merged yet is replaced
         }
-        PostMessageW(m_mergeWindow, CVOKMMCConsoleInterface::kMergeRefreshMessage, 0, m_cookie);
+        PostMessageW(m_mergeWindow, IVOKMMCNodeConsole::kMergeRefreshMessage, 0, m_cookie);
       }
     }
     copy->ClearErrors();
@@ -116,7 +115,7 @@ BOOL CZAVOKMMCNodeAutomaticRefreshConfigFile::MergeRead(CVOKMMCNode* node) {
   if (taken == nullptr || taken->GetPtr() == nullptr || node == nullptr) return FALSE;
   CVOKWindowMMCNode* window = node->GetWindow();
   CVOKInfoBlock* nodeBlock = node->GetInfoBlock();
-  CVOKMMCConsoleInterface* console = node->GetConsole();
+  IVOKMMCNodeConsole* console = node->GetConsole();
   if (window == nullptr || nodeBlock == nullptr || console == nullptr ||
       window->GetResultDeclarations().GetCount() != 1) {
     return FALSE;

@@ -229,7 +229,7 @@ void CZWMMCQJExchangeServers::OnFirstShow(CVOKMMCNode* node) {
   if (servers == nullptr || !servers->IsKindOf(RUNTIME_CLASS(CZIBQJExchangeServers))) return;
   if (servers->HasSubBlocksOfDeclaredClass(TRUE)) return;
   // The node's console is the application's: the console program hosts one.
-  CVOKMMCConsoleInterface* console = node->GetConsole();
+  IVOKMMCNodeConsole* console = node->GetConsole();
   if (console == nullptr || !console->HasSeenSelection()) return;
   node->RunMenuItemByText(kAddText);
 }
