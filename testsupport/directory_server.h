@@ -1,7 +1,7 @@
 // A private directory server for tests and benchmarks: scripts/directory-server
-// started in a fresh folder under /tmp, loaded with the fixtures generated
-// from scripts/fixtures/organisation.json, and stopped (its folder removed)
-// when the object ends.
+// started in a fresh folder of the temporary folder (TMPDIR, else /tmp),
+// loaded with the fixtures generated from scripts/fixtures/organisation.json,
+// and stopped (its folder removed) when the object ends.
 //
 // SharedDirectoryServer() starts one server per test program on first use,
 // stops it at exit, and sets VOK_LDAP_URI so that every machine root without
@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -30,8 +31,12 @@ class DirectoryServer {
  public:
   // users: the number of generated users (0: the description's own count).
   explicit DirectoryServer(int users = 0) {
-    char folder[] = "/tmp/vokds-XXXXXX";
-    if (mkdtemp(folder) == nullptr) return;
+    // In the temporary folder (TMPDIR, else /tmp).
+    std::error_code noTemp;
+    std::filesystem::path temp = std::filesystem::temp_directory_path(noTemp);
+    if (noTemp || temp.empty()) temp = "/tmp";
+    std::string folder = (temp / "vokds-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr) return;
     m_folder = folder;
     std::vector<std::string> arguments = {"/bin/bash", build_paths::Path("directory_server_script"), "start", m_folder};
     if (users > 0) {

@@ -238,8 +238,12 @@ class Demonstration {
   // The demonstration of the Exchange server named: its mailboxes lie in
   // mail/<server>/ of its machine root.
   explicit Demonstration(std::string server = "MAIL01") : m_server(std::move(server)) {
-    char pattern[] = "/tmp/vok-demo-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
+    // In the temporary folder (TMPDIR, else /tmp).
+    std::error_code noTemp;
+    fs::path temp = fs::temp_directory_path(noTemp);
+    if (noTemp || temp.empty()) temp = "/tmp";
+    std::string pattern = (temp / "vok-demo-XXXXXX").string();
+    const char* made = ::mkdtemp(pattern.data());
     // Without a folder of its own the demonstration cannot be laid out.
     if (made == nullptr) throw std::runtime_error(std::string("no temporary folder: ") + std::strerror(errno));
     m_folder = made;
@@ -369,11 +373,17 @@ class Demonstration {
   // calls without a name read.
   bool StartService(const std::string& service) {
     m_serviceName = service;
-    const pid_t pid =
-        Spawn({(ServiceFolder(service) / (service + ".exe")).string()}, (m_folder / (service + ".err")).string());
+    std::vector<std::string> words = m_launcher;
+    words.push_back((ServiceFolder(service) / (service + ".exe")).string());
+    const pid_t pid = Spawn(std::move(words), (m_folder / (service + ".err")).string());
     if (pid <= 0) return false;
     m_services[service] = pid;
     return true;
+  }
+  // The pid of the running service named; 0 when it does not run.
+  pid_t ServicePid(const std::string& service) const {
+    const auto found = m_services.find(service);
+    return found == m_services.end() ? 0 : found->second;
   }
   // Sends the signal to every running service.
   void SignalService(int signal) const {
@@ -425,6 +435,11 @@ class Demonstration {
     return true;
   }
 
+  // The services started from now on are started by the program of the
+  // words given, with the service's program as its last argument (a
+  // launcher that execs it, so that its pid is the service's).
+  void SetLauncher(std::vector<std::string> words) { m_launcher = std::move(words); }
+
   // The programs started from now on run with the machine's clock that
   // many seconds apart from the host's (negative behind).
   void SetClockOffset(long seconds) { m_clockOffsetSeconds = seconds; }
@@ -462,6 +477,7 @@ class Demonstration {
   const testing_directory::DirectoryServer* m_sharedDirectory = nullptr;
   std::map<std::string, pid_t> m_services;
   std::string m_serviceName = kScheduler;
+  std::vector<std::string> m_launcher;
 };
 
 // How many large attachments (Large) the messages of the corpora's accounts

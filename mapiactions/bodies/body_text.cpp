@@ -86,12 +86,6 @@ void AppendDecimal(std::u16string& out, unsigned value) {
   out.append(digits.begin(), digits.end());
 }
 
-void AppendHex(std::u16string& out, unsigned byte) {
-  out += u'%';
-  out += static_cast<char16_t>(platform::HexDigit((byte >> 4) & 0xF));
-  out += static_cast<char16_t>(platform::HexDigit(byte & 0xF));
-}
-
 // Every CR LF made one LF.
 std::u16string JoinCrLf(std::u16string_view text) {
   std::u16string out;
@@ -186,22 +180,15 @@ std::u16string BodyTextEscape(std::u16string_view text, BodyKind kind) {
 }
 
 std::u16string LinkTargetClean(std::u16string_view target) {
-  std::u16string out;
-  out.reserve(target.size());
+  std::u16string joined;
+  joined.reserve(target.size());
   for (const char16_t c : target) {
-    if (c == u'\r' || c == u'\n') continue;
-    if (c < 0x20 || c == 0x7F || c == u'"' || c == u'<' || c == u'>' || c == 0xA0) {
-      // 0xA0 is written as its UTF-8 bytes, as a URL holds it.
-      if (c == 0xA0) {
-        AppendHex(out, 0xC2);
-        AppendHex(out, 0xA0);
-      } else {
-        AppendHex(out, c);
-      }
-      continue;
-    }
-    out += c;
+    if (c != u'\r' && c != u'\n') joined += c;
   }
+  // The controls, the quote and angle brackets, and the no-break space (as
+  // its UTF-8 bytes, as a URL holds it).
+  std::u16string out;
+  platform::AppendPercentEscaped(out, joined, u"\"<>\u00A0");
   return out;
 }
 

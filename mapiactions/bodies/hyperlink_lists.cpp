@@ -61,23 +61,20 @@ void CollectPlaces(CVOKInfoBlock& block, VOKStoragePlaces& places, std::unordere
 
 bool VOKWebLinkRestToPath(std::u16string_view rest, std::u16string& path) {
   path.clear();
-  std::string bytes;
   const std::string utf8 = CString(rest).ToUtf8();
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    const char c = utf8[i];
-    if (c == '%') {
-      const int high = i + 2 < utf8.size() ? platform::HexDigitValue(static_cast<unsigned char>(utf8[i + 1])) : -1;
-      const int low = i + 2 < utf8.size() ? platform::HexDigitValue(static_cast<unsigned char>(utf8[i + 2])) : -1;
-      if (high < 0 || low < 0) return false;
-      const char decoded = static_cast<char>(high * 16 + low);
-      // An encoded separator would join steps the address keeps apart.
-      if (decoded == '/' || decoded == '\\') return false;
-      bytes.push_back(decoded);
-      i += 2;
-      continue;
-    }
-    if (c == '?' || c == '#' || c == '\\') return false;
-    bytes.push_back(c);
+  if (utf8.find_first_of("?#\\") != std::string::npos) return false;
+  // Each step decoded on its own: an encoded separator would join steps the
+  // address keeps apart.
+  std::string bytes;
+  std::string step;
+  for (size_t start = 0;;) {
+    const size_t end = utf8.find('/', start);
+    const std::string_view raw = std::string_view(utf8).substr(start, end == std::string::npos ? end : end - start);
+    if (!platform::PercentDecode(raw, step) || step.find_first_of("/\\") != std::string::npos) return false;
+    bytes += step;
+    if (end == std::string::npos) break;
+    bytes += '/';
+    start = end + 1;
   }
   for (const char c : bytes) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == ':') return false;

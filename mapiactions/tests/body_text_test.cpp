@@ -48,6 +48,7 @@ TEST(BodyTextTest, EscapesKeepTextAndLinksOutOfTheStructure) {
   EXPECT_EQ(HtmlCharEscape(u"a\u00e9<"), u"a&#233;<");
   EXPECT_EQ(HtmlCharUnescape(u"a&#233;&#x;&#99999999;b&#"), u"a\u00e9&#x;&#99999999;b&#");
   EXPECT_EQ(LinkTargetClean(u"file://a b\"<x>\r\n\t.txt"), u"file://a b%22%3Cx%3E%09.txt");
+  EXPECT_EQ(LinkTargetClean(u"file://\u00E9t\u00E9\u00A0a\x7F"), u"file://\u00E9t\u00E9%C2%A0a%7F");
   std::u16string out;
   EXPECT_EQ(Paragraphs(u"a\r\nb\rc\n", kRtf, out), 0u);
   EXPECT_EQ(out, u"a\\par\nbc\\par\n");

@@ -57,6 +57,28 @@ class HyperlinkConditionsTest : public mail_test::MailMessageFixture {
   }
 };
 
+// The rest of a web folder's address below the folder as the path of a file
+// in it: each step decoded on its own; nothing that leaves the folder, joins
+// steps or is no name reads as a path.
+TEST(WebLinkPathTest, TheRestOfAnAddressAsAPathBelowTheFolder) {
+  struct Case {
+    std::u16string_view rest;
+    bool ok;
+    std::u16string_view path;
+  };
+  for (const Case& c :
+       {Case{u"a.pdf", true, u"a.pdf"}, Case{u"sub/a%20b%2Bc.pdf", true, u"sub\\a b+c.pdf"},
+        Case{u"%C3%A9t%C3%A9/x", true, u"\u00E9t\u00E9\\x"}, Case{u"a%2Fb", false, u""}, Case{u"a%5cb", false, u""},
+        Case{u"a\\b", false, u""}, Case{u"a%", false, u""}, Case{u"a%4", false, u""}, Case{u"a%zz", false, u""},
+        Case{u"%2e%2E/a", false, u""}, Case{u"a//b", false, u""}, Case{u"a/", false, u""}, Case{u"", false, u""},
+        Case{u"a%3Ab", false, u""}, Case{u"a%0Ab", false, u""}, Case{u"a?b", false, u""},
+        Case{u"a%3Fb", true, u"a?b"}}) {
+    std::u16string path = u"left over";
+    EXPECT_EQ(VOKWebLinkRestToPath(c.rest, path), c.ok) << CString(c.rest).ToUtf8();
+    if (c.ok) EXPECT_EQ(path, c.path) << CString(c.rest).ToUtf8();
+  }
+}
+
 TEST_F(HyperlinkConditionsTest, TheProtocolOfALink) {
   CZCVOKMapiMessageHyperlinkProtocol condition;
   const struct {

@@ -565,6 +565,13 @@ BOOL DirectoryNamesEqual(const char16_t* a, const char16_t* b);
 // specials escaped with a backslash); FALSE when the text is no DN.
 BOOL FormatDirectoryName(const char16_t* dn, std::u16string& usual);
 
+// The mail domain the directory gives its mailboxes (the domain of the
+// addresses IMailboxStore::CreateMailbox writes): the DNS name of the
+// directory's domain ("DC=example,DC=test" as "example.test"). An error when
+// no server is named or it cannot be asked; empty when the domain's name has
+// no DC= parts.
+HRESULT DirectoryMailDomain(std::u16string& domain);
+
 // Drops the connections kept for reuse (tests that stop or restart a server).
 void ResetDirectoryConnections();
 

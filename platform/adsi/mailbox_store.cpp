@@ -233,6 +233,30 @@ class MailboxStore final : public ComObject<IMailboxStore> {
 
 }  // namespace
 
+}  // namespace platform::adsi
+
+namespace platform {
+
+HRESULT DirectoryMailDomain(std::u16string& domain) {
+  using namespace adsi;
+  domain.clear();
+  Settings settings;
+  HRESULT hr = CurrentSettings(settings);
+  if (FAILED(hr)) return hr;
+  std::shared_ptr<Connection> connection;
+  hr = SharedConnection(settings, connection);
+  if (FAILED(hr)) return hr;
+  std::shared_ptr<const SchemaInfo> schema;
+  hr = ServerSchema(*connection, schema);
+  if (FAILED(hr)) return hr;
+  domain = FromUtf8(MbxDnsName(schema->defaultNamingContext));
+  return S_OK;
+}
+
+}  // namespace platform
+
+namespace platform::adsi {
+
 HRESULT NewMailboxStore(DirectoryObject* user, void** object) {
   *object = nullptr;
   if (user == nullptr) return E_POINTER;

@@ -4,6 +4,8 @@
 // form or a peer keeps exactly the bytes it knows.
 #include "platform/win32/hex.h"
 
+#include "platform/win32/utf8.h"
+
 namespace platform {
 
 namespace {
@@ -78,17 +80,28 @@ std::string PercentEncoded(std::string_view bytes, const PercentRules& rules) {
   return out;
 }
 
+namespace {
+
+// The byte of the "%" and two digits at text[at], or -1 where two hex digits
+// do not follow it.
+int PercentByteAt(std::string_view text, size_t at) {
+  if (at + 2 >= text.size()) return -1;
+  const int high = HexDigitValue(static_cast<unsigned char>(text[at + 1]));
+  const int low = HexDigitValue(static_cast<unsigned char>(text[at + 2]));
+  return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+}  // namespace
+
 bool PercentDecode(std::string_view text, std::string& out, bool plusAsSpace) {
   out.clear();
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '%') {
-      if (i + 2 >= text.size()) return false;
-      const int high = HexDigitValue(static_cast<unsigned char>(text[i + 1]));
-      const int low = HexDigitValue(static_cast<unsigned char>(text[i + 2]));
-      if (high < 0 || low < 0) return false;
-      out.push_back(static_cast<char>(high * 16 + low));
+      const int byte = PercentByteAt(text, i);
+      if (byte < 0) return false;
+      out.push_back(static_cast<char>(byte));
       i += 2;
     } else if (c == '+' && plusAsSpace) {
       out.push_back(' ');
@@ -97,6 +110,40 @@ bool PercentDecode(std::string_view text, std::string& out, bool plusAsSpace) {
     }
   }
   return true;
+}
+
+std::string PercentDecodedLeniently(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const int byte = text[i] == '%' ? PercentByteAt(text, i) : -1;
+    if (byte < 0) {
+      out.push_back(text[i]);
+    } else {
+      out.push_back(static_cast<char>(byte));
+      i += 2;
+    }
+  }
+  return out;
+}
+
+void AppendPercentEscaped(std::u16string& out, std::u16string_view text, std::u16string_view escaped, HexCase digits) {
+  out.reserve(out.size() + text.size());
+  std::string bytes;
+  for (const char16_t c : text) {
+    if (c >= 0x20 && c != 0x7F && escaped.find(c) == std::u16string_view::npos) {
+      out.push_back(c);
+      continue;
+    }
+    bytes.clear();
+    AppendUtf8(std::u16string_view(&c, 1), bytes, false);
+    for (const char byte : bytes) {
+      const auto value = static_cast<unsigned char>(byte);
+      out.push_back(u'%');
+      out.push_back(static_cast<char16_t>(HexDigit(value >> 4, digits)));
+      out.push_back(static_cast<char16_t>(HexDigit(value & 15, digits)));
+    }
+  }
 }
 
 }  // namespace platform

@@ -59,4 +59,16 @@ std::string PercentEncoded(std::string_view bytes, const PercentRules& rules);
 // two hex digits do not follow (out then holds the bytes before it).
 bool PercentDecode(std::string_view text, std::string& out, bool plusAsSpace = false);
 
+// Reads "%" and two digits (either case) as their byte, as a browser reads
+// an address in a page: a "%" that two hex digits do not follow stays as it
+// is.
+std::string PercentDecodedLeniently(std::string_view text);
+
+// Escapes only what a text must not hold as it is (a link written into a
+// message body), keeping it readable: each C0 control, DEL and character of
+// escaped becomes "%" and two digits of the case given for each byte of its
+// UTF-8 form; every other character stays as it is.
+void AppendPercentEscaped(std::u16string& out, std::u16string_view text, std::u16string_view escaped,
+                          HexCase digits = HexCase::kUpper);
+
 }  // namespace platform

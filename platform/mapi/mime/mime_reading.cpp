@@ -91,20 +91,13 @@ std::set<std::string> ContentIdsShown(const BodyParts& body) {
   std::set<std::string> shown;
   if (body.html == nullptr) return shown;
   const std::string html = PartText(body.html);
-  const auto hex = [](char c) { return HexDigitValue(static_cast<unsigned char>(c)); };
   for (size_t at = 0; at + 4 <= html.size(); ++at) {
     if (!EqualsNoCaseAsciiBytes(std::string_view(html).substr(at, 4), "cid:")) continue;
-    std::string id;
     size_t end = at + 4;
-    for (; end < html.size() && std::strchr("\"'<>() \t\r\n", html[end]) == nullptr; ++end) {
-      if (html[end] == '%' && end + 2 < html.size() && hex(html[end + 1]) >= 0 && hex(html[end + 2]) >= 0) {
-        id += static_cast<char>(hex(html[end + 1]) * 16 + hex(html[end + 2]));
-        end += 2;
-      } else {
-        id += html[end];
-      }
-    }
-    if (!id.empty()) shown.insert(id);
+    while (end < html.size() && std::strchr("\"'<>() \t\r\n", html[end]) == nullptr) ++end;
+    // As a browser reads the address: a stray "%" stays as it is.
+    std::string id = PercentDecodedLeniently(std::string_view(html).substr(at + 4, end - at - 4));
+    if (!id.empty()) shown.insert(std::move(id));
     at = end - 1;
   }
   return shown;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/adsi/adsi.h"
 #include "platform/win32/ascii.h"
 #include "platform/win32/errors.h"
 #include "platform/mapi/store/store_backend.h"
@@ -256,18 +257,22 @@ SendmailSettings ReadSendmailSettings() {
 }
 
 // The envelope sender as outside servers take it: an address whose domain
-// is only a server's name (no dot), or that has none, gets the settings'
-// mail domain; a qualified address, or any without a domain to give it,
-// stays as it is.
-std::u16string QualifiedSender(std::u16string_view sender, const std::string& domain) {
-  if (domain.empty()) return std::u16string(sender);
+// is only a server's name (no dot), or that has none, gets the mail domain
+// of the settings ("SenderDomain", which overrides the directory's) or else
+// the one the directory gives its mailboxes; a qualified address, or any
+// without a domain to give it, stays as it is.
+std::u16string QualifiedSender(std::u16string_view sender, const std::string& senderDomain) {
   const size_t at = sender.rfind(u'@');
   if (at != std::u16string_view::npos && sender.substr(at + 1).find(u'.') != std::u16string_view::npos) {
     return std::u16string(sender);
   }
   const std::u16string_view local = at == std::u16string_view::npos ? sender : sender.substr(0, at);
   if (local.empty()) return std::u16string(sender);
-  return std::u16string(local) + u"@" + DecodeUtf8(domain);
+  std::u16string domain = DecodeUtf8(senderDomain);
+  if (domain.empty() && (FAILED(DirectoryMailDomain(domain)) || !IsMailDomain(domain))) {
+    return std::u16string(sender);
+  }
+  return std::u16string(local) + u"@" + domain;
 }
 
 // The program's words in one line of a log: control characters as blanks,
@@ -425,8 +430,8 @@ HRESULT SendToOutsideAddresses(std::u16string_view sender, const std::vector<std
     listed += (listed.empty() ? "" : ", ") + LoggedOutput(utf8);
     arguments.push_back(utf8);
   }
-  // The sender is checked as it is handed over: qualified with the
-  // settings' mail domain where it names none.
+  // The sender is checked as it is handed over: qualified with the mail
+  // domain of the settings or the directory where it names none.
   const SendmailSettings settings = ReadSendmailSettings();
   const auto qualified = QualifiedSender(sender, settings.senderDomain);
   if (FAILED(CheckOutsideAddress(qualified))) {

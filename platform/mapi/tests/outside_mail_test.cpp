@@ -13,9 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/adsi/adsi.h"
 #include "platform/mapi/mapi_types.h"
 #include "platform/mapi/store/store_backend.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/utf8.h"
+#include "testsupport/directory_server.h"
 #include "testsupport/private_smtp.h"
 
 namespace outside_mail_tests {
@@ -102,23 +105,26 @@ TEST_F(OutsideMailTest, TheProgramGetsTheSafeArgumentsAndTheBytesWithoutTheBccHe
   EXPECT_NE(handed.find("Bcc: in the body stays"), std::string::npos);
 }
 
-// The envelope sender names only the mail server ("user001@MAIL01"): the
-// settings' mail domain qualifies it, as outside servers need; a qualified
-// sender, or a setting that is no domain name, leaves it as it is.
+// The machine's "SenderDomain" setting.
+void SetSenderDomain(const std::u16string& domain) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, platform::kMailSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(key, platform::kSenderDomainValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(domain.c_str()),
+                           static_cast<DWORD>((domain.size() + 1) * sizeof(char16_t))),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+// The envelope sender names only the mail server ("user001@MAIL01"): on a
+// machine without a directory the settings' mail domain qualifies it, as
+// outside servers need; a qualified sender, or a setting that is no domain
+// name, leaves it as it is.
 TEST_F(OutsideMailTest, TheEnvelopeSenderIsQualifiedWithTheSettingsMailDomain) {
   const std::string program = FakeSendmail("sendmail", "exit 0\n");
   ASSERT_TRUE(private_smtp::SetSendmailProgram(program));
-  const auto setDomain = [](const std::u16string& domain) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, platform::kMailSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &key, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(
-        RegSetValueExW(key, platform::kSenderDomainValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(domain.c_str()),
-                       static_cast<DWORD>((domain.size() + 1) * sizeof(char16_t))),
-        ERROR_SUCCESS);
-    RegCloseKey(key);
-  };
+  const auto setDomain = SetSenderDomain;
   struct Case {
     std::u16string domain;  // the setting; empty: none
     std::u16string sender;
@@ -133,6 +139,57 @@ TEST_F(OutsideMailTest, TheEnvelopeSenderIsQualifiedWithTheSettingsMailDomain) {
     ASSERT_EQ(SendToOutsideAddresses(c.sender, {u"carol@example.org"}, kMessage), S_OK);
     EXPECT_EQ(Fields(ReadFile(program + ".args"))[2], c.envelope);
   }
+}
+
+// Where the directory is named, the domain it gives its mailboxes (that of
+// its users' addresses) qualifies the sender; a "SenderDomain" setting
+// overrides it, one that is no domain name does not. A directory that cannot
+// be asked leaves the sender as it is, and the mail still goes.
+TEST_F(OutsideMailTest, TheEnvelopeSenderIsQualifiedWithTheDirectorysMailDomain) {
+  testing_directory::DirectoryServer directory(12);
+  if (!directory.Running()) GTEST_SKIP() << "the private directory server did not start (slapd missing?)";
+  ASSERT_TRUE(directory.PointMachineRoot(2000, 5000));
+  // The domain of a user's address, as the directory holds it.
+  IADs* user = nullptr;
+  const std::u16string path = u"LDAP://" + DecodeUtf8(directory.Expect("REMOTE_USER_DN"));
+  ASSERT_EQ(ADsGetObject(path.c_str(), IID_IADs, reinterpret_cast<void**>(&user)), S_OK);
+  VARIANT mail;
+  VariantInit(&mail);
+  ASSERT_EQ(user->Get(u"mail", &mail), S_OK);
+  user->Release();
+  ASSERT_EQ(mail.vt, VT_BSTR);
+  const std::u16string address(mail.bstrVal);
+  VariantClear(&mail);
+  ASSERT_NE(address.find(u'@'), std::u16string::npos);
+  std::string domain;
+  EncodeUtf8(address.substr(address.find(u'@') + 1), domain, true);
+  ASSERT_NE(domain.find('.'), std::string::npos) << domain;
+
+  const std::string program = FakeSendmail("sendmail", "exit 0\n");
+  ASSERT_TRUE(private_smtp::SetSendmailProgram(program));
+  struct Case {
+    std::u16string setting;  // empty: none
+    std::u16string sender;
+    std::string envelope;
+  };
+  for (const Case& c :
+       {Case{u"", kSender, "user001@" + domain}, Case{u"", u"user001", "user001@" + domain},
+        Case{u"", u"ann@mail.example.org", "ann@mail.example.org"},
+        Case{u"example.net", kSender, "user001@example.net"}, Case{u"not a domain", kSender, "user001@" + domain}}) {
+    std::string trace;
+    EncodeUtf8(c.setting + u" " + c.sender, trace, true);
+    SCOPED_TRACE(trace);
+    if (!c.setting.empty()) SetSenderDomain(c.setting);
+    ASSERT_EQ(SendToOutsideAddresses(c.sender, {u"carol@example.org"}, kMessage), S_OK);
+    EXPECT_EQ(Fields(ReadFile(program + ".args"))[2], c.envelope);
+  }
+
+  ASSERT_TRUE(directory.Halt());
+  ResetDirectoryConnections();
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(SendToOutsideAddresses(kSender, {u"carol@example.org"}, kMessage), S_OK);
+  EXPECT_EQ(Fields(ReadFile(program + ".args"))[2], "user001@MAIL01");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
 TEST_F(OutsideMailTest, AFailedHandOverFailsTheSendAndSaysWhy) {

@@ -94,4 +94,40 @@ TEST(HexTest, PercentEncodingFollowsTheCallersRules) {
   }
 }
 
+// An address in a page a stranger wrote reads as a browser reads it: a "%"
+// that two digits do not follow is kept, never the end of what is read.
+TEST(HexTest, LenientDecodingKeepsAStrayPercent) {
+  struct Case {
+    const char* text;
+    std::string bytes;
+  };
+  for (const Case& c : {Case{"logo%25small%40x", "logo%small@x"}, Case{"50%off", "50%off"}, Case{"a%", "a%"},
+                        Case{"a%4", "a%4"}, Case{"%%41", "%A"}, Case{"%4%41", "%4A"}, Case{"a+b%2b", "a+b+"},
+                        Case{"%00%fF", std::string("\0\xFF", 2)}, Case{"", ""}}) {
+    EXPECT_EQ(platform::PercentDecodedLeniently(c.text), c.bytes) << c.text;
+  }
+}
+
+// A link written into a body: only the controls, DEL and the characters the
+// caller names are escaped, each as the bytes of its UTF-8 form; other
+// characters, letters beyond ASCII too, stay readable.
+TEST(HexTest, EscapingOnlyTheNamedCharactersOfAText) {
+  struct Case {
+    std::u16string_view text;
+    std::u16string_view escaped;
+    HexCase digits;
+    std::u16string_view out;
+  };
+  for (const Case& c : {
+           Case{u"file://a b\"<x>\t.txt", u"\"<>", HexCase::kUpper, u"file://a b%22%3Cx%3E%09.txt"},
+           Case{u"a\u00A0b\u00E9\u9C40\x7F\x01", u"\u00A0", HexCase::kUpper, u"a%C2%A0b\u00E9\u9C40%7F%01"},
+           Case{u"\u20AC%<", u"\u20AC<", HexCase::kLower, u"%e2%82%ac%%3c"},
+           Case{u"", u"<", HexCase::kUpper, u""},
+       }) {
+    std::u16string out = u"x";
+    platform::AppendPercentEscaped(out, c.text, c.escaped, c.digits);
+    EXPECT_EQ(out, u"x" + std::u16string(c.out));
+  }
+}
+
 }  // namespace
