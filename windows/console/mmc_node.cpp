@@ -311,6 +311,7 @@ BOOL CVOKMMCNode::InsertResultChildren() {
     }
   }
   block->ClearErrors();
+  window->InsertOwnResultRows(this);
   return TRUE;
 }
 
