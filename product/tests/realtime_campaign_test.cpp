@@ -190,9 +190,11 @@ TEST_F(RealTimeCampaignTest, TwoThousandMessagesIntoFiftyMailboxesAreEachProcess
   }
   for (const auto& [file, count] : files) faults.push_back(file + " in the share's folder is linked from no message");
   EXPECT_EQ(once, kMessages);
-  EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << (faults.empty() ? std::string() : faults.front());
+  EXPECT_TRUE(faults.empty()) << faults.size()
+                              << " faults, the first: " << (faults.empty() ? std::string() : faults.front());
   size_t waited = 0;
-  for (const CString& line : m_app.LogLines()) waited += line.ToUtf8().find("waits for its processing") != std::string::npos;
+  for (const CString& line : m_app.LogLines())
+    waited += line.ToUtf8().find("waits for its processing") != std::string::npos;
   std::cout << once << " of " << kMessages << " messages processed exactly once; " << waited
             << " waited for a second try\n";
 }
