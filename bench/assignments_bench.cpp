@@ -705,9 +705,18 @@ void BM_RealTimeDelay(benchmark::State& state) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (watch.Count() < static_cast<size_t>(watched)) {
-      const std::string what =
-          std::to_string(watch.Count()) + " of " + std::to_string(watched) +
-          " watched mailboxes were processed within two minutes of the start: " + ErrorsOf(*processor);
+      std::string what = std::to_string(watch.Count()) + " of " + std::to_string(watched) +
+                         " watched mailboxes were processed within two minutes of the start: " + ErrorsOf(*processor);
+      // Which, and whether the watch missed them or they were not processed.
+      for (int m = 0; m < watched; ++m) {
+        const std::string name = "1736150400.M100000P" + std::to_string(1000 + m) + ".bench";
+        Clock::time_point at;
+        if (watch.Seen(name, at)) continue;
+        what += "; " + machine.accounts[static_cast<size_t>(m)] +
+                (StoredWithNotice(maildirs[static_cast<size_t>(m)], name) ? " (stored with its notice)"
+                                                                          : " (not processed)");
+      }
+      for (const CString& line : machine.app.LogLines()) what += "; log: " + line.ToUtf8();
       state.SkipWithError(StopProcessor(processor, world) ? what.c_str() : kNotStopped);
       break;
     }
@@ -741,10 +750,20 @@ void BM_RealTimeDelay(benchmark::State& state) {
       std::this_thread::sleep_until(up);
       if (!Program().directory.Resume()) VOK_BENCH_FAIL("the directory does not start again");
     }
-    // A saturated run gets its backlog's time on top of the minute.
-    const auto end = Clock::now() + std::chrono::minutes(1) + std::chrono::milliseconds(20LL * messages);
-    while (watch.Count() < static_cast<size_t>(watched + messages) && Clock::now() < end) {
+    // A saturated run (a loaded machine) works its backlog off: the wait
+    // goes on while messages keep being processed, and ends a minute after
+    // the last one was (at most half an hour).
+    const auto bound = Clock::now() + std::chrono::minutes(30);
+    auto progressed = Clock::now();
+    for (size_t count = watch.Count(); count < static_cast<size_t>(watched + messages) && Clock::now() < bound;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      const size_t now = watch.Count();
+      if (now != count) {
+        count = now;
+        progressed = Clock::now();
+      } else if (Clock::now() - progressed > std::chrono::minutes(1)) {
+        break;
+      }
     }
     const double took = std::chrono::duration<double>(Clock::now() - begin).count();
     if (!StopProcessor(processor, world)) {
@@ -790,7 +809,7 @@ void BM_RealTimeDelay(benchmark::State& state) {
     state.counters["moved_files"] = static_cast<double>(moved);
     if (lost != 0) {
       state.SkipWithError((std::to_string(lost) + " of " + std::to_string(messages) +
-                           " messages did not carry their notice in the time given after the last delivery")
+                           " messages did not carry their notice a minute after the last was processed")
                               .c_str());
       break;
     }

@@ -73,7 +73,68 @@ void NoteUnreadableFile(CVOKInfoBlock& block, CVOKInfoBlock& sub, const CString&
   block.CopyErrorsFrom(&sub);
 }
 
+// The damaged files the last walk of each folder found, by the folder's path
+// as the blocks name it (with its last backslash).
+struct DamagedFiles {
+  // Guards the folders. A leaf.
+  CVOKLock mutex{kVOKLockLeaf, "DamagedFiles::mutex"};
+  std::map<std::u16string, std::vector<VOKDamagedConfigFile>> folders;
+};
+
+DamagedFiles& Damaged() {
+  static DamagedFiles damaged;
+  return damaged;
+}
+
+// What the walk of the folder found: replaces what an earlier walk found.
+void SetDamagedFiles(const CString& folder, std::vector<VOKDamagedConfigFile> files) {
+  DamagedFiles& damaged = Damaged();
+  const CVOKLockGuard lock(damaged.mutex);
+  if (files.empty()) {
+    damaged.folders.erase(std::u16string(folder.view()));
+  } else {
+    damaged.folders[std::u16string(folder.view())] = std::move(files);
+  }
+}
+
+// The prototype of the block's declared class and the folder its files are
+// kept in (with its last backslash).
+BOOL SubBlockPrototype(CVOKInfoBlock& block, std::unique_ptr<CVOKInfoBlock>& prototype, CString& folder) {
+  if (block.GetSubBlockClass() == nullptr) return block.ErrorFail();
+  CVOKObject* created = VOKCreateObjectOfClass(block.GetSubBlockClass(), RUNTIME_CLASS(CVOKInfoBlock));
+  if (created == nullptr) return block.ErrorFail();
+  prototype.reset(static_cast<CVOKInfoBlock*>(created));
+  prototype->SetParentLink(block.GetParent());
+  CString relative;
+  if (VOKHasExternalConfigFile(block)) {
+    if (!VOKConfigStringItem(block, u"ExternalConfigFileRelativePath", relative)) return block.ErrorFail();
+    const CVOKString copy(relative);
+    prototype->AddDataItemCopy(&copy, u"ExternalConfigFileRelativePath", CVOKInfoBlock::kItemSaved);
+  }
+  CVOKString found;
+  if (!VOKGetEffectiveConfigFolder(*prototype, found)) return block.ErrorFailFrom(prototype.get());
+  if (found.GetCString().IsEmpty()) return block.ErrorFail();
+  folder = VOKFolderWithBackslash(found.GetCString());
+  return TRUE;
+}
+
 }  // namespace
+
+std::vector<VOKDamagedConfigFile> VOKDamagedConfigFilesIn(const CString& folder) {
+  DamagedFiles& damaged = Damaged();
+  const CVOKLockGuard lock(damaged.mutex);
+  const auto found = damaged.folders.find(std::u16string(VOKFolderWithBackslash(folder).view()));
+  return found != damaged.folders.end() ? found->second : std::vector<VOKDamagedConfigFile>();
+}
+
+BOOL VOKGetDamagedSubBlockFiles(CVOKInfoBlock& block, std::vector<VOKDamagedConfigFile>& out) {
+  out.clear();
+  std::unique_ptr<CVOKInfoBlock> prototype;
+  CString folder;
+  if (!SubBlockPrototype(block, prototype, folder)) return FALSE;
+  out = VOKDamagedConfigFilesIn(folder);
+  return TRUE;
+}
 
 BOOL VOKConfigFileExists(CVOKInfoBlock& block, BOOL& exists) {
   exists = FALSE;
@@ -519,21 +580,10 @@ BOOL VOKConfigRefreshSubBlockFiles(CVOKInfoBlock& block, BOOL useCache, BOOL* ch
 }
 
 BOOL CVOKInfoBlock::ConfigReadNewSubBlockFiles(BOOL useCache, BOOL* changed) {
-  if (m_subBlockClass == nullptr) return ErrorFail();
-  CVOKObject* created = VOKCreateObjectOfClass(m_subBlockClass, RUNTIME_CLASS(CVOKInfoBlock));
-  if (created == nullptr) return ErrorFail();
-  std::unique_ptr<CVOKInfoBlock> prototype(static_cast<CVOKInfoBlock*>(created));
-  prototype->SetParentLink(GetParent());
-  CString relative;
-  if (VOKHasExternalConfigFile(*this)) {
-    if (!VOKConfigStringItem(*this, u"ExternalConfigFileRelativePath", relative)) return ErrorFail();
-    const CVOKString copy(relative);
-    prototype->AddDataItemCopy(&copy, u"ExternalConfigFileRelativePath", kItemSaved);
-  }
-  CVOKString folder;
-  if (!VOKGetEffectiveConfigFolder(*prototype, folder)) return ErrorFailFrom(prototype.get());
-  if (folder.GetCString().IsEmpty()) return ErrorFail();
-  return ReadConfigFolder(useCache, changed, prototype.get(), VOKFolderWithBackslash(folder.GetCString()));
+  std::unique_ptr<CVOKInfoBlock> prototype;
+  CString folder;
+  if (!SubBlockPrototype(*this, prototype, folder)) return FALSE;
+  return ReadConfigFolder(useCache, changed, prototype.get(), folder);
 }
 
 // Adds a sub-block for every configuration file of the prototype's class in
@@ -559,7 +609,11 @@ BOOL CVOKInfoBlock::ReadConfigFolder(BOOL useCache, BOOL* changed, CVOKInfoBlock
   CVOKConfigFileNames reader;
   CVOKArrayString names;
   const CVOKConfigFileNames::Listing listing = reader.ListFolder(*this, *prototype, folder, names);
+  if (listing == CVOKConfigFileNames::kNoFolder) SetDamagedFiles(VOKWithTrailingBackslash(folder), {});
   if (listing != CVOKConfigFileNames::kListed) return listing == CVOKConfigFileNames::kNoFolder;
+  // The files there that do not read: none stands for a sub-block, and this
+  // walk says them anew for the folder.
+  std::vector<VOKDamagedConfigFile> damaged;
   // The items whose texts extend the names.
   const CVOKArrayString& addItems = reader.AddItems();
   // The ConfigIDs of the direct sub-blocks answer the duplicate test of an
@@ -608,7 +662,12 @@ BOOL CVOKInfoBlock::ReadConfigFolder(BOOL useCache, BOOL* changed, CVOKInfoBlock
     }
     *changed = TRUE;
     if (!VOKConfigReadIfNeeded(*sub, CString(), useCache)) {
-      NoteUnreadableFile(*this, *sub, VOKWithTrailingBackslash(folder) + CString(std::u16string(name)));
+      const CString path = VOKWithTrailingBackslash(folder) + CString(std::u16string(name));
+      CVOKString reason;
+      // With their codes where the texts hold the line's form.
+      if (!sub->GetErrorsText(reason, TRUE, FALSE) || reason.IsEmpty()) sub->GetErrorsText(reason, FALSE, FALSE);
+      damaged.push_back({path, reason.GetCString()});
+      NoteUnreadableFile(*this, *sub, path);
       RemoveSubBlock(sub);
       return TRUE;
     }
@@ -616,6 +675,7 @@ BOOL CVOKInfoBlock::ReadConfigFolder(BOOL useCache, BOOL* changed, CVOKInfoBlock
     return TRUE;
   };
   if (!reader.WalkNewFiles(names, folder, knownKey, knownConfigId, take)) return ErrorFail();
+  SetDamagedFiles(VOKWithTrailingBackslash(folder), std::move(damaged));
   return TRUE;
 }
 

@@ -5,6 +5,9 @@
 // SaveConfig and the others) stay on the block; these work on any block.
 #pragma once
 
+#include <vector>
+
+#include "core/strings/string.h"
 #include "infoblock/block/infoblock_config.h"
 #include "platform/afx/afx.h"
 
@@ -28,6 +31,23 @@ BOOL VOKConfigReadIfNeeded(CVOKInfoBlock& block, const CString& folder, BOOL acc
 // whose file is gone (or whose path fails), reads again those whose file
 // changed since it was read. Unchanged files cost one stat each.
 BOOL VOKConfigRefreshSubBlockFiles(CVOKInfoBlock& block, BOOL useCache, BOOL* changed);
+// A configuration file in the folder of a block's sub-blocks that is there
+// but does not read (cut short, damaged by hand): no sub-block stands for it
+// and no service runs what it holds, but the administrator is shown it. Its
+// path as the blocks name it, and why it does not read (the errors' text,
+// the line where a document stops being well formed among them).
+struct VOKDamagedConfigFile {
+  CString path;
+  CString reason;
+};
+// The damaged files the last walk of the folder (with or without its last
+// backslash) found there, in the order of the walk; none when no walk found
+// one, or when the folder is gone. Any thread.
+std::vector<VOKDamagedConfigFile> VOKDamagedConfigFilesIn(const CString& folder);
+// The same for the folder the block keeps its sub-blocks' files in; FALSE
+// when the block names no such folder.
+BOOL VOKGetDamagedSubBlockFiles(CVOKInfoBlock& block, std::vector<VOKDamagedConfigFile>& out);
+
 // Reads the configuration only when its file exists (16000163 otherwise).
 BOOL VOKConfigReadIfFileExists(CVOKInfoBlock& block, const CString& folder, BOOL force);
 

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "product/tests/assignments_processor_mail_fixture.h"
+#include "testsupport/shipped_texts.h"
 
 namespace assignments_processor_mail_tests {
 
@@ -654,6 +655,45 @@ TEST_F(RealTimeMailTest, MailDeliveredWhileTheDirectoryIsDownIsProcessedOnceItIs
       << Progress(m_processor);
   WalkOnceMore(thread);
   for (const std::string& name : during) EXPECT_EQ(Count(m_accounts[0], name, "was moved to"), 1u) << name;
+  Stop();
+}
+
+// The mail store refuses to save a processed message once: the message
+// waits, and the log line that says so names the mail system's reason, not
+// only that the operation failed. The next try processes it.
+TEST_F(RealTimeMailTest, AMessageTheMailStoreRefusesWaitsWithTheStoresReason) {
+  // The error texts the service's log lines are made of, as shipped.
+  std::istringstream texts(shipped_texts::ReadWhole(shipped_texts::LanguageFolder() + "/Error Texts.txt"));
+  size_t loaded = 0;
+  for (std::string line; std::getline(texts, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t separator = line.find(";;;");
+    if (separator == std::string::npos || separator == 0) continue;
+    m_app.SetText(static_cast<DWORD>(std::stoul(line.substr(0, separator))),
+                  CString::FromUtf8(line.substr(separator + 3)));
+    ++loaded;
+  }
+  ASSERT_GT(loaded, 100u);
+  Start();
+  CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = WalkedThreads()[0];
+  ASSERT_FALSE(HasFailure());
+  platform::SetMapiFault("IMessage::SaveChanges", 1, MAPI_E_NO_ACCESS);
+  const std::vector<std::string> refused{"1736160200.M1P1.refused"};
+  DeliverToNew(m_accounts[0], refused[0], MailMessage("Refused", kDate, "refused.bin", BinaryBytes(90 * 1024, 4)));
+  ASSERT_TRUE(WaitFor([&] { return Logged("waits for its processing ("); })) << Progress(m_processor);
+  std::string line;
+  for (const CString& logged : m_app.LogLines()) {
+    if (logged.ToUtf8().find("waits for its processing (") != std::string::npos) line = logged.ToUtf8();
+  }
+  // The mail library's own words for it, and the system's.
+  EXPECT_NE(line.find("The mail system reported an error: Access is denied. (Mail library)"), std::string::npos)
+      << line;
+  EXPECT_NE(line.find("The mail system refused access."), std::string::npos) << line;
+  platform::ClearMapiFaults();
+  WalkOnceMore(thread);
+  ASSERT_TRUE(WaitFor([&] { return AllStoredWith(m_accounts[0], refused, "refused.bin was moved to"); }))
+      << Progress(m_processor);
+  EXPECT_EQ(Count(m_accounts[0], refused[0], "was moved to"), 1u);
   Stop();
 }
 

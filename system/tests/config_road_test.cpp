@@ -343,6 +343,62 @@ TEST_F(ConfigRoadTest, RefreshFollowsTheFolder) {
   EXPECT_EQ(empty.GetSubBlockCountDirect(), 0);
 }
 
+// A file of the folder that does not read is no sub-block, but it is not
+// taken for absent either: the folder's walk keeps it as damaged with its
+// reason, at every walk (its log line comes once), until it is mended or
+// gone. A block that read once and is then damaged goes the same way.
+TEST_F(ConfigRoadTest, AFileThatDoesNotReadIsKeptAsDamagedUntilMendedOrGone) {
+  WriteItem(1, u"one");
+  WriteItem(2, u"two");
+  const std::string whole = platform_test::ReadAll(Linux(ItemFile(2)));
+  // Cut short, as a copy broken off midway leaves it.
+  PutFile(Linux(ItemFile(2)), whole.substr(0, whole.size() / 2));
+  CRoadRoot root;
+  ASSERT_TRUE(VOKConfigReadIfNeeded(root, CString(), FALSE)) << RoadErrorsOf(root);
+  EXPECT_EQ(root.GetSubBlockCountDirect(), 1);
+  const auto damagedOf = [&root]() {
+    std::vector<VOKDamagedConfigFile> damaged;
+    EXPECT_TRUE(VOKGetDamagedSubBlockFiles(root, damaged)) << RoadErrorsOf(root);
+    return damaged;
+  };
+  std::vector<VOKDamagedConfigFile> damaged = damagedOf();
+  ASSERT_EQ(damaged.size(), 1u);
+  EXPECT_EQ(damaged[0].path, CString(u"C:\\Settings\\1300012300000002.dat"));
+  // Why: the record that refuses the file, and the reason below it.
+  EXPECT_NE(damaged[0].reason.view().find(u"1300012300000002.dat"), std::u16string_view::npos)
+      << damaged[0].reason.ToUtf8();
+  EXPECT_EQ(VOKDamagedConfigFilesIn(CString(u"C:\\Settings")).size(), 1u);
+
+  // The next walk logs nothing again, and still says it is damaged.
+  root.ClearErrors();
+  BOOL changed = FALSE;
+  ASSERT_TRUE(root.ConfigReadSubBlockFiles(FALSE, &changed)) << RoadErrorsOf(root);
+  EXPECT_EQ(root.GetErrorCount(), 0) << RoadErrorsOf(root);
+  EXPECT_EQ(damagedOf().size(), 1u);
+
+  // Mended, it is a sub-block again and no longer damaged; the other file
+  // damaged after it was read leaves its sub-block and is named instead.
+  PutFile(Linux(ItemFile(2)), whole);
+  PutFile(Linux(ItemFile(1)), "<not a configuration");
+  ASSERT_TRUE(root.ConfigReadSubBlockFiles(FALSE, &changed)) << RoadErrorsOf(root);
+  ASSERT_EQ(root.GetSubBlockCountDirect(), 1);
+  EXPECT_EQ(static_cast<CRoadItem*>(root.GetSubBlockAt(0))->m_text.GetCString(), CString(u"two"));
+  damaged = damagedOf();
+  ASSERT_EQ(damaged.size(), 1u);
+  EXPECT_EQ(damaged[0].path, CString(u"C:\\Settings\\1300012300000001.dat"));
+
+  // Gone, it is named no more; nor is anything once the folder is gone.
+  std::filesystem::remove(Linux(ItemFile(1)));
+  ASSERT_TRUE(root.ConfigReadSubBlockFiles(FALSE, &changed)) << RoadErrorsOf(root);
+  EXPECT_TRUE(damagedOf().empty());
+  PutFile(Linux(ItemFile(3)), "garbage");
+  ASSERT_TRUE(root.ConfigReadSubBlockFiles(FALSE, &changed)) << RoadErrorsOf(root);
+  EXPECT_EQ(damagedOf().size(), 1u);
+  std::filesystem::remove_all(Linux("Settings"));
+  ASSERT_TRUE(root.ConfigReadSubBlockFiles(FALSE, &changed)) << RoadErrorsOf(root);
+  EXPECT_TRUE(damagedOf().empty());
+}
+
 TEST_F(ConfigRoadTest, ASaveOverAFileChangedSinceItWasReadIsRefused) {
   WriteItem(8, u"base");
   CRoadItem first;

@@ -310,6 +310,7 @@ BOOL CVOKMMCNode::InsertResultChildren() {
     }
   }
   block->ClearErrors();
+  window->InsertOwnResultRows(this);
   return TRUE;
 }
 

@@ -162,6 +162,8 @@ void CVOKWindowMMCNode::OnMenuCommand(CVOKMMCNode* /*node*/, BOOL /*result*/, CV
 
 void CVOKWindowMMCNode::OnResultNodeAdded(CVOKMMCNode* /*node*/) {}
 
+void CVOKWindowMMCNode::InsertOwnResultRows(CVOKMMCNode* /*node*/) {}
+
 BOOL CVOKWindowMMCNode::OnResultNodeRemoved(CVOKMMCNode* node) { return StopAutomaticRefresh(node); }
 
 BOOL CVOKWindowMMCNode::StopAutomaticRefresh(CVOKMMCNode* /*node*/) {

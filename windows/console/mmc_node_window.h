@@ -116,6 +116,9 @@ class CVOKWindowMMCNode : public CVOKInfoBlock {
   virtual void OnMenuCommand(CVOKMMCNode* node, BOOL result, CVOKMenuItem* item);
   // After a result node was added; nothing by default.
   virtual void OnResultNodeAdded(CVOKMMCNode* node);
+  // After the declared result children were inserted, rows of the kind's
+  // own that stand for no block of the tree; none by default.
+  virtual void InsertOwnResultRows(CVOKMMCNode* node);
   // For each result node when the result list is cleared: stops its refresh.
   virtual BOOL OnResultNodeRemoved(CVOKMMCNode* node);
   // Asks the running refresh action to stop and waits until its thread has

@@ -5,7 +5,9 @@
 // This file defines what product_policy_nodes.h declares.
 #include "windows/console/product_policy_nodes.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 #include "engine/assignment.h"
 #include "engine/exceptions.h"
@@ -15,6 +17,8 @@
 #include "config/filesystem/file_system.h"
 #include "windows/console/mmc_node.h"
 #include "infoblock/block/block_values.h"
+#include "infoblock/storage/config_road.h"
+#include "platform/win32/paths.h"
 
 IMPLEMENT_DYNCREATE(CZWMMCQJPolicies, CVOKWindowMMCNode)
 IMPLEMENT_DYNCREATE(CZWMMCQJPoliciesMailbox, CZWMMCQJPolicies)
@@ -88,6 +92,61 @@ void CZWMMCQJPolicies::PrepareColumns(CVOKMMCNode* node, CVOKWindowColumns* colu
   if (policy == nullptr) return;
   policy->SetParentLink(collection);
   policy->UpdateSummaryItems(columns);
+}
+
+BOOL CZWMMCQJPolicies::ReloadNodeData(CVOKMMCNode* node) {
+  if (!CVOKWindowMMCNode::ReloadNodeData(node)) return FALSE;
+  CVOKInfoBlock* collection = node != nullptr ? node->GetInfoBlock() : nullptr;
+  if (collection != nullptr && !node->IsResultNode() && collection->GetDataItem(u"ConfigHasBeenRead") != nullptr) {
+    const mBOOL notRead(FALSE);
+    collection->SetDataItemValue(CString(u"ConfigHasBeenRead"), &notRead);
+  }
+  return TRUE;
+}
+
+void CZWMMCQJPolicies::InsertOwnResultRows(CVOKMMCNode* node) {
+  CVOKInfoBlock* collection = node != nullptr ? node->GetInfoBlock() : nullptr;
+  if (collection == nullptr) return;
+  // No row is left showing a block about to go.
+  CVOKArrayMMCNode& rows = node->GetResultChildren();
+  for (INT i = rows.GetCount() - 1; i >= 0; --i) {
+    CVOKMMCNode* row = rows.GetAt(i);
+    for (const auto& held : m_damagedRows) {
+      if (row->GetInfoBlock() == held.get()) {
+        row->RemoveFromConsole();
+        break;
+      }
+    }
+  }
+  m_damagedRows.clear();
+  std::vector<VOKDamagedConfigFile> damaged;
+  if (!VOKGetDamagedSubBlockFiles(*collection, damaged)) {
+    collection->ClearErrors();
+    return;
+  }
+  CVOKString lead;
+  LoadTextResource(kDamagedTextID, lead, FALSE);
+  ClearErrors();
+  for (const VOKDamagedConfigFile& file : damaged) {
+    // Named by its file; the status says where it lies here and why.
+    const std::u16string_view path = file.path.view();
+    const size_t slash = path.find_last_of(u'\\');
+    const CVOKString name(CString(std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1))));
+    std::string local;
+    const CString here = platform::MapPath(std::u16string(path), local) ? CString::FromUtf8(local) : file.path;
+    std::u16string reason(file.reason.view());
+    std::replace(reason.begin(), reason.end(), u'\n', u' ');
+    std::u16string status(lead.GetCString().view());
+    if (!status.empty()) status += u' ';
+    status += std::u16string(here.view()) + u": " + reason;
+    auto row = std::make_unique<CVOKInfoBlock>();
+    row->AddDataItemCopy(&name, u"DisplayName", kItemNotSaved);
+    const CVOKString statusText{CString(std::move(status))};
+    row->AddDataItemCopy(&statusText, u"SummaryStatus", kItemNotSaved);
+    row->SetImageIndex(CZPQJPolicy::kIconUnknown, CZPQJPolicy::kIconUnknown);
+    // A plain node window: no menu acts on what is no policy.
+    if (node->AddResultNode(0, row.get()) != nullptr) m_damagedRows.push_back(std::move(row));
+  }
 }
 
 CZWMMCQJPoliciesMailbox::CZWMMCQJPoliciesMailbox()

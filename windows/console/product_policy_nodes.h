@@ -3,6 +3,9 @@
 // result pane, and the rows themselves with their object menus.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "windows/console/mmc_node_window.h"
 
 // The texts of the object menus.
@@ -26,12 +29,18 @@ struct VOKProductMenuTexts {
 };
 
 // A collection of policies: its policies as rows, by name, and a new-policy
-// item.
+// item. A policy file of the collection's folder that does not read
+// (damaged, cut short) is no policy, but it is not left out as if absent: it
+// has a row of its own, named by its file, whose status says it is damaged
+// and not run, where the file lies on this machine and why it does not read
+// (the line where it stops being well formed). Such a row has no menu.
 class CZWMMCQJPolicies : public CVOKWindowMMCNode {
   DECLARE_DYNCREATE(CZWMMCQJPolicies)
 
  public:
   static constexpr DWORD kClassID = 27000172;
+  // The words before the damaged file's place and reason in its status.
+  static constexpr DWORD kDamagedTextID = 15001833;
   CZWMMCQJPolicies();
   CZWMMCQJPolicies(DWORD classId, const CRuntimeClass* nodeClass, DWORD captionId);
 
@@ -39,6 +48,16 @@ class CZWMMCQJPolicies : public CVOKWindowMMCNode {
   // class adds them (once). Nothing without the node, its collection or a
   // declared class.
   void PrepareColumns(CVOKMMCNode* node, CVOKWindowColumns* columns) override;
+  // The rows of the damaged files the last read of the collection's folder
+  // found.
+  void InsertOwnResultRows(CVOKMMCNode* node) override;
+  // Lets go of the collection's policies and has its folder read again
+  // when the node is shown next: a refresh shows the files as they are.
+  BOOL ReloadNodeData(CVOKMMCNode* node) override;
+
+ private:
+  // The blocks the damaged files' rows show: a name and a status each.
+  std::vector<std::unique_ptr<CVOKInfoBlock>> m_damagedRows;
 };
 
 class CZWMMCQJPoliciesMailbox : public CZWMMCQJPolicies {

@@ -25,6 +25,7 @@
 #include "windows/console/product_policy_nodes.h"
 #include "windows/files/share_windows.h"
 #include "testsupport/shipped_texts.h"
+#include "testsupport/test_files.h"
 #include "windows_fixture.h"
 
 namespace windows_tests {
@@ -243,6 +244,41 @@ TEST_F(ProductConsoleTest, TheTreeShowsTheServersAndTheirPoliciesAsRows) {
   EXPECT_EQ(rows[0][0], u"Archive");
   EXPECT_EQ(rows[0][1], u"Enabled");
   EXPECT_EQ(rows[0][6], u"PST1");  // the server whose folder keeps the file
+}
+
+// A policy file of the collection's folder cut short (as a copy broken off
+// midway leaves it) is no policy, but not absent either: its row, named by
+// the file, says it is damaged and not run, where the file lies on this
+// machine and why (the line where it stops being well formed), and offers
+// nothing to run on it. Once the file is gone, a refresh drops the row.
+TEST_F(ProductConsoleTest, APolicyFileThatDoesNotReadHasARowSayingItIsDamaged) {
+  const std::filesystem::path folder = m_root.Path() + "/drive_c/Settings/Policies Mailbox";
+  std::string whole;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    whole = platform_test::ReadAll(entry.path().string());
+  ASSERT_GT(whole.size(), 100u);
+  const std::filesystem::path damaged = folder / "2200002200009999.dat";
+  platform_test::WriteAll(damaged.string(), whole.substr(0, whole.size() / 2));
+  Load();
+  const HSCOPEITEM policies = m_host.Find({u"Exchange servers", u"EX1", u"Mailboxes", u"Mailbox policies"});
+  ASSERT_TRUE(m_host.Select(policies));
+  Rows rows = m_host.ResultRows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0][0], u"Sales");
+  EXPECT_EQ(rows[1][0], u"Head office");
+  EXPECT_EQ(rows[2][0], u"2200002200009999.dat");
+  const std::string status = CString(rows[2][1]).ToUtf8();
+  const std::string lead = "Damaged, not run until the file is mended: " + damaged.string() + ": ";
+  EXPECT_EQ(status.substr(0, lead.size()), lead) << status;
+  EXPECT_NE(status.find("(line "), std::string::npos) << status;
+  EXPECT_TRUE(
+      Names(m_host.ContextMenu(ConsoleItem::Result(m_host.FindResult(u"2200002200009999.dat")), kTopAndTask)).empty());
+
+  std::filesystem::remove(damaged);
+  ASSERT_TRUE(NodeOf(ConsoleItem::Scope(policies))->RefreshNode());
+  rows = m_host.ResultRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][0], u"Head office");
 }
 
 TEST_F(ProductConsoleTest, PolicyMenusFollowWhereThePolicyIsKept) {

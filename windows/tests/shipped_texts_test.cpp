@@ -15,6 +15,7 @@
 #include "windows/console/mmc_console.h"
 #include "windows/console/mmc_node_window.h"
 #include "windows/console/product_console_tree.h"
+#include "windows/console/product_policy_nodes.h"
 #include "product/policies/policy.h"
 #include "product/rules/product_file_actions.h"
 #include "product/rules/rule_message.h"
@@ -369,9 +370,11 @@ TEST_F(ShippedTextsTest, EveryAssignmentKindWritesItsRunWithShippedTexts) {
 }
 
 // The console page's own words under a result pane: that it has no rows,
-// and that it has more than are shown.
+// and that it has more than are shown; and the status of a damaged policy
+// file's row.
 TEST_F(ShippedTextsTest, TheConsolePageSaysWhenAPaneHasNoRowsOrMore) {
-  for (const DWORD id : {CVOKMMCConsoleInterface::kNoItemsTextID, CVOKMMCConsoleInterface::kMoreRowsTextID}) {
+  for (const DWORD id : {CVOKMMCConsoleInterface::kNoItemsTextID, CVOKMMCConsoleInterface::kMoreRowsTextID,
+                         CZWMMCQJPolicies::kDamagedTextID}) {
     EXPECT_EQ(TextFault(id, nullptr), "");
   }
 }
