@@ -50,7 +50,9 @@
 // sizes only.
 #include <benchmark/benchmark.h>
 #include <poll.h>
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,6 +66,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -118,6 +121,7 @@
 #include "testsupport/mime_text.h"
 #include "testsupport/stepping_clock.h"
 #include "testsupport/test_files.h"
+#include "bench_mail.h"
 
 namespace {
 
@@ -656,6 +660,75 @@ double Percentile(std::vector<double> values, double fraction) {
   return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
 }
 
+// A real-time run's world: the processor over the first mailboxes of the
+// server, their Maildirs, and the watch on their cur/ folders.
+struct RealTimeRun {
+  std::unique_ptr<World<RealTime>> world;
+  std::vector<std::string> maildirs;
+  std::unique_ptr<NoticeWatch> watch;
+  CZPQJAssignmentsProcessorMailboxRealTime* processor = nullptr;
+};
+
+// Starts the real-time processor over the first `watched` mailboxes of the
+// server, opened through the application's logged-on service session as
+// the service opens them, and returns once its first pass has processed
+// the message waiting in each of them. FALSE (the state says why) when it
+// does not start or its first pass does not end within two minutes.
+bool StartRealTime(benchmark::State& state, int watched, RealTimeRun& run) {
+  run.world = std::make_unique<World<RealTime>>();
+  Machine& machine = run.world->machine;
+  if (static_cast<int>(machine.accounts.size()) < watched) {
+    state.SkipWithError("the directory has fewer mailboxes on the server");
+    return false;
+  }
+  // The service's mail session, logged on with the profile of the first
+  // mailbox: real-time processing opens the mailboxes through it.
+  const std::u16string first(machine.accounts[0].begin(), machine.accounts[0].end());
+  if (!platform_test::WriteMailboxProfile(u"Service", first, u"MAIL01")) VOK_BENCH_FAIL("no profile");
+  auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, AppWideObjectGet(RUNTIME_CLASS(CZIBVOKMapiSession)));
+  if (session == nullptr) VOK_BENCH_FAIL("no session");
+  session->GetProfile().GetDisplayName() = CString(u"Service");
+  CZAVOKMapiSessionLogonProfile logon;
+  if (!logon.Execute(session)) {
+    state.SkipWithError(("the service's session does not log on: " + ErrorsOf(logon)).c_str());
+    return false;
+  }
+  for (int m = 0; m < watched; ++m) run.maildirs.push_back(machine.Maildir(machine.accounts[static_cast<size_t>(m)]));
+  run.watch = std::make_unique<NoticeWatch>(run.maildirs);
+  if (!run.watch->Running()) VOK_BENCH_FAIL("no watch on the mailboxes");
+  // One message in each watched Inbox before the start: once the first
+  // pass has moved their attachments, every watched inbox is watched.
+  for (int m = 0; m < watched; ++m) FillInbox(run.maildirs[static_cast<size_t>(m)], 1000 + m, 1);
+  CZIBVOKAssignments* configured = machine.Configured();
+  machine.StoreAssignment(*configured, kFirstAssignmentId, CZCVOKSchedule::kRealTime);
+  run.processor = machine.ProcessorOf<CZIBQJServiceRealTimeMailbox, CZPQJAssignmentsProcessorMailboxRealTime>();
+  if (!run.processor->Run(configured, TRUE)) {
+    state.SkipWithError(("the processor does not start: " + ErrorsOf(*run.processor)).c_str());
+    return false;
+  }
+  const auto setUp = Clock::now() + std::chrono::minutes(2);
+  while (run.watch->Count() < static_cast<size_t>(watched) && Clock::now() < setUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (run.watch->Count() < static_cast<size_t>(watched)) {
+    std::string what = std::to_string(run.watch->Count()) + " of " + std::to_string(watched) +
+                       " watched mailboxes were processed within two minutes of the start: " + ErrorsOf(*run.processor);
+    // Which, and whether the watch missed them or they were not processed.
+    for (int m = 0; m < watched; ++m) {
+      const std::string name = "1736150400.M100000P" + std::to_string(1000 + m) + ".bench";
+      Clock::time_point at;
+      if (run.watch->Seen(name, at)) continue;
+      what += "; " + machine.accounts[static_cast<size_t>(m)] +
+              (StoredWithNotice(run.maildirs[static_cast<size_t>(m)], name) ? " (stored with its notice)"
+                                                                            : " (not processed)");
+    }
+    for (const CString& line : machine.app.LogLines()) what += "; log: " + line.ToUtf8();
+    state.SkipWithError(StopProcessor(run.processor, run.world) ? what.c_str() : kNotStopped);
+    return false;
+  }
+  return true;
+}
+
 void BM_RealTimeDelay(benchmark::State& state) {
   Program();
   const int rate = static_cast<int>(state.range(0));
@@ -668,58 +741,13 @@ void BM_RealTimeDelay(benchmark::State& state) {
   std::vector<double> delays;
   const std::string large = platform_test::PseudoRandomBytes(kLargeBytes, 17);
   for (auto _ : state) {
-    auto world = std::make_unique<World<RealTime>>();
+    RealTimeRun run;
+    if (!StartRealTime(state, watched, run)) break;
+    std::unique_ptr<World<RealTime>>& world = run.world;
     Machine& machine = world->machine;
-    if (static_cast<int>(machine.accounts.size()) < watched) {
-      state.SkipWithError("the directory has fewer mailboxes on the server");
-      break;
-    }
-    // The service's mail session, logged on with the profile of the first
-    // mailbox: real-time processing opens the mailboxes through it.
-    const std::u16string first(machine.accounts[0].begin(), machine.accounts[0].end());
-    if (!platform_test::WriteMailboxProfile(u"Service", first, u"MAIL01")) VOK_BENCH_FAIL("no profile");
-    auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, AppWideObjectGet(RUNTIME_CLASS(CZIBVOKMapiSession)));
-    if (session == nullptr) VOK_BENCH_FAIL("no session");
-    session->GetProfile().GetDisplayName() = CString(u"Service");
-    CZAVOKMapiSessionLogonProfile logon;
-    if (!logon.Execute(session)) {
-      state.SkipWithError(("the service's session does not log on: " + ErrorsOf(logon)).c_str());
-      break;
-    }
-    std::vector<std::string> maildirs;
-    for (int m = 0; m < watched; ++m) maildirs.push_back(machine.Maildir(machine.accounts[static_cast<size_t>(m)]));
-    NoticeWatch watch(maildirs);
-    if (!watch.Running()) VOK_BENCH_FAIL("no watch on the mailboxes");
-    // One message in each watched Inbox before the start: once the first
-    // pass has moved their attachments, every watched inbox is watched.
-    for (int m = 0; m < watched; ++m) FillInbox(maildirs[static_cast<size_t>(m)], 1000 + m, 1);
-    CZIBVOKAssignments* configured = machine.Configured();
-    machine.StoreAssignment(*configured, kFirstAssignmentId, CZCVOKSchedule::kRealTime);
-    auto* processor = machine.ProcessorOf<CZIBQJServiceRealTimeMailbox, CZPQJAssignmentsProcessorMailboxRealTime>();
-    if (!processor->Run(configured, TRUE)) {
-      state.SkipWithError(("the processor does not start: " + ErrorsOf(*processor)).c_str());
-      break;
-    }
-    const auto setUp = Clock::now() + std::chrono::minutes(2);
-    while (watch.Count() < static_cast<size_t>(watched) && Clock::now() < setUp) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (watch.Count() < static_cast<size_t>(watched)) {
-      std::string what = std::to_string(watch.Count()) + " of " + std::to_string(watched) +
-                         " watched mailboxes were processed within two minutes of the start: " + ErrorsOf(*processor);
-      // Which, and whether the watch missed them or they were not processed.
-      for (int m = 0; m < watched; ++m) {
-        const std::string name = "1736150400.M100000P" + std::to_string(1000 + m) + ".bench";
-        Clock::time_point at;
-        if (watch.Seen(name, at)) continue;
-        what += "; " + machine.accounts[static_cast<size_t>(m)] +
-                (StoredWithNotice(maildirs[static_cast<size_t>(m)], name) ? " (stored with its notice)"
-                                                                          : " (not processed)");
-      }
-      for (const CString& line : machine.app.LogLines()) what += "; log: " + line.ToUtf8();
-      state.SkipWithError(StopProcessor(processor, world) ? what.c_str() : kNotStopped);
-      break;
-    }
+    const std::vector<std::string>& maildirs = run.maildirs;
+    NoticeWatch& watch = *run.watch;
+    auto* processor = run.processor;
     // The deliveries, one mailbox after the other.
     std::vector<std::string> names(static_cast<size_t>(messages));
     std::vector<Clock::time_point> delivered(static_cast<size_t>(messages));
@@ -830,6 +858,201 @@ void BM_RealTimeDelay(benchmark::State& state) {
   }
 }
 
+// The bytes of base64 text; line breaks are skipped, and the first other
+// character that is not a digit ends it.
+std::string DecodeBase64(std::string_view text) {
+  std::string out;
+  unsigned bits = 0;
+  int count = 0;
+  for (const char ch : text) {
+    int digit = -1;
+    if (ch >= 'A' && ch <= 'Z') digit = ch - 'A';
+    if (ch >= 'a' && ch <= 'z') digit = ch - 'a' + 26;
+    if (ch >= '0' && ch <= '9') digit = ch - '0' + 52;
+    if (ch == '+') digit = 62;
+    if (ch == '/') digit = 63;
+    if (ch == '\r' || ch == '\n') continue;
+    if (digit < 0) break;
+    bits = (bits << 6) | static_cast<unsigned>(digit);
+    if ((count += 6) >= 8) {
+      count -= 8;
+      out += static_cast<char>((bits >> count) & 0xFF);
+    }
+  }
+  return out;
+}
+
+// Writes the bytes to a new file in the folder and flushes them: FALSE on
+// any failure.
+bool WriteFlushed(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool written =
+      ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && ::fsync(fd) == 0;
+  return ::close(fd) == 0 && written;
+}
+
+// The durable loop: the file work the real-time service does for each
+// delivered message, by hand on one thread as fast as it goes, over the same
+// Maildirs. The messages are delivered into new/ first (not timed); then per
+// message: read whole, its attachment decoded and stored in the folder
+// durably (a temporary written and flushed, renamed, the folder flushed: the
+// file lasts before the message that points at it changes), the message
+// without its attachment and with the notice written into tmp/ and flushed,
+// renamed into cur/, its name in new/ removed, and cur/ then new/ flushed
+// (as the store does for a message it takes out of new/). Messages per
+// second.
+double DurableLoop(const std::vector<std::string>& maildirs, const std::string& folder, int messages,
+                   const std::string& large) {
+  std::vector<std::string> names;
+  for (int i = 0; i < messages; ++i) {
+    const std::string tag = "dl" + std::to_string(i);
+    names.push_back("1736170000.M" + tag + "P1");
+    DeliverToNew(maildirs[static_cast<size_t>(i) % maildirs.size()], names.back(),
+                 MailMessage("Loop." + tag, tag + ".bin", large));
+  }
+  constexpr std::string_view kPart = "\r\n--b1\r\nContent-Type: application/octet-stream";
+  const auto start = Clock::now();
+  for (int i = 0; i < messages; ++i) {
+    const std::string& maildir = maildirs[static_cast<size_t>(i) % maildirs.size()];
+    const std::string& name = names[static_cast<size_t>(i)];
+    const std::string mime = platform_test::ReadAll(maildir + "/new/" + name);
+    const size_t part = mime.find(kPart);
+    const size_t body = part == std::string::npos ? part : mime.find("\r\n\r\n", part + kPart.size());
+    if (body == std::string::npos) VOK_BENCH_FAIL("the loop's message has no attachment");
+    const std::string file = "dl" + std::to_string(i) + ".bin";
+    const std::string bytes = DecodeBase64(std::string_view(mime).substr(body + 4));
+    if (bytes.size() != kLargeBytes || !bench_mail::WriteDurably(folder, file, bytes, true)) {
+      VOK_BENCH_FAIL("the loop's attachment is not stored");
+    }
+    const std::string rewritten = mime.substr(0, part) + "\r\n--b1\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" +
+                                  kMovedNotice + file + kMovedNoticeEnd + " file://" + folder + "/" + file +
+                                  "\r\n--b1--\r\n";
+    const std::string temporary = maildir + "/tmp/" + name;
+    if (!WriteFlushed(temporary, rewritten) ||
+        ::rename(temporary.c_str(), (maildir + "/cur/" + name + ":2,S").c_str()) != 0 ||
+        ::unlink((maildir + "/new/" + name).c_str()) != 0 || !bench_mail::FlushFolder(maildir + "/cur") ||
+        !bench_mail::FlushFolder(maildir + "/new")) {
+      VOK_BENCH_FAIL("the loop's message is not saved");
+    }
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return seconds > 0 ? messages / seconds : 0;
+}
+
+// The CPU time the process has used so far, in seconds.
+double ProcessSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// BM_RealTimeRate (rate, messages, mailboxes): the real-time service at a
+// delivery rate over many mailboxes beside its durable loop in the same run.
+// As BM_RealTimeDelay, the processor watches the mailboxes and the messages
+// are delivered into their new/ in turn at the rate (0: all at once, which
+// measures how fast it goes when saturated), each with an attachment the
+// policy moves; a message's delay runs from its delivery until the watch
+// sees the rewritten message in cur/. Once the processor has stopped, the
+// durable loop does the same file work on the same Maildirs (DurableLoop,
+// at most 1000 messages). Counters: sustained_per_s (the messages over the
+// time from the first delivery until the last one was rewritten: the
+// delivery rate when it keeps up, its saturation rate when not), median_ms
+// and p99_ms (nearest rank) of the delays, cores (the process's CPU time over
+// that time: the service's threads, the deliveries and the watch),
+// durable_per_s, and vs_durable (sustained_per_s over durable_per_s; at rate
+// 0 the ratio of the saturation rates).
+void BM_RealTimeRate(benchmark::State& state) {
+  Program();
+  const int rate = static_cast<int>(state.range(0));
+  const int messages = static_cast<int>(state.range(1));
+  const int watched = static_cast<int>(state.range(2));
+  g_assignments = 1;
+  g_mailboxCap = watched;
+  std::vector<double> delays;
+  double sustained = 0;
+  double durable = 0;
+  double cores = 0;
+  const std::string large = platform_test::PseudoRandomBytes(kLargeBytes, 19);
+  for (auto _ : state) {
+    RealTimeRun run;
+    if (!StartRealTime(state, watched, run)) break;
+    Machine& machine = run.world->machine;
+    const std::vector<std::string>& maildirs = run.maildirs;
+    NoticeWatch& watch = *run.watch;
+    std::vector<std::string> names(static_cast<size_t>(messages));
+    std::vector<Clock::time_point> delivered(static_cast<size_t>(messages));
+    const double cpuBefore = ProcessSeconds();
+    const auto begin = Clock::now();
+    for (int i = 0; i < messages; ++i) {
+      if (rate > 0) std::this_thread::sleep_until(begin + std::chrono::microseconds(1000000LL * i / rate));
+      const std::string tag = "rr" + std::to_string(i);
+      names[static_cast<size_t>(i)] = "1736160000.M" + tag + "P1";
+      DeliverToNew(maildirs[static_cast<size_t>(i % watched)], names[static_cast<size_t>(i)],
+                   MailMessage("Rate." + tag, tag + ".bin", large));
+      delivered[static_cast<size_t>(i)] = Clock::now();
+    }
+    // A saturated run gets its backlog's time on top of the minute.
+    const auto end = Clock::now() + std::chrono::minutes(1) + std::chrono::milliseconds(50LL * messages);
+    while (watch.Count() < static_cast<size_t>(watched + messages) && Clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const double cpu = ProcessSeconds() - cpuBefore;
+    const double took = std::chrono::duration<double>(Clock::now() - begin).count();
+    if (!StopProcessor(run.processor, run.world)) {
+      state.SkipWithError(kNotStopped);
+      break;
+    }
+    int lost = 0;
+    int unseen = 0;
+    auto last = begin;
+    for (int i = 0; i < messages; ++i) {
+      const std::string& name = names[static_cast<size_t>(i)];
+      Clock::time_point at;
+      if (!watch.Seen(name, at)) {
+        // Processed and renamed again before the watch read it, or not processed.
+        if (StoredWithNotice(maildirs[static_cast<size_t>(i % watched)], name)) {
+          ++unseen;
+        } else {
+          ++lost;
+        }
+        continue;
+      }
+      last = std::max(last, at);
+      delays.push_back(std::chrono::duration<double, std::milli>(at - delivered[static_cast<size_t>(i)]).count());
+    }
+    run.watch.reset();
+    state.SetIterationTime(took);
+    const auto moved =
+        static_cast<size_t>(std::distance(fs::directory_iterator(machine.SavedFolder()), fs::directory_iterator()));
+    if (lost != 0) {
+      state.SkipWithError((std::to_string(lost) + " of " + std::to_string(messages) +
+                           " messages did not carry their notice in the time given after the last delivery")
+                              .c_str());
+      break;
+    }
+    if (unseen != 0 || moved != static_cast<size_t>(messages + watched)) {
+      state.SkipWithError((std::to_string(unseen) + " messages not seen by the watch, " + std::to_string(moved) +
+                           " files moved for " + std::to_string(messages + watched) + " messages")
+                              .c_str());
+      break;
+    }
+    const double span = std::chrono::duration<double>(last - begin).count();
+    sustained = span > 0 ? messages / span : 0;
+    cores = span > 0 ? cpu / span : 0;
+    const std::string folder = machine.root.Path() + "/durable";
+    fs::create_directories(folder);
+    durable = DurableLoop(maildirs, folder, std::min(messages, 1000), large);
+  }
+  state.counters["sustained_per_s"] = sustained;
+  state.counters["median_ms"] = Percentile(delays, 0.5);
+  state.counters["p99_ms"] = Percentile(delays, 0.99);
+  state.counters["cores"] = cores;
+  state.counters["durable_per_s"] = durable;
+  state.counters["vs_durable"] = durable > 0 ? sustained / durable : 0;
+}
+
 }  // namespace
 
 // Full sizes: 200 mailboxes of 500 messages; the test run takes the small ones.
@@ -850,6 +1073,19 @@ BENCHMARK(BM_RealTimeDelay)
     ->Args({300, 3000, 20, 0})
     ->Args({100, 10000, 100, 40})
     ->Args({100, 5, 4, 0})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// Full sizes: 25, 50 and 100 messages per second for 30 s each into 100
+// mailboxes, and 1500 delivered at once (the saturation rate); the test run
+// takes the small one.
+BENCHMARK(BM_RealTimeRate)
+    ->ArgNames({"rate", "messages", "mailboxes"})
+    ->Args({25, 750, 100})
+    ->Args({50, 1500, 100})
+    ->Args({100, 3000, 100})
+    ->Args({0, 1500, 100})
+    ->Args({50, 5, 4})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
