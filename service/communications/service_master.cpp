@@ -43,6 +43,16 @@ BOOL CZIBVOKServiceMaster::GetConfigFolderPath(CVOKString& out) {
     out = path;
     return TRUE;
   }
+  // A master known from nowhere (no server named: installed on none this
+  // computer knows) has no folder of its settings.
+  CVOKString key;
+  if (!ReadNamedValue(CString(u"UniqueKey"), &key) || key.IsEmpty()) {
+    ClearErrors();
+    ErrorAddText(CString(u"The master names no server: it is not installed on a server this computer knows, so it "
+                         u"has no settings to read."),
+                 0, VOK_ERROR_GENERAL);
+    return FALSE;
+  }
   CString external;
   IVOKApplication* app = GetApplication();
   if (app == nullptr || !app->GetFolderPath(CString(u"FolderPathExternal"), external) || external.IsEmpty()) {

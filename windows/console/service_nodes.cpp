@@ -82,12 +82,14 @@ BOOL CZWMMCVOKService::CheckService(CVOKMMCNode* node, BOOL ask) {
   const BOOL installed = ConditionHolds(exists, service);
   m_installed.SetValue(installed);
   if (!installed) {
+    node->NotePane(kNotInstalledNote);
     node->SetScopeChildrenFlag(FALSE);
     node->SetFillResultsFlag(FALSE);
     node->ClearScopeNodes();
     node->ClearResultNodes(TRUE);
     return TRUE;
   }
+  node->NotePane(0);
   node->SetScopeChildrenFlag(TRUE);
   node->SetFillResultsFlag(TRUE);
   if (!ask) return TRUE;

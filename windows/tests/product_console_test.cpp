@@ -12,7 +12,9 @@
 #include "product/analyser/analyser.h"
 #include "product/services/service_kinds.h"
 #include "product/singleshare/single_share_servers.h"
+#include "platform/scm/winsvc.h"
 #include "platform/ui/automation/automation.h"
+#include "platform/winreg/machine_db.h"
 #include "platform/ui/pickers.h"
 #include "product/assignments/assignments.h"
 #include "product/policies/policy.h"
@@ -271,6 +273,74 @@ TEST_F(ProductConsoleTest, PolicyMenusFollowWhereThePolicyIsKept) {
   EXPECT_EQ(Names(m_host.ContextMenu(ConsoleItem::Result(nightly), kTopAndTask)),
             (std::vector<std::u16string>{u"New...", u"Copy", u"View...", u"Enable", u"Open the text logs folder",
                                          u"Run now..."}));
+}
+
+// The server's mailbox services are the files the services themselves keep
+// (as the installation leaves them and the running service reads them), not
+// rows of the console's server file: each service's item lists its row with
+// the state the machine has for it and its server; one never installed has
+// none.
+TEST_F(ProductConsoleTest, TheServiceItemsOfAServerShowTheServicesItKeeps) {
+  ASSERT_TRUE(platform::SetLocalComputerName(u"EX1"));
+  {
+    // The scheduler as the running service has it, written by a block of
+    // its own.
+    CZIBQJExchangeServer server;
+    server.GetDisplayNameItem() = CString(u"EX1");
+    MemberOf<CZIBVOKShare>(&server)->GetShareName() = CString();
+    auto* scheduler = MemberOf<CZIBQJServiceSchedulerMailbox>(server.GetMailboxes());
+    ASSERT_NE(scheduler, nullptr);
+    EXPECT_EQ(scheduler->GetConfigID(), 1u);
+    scheduler->SetServiceNameShort(u"QKSchedulerMailbox");
+    scheduler->SetServiceNameDisplay(u"Mail Steward Scheduler Mailbox");
+    const CVOKString computer(u"EX1");
+    scheduler->GetServerService()->SetDataItemValue(u"DisplayName", &computer);
+    scheduler->GetServerService()->SetDataItemValue(u"displayName", &computer);
+    ASSERT_TRUE(scheduler->SaveConfig(FALSE)) << ErrorsOf(*scheduler);
+  }
+  EXPECT_TRUE(std::filesystem::exists(m_root.Path() + "/drive_c/Settings/2300002900000001.dat"));
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  ASSERT_NE(manager, nullptr);
+  SC_HANDLE record =
+      CreateServiceW(manager, u"QKSchedulerMailbox", u"Mail Steward Scheduler Mailbox", SERVICE_ALL_ACCESS,
+                     SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                     u"C:\\QKSchedulerMailbox.exe", nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(record, nullptr);
+  CloseServiceHandle(record);
+  CloseServiceHandle(manager);
+
+  Load();
+  const HSCOPEITEM scheduler = m_host.Find({u"Exchange servers", u"EX1", u"Mailboxes", u"Scheduler"});
+  ASSERT_NE(scheduler, 0u);
+  ASSERT_TRUE(m_host.Select(scheduler));
+  EXPECT_EQ(m_host.Columns(), (std::vector<std::u16string>{u"Status", u"Version", u"Server"}));
+  const Rows rows = m_host.ResultRows();
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(rows[0].size(), 3u);
+  EXPECT_EQ(rows[0][0], u"Stopped");
+  EXPECT_EQ(rows[0][2], u"EX1");
+
+  // The public folders' scheduler keeps no file: not installed, no row.
+  const HSCOPEITEM other = m_host.Find({u"Exchange servers", u"EX1", u"Public folders", u"Scheduler"});
+  ASSERT_NE(other, 0u);
+  ASSERT_TRUE(m_host.Select(other));
+  EXPECT_TRUE(m_host.ResultRows().empty());
+}
+
+// Masters installed on no server this computer knows: opening and showing
+// their items asks nothing, and each pane says why it lists nothing.
+TEST_F(ProductConsoleTest, MastersInstalledNowhereSayWhyTheirPanesAreEmpty) {
+  m_app.SetFolderPath(u"FolderPathExternal", u"C:\\External\\");
+  Load();
+  ASSERT_TRUE(m_host.Expand(m_host.Root()));
+  const HSCOPEITEM enterprise = m_host.Find({u"Services", u"Enterprise master"});
+  ASSERT_NE(enterprise, 0u);
+  ASSERT_TRUE(m_host.Expand(enterprise));
+  ASSERT_TRUE(m_host.Select(enterprise));
+  EXPECT_TRUE(m_host.ResultRows().empty());
+  const std::u16string note = m_snapin->GetShownNote();
+  EXPECT_NE(note.find(u"not installed"), std::u16string::npos) << CString(note).ToUtf8();
+  EXPECT_EQ(note.find(u"16000148"), std::u16string::npos) << CString(note).ToUtf8();
 }
 
 TEST_F(ProductConsoleTest, TheTextLogsCommandOpensTheAssignmentsFolder) {
