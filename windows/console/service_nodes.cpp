@@ -147,11 +147,23 @@ BOOL CZWMMCVOKServiceStatus::RefreshStatus(CVOKMMCNode* node) {
   CVOKPtrRuntimeClass readStatus;
   readStatus.Attach(RUNTIME_CLASS(CZAVOKServiceStatusRead));
   if (!VOKRunTempAction(*service, readStatus, service, nullptr, nullptr)) return ErrorFailFrom(service);
+  // The version is the program's the machine starts for the service (the
+  // installation leaves it at "ExecutableFullPath"; a machine may run it
+  // from elsewhere); a service the machine does not know has none.
+  CString program;
+  if (service->GetServiceStatus() != CZIBVOKService::kStatusNotFound && !VOKServiceReadProgramPath(*service, program)) {
+    service->ClearErrors();
+    program = CString();
+  }
   CVOKPtrAutoDeleteObject path;
-  if (service->GetComputedValue(CString(u"ExecutableFullPath"), path) && path.GetPtr() != nullptr) {
+  if (program.IsEmpty() && service->GetComputedValue(CString(u"ExecutableFullPath"), path) &&
+      path.GetPtr() != nullptr) {
     CVOKString text;
     path.GetPtr()->GetDisplayText(text, CString());
-    m_serviceFile.SetFullPath(text.GetCString());
+    program = text.GetCString();
+  }
+  if (!program.IsEmpty()) {
+    m_serviceFile.SetFullPath(program);
     CVOKPtrRuntimeClass readVersion;
     readVersion.Attach(RUNTIME_CLASS(CZAVOKFileReadVersion));
     if (!VOKRunTempAction(*service, readVersion, &m_serviceFile, nullptr, nullptr)) return ErrorFailFrom(service);
