@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "directory/exchange/exchange_blocks.h"
+#include "dialog/host/dlg_tab.h"
+#include "windows/classes.h"
 #include "windows/console/console_sync.h"
 #include "platform/mmc/console_host.h"
 #include "product/analyser/analyser.h"
@@ -320,6 +322,21 @@ TEST_F(ProductConsoleTest, TheServiceItemsOfAServerShowTheServicesItKeeps) {
   EXPECT_EQ(rows[0][0], u"Stopped");
   EXPECT_EQ(rows[0][2], u"EX1");
 
+  // Properties opens the service's window (the tabbed frame with its pages),
+  // shown on the service.
+  {
+    platform::ScopedResourceModule windows{VOKWindowsResources()};
+    platform::automation::ReadyScript ready;
+    std::u16string caption;
+    ready.OnDialog(static_cast<WORD>(CVOKDlgTab::kFrameTemplate), [&caption](HWND dialog) {
+      caption.resize(200);
+      caption.resize(static_cast<std::size_t>(GetWindowTextW(dialog, caption.data(), 200)));
+      platform::automation::Click(platform::automation::FindControl(dialog, IDCANCEL));
+    });
+    ASSERT_TRUE(m_host.RunCommand(ConsoleItem::Result(m_host.ResultItems()[0]), u"Properties...", kTopAndTask));
+    EXPECT_EQ(ready.Runs(), 1);
+    EXPECT_NE(caption.find(u"Service"), std::u16string::npos) << CString(caption).ToUtf8();
+  }
   // The public folders' scheduler keeps no file: not installed, no row.
   const HSCOPEITEM other = m_host.Find({u"Exchange servers", u"EX1", u"Public folders", u"Scheduler"});
   ASSERT_NE(other, 0u);
