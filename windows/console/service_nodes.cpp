@@ -167,6 +167,13 @@ BOOL CZWMMCVOKServiceStatus::RefreshStatus(CVOKMMCNode* node) {
     CVOKPtrRuntimeClass readVersion;
     readVersion.Attach(RUNTIME_CLASS(CZAVOKFileReadVersion));
     if (!VOKRunTempAction(*service, readVersion, &m_serviceFile, nullptr, nullptr)) return ErrorFailFrom(service);
+    // The service node's rows show the service's version as its summary.
+    CVOKString version;
+    if (CVOKObject* read = m_serviceFile.GetDataItem(CString(u"FileVersion")); read != nullptr && !read->IsEmpty()) {
+      read->GetDisplayText(version, CString());
+      service->SetDataItemValue(CString(u"ServiceVersion"), &version);
+    }
+    m_serviceFile.ClearErrors();
   }
   service->ClearErrors();
   return TRUE;

@@ -3,6 +3,7 @@
 // with their columns, the object menus and the node commands.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "product/analyser/analyser.h"
 #include "product/services/service_kinds.h"
 #include "product/singleshare/single_share_servers.h"
+#include "platform/loader/version.h"
 #include "platform/scm/winsvc.h"
 #include "platform/ui/automation/automation.h"
 #include "platform/winreg/machine_db.h"
@@ -81,6 +83,41 @@ void Name(CVOKInfoBlock* block, const char16_t* name) {
   ASSERT_TRUE(block->SetDataItemValue(CString(u"DisplayName"), &text));
   block->SetConfigID(++configId);
   ASSERT_TRUE(block->SaveConfig(FALSE)) << ErrorsOf(*block);
+}
+
+// A program file as this system's programs are: an ELF image whose version
+// section holds the block of the version.
+void WriteProgram(const std::string& path, std::uint16_t major, std::uint16_t minor, std::uint16_t build,
+                  std::uint16_t revision) {
+  const platform::VersionStamp stamp = platform::MakeVersionStamp(major, minor, build, revision);
+  std::vector<std::uint8_t> image(0x40, 0);
+  const auto put = [&image](std::size_t at, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) image[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  const std::uint8_t ident[] = {0x7F, 'E', 'L', 'F', 2, 1};
+  std::copy(std::begin(ident), std::end(ident), image.begin());
+  const std::size_t data = image.size();
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&stamp);
+  image.insert(image.end(), bytes, bytes + sizeof stamp);
+  const std::string names = std::string(1, '\0') + platform::kVersionSectionName + '\0';
+  const std::size_t namesAt = image.size();
+  image.insert(image.end(), names.begin(), names.end());
+  while (image.size() % 8 != 0) image.push_back(0);
+  const std::size_t table = image.size();
+  image.resize(table + 3 * 64, 0);
+  put(table + 64, 1, 4);
+  put(table + 64 + 4, 1, 4);
+  put(table + 64 + 24, data, 8);
+  put(table + 64 + 32, sizeof stamp, 8);
+  put(table + 128 + 4, 3, 4);
+  put(table + 128 + 24, namesAt, 8);
+  put(table + 128 + 32, names.size(), 8);
+  put(0x28, table, 8);
+  put(0x3A, 64, 2);
+  put(0x3C, 3, 2);
+  put(0x3E, 2, 2);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
 }
 
 class ProductConsoleTest : public WindowsTest {
@@ -310,6 +347,8 @@ TEST_F(ProductConsoleTest, TheServiceItemsOfAServerShowTheServicesItKeeps) {
   ASSERT_NE(record, nullptr);
   CloseServiceHandle(record);
   CloseServiceHandle(manager);
+  // The program the service manager starts for it, as built.
+  WriteProgram(m_root.Path() + "/drive_c/QKSchedulerMailbox.exe", 7, 0, 2006, 1013);
 
   Load();
   const HSCOPEITEM scheduler = m_host.Find({u"Exchange servers", u"EX1", u"Mailboxes", u"Scheduler"});
@@ -320,6 +359,7 @@ TEST_F(ProductConsoleTest, TheServiceItemsOfAServerShowTheServicesItKeeps) {
   ASSERT_EQ(rows.size(), 1u);
   ASSERT_EQ(rows[0].size(), 3u);
   EXPECT_EQ(rows[0][0], u"Stopped");
+  EXPECT_EQ(rows[0][1], u"7.0.2006.1013");
   EXPECT_EQ(rows[0][2], u"EX1");
 
   // Properties opens the service's window (the tabbed frame with its pages),
