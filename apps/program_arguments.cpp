@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/loader/version.h"
+
 namespace {
 
 constexpr const char* kServiceFiles =
@@ -33,6 +35,11 @@ VOKProgramDescription VOKServiceProgramDescription(const char* program, const ch
 }
 
 const char* VOKProgramVersion() { return VOK_VERSION; }
+
+// The version as the program file carries it (GetFileVersionInfoW reads
+// it): the console shows it for the service a machine runs.
+[[gnu::used, gnu::retain, gnu::section(".vok_version")]] extern const platform::VersionStamp kVOKProgramVersionStamp =
+    platform::MakeVersionStamp(VOK_VERSION_PARTS);
 
 void VOKPrintProgramHelp(const VOKProgramDescription& description) {
   std::printf("Usage: %s [--help | --version]%s%s\n\n%s\n", description.program, *description.usage ? " " : "",

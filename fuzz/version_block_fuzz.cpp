@@ -1,5 +1,6 @@
-// Any bytes as a program file: the version block found in a PE image and
-// its fixed file information. A block that is found lies inside the image,
+// Any bytes as a program file: the version block found in a PE image (or in
+// the version section of an ELF program) and its fixed file information. A
+// block that is found lies inside the image,
 // reads back through VerQueryValueW with the same fields, and any bytes read
 // as a block alone never read outside them.
 #include <cstddef>

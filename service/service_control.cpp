@@ -267,6 +267,33 @@ BOOL CZAVOKServiceAccountRead::Execute(CVOKObject* object) {
   return TRUE;
 }
 
+BOOL VOKServiceReadProgramPath(CZIBVOKService& service, CString& path) {
+  path = CString();
+  CVOKServiceAutoCloseHandle handle;
+  CZAVOKServiceOpen open(SERVICE_QUERY_CONFIG);
+  open.SetResultHolder(&handle);
+  if (!open.Run(&service, FALSE)) return service.ErrorFailFrom(&open);
+  if (handle.IsEmpty()) return service.ErrorFail();
+  DWORD needed = 0;
+  if (QueryServiceConfigW(handle.GetHandle(), nullptr, 0, &needed)) return service.ErrorFailNullObject();
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return service.ErrorAddLastError(0);
+  std::vector<unsigned char> buffer(needed);
+  auto* config = reinterpret_cast<LPQUERY_SERVICE_CONFIGW>(buffer.data());
+  if (!QueryServiceConfigW(handle.GetHandle(), config, needed, &needed)) return service.ErrorAddLastError(0);
+  std::u16string_view line(config->lpBinaryPathName != nullptr ? config->lpBinaryPathName : u"");
+  // A quoted program name ends at its closing quote; an unquoted one at the
+  // first blank (the arguments follow it).
+  if (!line.empty() && line.front() == u'"') {
+    line.remove_prefix(1);
+    line = line.substr(0, line.find(u'"'));
+  } else {
+    line = line.substr(0, line.find(u' '));
+  }
+  if (line.empty()) return service.ErrorFail();
+  path = CString(std::u16string(line));
+  return TRUE;
+}
+
 IMPLEMENT_DYNCREATE(CZAVOKServiceADUserGet, CVOKAction)
 
 CZAVOKServiceADUserGet::CZAVOKServiceADUserGet() : CVOKAction(kClassID) {}

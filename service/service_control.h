@@ -168,6 +168,12 @@ class CZAVOKServiceAccountRead : public CVOKAction {
   BOOL Execute(CVOKObject* object) override;
 };
 
+// The program file the service manager of the service's server starts for
+// it (its record's binary path, without quotes and arguments): the file the
+// machine runs, whose version the console shows. FALSE with the errors on
+// the service when the record cannot be read or names no program.
+BOOL VOKServiceReadProgramPath(CZIBVOKService& service, CString& path);
+
 // Finds the directory user of the account the service runs under, once:
 // the service's directory user block names it afterwards (16000128 when the
 // account has none).

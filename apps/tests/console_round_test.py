@@ -9,8 +9,11 @@ into the machine root but what the programs write themselves.
 
 The round: every item of the tree is opened and shown, and none asks a
 question or leaves the page waiting (the empty PST servers item's add wizard,
-which it opens by itself once, is cancelled); the single-share service's item
-shows its row with its state as the machine has it and its server; the
+which it opens by itself once, is cancelled); the enterprise master, which
+runs nowhere, says so in its pane; each running service's item (scheduler,
+real-time processing, single-share service) shows its row with its state as
+the machine has it, the version its program file carries and its server,
+and "Properties..." on the row opens the service's window; the
 rule's size limit is lowered to 1 KB in the policy's window (the policy's
 file holds it); the daily assignment is run now through its guide over every
 mailbox, and no mailbox fails.
@@ -184,9 +187,19 @@ def status_file(machine, service):
     return fields.get("state_name", "")
 
 
-def check_services(page, console, machine, services=tuple(SERVICE_ITEMS)):
+def program_version(programs, service):
+    """The version the service's program says it is (--version)."""
+    said = subprocess.run([os.path.join(programs, service + ".exe"), "--version"], capture_output=True, text=True,
+                          timeout=60).stdout
+    match = re.search(r"\) (\d+\.\d+\.\d+\.\d+)$", said.strip())
+    assert match, said
+    return match.group(1)
+
+
+def check_services(page, console, machine, programs, services=tuple(SERVICE_ITEMS)):
     """Each service's item lists the service's row: its state as the status
-    file has it, its version and its server."""
+    file has it, the version of its program and its server; the row's
+    "Properties..." opens the service's window."""
     group = None
     for service in services:
         path = SERVICE_ITEMS[service]
@@ -211,19 +224,27 @@ def check_services(page, console, machine, services=tuple(SERVICE_ITEMS)):
         row = dict(zip(heads, rows[0]))
         assert len(heads) == 3, (service, heads)
         assert rows[0][0].lower() == "running", (service, row)
-        assert rows[0][1], (service, row)
+        assert rows[0][1] == program_version(programs, service), (service, row)
         assert rows[0][2] == "MAIL01", (service, row)
 
-        # (Properties of the row, which opens the service's window, joins here.)
+        # Properties of the row opens the service's window; cancelled.
+        window = pages.dialog("Mail Steward - Service")
+        page.command_on("//section[@id='results']//tr[td]", "Properties...")
+        page.xpath(window)
+        page.shot("properties_" + service)
+        no_question(page, "the properties of %s" % service)
+        page.click(window + "//button[@data-cid='2']")
+        page.gone(window)
+        settle(console)
 
 
-def check_mailboxes(page, console):
-    """The Mailboxes item lists MAIL01's mailboxes."""
-    show(page, console, ("Exchange servers", "MAIL01", "Mailboxes"))
-    heads, rows = pane(page, console)
-    page.shot("mailboxes")
-    names = [r[0] for r in rows]
-    assert len(names) >= 9, (heads, rows)
+def check_enterprise_master(page, console):
+    """The enterprise master runs on no server here: its pane says so, and
+    names no empty value."""
+    show(page, console, ("Services", "Enterprise master"))
+    said = page.xpath("//section[@id='results']//div[contains(@class,'empty')]").text
+    page.shot("enterprise_master")
+    assert "not installed" in said and "16000148" not in said, said
 
 
 # --- The run now ----------------------------------------------------------------------------
@@ -291,11 +312,10 @@ def main():
         for needed in ("Enterprise master", "Scheduler", "Real-time processing", "Single-share service"):
             assert needed in labels, (needed, labels)
 
+        check_enterprise_master(page, console)
+
         # --- The services' state, version and server; their properties.
-        # (The scheduler's and the real-time service's items join here once
-        # the console reads their blocks: SERVICE_ITEMS.)
-        check_services(page, console, demo.machine, ("QKSingleShare",))
-        # (The Mailboxes item's list, check_mailboxes, joins here.)
+        check_services(page, console, demo.machine, programs)
 
         # --- The rule's size limit lowered to 1 KB.
         pages.change_the_limit(page, settings, "1")

@@ -9,7 +9,10 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
+#include "platform/loader/version.h"
+#include "platform/win32/paths.h"
 #include "testsupport/bounded_run.h"
 #include "testsupport/build_paths.h"
 
@@ -79,10 +82,26 @@ TEST_P(ProgramArgumentsTest, HelpSaysWhatTheProgramIsAndWhereItsFilesLie) {
 TEST_P(ProgramArgumentsTest, VersionIsOneLineWithTheBuildsVersion) {
   std::string output;
   ASSERT_EQ(Run("--version", output), 0) << output;
-  EXPECT_TRUE(
-      std::regex_match(output, std::regex(std::string(GetParam()) + R"( \(Mail Steward\) \d+\.\d+\.\d+\.\d+\n)")))
+  std::smatch parts;
+  EXPECT_TRUE(std::regex_match(
+      output, parts, std::regex(std::string(GetParam()) + R"( \(Mail Steward\) (\d+)\.(\d+)\.(\d+)\.(\d+)\n)")))
       << output;
   ExpectNothingMade();
+
+  // The program file carries the same version, where a console reads it for
+  // the service a machine runs.
+  ASSERT_EQ(parts.size(), 5u);
+  const std::string path = (m_folder / GetParam()).string();
+  const std::u16string file = platform::WindowsPathFromLinux(path);
+  const DWORD size = GetFileVersionInfoSizeW(file.c_str(), nullptr);
+  ASSERT_NE(size, 0u) << GetLastError();
+  std::vector<std::uint8_t> block(size);
+  ASSERT_TRUE(GetFileVersionInfoW(file.c_str(), 0, size, block.data()));
+  VS_FIXEDFILEINFO info{};
+  ASSERT_TRUE(platform::ReadFixedFileInfo(block.data(), block.size(), info));
+  const auto part = [&parts](int i) { return static_cast<DWORD>(std::stoul(parts[i].str())); };
+  EXPECT_EQ(info.dwFileVersionMS, part(1) << 16 | part(2));
+  EXPECT_EQ(info.dwFileVersionLS, part(3) << 16 | part(4));
 }
 
 TEST_P(ProgramArgumentsTest, AnUnknownArgumentIsRefusedBeforeAnythingStarts) {

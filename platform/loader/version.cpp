@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/win32/errors.h"
 #include "platform/win32/folders.h"
@@ -38,6 +39,62 @@ bool Read32(const std::uint8_t* data, std::size_t size, std::uint64_t at, std::u
   out = static_cast<std::uint32_t>(data[at]) | static_cast<std::uint32_t>(data[at + 1]) << 8 |
         static_cast<std::uint32_t>(data[at + 2]) << 16 | static_cast<std::uint32_t>(data[at + 3]) << 24;
   return true;
+}
+
+bool Read64(const std::uint8_t* data, std::size_t size, std::uint64_t at, std::uint64_t& out) {
+  std::uint32_t low = 0;
+  std::uint32_t high = 0;
+  if (!Read32(data, size, at, low) || at > size - 4 || !Read32(data, size, at + 4, high)) return false;
+  out = static_cast<std::uint64_t>(high) << 32 | low;
+  return true;
+}
+
+// A 64-bit little-endian ELF image: its section kVersionSectionName, whose
+// bytes (inside the image) are the block. `readable` tells whether the
+// image's header and section table could be read at all.
+bool FindElfVersionSection(const std::uint8_t* image, std::size_t size, std::vector<std::uint8_t>& block,
+                           bool& readable) {
+  readable = false;
+  constexpr std::uint32_t kSectionHeaderSize = 64;
+  constexpr std::uint32_t kNoBits = 8;
+  std::uint64_t table = 0;
+  std::uint32_t entrySize = 0;
+  std::uint32_t count = 0;
+  std::uint32_t namesIndex = 0;
+  if (size < 0x40 || image[4] != 2 || image[5] != 1 || !Read64(image, size, 0x28, table) ||
+      !Read16(image, size, 0x3A, entrySize) || !Read16(image, size, 0x3C, count) ||
+      !Read16(image, size, 0x3E, namesIndex) || entrySize != kSectionHeaderSize || namesIndex >= count ||
+      table > size || (size - table) / kSectionHeaderSize < count) {
+    return false;
+  }
+  readable = true;
+  const auto sectionBytes = [&](std::uint32_t index, std::uint64_t& offset, std::uint64_t& length) {
+    const std::uint64_t header = table + static_cast<std::uint64_t>(index) * kSectionHeaderSize;
+    std::uint32_t type = 0;
+    return Read32(image, size, header + 4, type) && type != kNoBits && Read64(image, size, header + 24, offset) &&
+           Read64(image, size, header + 32, length) && offset <= size && length <= size - offset;
+  };
+  std::uint64_t namesOffset = 0;
+  std::uint64_t namesLength = 0;
+  if (!sectionBytes(namesIndex, namesOffset, namesLength)) return false;
+  const std::string_view wanted(platform::kVersionSectionName, sizeof platform::kVersionSectionName);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint32_t name = 0;
+    if (!Read32(image, size, table + static_cast<std::uint64_t>(i) * kSectionHeaderSize, name)) return false;
+    // The name with its terminating zero, inside the names section.
+    if (name >= namesLength || namesLength - name < wanted.size()) continue;
+    if (std::memcmp(image + namesOffset + name, wanted.data(), wanted.size()) != 0) continue;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    if (!sectionBytes(i, offset, length)) return false;
+    VS_FIXEDFILEINFO info{};
+    if (!platform::ReadFixedFileInfo(image + offset, static_cast<std::size_t>(length), info)) return false;
+    std::uint32_t blockLength = 0;
+    Read16(image + offset, static_cast<std::size_t>(length), 0, blockLength);
+    block.assign(image + offset, image + offset + blockLength);
+    return true;
+  }
+  return false;
 }
 
 struct Section {
@@ -192,6 +249,16 @@ namespace platform {
 
 bool FindVersionBlock(const std::uint8_t* image, std::size_t size, std::vector<std::uint8_t>& block, DWORD& error) {
   block.clear();
+  if (image != nullptr && size >= 4 && image[0] == 0x7F && image[1] == 'E' && image[2] == 'L' && image[3] == 'F') {
+    bool readable = false;
+    if (FindElfVersionSection(image, size, block, readable)) {
+      error = 0;
+      return true;
+    }
+    block.clear();
+    error = readable ? ERROR_RESOURCE_TYPE_NOT_FOUND : ERROR_RESOURCE_DATA_NOT_FOUND;
+    return false;
+  }
   if (image == nullptr || size < 0x40 || image[0] != 'M' || image[1] != 'Z') {
     error = ERROR_RESOURCE_DATA_NOT_FOUND;
     return false;

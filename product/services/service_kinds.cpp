@@ -16,6 +16,7 @@
 #include "service/communications/communications_processor.h"
 #include "service/communications/service_master_processor.h"
 #include "service/install/install_settings.h"
+#include "system/shares/share_blocks.h"
 #include "infoblock/block/block_display.h"
 
 namespace {
@@ -35,6 +36,18 @@ CZIBQJService::CZIBQJService(DWORD classId, const CRuntimeClass* processorClass)
     : CZIBVOKService(classId, processorClass) {}
 
 DWORD CZIBQJService::GetMasterClassID() { return CZIBQJServiceAdminMaster::kClassID; }
+
+BOOL CZIBQJService::GetServerSettingsFolder(CVOKString& out) {
+  out.Clear();
+  CVOKInfoBlock* server = FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKADServer));
+  CZIBVOKShare* share = nullptr;
+  for (INT i = 0; server != nullptr && share == nullptr && i < server->GetSubBlockCountDirect(); ++i) {
+    share = DYNAMIC_DOWNCAST(CZIBVOKShare, server->GetSubBlockAt(i));
+  }
+  if (share == nullptr || share->GetShareName().GetCString().IsEmpty()) return CZIBVOKService::GetConfigFolderPath(out);
+  if (!server->ReadNamedValue(CString(u"FolderPathSettings"), &out)) return ErrorFailFrom(server);
+  return out.IsEmpty() ? ErrorFail() : TRUE;
+}
 
 void CZIBQJService::ApplySettings(const Settings& settings) {
   SetExecutableFilename(CString(settings.executable));
@@ -57,7 +70,11 @@ IMPLEMENT_DYNCREATE_ARGS(CZIBQJServiceScheduler, CZIBQJService, CZIBQJServiceSch
                          RUNTIME_CLASS(CZPVOKCommunicationsProcessor))
 
 CZIBQJServiceScheduler::CZIBQJServiceScheduler(DWORD classId, const CRuntimeClass* processorClass)
-    : CZIBQJService(classId, processorClass) {}
+    : CZIBQJService(classId, processorClass) {
+  SetConfigID(1);
+}
+
+BOOL CZIBQJServiceScheduler::GetConfigFolderPath(CVOKString& out) { return GetServerSettingsFolder(out); }
 
 IMPLEMENT_DYNCREATE_ARGS(CZIBQJServiceSchedulerPST, CZIBQJServiceScheduler, CZIBQJServiceSchedulerPST::kClassID)
 
@@ -91,7 +108,10 @@ CZIBQJServiceRealTimeMailbox::CZIBQJServiceRealTimeMailbox(DWORD classId)
     : CZIBQJService(classId, RUNTIME_CLASS(CZPVOKCommunicationsProcessor)) {
   AddChildProcess(RUNTIME_CLASS(CZPQJAssignmentsProcessorMailboxRealTime));
   ApplySettings({u"QKRealTimeMailbox.exe", kServerExchange, TRUE, TRUE, 25000224, 25000225, 25000226, 25000227});
+  SetConfigID(1);
 }
+
+BOOL CZIBQJServiceRealTimeMailbox::GetConfigFolderPath(CVOKString& out) { return GetServerSettingsFolder(out); }
 
 IMPLEMENT_DYNCREATE_ARGS(CZIBQJServiceEnterprise, CZIBVOKServiceEnterprise, CZIBQJServiceEnterprise::kClassID,
                          RUNTIME_CLASS(CZPVOKCommunicationsProcessorMaster))

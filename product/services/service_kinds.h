@@ -22,6 +22,13 @@ class CZIBQJService : public CZIBVOKService {
   DWORD GetMasterClassID() override;
 
  protected:
+  // A service that works for a server keeps its configuration, file 1 of
+  // its class, in the settings folder of that server's share, where the
+  // service running there reads it and where the console of any computer
+  // finds it; a service under no server, or under a server without a share
+  // (one that works on its own computer), in the application's.
+  BOOL GetServerSettingsFolder(CVOKString& out);
+
   // The kinds' common settings: the executable's name, the class of the
   // server processed, the install wizard's mailbox and Exchange
   // permissions, and the texts of the service account's names.
@@ -44,6 +51,8 @@ class CZIBQJServiceScheduler : public CZIBQJService {
  public:
   static constexpr DWORD kClassID = 23000112;
   CZIBQJServiceScheduler(DWORD classId, const CRuntimeClass* processorClass);
+  // The server's settings folder (GetServerSettingsFolder).
+  BOOL GetConfigFolderPath(CVOKString& out) override;
 };
 
 class CZIBQJServiceSchedulerPST : public CZIBQJServiceScheduler {
@@ -78,6 +87,8 @@ class CZIBQJServiceRealTimeMailbox : public CZIBQJService {
  public:
   static constexpr DWORD kClassID = 23000031;
   explicit CZIBQJServiceRealTimeMailbox(DWORD classId = kClassID);
+  // The server's settings folder (GetServerSettingsFolder).
+  BOOL GetConfigFolderPath(CVOKString& out) override;
 };
 
 // The product's enterprise master: "QKEnterpriseMaster.exe".

@@ -54,7 +54,19 @@ BOOL CZIBVOKServiceMaster::GetConfigFolderPath(CVOKString& out) {
     return ErrorFail();
   }
   CVOKString text;
-  if (!text.LoadResourceText(kTextOtherMasterFolder, this, FALSE)) return ErrorFailEmpty();
+  if (!text.LoadResourceText(kTextOtherMasterFolder, this, FALSE)) {
+    // The folder's name takes the master's key: a master known from nowhere
+    // (installed on no server this computer knows) has none to give.
+    CVOKString key;
+    if (!ReadNamedValue(CString(u"UniqueKey"), &key) || key.IsEmpty()) {
+      ClearErrors();
+      ErrorAddText(CString(u"The master names no server: it is not installed on a server this computer knows, so "
+                           u"it has no settings to read."),
+                   0, VOK_ERROR_GENERAL);
+      return FALSE;
+    }
+    return ErrorFailEmpty();
+  }
   if (text.IsEmpty()) return ErrorFail();
   // The text may quote the block's names, which can come from another
   // service: it must stay one folder below the external folder.

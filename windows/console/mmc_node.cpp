@@ -178,8 +178,19 @@ void CVOKMMCNode::NoteFillFailure(CVOKErrors* failed) {
     m_paneNote = lead.GetCString();
     if (!m_paneNote.IsEmpty()) m_paneNote += u" ";
     m_paneNote += text.GetCString();
+    m_paneNoteIsFailure = true;
   }
   failed->ClearErrors();
+  if (m_console != nullptr && m_console->GetShownNode() == this) m_console->SetShownNote(m_paneNote);
+}
+
+void CVOKMMCNode::NotePane(DWORD textId) {
+  if (textId == 0 && m_paneNoteIsFailure) return;
+  CVOKString text;
+  if (textId != 0) LoadTextResource(textId, text, FALSE);
+  ClearErrors();
+  m_paneNote = text.GetCString();
+  m_paneNoteIsFailure = false;
   if (m_console != nullptr && m_console->GetShownNode() == this) m_console->SetShownNote(m_paneNote);
 }
 
@@ -256,7 +267,7 @@ BOOL CVOKMMCNode::ShowResults(BOOL flag) {
   if (window->GetRefreshAction() == nullptr && (readFlag == nullptr || !readFlag->GetValue()) &&
       block->GetReadingNow() == 0 && block->IsSavedToConfig() && HasConfigurationToRead(*block)) {
     if (VOKConfigReadIfNeeded(*block, CString(), FALSE)) {
-      m_paneNote = CString();
+      if (m_paneNoteIsFailure) m_paneNote = CString();
     } else {
       NoteFillFailure(block);
     }

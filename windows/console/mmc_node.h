@@ -254,6 +254,9 @@ class CVOKMMCNode : public CVOKInfoBlock {
   // The words before the errors in the note.
   static constexpr DWORD kPaneNoteTextID = 15001832;
   void NoteFillFailure(CVOKErrors* failed);
+  // Why the pane lists nothing when nothing failed (the text of the
+  // resource text ID); 0 takes such a note away (a failure's stays).
+  void NotePane(DWORD textId);
 
  protected:
   // The class ID object of a menu item as a class ID: 0 for none; FALSE
@@ -282,4 +285,7 @@ class CVOKMMCNode : public CVOKInfoBlock {
   CVOKInfoBlockAssociated* m_associated = nullptr;
   CVOKPtrInfoBlock m_infoBlock;
   CString m_paneNote;
+  // The note says a failure (NoteFillFailure), which a later fill that
+  // succeeds takes away; a note of NotePane stays.
+  bool m_paneNoteIsFailure = false;
 };

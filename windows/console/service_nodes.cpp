@@ -82,12 +82,14 @@ BOOL CZWMMCVOKService::CheckService(CVOKMMCNode* node, BOOL ask) {
   const BOOL installed = ConditionHolds(exists, service);
   m_installed.SetValue(installed);
   if (!installed) {
+    node->NotePane(kNotInstalledNote);
     node->SetScopeChildrenFlag(FALSE);
     node->SetFillResultsFlag(FALSE);
     node->ClearScopeNodes();
     node->ClearResultNodes(TRUE);
     return TRUE;
   }
+  node->NotePane(0);
   node->SetScopeChildrenFlag(TRUE);
   node->SetFillResultsFlag(TRUE);
   if (!ask) return TRUE;
@@ -145,14 +147,33 @@ BOOL CZWMMCVOKServiceStatus::RefreshStatus(CVOKMMCNode* node) {
   CVOKPtrRuntimeClass readStatus;
   readStatus.Attach(RUNTIME_CLASS(CZAVOKServiceStatusRead));
   if (!VOKRunTempAction(*service, readStatus, service, nullptr, nullptr)) return ErrorFailFrom(service);
+  // The version is the program's the machine starts for the service (the
+  // installation leaves it at "ExecutableFullPath"; a machine may run it
+  // from elsewhere); a service the machine does not know has none.
+  CString program;
+  if (service->GetServiceStatus() != CZIBVOKService::kStatusNotFound && !VOKServiceReadProgramPath(*service, program)) {
+    service->ClearErrors();
+    program = CString();
+  }
   CVOKPtrAutoDeleteObject path;
-  if (service->GetComputedValue(CString(u"ExecutableFullPath"), path) && path.GetPtr() != nullptr) {
+  if (program.IsEmpty() && service->GetComputedValue(CString(u"ExecutableFullPath"), path) &&
+      path.GetPtr() != nullptr) {
     CVOKString text;
     path.GetPtr()->GetDisplayText(text, CString());
-    m_serviceFile.SetFullPath(text.GetCString());
+    program = text.GetCString();
+  }
+  if (!program.IsEmpty()) {
+    m_serviceFile.SetFullPath(program);
     CVOKPtrRuntimeClass readVersion;
     readVersion.Attach(RUNTIME_CLASS(CZAVOKFileReadVersion));
     if (!VOKRunTempAction(*service, readVersion, &m_serviceFile, nullptr, nullptr)) return ErrorFailFrom(service);
+    // The service node's rows show the service's version as its summary.
+    CVOKString version;
+    if (CVOKObject* read = m_serviceFile.GetDataItem(CString(u"FileVersion")); read != nullptr && !read->IsEmpty()) {
+      read->GetDisplayText(version, CString());
+      service->SetDataItemValue(CString(u"ServiceVersion"), &version);
+    }
+    m_serviceFile.ClearErrors();
   }
   service->ClearErrors();
   return TRUE;

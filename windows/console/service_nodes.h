@@ -25,6 +25,8 @@ class CZWMMCVOKService : public CVOKWindowMMCNode {
   static constexpr DWORD kInstallText = 15000291;
   static constexpr DWORD kUninstallText = 15000293;
   static constexpr DWORD kUpdateQuestion = 15001474;
+  // What the pane of a service that is not installed says.
+  static constexpr DWORD kNotInstalledNote = 15001834;
   // The columns of the status row.
   static constexpr DWORD kStatusHeading = 15000306;
   static constexpr DWORD kVersionHeading = 15000307;

@@ -863,6 +863,8 @@ TEST_F(ConsoleServiceNodesTest, AServiceThatIsNotInstalledShowsNoRowsAndNoChildr
   EXPECT_TRUE(m_host.ResultItems().empty());
   EXPECT_TRUE(m_host.Children(node).empty());
   EXPECT_FALSE(static_cast<CZWMMCVOKService*>(NodeOf(ConsoleItem::Scope(node))->GetWindow())->IsInstalled());
+  // The pane says why it lists nothing.
+  EXPECT_EQ(m_console->GetShownNote(), Command(CZWMMCVOKService::kNotInstalledNote));
 
   const std::vector<MenuEntry> menu =
       m_host.ContextMenu(ConsoleItem::Scope(node), CCM_INSERTIONALLOWED_TOP | CCM_INSERTIONALLOWED_TASK);

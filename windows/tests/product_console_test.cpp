@@ -3,16 +3,22 @@
 // with their columns, the object menus and the node commands.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 
 #include "directory/exchange/exchange_blocks.h"
+#include "dialog/host/dlg_tab.h"
+#include "windows/classes.h"
 #include "windows/console/console_sync.h"
 #include "platform/mmc/console_host.h"
 #include "product/analyser/analyser.h"
 #include "product/services/service_kinds.h"
 #include "product/singleshare/single_share_servers.h"
+#include "platform/loader/version.h"
+#include "platform/scm/winsvc.h"
 #include "platform/ui/automation/automation.h"
+#include "platform/winreg/machine_db.h"
 #include "platform/ui/pickers.h"
 #include "product/assignments/assignments.h"
 #include "product/policies/policy.h"
@@ -78,6 +84,41 @@ void Name(CVOKInfoBlock* block, const char16_t* name) {
   ASSERT_TRUE(block->SetDataItemValue(CString(u"DisplayName"), &text));
   block->SetConfigID(++configId);
   ASSERT_TRUE(block->SaveConfig(FALSE)) << ErrorsOf(*block);
+}
+
+// A program file as this system's programs are: an ELF image whose version
+// section holds the block of the version.
+void WriteProgram(const std::string& path, std::uint16_t major, std::uint16_t minor, std::uint16_t build,
+                  std::uint16_t revision) {
+  const platform::VersionStamp stamp = platform::MakeVersionStamp(major, minor, build, revision);
+  std::vector<std::uint8_t> image(0x40, 0);
+  const auto put = [&image](std::size_t at, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) image[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  const std::uint8_t ident[] = {0x7F, 'E', 'L', 'F', 2, 1};
+  std::copy(std::begin(ident), std::end(ident), image.begin());
+  const std::size_t data = image.size();
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&stamp);
+  image.insert(image.end(), bytes, bytes + sizeof stamp);
+  const std::string names = std::string(1, '\0') + platform::kVersionSectionName + '\0';
+  const std::size_t namesAt = image.size();
+  image.insert(image.end(), names.begin(), names.end());
+  while (image.size() % 8 != 0) image.push_back(0);
+  const std::size_t table = image.size();
+  image.resize(table + 3 * 64, 0);
+  put(table + 64, 1, 4);
+  put(table + 64 + 4, 1, 4);
+  put(table + 64 + 24, data, 8);
+  put(table + 64 + 32, sizeof stamp, 8);
+  put(table + 128 + 4, 3, 4);
+  put(table + 128 + 24, namesAt, 8);
+  put(table + 128 + 32, names.size(), 8);
+  put(0x28, table, 8);
+  put(0x3A, 64, 2);
+  put(0x3C, 3, 2);
+  put(0x3E, 2, 2);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
 }
 
 class ProductConsoleTest : public WindowsTest {
@@ -307,6 +348,92 @@ TEST_F(ProductConsoleTest, PolicyMenusFollowWhereThePolicyIsKept) {
   EXPECT_EQ(Names(m_host.ContextMenu(ConsoleItem::Result(nightly), kTopAndTask)),
             (std::vector<std::u16string>{u"New...", u"Copy", u"View...", u"Enable", u"Open the text logs folder",
                                          u"Run now..."}));
+}
+
+// The server's mailbox services are the files the services themselves keep
+// (as the installation leaves them and the running service reads them), not
+// rows of the console's server file: each service's item lists its row with
+// the state the machine has for it and its server; one never installed has
+// none.
+TEST_F(ProductConsoleTest, TheServiceItemsOfAServerShowTheServicesItKeeps) {
+  ASSERT_TRUE(platform::SetLocalComputerName(u"EX1"));
+  {
+    // The scheduler as the running service has it, written by a block of
+    // its own.
+    CZIBQJExchangeServer server;
+    server.GetDisplayNameItem() = CString(u"EX1");
+    MemberOf<CZIBVOKShare>(&server)->GetShareName() = CString();
+    auto* scheduler = MemberOf<CZIBQJServiceSchedulerMailbox>(server.GetMailboxes());
+    ASSERT_NE(scheduler, nullptr);
+    EXPECT_EQ(scheduler->GetConfigID(), 1u);
+    scheduler->SetServiceNameShort(u"QKSchedulerMailbox");
+    scheduler->SetServiceNameDisplay(u"Mail Steward Scheduler Mailbox");
+    const CVOKString computer(u"EX1");
+    scheduler->GetServerService()->SetDataItemValue(u"DisplayName", &computer);
+    scheduler->GetServerService()->SetDataItemValue(u"displayName", &computer);
+    ASSERT_TRUE(scheduler->SaveConfig(FALSE)) << ErrorsOf(*scheduler);
+  }
+  EXPECT_TRUE(std::filesystem::exists(m_root.Path() + "/drive_c/Settings/2300002900000001.dat"));
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  ASSERT_NE(manager, nullptr);
+  SC_HANDLE record =
+      CreateServiceW(manager, u"QKSchedulerMailbox", u"Mail Steward Scheduler Mailbox", SERVICE_ALL_ACCESS,
+                     SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                     u"C:\\QKSchedulerMailbox.exe", nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(record, nullptr);
+  CloseServiceHandle(record);
+  CloseServiceHandle(manager);
+  // The program the service manager starts for it, as built.
+  WriteProgram(m_root.Path() + "/drive_c/QKSchedulerMailbox.exe", 7, 0, 2006, 1013);
+
+  Load();
+  const HSCOPEITEM scheduler = m_host.Find({u"Exchange servers", u"EX1", u"Mailboxes", u"Scheduler"});
+  ASSERT_NE(scheduler, 0u);
+  ASSERT_TRUE(m_host.Select(scheduler));
+  EXPECT_EQ(m_host.Columns(), (std::vector<std::u16string>{u"Status", u"Version", u"Server"}));
+  const Rows rows = m_host.ResultRows();
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(rows[0].size(), 3u);
+  EXPECT_EQ(rows[0][0], u"Stopped");
+  EXPECT_EQ(rows[0][1], u"7.0.2006.1013");
+  EXPECT_EQ(rows[0][2], u"EX1");
+
+  // Properties opens the service's window (the tabbed frame with its pages),
+  // shown on the service.
+  {
+    platform::ScopedResourceModule windows{VOKWindowsResources()};
+    platform::automation::ReadyScript ready;
+    std::u16string caption;
+    ready.OnDialog(static_cast<WORD>(CVOKDlgTab::kFrameTemplate), [&caption](HWND dialog) {
+      caption.resize(200);
+      caption.resize(static_cast<std::size_t>(GetWindowTextW(dialog, caption.data(), 200)));
+      platform::automation::Click(platform::automation::FindControl(dialog, IDCANCEL));
+    });
+    ASSERT_TRUE(m_host.RunCommand(ConsoleItem::Result(m_host.ResultItems()[0]), u"Properties...", kTopAndTask));
+    EXPECT_EQ(ready.Runs(), 1);
+    EXPECT_NE(caption.find(u"Service"), std::u16string::npos) << CString(caption).ToUtf8();
+  }
+  // The public folders' scheduler keeps no file: not installed, no row.
+  const HSCOPEITEM other = m_host.Find({u"Exchange servers", u"EX1", u"Public folders", u"Scheduler"});
+  ASSERT_NE(other, 0u);
+  ASSERT_TRUE(m_host.Select(other));
+  EXPECT_TRUE(m_host.ResultRows().empty());
+}
+
+// Masters installed on no server this computer knows: opening and showing
+// their items asks nothing, and each pane says why it lists nothing.
+TEST_F(ProductConsoleTest, MastersInstalledNowhereSayWhyTheirPanesAreEmpty) {
+  m_app.SetFolderPath(u"FolderPathExternal", u"C:\\External\\");
+  Load();
+  ASSERT_TRUE(m_host.Expand(m_host.Root()));
+  const HSCOPEITEM enterprise = m_host.Find({u"Services", u"Enterprise master"});
+  ASSERT_NE(enterprise, 0u);
+  ASSERT_TRUE(m_host.Expand(enterprise));
+  ASSERT_TRUE(m_host.Select(enterprise));
+  EXPECT_TRUE(m_host.ResultRows().empty());
+  const std::u16string note = m_snapin->GetShownNote();
+  EXPECT_NE(note.find(u"not installed"), std::u16string::npos) << CString(note).ToUtf8();
+  EXPECT_EQ(note.find(u"16000148"), std::u16string::npos) << CString(note).ToUtf8();
 }
 
 TEST_F(ProductConsoleTest, TheTextLogsCommandOpensTheAssignmentsFolder) {

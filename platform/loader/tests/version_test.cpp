@@ -54,6 +54,93 @@ TEST_F(VersionTest, TheFixedInformationOfPe32AndPe32PlusImages) {
   }
 }
 
+// A 64-bit ELF image with a section of the name holding the bytes, and the
+// section names' table; the section table at its end.
+std::vector<std::uint8_t> ElfImage(const std::string& section, const std::vector<std::uint8_t>& contents) {
+  std::vector<std::uint8_t> image(0x40, 0);
+  const auto put = [&image](std::size_t at, std::uint64_t value, int bytes) {
+    if (image.size() < at + bytes) image.resize(at + bytes, 0);
+    for (int i = 0; i < bytes; ++i) image[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  image[0] = 0x7F;
+  image[1] = 'E';
+  image[2] = 'L';
+  image[3] = 'F';
+  image[4] = 2;
+  image[5] = 1;
+  const std::size_t dataAt = image.size();
+  image.insert(image.end(), contents.begin(), contents.end());
+  const std::string names = std::string(1, '\0') + section + '\0' + ".shstrtab" + '\0';
+  const std::size_t namesAt = image.size();
+  image.insert(image.end(), names.begin(), names.end());
+  while (image.size() % 8 != 0) image.push_back(0);
+  const std::size_t table = image.size();
+  image.resize(table + 3 * 64, 0);  // the null section, the data, the names
+  put(table + 64 + 0, 1, 4);
+  put(table + 64 + 4, 1, 4);  // PROGBITS
+  put(table + 64 + 24, dataAt, 8);
+  put(table + 64 + 32, contents.size(), 8);
+  put(table + 128 + 0, 1 + section.size() + 1, 4);
+  put(table + 128 + 4, 3, 4);  // STRTAB
+  put(table + 128 + 24, namesAt, 8);
+  put(table + 128 + 32, names.size(), 8);
+  put(0x28, table, 8);
+  put(0x3A, 64, 2);
+  put(0x3C, 3, 2);
+  put(0x3E, 2, 2);
+  return image;
+}
+
+std::vector<std::uint8_t> StampBytes(const platform::VersionStamp& stamp) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&stamp);
+  return std::vector<std::uint8_t>(bytes, bytes + sizeof stamp);
+}
+
+// A program of this system carries its version in its section: the block
+// reads back with the version it was made with.
+TEST_F(VersionTest, AnElfProgramCarriesItsVersionInItsSection) {
+  const std::u16string path = Write(
+      "QKTool.exe", ElfImage(platform::kVersionSectionName, StampBytes(platform::MakeVersionStamp(7, 0, 2006, 1013))));
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), nullptr);
+  ASSERT_EQ(size, 92u);
+  std::vector<std::uint8_t> block(size);
+  ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, block.data()));
+  void* fixed = nullptr;
+  UINT fixedSize = 0;
+  ASSERT_TRUE(VerQueryValueW(block.data(), u"\\", &fixed, &fixedSize));
+  const auto* info = static_cast<const VS_FIXEDFILEINFO*>(fixed);
+  EXPECT_EQ(info->dwFileVersionMS, 0x00070000u);
+  EXPECT_EQ(info->dwFileVersionLS, (2006u << 16) | 1013u);
+
+  // Without the section, with another section of the name's start, with a
+  // damaged block or a section table past the file's end: no version.
+  std::vector<std::uint8_t> damaged = StampBytes(platform::MakeVersionStamp(1, 2, 3, 4));
+  damaged[40] ^= 0xFF;  // the signature
+  std::vector<std::uint8_t> cut =
+      ElfImage(platform::kVersionSectionName, StampBytes(platform::MakeVersionStamp(1, 2, 3, 4)));
+  cut.resize(cut.size() - 70);
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    DWORD error;
+  } cases[] = {
+      {"other section", ElfImage(".data", StampBytes(platform::MakeVersionStamp(1, 2, 3, 4))),
+       ERROR_RESOURCE_TYPE_NOT_FOUND},
+      {"longer name", ElfImage(".vok_versions", StampBytes(platform::MakeVersionStamp(1, 2, 3, 4))),
+       ERROR_RESOURCE_TYPE_NOT_FOUND},
+      {"damaged block", ElfImage(platform::kVersionSectionName, damaged), ERROR_RESOURCE_TYPE_NOT_FOUND},
+      {"short block", ElfImage(platform::kVersionSectionName, std::vector<std::uint8_t>(40, 0)),
+       ERROR_RESOURCE_TYPE_NOT_FOUND},
+      {"table cut off", cut, ERROR_RESOURCE_DATA_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::u16string other = Write("other.exe", c.bytes);
+    EXPECT_EQ(GetFileVersionInfoSizeW(other.c_str(), nullptr), 0u);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+}
+
 TEST_F(VersionTest, FilesWithoutAReadableVersion) {
   platform::pe_image::Layout noResources;
   noResources.withResources = false;
