@@ -309,10 +309,11 @@ def the_text_log(page, console):
 def the_usage_report(page, console):
     """The single share's usage report, from its server's "Usage report..."
     command, rendered: its figures with their units, each day as a day."""
+    # The server is under its routing group.
     page.expand("Single-share servers")
-    server = page.xpath(page.label("Single-share servers") +
-                        "/ancestor::li[1]/ul/li[1]//span[contains(@class,'label')]").text
-    page.command(server, "Usage report...")
+    server = (page.label("Single-share servers") +
+              "/ancestor::li[1]/ul/li[1]/ul/li[1]/div/span[contains(@class,'label')]")
+    page.command_on(server, "Usage report...")
     settle(console)
     no_question(page, "the usage report")
     report = pages.file_window(page, ".htm")
