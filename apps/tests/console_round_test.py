@@ -271,12 +271,138 @@ def run_now_outcome(page):
     counted = page.xpath(guide + "//*[starts-with(text(),'Processing the mailboxes: ')]").text
     match = re.fullmatch(r"Processing the mailboxes: (\d+) of (\d+)", counted)
     assert match and match.group(1) == match.group(2), counted
-    # (Here the run's outcome line is read from the page's list once it shows
-    # the run's log lines: "The run's outcome: N mailboxes processed, N
-    # failed; N messages examined; N attachments moved.")
+    # The run's page lists the run's log lines; among them its outcome.
+    lines = [e.text for e in page.driver.find_elements(
+        By.XPATH, guide + "//*[@data-cid='18073']//div")]
+    outcome = [line for line in lines if "The run's outcome: " in line]
+    assert len(outcome) == 1, lines
+    said = re.search(r"The run's outcome: (\d+) mailboxes processed, (\d+) failed; (\d+) messages examined; "
+                     r"(\d+) attachments moved\.$", outcome[0])
+    assert said, outcome[0]
+    assert int(said.group(1)) == int(match.group(2)) and said.group(2) == "0", outcome[0]
     page.press(pages.FINISH, guide)
     page.gone(guide)
-    return int(match.group(2))
+    return int(match.group(2)), int(said.group(3)), int(said.group(4))
+
+
+def framed_text(page, window):
+    """The text of the page shown rendered in the window's sandboxed frame."""
+    from selenium.webdriver.common.by import By
+    frame = page.xpath(window + "//iframe[contains(@class,'page')]")
+    assert frame.get_attribute("sandbox") == "", "the page is not sandboxed"
+    page.driver.switch_to.frame(frame)
+    try:
+        page.wait.until(lambda d: d.find_element(By.TAG_NAME, "body").text.strip())
+        body = page.driver.find_element(By.TAG_NAME, "body")
+        # Its own styles apply: the page's style block sets the font.
+        styled = page.driver.execute_script(
+            "return getComputedStyle(document.body).fontFamily")
+        return body.text, styled
+    finally:
+        page.driver.switch_to.default_content()
+
+
+def the_text_log(page, console):
+    """The daily assignment's text-log page of its scheduled run, rendered:
+    it completed, and it says when it ended."""
+    from selenium.webdriver.common.by import By
+    show(page, console, ("Exchange servers", "MAIL01", "Mailboxes", "Assignments"))
+    page.command_on("//section[@id='results']//tr[td[1][text()='Large attachments every day']]",
+                    "Open the text logs folder")
+    folder = pages.file_window(page, "Assignments Mailbox")
+    page.xpath(folder)
+    names = [e.text for e in page.driver.find_elements(By.XPATH, folder + "//div[@class='names']/button")]
+    pages_of_runs = [n for n in names if n.lower().endswith((".htm", ".html"))]
+    assert pages_of_runs, names
+    page.click(folder + "//div[@class='names']/button[text()='%s']" % pages_of_runs[-1])
+    log = pages.file_window(page, pages_of_runs[-1])
+    text, font = framed_text(page, log)
+    page.shot("text_log")
+    assert "<td>" not in text and "<%" not in text, text[:400]
+    assert re.search(r"^Status: Completed$", text, re.M), text[:400]
+    ended = re.search(r"^Ended: (.*)$", text, re.M)
+    assert ended and re.search(r"\b20\d\d\b", ended.group(1)), text[:400]
+    pages.close_file(page, log)
+    pages.close_file(page, folder)
+    return font
+
+
+def the_usage_report(page, console):
+    """The single share's usage report, from its server's "Usage report..."
+    command, rendered: its figures with their units, each day as a day."""
+    # The server is under its routing group.
+    page.expand("Single-share servers")
+    server = (page.label("Single-share servers") +
+              "/ancestor::li[1]/ul/li[1]/ul/li[1]/div/span[contains(@class,'label')]")
+    page.command_on(server, "Usage report...")
+    settle(console)
+    no_question(page, "the usage report")
+    report = pages.file_window(page, ".htm")
+    text, font = framed_text(page, report)
+    page.shot("usage_report")
+    assert "Single share usage" in text and "<%" not in text, text[:400]
+    assert "(KB)" in text, text[:400]
+    days = re.findall(r"^Day\b.*$", text, re.M)
+    assert days, text[:400]
+    # A day column shows days: no time of day in the rows below it.
+    rows = text[text.index(days[0]):].splitlines()[1:]
+    assert rows and not any(re.search(r"\d:\d\d", row) for row in rows), rows
+    pages.close_file(page, report)
+    return font
+
+
+def add_a_rule(page, console, settings):
+    """A rule added to the policy with the rule wizard: the condition
+    "Attachment extension" set up as it is checked (*.zip), the action "Move
+    attachment" likewise (into the single share of MAIL01), named; the policy's file
+    keeps it. The box under the members describes the rule as it grows."""
+    from selenium.webdriver.common.by import By
+    show(page, console, ("Exchange servers", "MAIL01", "Mailboxes", "Mailbox policies"))
+    policy = pages.open_row(page, "//section[@id='results']//tr[td[1][contains(., 'Large attachments')]]",
+                            "Mail Steward - Policy")
+    page.press(23002, policy)
+    page.press(10023, policy)  # Add
+    rule = pages.dialog("Mail-message rule")
+    page.xpath(rule)
+    member = rule + "//*[@data-cid='%d']//tr[td[text()='%s']]//input[@type='checkbox']"
+    extension = "//div[contains(@class,'dialog') and .//div[@class='title']/span[contains(text(),'xtension')]]"
+    page.click(member % (2010, "Attachment extension"))
+    page.xpath(extension)
+    page.shot("rule_extension")
+    page.type(18048, "*.zip", extension)
+    page.press(23040, extension)
+    page.press(1, extension)
+    page.gone(extension)
+    described = rule + "//*[@data-cid='2001']"
+    # The rule's name, then the condition just set up.
+    page.wait.until(lambda d: len(d.find_elements(By.XPATH, described + "/div")) >= 2)
+    said = [e.text for e in page.driver.find_elements(By.XPATH, described + "/div")]
+    assert all(line.strip() for line in said), said
+    page.press(23002, rule)
+    no_question(page, "the conditions page")
+    page.click(member % (2030, "Move attachment"))
+    location = "//div[contains(@class,'dialog') and .//*[@data-cid='%d']]" % SINGLE_SHARE_RADIO
+    page.click(location + "//*[@data-cid='%d']//input" % SINGLE_SHARE_RADIO)
+    page.press(1, location)  # OK
+    page.gone(location)
+    page.shot("rule_actions")
+    page.press(23002, rule)
+    no_question(page, "the actions page")
+    page.press(23002, rule)  # past the exceptions
+    page.type(2014, "Zip files", rule)
+    page.press(pages.FINISH, rule)
+    page.gone(rule)
+    page.xpath(policy + "//*[@data-cid='2019']//tr[td[text()='Zip files']]")
+    page.press(pages.FINISH, policy)
+    page.gone(policy)
+    policies = glob.glob(os.path.join(settings, "Policies Mailbox", "*.dat"))
+    with open(policies[0], "rb") as f:
+        assert b"Zip files" in f.read(), "the policy's file lacks the new rule"
+
+
+# The move's location window: the single-share server (MAIL01, the one
+# the routing group has, is chosen already).
+SINGLE_SHARE_RADIO = 23762
 
 
 def moved_notices(machine):
@@ -320,21 +446,29 @@ def main():
         # --- The rule's size limit lowered to 1 KB.
         pages.change_the_limit(page, settings, "1")
 
-        # --- Here the rule wizard adds a rule (its condition set up when checked).
+        # --- The rule wizard adds a rule (its members set up when checked).
+        add_a_rule(page, console, settings)
 
-        # --- The daily assignment run now over every mailbox.
+        # --- The daily assignment run now over every mailbox; its outcome.
         before = moved_notices(demo.machine)
-        mailboxes = run_now_outcome(page)
+        mailboxes, examined, said_moved = run_now_outcome(page)
         assert mailboxes >= 9, mailboxes
+        assert examined > 0, examined
         # What the run now moved, as the messages' notices say (the
         # demonstration's mail holds no attachment of more than 1 KB and at
         # most 2 KB, so the figure may be 0; no mailbox may fail).
         moved = moved_notices(demo.machine) - before
         assert moved >= 0, (before, moved)
 
-        # --- Here the run's text-log page is opened, rendered, with "Completed".
+        assert said_moved >= 0, said_moved
 
-        # --- Here the single share's usage report is opened, rendered.
+        # --- The scheduled run's text-log page, rendered with its own styles.
+        font = the_text_log(page, console)
+        assert "sans-serif" in font or font, font
+
+        # --- The single share's usage report, rendered with its own styles.
+        font = the_usage_report(page, console)
+        assert "sans-serif" in font, font
     except BaseException:
         if page is not None:
             page.shot("failed")

@@ -9,6 +9,8 @@
 // assignments name them.
 #include "product/assignments/assignments.h"
 
+#include <string>
+
 #include "core/seams.h"
 #include "mapi/messages/mapi_message_block.h"
 #include "core/containers/infoblock_lock.h"
@@ -174,8 +176,10 @@ CZPQJAssignmentExchangeMailboxes::RunFigures CZPQJAssignmentExchangeMailboxes::G
 }
 
 BOOL CZPQJAssignmentExchangeMailboxes::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
+  // A count reads as a whole number, never with the decimals the locale's
+  // display of a number gives.
   const auto figure = [&](DWORD value) {
-    holder.HoldObject(new mDWORD(value), TRUE);
+    holder.HoldObject(new CVOKString(CString::FromUtf8(std::to_string(value))), TRUE);
     return TRUE;
   };
   if (VOKIsSameName(name, u"RunMailboxesProcessed")) return figure(GetRunFigures().processed);

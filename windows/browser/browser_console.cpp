@@ -54,6 +54,7 @@ BrowserConsole::BrowserConsole(platform::mmc::ConsoleHost& host, WebServerOption
                               *json = std::move(result->json);
                               return result->status;
                             },
+                            [this](long long file, std::string* html) { return m_view.StoredPage(file, html); },
                         }) {}
 
 BrowserConsole::~BrowserConsole() { m_server.Stop(); }

@@ -574,6 +574,14 @@ BOOL ConsoleView::OpenFile(platform::ShellOpenKind kind, const std::u16string& p
   return TRUE;
 }
 
+bool ConsoleView::StoredPage(long long id, std::string* html) {
+  const CVOKLockGuard lock(m_mutex);
+  const auto shown = std::find_if(m_files.begin(), m_files.end(), [id](const ShownFile& f) { return f.id == id; });
+  if (shown == m_files.end() || shown->folder || !shown->page) return false;
+  html->clear();
+  return platform::EncodeUtf8(shown->text, *html, false);
+}
+
 void ConsoleView::AppendFiles(std::string& out) {
   const CVOKLockGuard lock(m_mutex);
   out += ",\"files\":[";

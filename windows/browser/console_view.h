@@ -103,6 +103,9 @@ class ConsoleView {
   // On any thread: reads the document or lists the folder now; FALSE when
   // it cannot be read.
   BOOL OpenFile(platform::ShellOpenKind kind, const std::u16string& path);
+  // On any thread: the HTML text of the shown file of the number when it is
+  // a page (the page's frame loads it); false for any other.
+  bool StoredPage(long long id, std::string* html);
 
  private:
   struct Question {

@@ -552,14 +552,14 @@ constexpr std::string_view kScript = R"PAGE('use strict';
         body.appendChild(names);
       } else if (file.page) {
         // A page is shown rendered, in a frame sandboxed as any stored page
-        // is: no script of it runs, it cannot reach this page, and the
-        // console's policy (which its document takes over) lets it fetch
-        // nothing from outside.
+        // is: no script of it runs and it cannot reach this page. The server
+        // sends it with a policy of its own, which keeps its styles and lets
+        // it fetch nothing.
         const frameOfPage = el('iframe', 'page');
         frameOfPage.setAttribute('sandbox', '');
         frameOfPage.setAttribute('referrerpolicy', 'no-referrer');
         frameOfPage.title = file.path;
-        frameOfPage.srcdoc = file.text;
+        frameOfPage.src = '/stored?token=' + encodeURIComponent(token) + '&file=' + encodeURIComponent(file.id);
         body.appendChild(frameOfPage);
       } else {
         body.appendChild(el('pre', '', file.text));

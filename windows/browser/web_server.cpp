@@ -43,7 +43,15 @@ constexpr const char* kTokenHeader = "X-Console-Token";
 
 constexpr const char* kSecurityPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; connect-src 'self'; "
-    "form-action 'none'; frame-ancestors 'none'; base-uri 'none'";
+    "frame-src 'self'; form-action 'none'; frame-ancestors 'none'; base-uri 'none'";
+
+// A stored page (a report, a run's log) shown in the console's frame keeps
+// its own styles, its <style> block and style attributes, and nothing else:
+// no script runs, nothing is fetched, it is sandboxed even when opened on its
+// own, and only the console's page may frame it.
+constexpr const char* kStoredPagePolicy =
+    "default-src 'none'; style-src 'unsafe-inline'; form-action 'none'; frame-ancestors 'self'; "
+    "base-uri 'none'; sandbox";
 
 // The parts of one request kept between the calls for its body.
 struct Request {
@@ -272,15 +280,15 @@ struct WebServer::State {
   }
 
   MHD_Result Answer(MHD_Connection* connection, unsigned status, std::string_view body, const char* type,
-                    bool close = false) const {
+                    bool close = false, bool stored = false) const {
     MHD_Response* response =
         MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
     if (response == nullptr) return MHD_NO;
     if (close) MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
-    MHD_add_response_header(response, "Content-Security-Policy", kSecurityPolicy);
+    MHD_add_response_header(response, "Content-Security-Policy", stored ? kStoredPagePolicy : kSecurityPolicy);
     MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
-    MHD_add_response_header(response, "X-Frame-Options", "DENY");
+    MHD_add_response_header(response, "X-Frame-Options", stored ? "SAMEORIGIN" : "DENY");
     MHD_add_response_header(response, "Referrer-Policy", "no-referrer");
     MHD_add_response_header(response, "Cross-Origin-Opener-Policy", "same-origin");
     MHD_add_response_header(response, "Cross-Origin-Resource-Policy", "same-origin");
@@ -315,7 +323,9 @@ struct WebServer::State {
       return 403;
     }
     const bool input = url == "/input";
-    const bool file = url == "/" || url == "/app.js" || url == "/app.css";
+    // A stored page is asked for by the console page's frame, which cannot
+    // set the header: its address carries the token.
+    const bool file = url == "/" || url == "/app.js" || url == "/app.css" || url == "/stored";
     const bool reading = method == MHD_HTTP_METHOD_GET || method == MHD_HTTP_METHOD_HEAD;
     const bool token_header = TokenMatches(MHD_lookup_connection_value(connection, MHD_HEADER_KIND, kTokenHeader));
     if (!token_header) {
@@ -352,6 +362,15 @@ struct WebServer::State {
     if (url == "/") return Answer(connection, MHD_HTTP_OK, PageHtml(token), "text/html; charset=utf-8");
     if (url == "/app.js") return Answer(connection, MHD_HTTP_OK, PageScript(), "text/javascript; charset=utf-8");
     if (url == "/app.css") return Answer(connection, MHD_HTTP_OK, PageStyle(), "text/css; charset=utf-8");
+    if (url == "/stored") {
+      const char* id = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "file");
+      long long file = 0;
+      std::string html;
+      if (id == nullptr || !ParseInteger(id, &file) || !handlers.stored || !handlers.stored(file, &html)) {
+        return Refuse(connection, 404, "not found");
+      }
+      return Answer(connection, MHD_HTTP_OK, html, "text/html; charset=utf-8", false, true);
+    }
     if (url == "/state") {
       std::string json;
       if (!handlers.state || !handlers.state(&json)) return Refuse(connection, 503, "busy");

@@ -17,6 +17,8 @@
 //   GET  /?token=...  the page (the token in its head for the script)
 //   GET  /app.js?token=..., /app.css?token=...
 //   GET  /state       the state as JSON
+//   GET  /stored?token=...&file=N  a stored page the console shows, with a
+//                     policy of its own (its inline styles, no script)
 //   POST /input       one input (form fields), answered as JSON
 #pragma once
 
@@ -59,6 +61,9 @@ struct WebServerOptions {
 struct WebHandlers {
   std::function<bool(std::string* json)> state;
   std::function<int(const FormFields& input, std::string* json)> input;
+  // The stored page shown as the file of the number (its HTML text); false
+  // when no such page is shown (404).
+  std::function<bool(long long file, std::string* html)> stored;
 };
 
 class WebServer {

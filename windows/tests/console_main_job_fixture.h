@@ -38,6 +38,7 @@
 #include "platform/mmc/console_host.h"
 #include "platform/ui/controls/combobox.h"
 #include "platform/ui/controls/listview.h"
+#include "platform/ui/listbox.h"
 #include "platform/security/shares.h"
 #include "platform/ui/pickers.h"
 #include "product/singleshare/single_share_servers.h"
@@ -423,6 +424,8 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
     // columns and its row.
     std::vector<std::u16string> logHeadings;
     std::vector<std::u16string> logRow;
+    // The lines the run's page shows once the run has ended.
+    std::vector<std::string> pageLines;
   };
   // Runs the assignment "Mailboxes now" from its row's "Run now" command:
   // the guide's pages up to the run, which is waited for (bounded), then
@@ -460,6 +463,7 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
           seen.ended = !copy->IsRunning();
           seen.succeeded = copy->GetLastRunResult() == 1;
           seen.codes = Codes(*copy);
+          seen.pageLines = ListBoxLines(log);
           if (auto* run = DYNAMIC_DOWNCAST(CZPVOKAssignment, copy)) {
             if (CZIBVOKAssignmentIntervalLog* runLog = run->GetIntervalLog()) {
               seen.logStatus = runLog->GetStatus();
@@ -484,6 +488,19 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
     return seen;
   }
 
+  // The lines of a list box as a reader of its lines takes them.
+  static std::vector<std::string> ListBoxLines(HWND box) {
+    std::vector<std::string> lines;
+    const auto count = box != nullptr ? static_cast<int>(SendMessageW(box, LB_GETCOUNT, 0, 0)) : 0;
+    for (int line = 0; line < count; ++line) {
+      const auto length = static_cast<int>(SendMessageW(box, LB_GETTEXTLEN, static_cast<WPARAM>(line), 0));
+      std::u16string text(static_cast<size_t>(std::max(length, 0)) + 1, u'\0');
+      SendMessageW(box, LB_GETTEXT, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(text.data()));
+      text.resize(static_cast<size_t>(std::max(length, 0)));
+      lines.push_back(CString(text.c_str()).ToUtf8());
+    }
+    return lines;
+  }
   // Ticks the row of the member of the class (its window shows) and opens
   // it, as a person confirms a ticked member in its window.
   static void TickAndOpen(HWND list, const CRuntimeClass* kind) {

@@ -98,6 +98,17 @@ TEST_F(ConsoleMainJobTest, RunNowMovesTheLargeAttachmentsAndLeavesHyperlinks) {
   const RunNowSeen seen = RunNowFromTheConsole();
   ExpectEveryMailboxCompleted(seen);
   if (HasFatalFailure()) return;
+  // The page tells the run's outcome, with the run's own figures as whole
+  // numbers, after the time it was said.
+  const std::string outcome =
+      " The run's outcome: 2 mailboxes processed, 0 failed; 3 messages examined; 1 attachments moved.";
+  EXPECT_NE(std::find_if(seen.pageLines.begin(), seen.pageLines.end(),
+                         [&outcome](const std::string& line) {
+                           return line.size() > outcome.size() &&
+                                  line.compare(line.size() - outcome.size(), outcome.size(), outcome) == 0;
+                         }),
+            seen.pageLines.end())
+      << Joined(seen.pageLines);
 
   ExpectMovedIntoTheSharedFolder(mail);
 }

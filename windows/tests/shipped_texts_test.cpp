@@ -19,6 +19,9 @@
 #include "product/policies/policy.h"
 #include "product/rules/product_file_actions.h"
 #include "product/rules/rule_message.h"
+#include "windows/product/rule_windows.h"
+#include "engine/condition_types.h"
+#include "platform/ui/listbox.h"
 #include "windows/tests/shipped_texts_fixture.h"
 
 namespace windows_tests {
@@ -230,6 +233,81 @@ TEST_F(ShippedTextsWindowsTest, TheAboutBoxNamesTheProductAndItsVersion) {
   EXPECT_EQ(product, u"Mail Steward");
   EXPECT_FALSE(expectedVersion.GetCString().IsEmpty());
   EXPECT_EQ(version, std::u16string(expectedVersion.GetCString().view()));
+  EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+}
+
+// The box under the rule wizard's members describes the rule as it is set
+// up: its name, then each condition, action and exception switched on, in
+// the words of the member's own description. Its lines are there for a
+// reader of the box's lines (the browser's page), not only drawn.
+TEST_F(ShippedTextsWindowsTest, TheRuleWizardDescribesEachMemberSwitchedOn) {
+  CZPQJPoliciesMailbox policies;
+  auto* policy = DYNAMIC_DOWNCAST(CZPQJPolicyExchangeMailbox,
+                                  policies.CreateSubBlock(RUNTIME_CLASS(CZPQJPolicyExchangeMailbox), 0, CString(), -1));
+  ASSERT_NE(policy, nullptr);
+  auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,
+                                policy->GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 0, CString(), -1));
+  ASSERT_NE(rule, nullptr);
+  const CVOKString name(u"Large files");
+  ASSERT_TRUE(rule->SetDataItemValue(u"DisplayName", &name));
+  const auto lines = [&] {
+    std::vector<std::string> read;
+    automation::ReadyScript ready;
+    // The guide's frame, whichever of its dialogs is ready first (its page
+    // comes up inside it).
+    for (int i = 0; i < 8; ++i) {
+      ready.OnAny([&](HWND dialog) {
+        if ((GetWindowLongW(dialog, GWL_STYLE) & WS_CHILD) != 0 || !read.empty()) return;
+        automation::RunUntilIdle();
+        HWND box = automation::FindControl(dialog, CZWGQJRules::kSummaryList);
+        const auto count = box != nullptr ? static_cast<int>(SendMessageW(box, LB_GETCOUNT, 0, 0)) : 0;
+        for (int line = 0; line < count; ++line) {
+          char16_t text[1024] = {};
+          if (SendMessageW(box, LB_GETTEXTLEN, static_cast<WPARAM>(line), 0) < 1024) {
+            SendMessageW(box, LB_GETTEXT, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(text));
+          }
+          read.push_back(CString(text).ToUtf8());
+        }
+        if (read.empty()) read.push_back("(no box)");
+        automation::Close(dialog);
+      });
+    }
+    CZIGQJRuleMessage wizard;
+    wizard.ShowWindowDialog(rule, nullptr);
+    std::string joined;
+    for (const std::string& line : read) joined += line + "\n";
+    return joined;
+  };
+  EXPECT_EQ(lines(), "Mail-message rule Large files\n");
+
+  // The size condition and the move switched on.
+  CVOKInfoBlock* size = nullptr;
+  CVOKInfoBlock* move = nullptr;
+  std::vector<CVOKInfoBlock*> walk = {rule};
+  while (!walk.empty()) {
+    CVOKInfoBlock* block = walk.back();
+    walk.pop_back();
+    for (INT i = 0; i < block->GetSubBlockCount(); ++i) {
+      CVOKInfoBlock* sub = block->GetSubBlockAt(i);
+      if (sub == nullptr) continue;
+      if (sub->IsKindOf(RUNTIME_CLASS(CZAQJMapiAttachmentMove))) move = sub;
+      if (sub->IsKindOf(RUNTIME_CLASS(CZCVOKTypeSize)) && sub->IsUserConfigured()) size = sub;
+      walk.push_back(sub);
+    }
+  }
+  ASSERT_NE(size, nullptr);
+  ASSERT_NE(move, nullptr);
+  const mBOOL on(TRUE);
+  ASSERT_TRUE(size->SetDataItemValue(u"Enabled", &on));
+  ASSERT_TRUE(move->SetDataItemValue(u"Enabled", &on));
+  // Not set up yet: each is named by its title.
+  EXPECT_EQ(lines(), "Mail-message rule Large files\nAttachment size\nMove attachment\n");
+  // The size set up: its own description, with its value.
+  auto* typed = DYNAMIC_DOWNCAST(CZCVOKTypeSize, size);
+  ASSERT_NE(typed, nullptr);
+  typed->SetMoreThan(50);
+  ASSERT_TRUE(size->SetDataItemValue(u"Configured", &on));
+  EXPECT_EQ(lines(), "Mail-message rule Large files\nThe attachment is larger than 50 MB\nMove attachment\n");
   EXPECT_TRUE(m_messages.empty()) << m_messages.front();
 }
 

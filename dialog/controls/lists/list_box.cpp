@@ -43,6 +43,17 @@ INT ListBoxTextWidth(HDC dc, const std::u16string& text) {
   return size.cx;
 }
 
+// A line's text as a reader of the lines takes it: one line, without the
+// link markers.
+CString ListBoxPlainText(const CString& text) {
+  std::u16string plain;
+  for (char16_t c : text.str()) {
+    if (c == u'\r') continue;
+    plain += c == u'\n' ? u' ' : c;
+  }
+  return CString(ListBoxRemoveMarkers(std::move(plain)).c_str());
+}
+
 // A time that has been read: valid and not the cleared zero.
 bool ListBoxTimeRead(const CVOKTime& time) { return time.IsValid() && time.GetDate() != 0.0; }
 
@@ -296,7 +307,7 @@ void CVOKDlgCtrlListBox::ShowObject(CVOKObject* object, CVOKObject* /*second*/) 
   CVOKString text;
   object->GetDisplayText(text);
   if (text.GetCString().IsEmpty()) return;
-  const INT line = AddObjectLine(object);
+  const INT line = AddObjectLine(object, ListBoxPlainText(text.GetCString()));
   if (line >= 0) m_listBoxWnd.Send(LB_SETTOPINDEX, static_cast<WPARAM>(line));
 }
 
@@ -344,13 +355,19 @@ void CVOKDlgCtrlListBox::RefreshFormattedView() {
   if (!m_format.FormatText(source)) return;
   std::vector<CString> lines;
   ListBoxSplitText(m_format.GetTemplateText().GetCString(), lines);
+  // The "\n" that ends the text starts no line.
+  if (lines.size() > 1 && lines.back().IsEmpty()) lines.pop_back();
   m_lineObjects.Clear();
   for (const CString& line : lines) {
     CVOKString object(line);
     CVOKPtrAutoDeleteObject holder(&object);
     m_lineObjects.Add(&holder);
   }
-  for (INT i = 0; i < m_lineObjects.GetCount(); ++i) AddObjectLine(m_lineObjects.GetObject(i)->GetPtr());
+  // Each line also carries its text as drawn, without the link markers, for
+  // whoever reads the box's lines rather than its drawing.
+  for (INT i = 0; i < m_lineObjects.GetCount(); ++i) {
+    AddObjectLine(m_lineObjects.GetObject(i)->GetPtr(), ListBoxPlainText(lines[static_cast<size_t>(i)]));
+  }
   if (top >= 0) m_listBoxWnd.Send(LB_SETTOPINDEX, static_cast<WPARAM>(top));
 }
 
@@ -451,10 +468,10 @@ INT CVOKDlgCtrlListBox::AddLine(const CString& text) {
   return line;
 }
 
-INT CVOKDlgCtrlListBox::AddObjectLine(CVOKObject* object) {
+INT CVOKDlgCtrlListBox::AddObjectLine(CVOKObject* object, const CString& text) {
   if (m_listBoxWnd.GetHwnd() == nullptr) return -1;
   m_adding.SetValue(TRUE);
-  const INT line = AddLine(CString(u" "));
+  const INT line = AddLine(text.IsEmpty() ? CString(u" ") : text);
   if (line >= 0) m_listBoxWnd.Send(LB_SETITEMDATA, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(object));
   m_adding.SetValue(FALSE);
   return line;

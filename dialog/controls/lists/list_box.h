@@ -87,7 +87,9 @@ class CVOKDlgCtrlListBox : public CVOKDlgCtrl {
 
   // --- Lines ----------------------------------------------------------------------------
   INT AddLine(const CString& text);
-  INT AddObjectLine(CVOKObject* object);
+  // A line for the object, with the text a reader of the box's lines (not
+  // its drawing) takes: a single blank unless given.
+  INT AddObjectLine(CVOKObject* object, const CString& text = CString(u" "));
   void AddLines(const CVOKArrayString& lines);
   // Drops lines from the top beyond "MaximumNumberOfLines", then adds.
   INT AppendLimitedLine(const CString& text);

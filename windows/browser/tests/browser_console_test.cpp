@@ -541,6 +541,27 @@ TEST_F(BrowserConsoleTest, DocumentsAndFoldersTheSystemOpensShowReadOnly) {
                          "\"page\":true,\"text\":\"\\u003Cp\\u003E\u00e9\"}"),
               std::string::npos)
         << state;
+    // The page's frame loads it by its number, with the token in the
+    // address: its own styles are kept, no script runs, nothing is fetched,
+    // and only the console's page frames it.
+    const std::string& token = m_console->Server().Token();
+    const std::string stored = "/stored?token=" + token + "&file=" + std::to_string(document);
+    const Reply page = Get(stored, {}, false);
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.body, "<p>\xC3\xA9");
+    EXPECT_EQ(page.Header("content-type"), "text/html; charset=utf-8");
+    const std::string policy = page.Header("content-security-policy");
+    for (const char* part : {"default-src 'none'", "style-src 'unsafe-inline'", "frame-ancestors 'self'", "sandbox"}) {
+      EXPECT_NE(policy.find(part), std::string::npos) << part << " in " << policy;
+    }
+    EXPECT_EQ(policy.find("script-src"), std::string::npos) << policy;
+    EXPECT_EQ(page.Header("x-frame-options"), "SAMEORIGIN");
+    EXPECT_NE(Get("/").Header("content-security-policy").find("style-src 'self';"), std::string::npos)
+        << "the console's own page keeps its strict styles";
+    EXPECT_EQ(Get("/stored?file=" + std::to_string(document), {}, false).status, 403) << "no token";
+    EXPECT_EQ(Get("/stored?token=" + token + "&file=" + std::to_string(document + 100), {}, false).status, 404);
+    EXPECT_EQ(Get("/stored?token=" + token + "&file=x", {}, false).status, 404);
+    EXPECT_EQ(Get("/stored?token=" + token, {}, false).status, 404);
     // Not there: the opener refuses, nothing is shown.
     ASSERT_TRUE(platform::OpenInProgram(platform::ShellOpenKind::Document, u"C:\\Reports\\gone.htm", &opened));
     EXPECT_FALSE(opened);
@@ -565,6 +586,12 @@ TEST_F(BrowserConsoleTest, DocumentsAndFoldersTheSystemOpensShowReadOnly) {
                          "\"page\":false,\"text\":\"\\\"Name\\\"\\r\\n\\\"a\u00e9\\\"\"}"),
               std::string::npos)
         << state;
+    {
+      const long long csv = Find(state, "\"id\":(\\d+),\"path\":\"C:\\\\\\\\Reports\\\\\\\\run 1.csv\"");
+      ASSERT_GT(csv, 0) << state;
+      EXPECT_EQ(Get("/stored?token=" + token + "&file=" + std::to_string(csv), {}, false).status, 404)
+          << "only a page is served as one";
+    }
     EXPECT_EQ(state.find("not in the folder"), std::string::npos);
 
     EXPECT_EQ(Post("do=file-close&file=" + std::to_string(document)).body, "{\"ok\":true}");
