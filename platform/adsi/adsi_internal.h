@@ -164,6 +164,10 @@ HRESULT ExclusiveConnection(const Settings& settings, std::shared_ptr<Connection
 void GiveBackConnection(std::shared_ptr<Connection> connection);
 // The schema of the server (loaded on first use through the connection).
 HRESULT ServerSchema(Connection& connection, std::shared_ptr<const SchemaInfo>& schema);
+// The current machine root's settings, its shared connection and its
+// server's schema.
+HRESULT SharedConnectionAndSchema(Settings& settings, std::shared_ptr<Connection>& connection,
+                                  std::shared_ptr<const SchemaInfo>& schema);
 void CountRequest();
 
 // One entry as read: its DN and attributes in the order the server sent them.

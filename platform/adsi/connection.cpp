@@ -399,6 +399,15 @@ void GiveBackConnection(std::shared_ptr<Connection> connection) {
   if (pool.idle.size() < kIdleConnectionsKept) pool.idle.push_back(std::move(connection));
 }
 
+HRESULT SharedConnectionAndSchema(Settings& settings, std::shared_ptr<Connection>& connection,
+                                  std::shared_ptr<const SchemaInfo>& schema) {
+  HRESULT hr = CurrentSettings(settings);
+  if (FAILED(hr)) return hr;
+  hr = SharedConnection(settings, connection);
+  if (FAILED(hr)) return hr;
+  return ServerSchema(*connection, schema);
+}
+
 HRESULT ServerSchema(Connection& connection, std::shared_ptr<const SchemaInfo>& schema) {
   {
     std::lock_guard<std::mutex> guard(g_poolLock);

@@ -241,13 +241,9 @@ HRESULT DirectoryMailDomain(std::u16string& domain) {
   using namespace adsi;
   domain.clear();
   Settings settings;
-  HRESULT hr = CurrentSettings(settings);
-  if (FAILED(hr)) return hr;
   std::shared_ptr<Connection> connection;
-  hr = SharedConnection(settings, connection);
-  if (FAILED(hr)) return hr;
   std::shared_ptr<const SchemaInfo> schema;
-  hr = ServerSchema(*connection, schema);
+  HRESULT hr = SharedConnectionAndSchema(settings, connection, schema);
   if (FAILED(hr)) return hr;
   domain = FromUtf8(MbxDnsName(schema->defaultNamingContext));
   return S_OK;

@@ -104,13 +104,9 @@ DirectoryObject::~DirectoryObject() {
 HRESULT DirectoryObject::Open(const ParsedPath& path, DirectoryObject** object) {
   *object = nullptr;
   Settings settings;
-  HRESULT hr = CurrentSettings(settings);
-  if (FAILED(hr)) return hr;
   std::shared_ptr<Connection> connection;
-  hr = SharedConnection(settings, connection);
-  if (FAILED(hr)) return hr;
   std::shared_ptr<const SchemaInfo> schema;
-  hr = ServerSchema(*connection, schema);
+  HRESULT hr = SharedConnectionAndSchema(settings, connection, schema);
   if (FAILED(hr)) return hr;
   Entry entry;
   switch (path.kind) {

@@ -89,6 +89,16 @@ void CollectFaults(HWND dialog, std::vector<std::string>& faults) {
 
 class ShippedTextsWindowsTest : public ShippedTextsTest {
  protected:
+  // A new rule in a new mailbox policy of the list; nullptr when either
+  // cannot be made.
+  static CZPQJRuleMessage* NewRuleOfANewPolicy(CZPQJPoliciesMailbox& policies) {
+    auto* policy =
+        DYNAMIC_DOWNCAST(CZPQJPolicyExchangeMailbox,
+                         policies.CreateSubBlock(RUNTIME_CLASS(CZPQJPolicyExchangeMailbox), 0, CString(), -1));
+    if (policy == nullptr) return nullptr;
+    return DYNAMIC_DOWNCAST(CZPQJRuleMessage,
+                            policy->GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 0, CString(), -1));
+  }
   // Opens the window on a new block of the class it edits, as a console
   // opens it for a new object, and answers what the dialog showed wrong.
   // `shown` tells whether a dialog came up: a window that needs more than a
@@ -183,11 +193,7 @@ TEST_F(ShippedTextsWindowsTest, EveryWindowShowsItsCaptionsWithTheShippedTexts) 
 // switched on in the policy's rules, as the console's column reads it.
 TEST_F(ShippedTextsWindowsTest, ThePoliciesActionsCellListsTheActionsOfItsRules) {
   CZPQJPoliciesMailbox policies;
-  auto* policy = DYNAMIC_DOWNCAST(CZPQJPolicyExchangeMailbox,
-                                  policies.CreateSubBlock(RUNTIME_CLASS(CZPQJPolicyExchangeMailbox), 0, CString(), -1));
-  ASSERT_NE(policy, nullptr);
-  auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,
-                                policy->GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 0, CString(), -1));
+  CZPQJRuleMessage* rule = NewRuleOfANewPolicy(policies);
   ASSERT_NE(rule, nullptr);
   CVOKInfoBlock* move = nullptr;
   std::vector<CVOKInfoBlock*> walk = {rule};
@@ -208,7 +214,7 @@ TEST_F(ShippedTextsWindowsTest, ThePoliciesActionsCellListsTheActionsOfItsRules)
   CVOKWindowColumn* actions = columns.AddColumn(25000182, 1, CVOKLookup(CString(u"SummaryActions")));
   ASSERT_NE(actions, nullptr);
   CVOKString cell;
-  ASSERT_TRUE(actions->GetText(policy, cell)) << ErrorsOf(*actions);
+  ASSERT_TRUE(actions->GetText(policies.GetSubBlockAt(0), cell)) << ErrorsOf(*actions);
   EXPECT_NE(cell.GetCString().Find(u"Moves an attachment to a file"), -1) << cell.GetCString().ToUtf8();
   EXPECT_EQ(cell.GetCString().Find(u"Actions of"), -1) << cell.GetCString().ToUtf8();
 }
@@ -242,11 +248,7 @@ TEST_F(ShippedTextsWindowsTest, TheAboutBoxNamesTheProductAndItsVersion) {
 // reader of the box's lines (the browser's page), not only drawn.
 TEST_F(ShippedTextsWindowsTest, TheRuleWizardDescribesEachMemberSwitchedOn) {
   CZPQJPoliciesMailbox policies;
-  auto* policy = DYNAMIC_DOWNCAST(CZPQJPolicyExchangeMailbox,
-                                  policies.CreateSubBlock(RUNTIME_CLASS(CZPQJPolicyExchangeMailbox), 0, CString(), -1));
-  ASSERT_NE(policy, nullptr);
-  auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,
-                                policy->GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 0, CString(), -1));
+  CZPQJRuleMessage* rule = NewRuleOfANewPolicy(policies);
   ASSERT_NE(rule, nullptr);
   const CVOKString name(u"Large files");
   ASSERT_TRUE(rule->SetDataItemValue(u"DisplayName", &name));
