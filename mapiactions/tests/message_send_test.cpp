@@ -212,7 +212,7 @@ TEST_F(MessageSendTest, TheSystemsOwnMailMakesTheFoldersAMailboxLacks) {
 // beginning with "-", one a blind copy): the known mailbox gets it as
 // before, and the machine's mail transfer agent (msmtp, handing it to a
 // private SMTP server) gets the same bytes, without the Bcc header, for the
-// outside recipients, from the sending mailbox.
+// outside recipients, from the sending mailbox at the directory's domain.
 TEST_F(MessageSendTest, MailToOutsideAddressesIsHandedToTheMailTransferAgent) {
   if (!private_smtp::Installed()) GTEST_SKIP() << "msmtp or python3-aiosmtpd is not installed";
   private_smtp::PrivateSmtpServer server(m_root.Path() + "/smtp");
@@ -230,7 +230,8 @@ TEST_F(MessageSendTest, MailToOutsideAddressesIsHandedToTheMailTransferAgent) {
   ASSERT_FALSE(delivered.empty()) << "the known mailbox gets it once";
   const std::vector<private_smtp::Received> received = private_smtp::WaitForMessages(server, 1);
   ASSERT_EQ(received.size(), 1u);
-  EXPECT_EQ(received[0].sender, "user001@MAIL01");
+  // The envelope sender is qualified with the directory's mail domain.
+  EXPECT_EQ(received[0].sender, "user001@example.test");
   EXPECT_EQ(received[0].recipients,
             (std::vector<std::string>{"carol@example.org", "-dash@example.org", "hidden@example.org"}));
   // The delivered copy, but for its Bcc header.
