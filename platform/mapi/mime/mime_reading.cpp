@@ -204,6 +204,19 @@ std::unique_ptr<MimeMessage> MimeMessage::Parse(std::string_view bytes, const Mi
   const std::string_view file = bytes;
   std::string repaired;
   gint64 headersEnd = -1;
+  // A NUL in the header block ends it for the parser but not for the
+  // layout of the parts over the bytes, so that a changed message would be
+  // written from two readings of one block: the block is parsed without
+  // its NULs (the file's own bytes stay as they are).
+  size_t blockEnd = std::min(bytes.find("\n\n"), bytes.find("\r\n\r\n"));
+  if (blockEnd == std::string_view::npos) blockEnd = bytes.size();
+  if (bytes.substr(0, blockEnd).find('\0') != std::string_view::npos) {
+    for (const char c : bytes.substr(0, blockEnd)) {
+      if (c != '\0') repaired += c;
+    }
+    repaired.append(bytes.substr(blockEnd));
+    bytes = repaired;
+  }
   GMimeMessage* parsed = ParseMessageBytes(bytes, headersEnd);
   const size_t blanks = std::min(bytes.find_first_not_of(" \t"), bytes.size());
   if (parsed == nullptr && blanks > 0) {

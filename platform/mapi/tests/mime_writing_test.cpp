@@ -735,3 +735,32 @@ TEST(MimeWriting, RecipientAddressesAreMailboxesAndNamesStayInTheirPhrase) {
 
 }  // namespace mime_writing_tests
 }  // namespace platform
+
+// A NUL in the header block (here after a malformed boundary) ended the
+// block for the parser, not for the layout of the parts: an attachment
+// added to such a message was written where it did not read back. The
+// block is read without its NULs.
+TEST(MimeWritingTest, AnAttachmentAddedToAMessageWithANulInItsHeaderBlockReadsBack) {
+  using namespace std::string_literals;
+  const std::string bytes =
+      "From: Ann <ann@example.org>\r\nSubject: Figures\r\nMIME-Version: 1.0\r\n"
+      "Content-Type: multipart/mixed; boundary=\"outer\"6\0\r\nThis is a multi-part message in MIME format.\r\n"s
+      "--outer\r\nContent-Type: multipart/alternative; boundary=\"alt\"\r\n\r\n"
+      "--alt\r\nContent-Type: text/plain\r\n\r\nHello.\r\n"
+      "--alt\r\nContent-Type: text/html\r\n\r\n<p>Hello.</p>\r\n--alt--\r\n\r\n"
+      "--outer\r\nContent-Type: application/pdf; name=\"report.pdf\"\r\n"
+      "Content-Disposition: attachment; filename=\"report.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+      "JVBERi0xLjQK\r\n--outer--\r\n";
+  auto message = platform::MimeMessage::Parse(bytes);
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->Serialize(), bytes) << "an unchanged message is written back as its bytes";
+  const size_t before = message->AttachmentNumbers().size();
+  const LONG attachment = message->CreateAttachment();
+  platform::MimeProperty fileName;
+  fileName.tag = 0x3707001F;  // the attachment's long file name
+  fileName.text = u"added.txt";
+  ASSERT_EQ(message->SetAttachmentProperty(attachment, fileName), platform::MimeSetResult::kDone);
+  auto saved = platform::MimeMessage::Parse(message->Serialize());
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->AttachmentNumbers().size(), before + 1);
+}
