@@ -55,35 +55,36 @@ void ResetKeepingConfigID(CVOKInfoBlock& block) {
   block.SetConfigID(configId);
 }
 
-// A configuration file of a sub-block that is there but does not read (cut
-// short, damaged) costs only its sub-block; its errors go to the block that
-// keeps the sub-blocks, which a service logs, once for each version of the
-// file: a refresh every cycle does not log it again until it changes.
-void NoteUnreadableFile(CVOKInfoBlock& block, CVOKInfoBlock& sub, const CString& path) {
-  // Guards the versions reported. A leaf.
-  static CVOKLock mutex{kVOKLockLeaf, "NoteUnreadableFile::mutex"};
-  static std::map<std::u16string, DWORD64> reported;
-  const DWORD64 stamp = platform::FileContentStamp(path.GetString());
-  {
-    const CVOKLockGuard lock(mutex);
-    auto [entry, added] = reported.try_emplace(std::u16string(path.view()), stamp);
-    if (!added && entry->second == stamp) return;
-    entry->second = stamp;
-  }
-  block.CopyErrorsFrom(&sub);
-}
-
-// The damaged files the last walk of each folder found, by the folder's path
-// as the blocks name it (with its last backslash).
+// The configuration files that are there but do not read: those the last
+// walk of each folder found, by the folder's path as the blocks name it
+// (with its last backslash), and the version of each file whose errors were
+// reported.
 struct DamagedFiles {
-  // Guards the folders. A leaf.
+  // Guards the folders and the versions reported. A leaf.
   CVOKLock mutex{kVOKLockLeaf, "DamagedFiles::mutex"};
   std::map<std::u16string, std::vector<VOKDamagedConfigFile>> folders;
+  std::map<std::u16string, DWORD64> reported;
 };
 
 DamagedFiles& Damaged() {
   static DamagedFiles damaged;
   return damaged;
+}
+
+// A configuration file of a sub-block that is there but does not read (cut
+// short, damaged) costs only its sub-block; its errors go to the block that
+// keeps the sub-blocks, which a service logs, once for each version of the
+// file: a refresh every cycle does not log it again until it changes.
+void NoteUnreadableFile(CVOKInfoBlock& block, CVOKInfoBlock& sub, const CString& path) {
+  DamagedFiles& damaged = Damaged();
+  const DWORD64 stamp = platform::FileContentStamp(path.GetString());
+  {
+    const CVOKLockGuard lock(damaged.mutex);
+    auto [entry, added] = damaged.reported.try_emplace(std::u16string(path.view()), stamp);
+    if (!added && entry->second == stamp) return;
+    entry->second = stamp;
+  }
+  block.CopyErrorsFrom(&sub);
 }
 
 // What the walk of the folder found: replaces what an earlier walk found.
