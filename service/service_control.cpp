@@ -240,6 +240,44 @@ BOOL CZAVOKServiceStatusRead::Execute(CVOKObject* object) {
   return TRUE;
 }
 
+namespace {
+
+// The service manager's record of the service, in the buffer given; nullptr
+// with the failure on `errors` (the block or the action that asked).
+template <class Errors>
+const QUERY_SERVICE_CONFIGW* ReadServiceConfig(CZIBVOKService& service, Errors& errors,
+                                               std::vector<unsigned char>& buffer) {
+  CVOKServiceAutoCloseHandle handle;
+  CZAVOKServiceOpen open(SERVICE_QUERY_CONFIG);
+  open.SetResultHolder(&handle);
+  if (!open.Run(&service, FALSE)) {
+    errors.ErrorFailFrom(&open);
+    return nullptr;
+  }
+  if (handle.IsEmpty()) {
+    errors.ErrorFail();
+    return nullptr;
+  }
+  DWORD needed = 0;
+  if (QueryServiceConfigW(handle.GetHandle(), nullptr, 0, &needed)) {
+    errors.ErrorFailNullObject();
+    return nullptr;
+  }
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+    errors.ErrorAddLastError(0);
+    return nullptr;
+  }
+  buffer.assign(needed, 0);
+  auto* config = reinterpret_cast<LPQUERY_SERVICE_CONFIGW>(buffer.data());
+  if (!QueryServiceConfigW(handle.GetHandle(), config, needed, &needed)) {
+    errors.ErrorAddLastError(0);
+    return nullptr;
+  }
+  return config;
+}
+
+}  // namespace
+
 IMPLEMENT_DYNCREATE(CZAVOKServiceAccountRead, CVOKAction)
 
 CZAVOKServiceAccountRead::CZAVOKServiceAccountRead() : CVOKAction(kClassID) {}
@@ -248,17 +286,9 @@ BOOL CZAVOKServiceAccountRead::Execute(CVOKObject* object) {
   auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, object);
   if (service == nullptr) return ErrorFail();
   if (!service->GetAccountName().IsEmpty() || service->GetRunsAsLocalSystem()) return TRUE;
-  CVOKServiceAutoCloseHandle handle;
-  CZAVOKServiceOpen open(SERVICE_QUERY_CONFIG);
-  open.SetResultHolder(&handle);
-  if (!open.Run(service, FALSE)) return ErrorFailFrom(&open);
-  if (handle.IsEmpty()) return ErrorFail();
-  DWORD needed = 0;
-  if (QueryServiceConfigW(handle.GetHandle(), nullptr, 0, &needed)) return ErrorFailNullObject();
-  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return ErrorAddLastError(0);
-  std::vector<unsigned char> buffer(needed);
-  auto* config = reinterpret_cast<LPQUERY_SERVICE_CONFIGW>(buffer.data());
-  if (!QueryServiceConfigW(handle.GetHandle(), config, needed, &needed)) return ErrorAddLastError(0);
+  std::vector<unsigned char> buffer;
+  const QUERY_SERVICE_CONFIGW* config = ReadServiceConfig(*service, *this, buffer);
+  if (config == nullptr) return FALSE;
   if (config->lpServiceStartName != nullptr) {
     service->SetAccountName(CString(config->lpServiceStartName));
   } else {
@@ -269,17 +299,9 @@ BOOL CZAVOKServiceAccountRead::Execute(CVOKObject* object) {
 
 BOOL VOKServiceReadProgramPath(CZIBVOKService& service, CString& path) {
   path = CString();
-  CVOKServiceAutoCloseHandle handle;
-  CZAVOKServiceOpen open(SERVICE_QUERY_CONFIG);
-  open.SetResultHolder(&handle);
-  if (!open.Run(&service, FALSE)) return service.ErrorFailFrom(&open);
-  if (handle.IsEmpty()) return service.ErrorFail();
-  DWORD needed = 0;
-  if (QueryServiceConfigW(handle.GetHandle(), nullptr, 0, &needed)) return service.ErrorFailNullObject();
-  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return service.ErrorAddLastError(0);
-  std::vector<unsigned char> buffer(needed);
-  auto* config = reinterpret_cast<LPQUERY_SERVICE_CONFIGW>(buffer.data());
-  if (!QueryServiceConfigW(handle.GetHandle(), config, needed, &needed)) return service.ErrorAddLastError(0);
+  std::vector<unsigned char> buffer;
+  const QUERY_SERVICE_CONFIGW* config = ReadServiceConfig(service, service, buffer);
+  if (config == nullptr) return FALSE;
   std::u16string_view line(config->lpBinaryPathName != nullptr ? config->lpBinaryPathName : u"");
   // A quoted program name ends at its closing quote; an unquoted one at the
   // first blank (the arguments follow it).
