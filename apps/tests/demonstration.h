@@ -217,6 +217,22 @@ inline std::string LogBeforeStop(const std::string& log) {
   return log.substr(0, log.find("Service process stopping its processors"));
 }
 
+// The lines of a log before the stop that say a message failed, each with
+// its reasons: what a failed check shows first, before the whole log.
+inline std::string MoveErrorsBeforeStop(const std::string& log) {
+  const std::string before = LogBeforeStop(log);
+  std::string lines;
+  size_t begin = 0;
+  while (begin < before.size()) {
+    size_t end = before.find('\n', begin);
+    if (end == std::string::npos) end = before.size();
+    const std::string line = before.substr(begin, end - begin);
+    if (line.find("Processing Message Error") != std::string::npos) lines += line + "\n";
+    begin = end + 1;
+  }
+  return lines;
+}
+
 // What a demonstration's machine is laid out with besides the defaults.
 struct LayOutChoices {
   // With a port the policy moves into the single share of this machine,

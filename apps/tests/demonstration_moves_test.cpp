@@ -142,9 +142,7 @@ class DemonstrationMovesTest : public ::testing::Test {
     for (const char* service : demonstration::kServices) {
       const std::string log = m_demo.ServiceLog(service);
       EXPECT_NE(log.find("Service process ended"), std::string::npos) << service << "\n" << log;
-      EXPECT_EQ(demonstration::LogBeforeStop(log).find("Processing Message Error"), std::string::npos)
-          << service << "\n"
-          << log;
+      EXPECT_EQ(demonstration::MoveErrorsBeforeStop(log), "") << service << "\n" << log;
     }
   }
 
@@ -160,8 +158,7 @@ TEST_F(DemonstrationMovesTest, EveryLargeAttachmentMovesIntoTheFolderAndItsMessa
   EXPECT_TRUE(WaitUntilTheScheduledRunIsDone(m_demo)) << m_demo.ServiceLog();
   m_demo.SignalService(SIGTERM);
   EXPECT_EQ(m_demo.WaitForService(60s), 0) << m_demo.ServiceLog();
-  EXPECT_EQ(demonstration::LogBeforeStop(m_demo.ServiceLog()).find("Processing Message Error"), std::string::npos)
-      << m_demo.ServiceLog();
+  EXPECT_EQ(demonstration::MoveErrorsBeforeStop(m_demo.ServiceLog()), "") << m_demo.ServiceLog();
 
   size_t moved = 0;
   for (const std::string& account : kAccounts) {

@@ -198,7 +198,7 @@ TEST_F(DemonstrationSandboxTest, EachServiceDoesItsWorkInTheUnitsSandbox) {
     const std::string log = m_demo->ServiceLog(program);
     SCOPED_TRACE(program + "\n" + log);
     EXPECT_NE(log.find("Service process ended"), std::string::npos);
-    EXPECT_EQ(demonstration::LogBeforeStop(log).find("Processing Message Error"), std::string::npos);
+    EXPECT_EQ(demonstration::MoveErrorsBeforeStop(log), "");
     for (const char* refusal :
          {"Operation not permitted", "Permission denied", "Read-only file system", "Access is denied"}) {
       EXPECT_EQ(log.find(refusal), std::string::npos) << refusal;

@@ -103,9 +103,7 @@ class DemonstrationSingleShareTest : public ::testing::Test {
     for (const std::string& program : kPrograms) {
       const std::string log = m_demo.ServiceLog(program);
       EXPECT_NE(log.find("Service process ended"), std::string::npos) << program << "\n" << log;
-      EXPECT_EQ(demonstration::LogBeforeStop(log).find("Processing Message Error"), std::string::npos)
-          << program << "\n"
-          << log;
+      EXPECT_EQ(demonstration::MoveErrorsBeforeStop(log), "") << program << "\n" << log;
       EXPECT_EQ(log.find("A request was refused"), std::string::npos) << program << "\n" << log;
       EXPECT_EQ(log.find("cannot find the file specified"), std::string::npos) << program << "\n" << log;
       EXPECT_EQ(service_log_text::LogFault(log), "") << program << "\n" << log;

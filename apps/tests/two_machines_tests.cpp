@@ -277,7 +277,7 @@ TEST_F(TwoMachinesTest, MailOfBothServersGoesIntoTheOneSingleShare) {
   EXPECT_EQ(m_one.WaitForService(90s), 0) << Logs();
   for (const char* program : {demonstration::kScheduler, demonstration::kRealTime}) {
     const std::string log = m_two.ServiceLog(program);
-    EXPECT_EQ(demonstration::LogBeforeStop(log).find("Processing Message Error"), std::string::npos) << log;
+    EXPECT_EQ(demonstration::MoveErrorsBeforeStop(log), "") << log;
     EXPECT_EQ(service_log_text::LogFault(log), "") << program << "\n" << log;
   }
   EXPECT_EQ(m_one.ServiceLog(demonstration::kSingleShare).find("A request was refused"), std::string::npos) << Logs();

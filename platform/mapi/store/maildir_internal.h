@@ -195,9 +195,11 @@ class MaildirStore final : public SideDbStore {
   HRESULT Lookup(const Folder& entry, std::string_view unique_name, bool fresh, MessageFile* file);
   // Puts a written temporary file in the message's place: a new message
   // under its name; a replaced one over the old file, which keeps its bytes
-  // on a failure. The temporary file goes on a failure.
+  // on a failure. The temporary file goes on a failure, except when the old
+  // file was no longer where `old` says (another writer renamed it): then
+  // `gone` is set and the temporary file stays for another try.
   HRESULT PlaceWritten(const std::string& dir, const std::string& temporary, bool replacing, const MessageFile& old,
-                       const MessageFile& written);
+                       const MessageFile& written, bool* gone);
   // The message's file and its stamp now: from the listing, read again once
   // when it moved since. Where `seen` (the status this walk's listing read
   // of that very file) names the file found, it serves. False when the file

@@ -121,8 +121,21 @@ HRESULT MaildirStore::WriteMessage(FolderId folder, std::string_view bytes, std:
   }
 
   const MessageFile written{"cur/" + name + ":2," + normalised, normalised, false};
-  code = PlaceWritten(dir, temporary, !replace.empty(), old, written);
-  if (code != S_OK) return code;
+  // Another program may rename the message's file (its flags, new/ to cur/)
+  // between the look-up and the rename: the file is looked up again, as
+  // SetFlags does, and only a message gone from the folder fails.
+  bool gone = false;
+  code = PlaceWritten(dir, temporary, !replace.empty(), old, written, &gone);
+  for (int attempt = 0; gone && attempt < 2; ++attempt) {
+    gone = false;
+    code = Lookup(*entry, replace, true, &old);
+    if (code == S_OK) code = PlaceWritten(dir, temporary, true, old, written, &gone);
+  }
+  if (gone) code = kNotFound;
+  if (code != S_OK) {
+    ::unlink(temporary.c_str());
+    return code;
+  }
   if (replace.empty() || old.in_new) {
     // A new message lasts past a power cut once its name does: whoever
     // delivers it may drop its own copy as soon as this returns. A message
@@ -145,8 +158,9 @@ HRESULT MaildirStore::WriteMessage(FolderId folder, std::string_view bytes, std:
 }
 
 HRESULT MaildirStore::PlaceWritten(const std::string& dir, const std::string& temporary, bool replacing,
-                                   const MessageFile& old, const MessageFile& written) {
+                                   const MessageFile& old, const MessageFile& written, bool* gone) {
   HRESULT code = S_OK;
+  *gone = false;
   if (!replacing) {
     if (StoreFaultHit("rename") || RenameNoReplace(temporary, dir + "/" + written.file) != 0) {
       code = CodeOfErrno(errno);
@@ -163,6 +177,10 @@ HRESULT MaildirStore::PlaceWritten(const std::string& dir, const std::string& te
   const bool reflag = written.file != old.file;
   if (reflag && (StoreFaultHit("rename") || ::rename(old_path.c_str(), new_path.c_str()) != 0)) {
     code = CodeOfErrno(errno);
+    if (errno == ENOENT) {
+      *gone = true;
+      return kNotFound;
+    }
     ::unlink(temporary.c_str());
     return code == S_OK || code == kNotFound ? kDiskError : code;
   }

@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <barrier>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "platform/mapi/store/store_backend.h"
 #include "platform/mapi/store/store_internal.h"
@@ -403,6 +405,43 @@ TEST_F(MaildirStoreTest, MailDeliveredByAnotherProgramIsReadAsItStands) {
   EXPECT_EQ(store_->ListMessages(lists, &messages), S_OK);
   EXPECT_TRUE(messages.empty());
   EXPECT_TRUE(Exists(folder_ + "/.Lists/cur"));
+}
+
+// Two programs (the scheduler and the real-time service) may rewrite one
+// delivered message at the same moment: the one that finds the file already
+// taken out of new/ by the other writes over the other's result instead of
+// failing, and one file of the message stays.
+TEST_F(MaildirStoreTest, TwoProgramsRewritingOneDeliveredMessageAtOnceBothSucceed) {
+  std::unique_ptr<StoreBackend> other;
+  ASSERT_EQ(OpenMaildirStore(folder_, StoreKind::kMailbox, false, &other), S_OK);
+  const FolderId inbox = store_->InboxFolder();
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    const std::string name = "17361540" + std::to_string(10 + round) + ".V801I5M9.mail01";
+    WriteFile(folder_ + "/new/" + name, "Subject: delivered\r\n\r\nA delivered one.\r\n");
+    // Both have seen the message in new/.
+    std::vector<MessageInfo> seen;
+    ASSERT_EQ(store_->ListMessages(inbox, &seen), S_OK);
+    ASSERT_EQ(other->ListMessages(other->InboxFolder(), &seen), S_OK);
+    std::barrier start(2);
+    HRESULT results[2] = {E_FAIL, E_FAIL};
+    const auto rewrite = [&](StoreBackend* store, int which) {
+      start.arrive_and_wait();
+      std::string written;
+      results[which] =
+          store->WriteMessage(store->InboxFolder(), "Subject: delivered\r\n\r\nrewritten\r\n", "S", name, &written);
+    };
+    std::thread first(rewrite, store_.get(), 0);
+    std::thread second(rewrite, other.get(), 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(results[0], S_OK);
+    EXPECT_EQ(results[1], S_OK);
+    EXPECT_EQ(FilesIn(folder_ + "/new"), std::vector<std::string>());
+    EXPECT_EQ(ReadFile(folder_ + "/cur/" + name + ":2,S"), "Subject: delivered\r\n\r\nrewritten\r\n");
+  }
+  EXPECT_EQ(FilesIn(folder_ + "/cur").size(), 20u);
+  EXPECT_EQ(FilesIn(folder_ + "/tmp"), std::vector<std::string>());
 }
 
 TEST_F(MaildirStoreTest, ADamagedSideFileIsAnErrorNotACrash) {
