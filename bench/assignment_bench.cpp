@@ -211,8 +211,8 @@ bool AppendDurably(const fs::path& file, const std::vector<std::string>& records
 
 // The three in each iteration, so that their figures come from one run:
 // seconds per object without logs, with logs, and of the durable appends
-// alone; "ratio" is the time with logs over the lower bound plus the walk
-// without logs (the goal: at most 2, at every size).
+// alone, and of the lower bound plus the walk without logs; "ratio" is the
+// time with logs over that sum (the goal: at most 2, at every size).
 void BM_AssignmentIntervalLogJournal(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const int files = static_cast<int>(state.range(0));
@@ -244,6 +244,7 @@ void BM_AssignmentIntervalLogJournal(benchmark::State& state) {
   state.counters["per_object_without_logs"] = secondsWithout / objects;
   state.counters["per_object_with_logs"] = secondsWith / objects;
   state.counters["per_object_durable_appends"] = secondsAppends / objects;
+  state.counters["per_object_durable_appends_and_walk"] = (secondsAppends + secondsWithout) / objects;
   state.counters["ratio"] = secondsWith / std::max(secondsAppends + secondsWithout, 1e-12);
 }
 

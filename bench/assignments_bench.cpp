@@ -1077,13 +1077,14 @@ BENCHMARK(BM_RealTimeDelay)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 // Full sizes: 25, 50 and 100 messages per second for 30 s each into 100
-// mailboxes, and 1500 delivered at once (the saturation rate); the test run
-// takes the small one.
+// mailboxes, 100 a second for 100 s, and 1500 delivered at once (the
+// saturation rate); the test run takes the small one.
 BENCHMARK(BM_RealTimeRate)
     ->ArgNames({"rate", "messages", "mailboxes"})
     ->Args({25, 750, 100})
     ->Args({50, 1500, 100})
     ->Args({100, 3000, 100})
+    ->Args({100, 10000, 100})
     ->Args({0, 1500, 100})
     ->Args({50, 5, 4})
     ->Iterations(1)

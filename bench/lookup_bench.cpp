@@ -7,8 +7,16 @@
 // name a block anywhere in the tree). Run with n = 1,000, 10,000 and 100,000
 // to see how each grows with the tree; the hand-written expander over plain
 // structs of the same shape is the reference.
+// The template is expanded as the same text again and as a new text each
+// time (nothing kept from an earlier parse serves it), and its first
+// expansion in a process of its own is timed.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -297,6 +305,93 @@ void BM_ExpandTemplateByHand(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size() * 2));
 }
 
+// The same templates, but each iteration expands a text not expanded
+// before (its head carries the iteration's number), so that nothing kept
+// from an earlier text's parse serves it: the cost of a text's first
+// expansion in a process that has expanded others. Its peer is
+// BM_ExpandTemplateByHand, which keeps nothing between texts either.
+void BM_ExpandNewTemplate(benchmark::State& state) {
+  Tree tree(static_cast<int>(state.range(0)));
+  tree.root.AddDataItem(&tree.rootValue, u"Value", CVOKInfoBlock::kItemSaved);
+  tree.root.AddDataItem(&tree.rootDisplayName, u"DisplayName", CVOKInfoBlock::kItemSaved);
+  CBenchResources resources;
+  CVOKScopedApplication scope(&resources);
+  std::u16string text = MakeTemplate(tree, static_cast<int>(state.range(1)));
+  // One expansion of another text first: the tree's indexes are made.
+  {
+    CVOKString out;
+    resources.ExpandPlaceholders(CVOKString(CString(u"warm <%Value%>")), &tree.root, out, FALSE);
+  }
+  uint64_t round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string head = std::to_string(++round) + "-";
+    std::copy(head.begin(), head.end(), text.begin());
+    const CVOKString source{CString(text)};
+    state.ResumeTiming();
+    CVOKString out;
+    if (!resources.ExpandPlaceholders(source, &tree.root, out, FALSE)) state.SkipWithError("expansion failed");
+    benchmark::DoNotOptimize(out.GetLength());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size() * 2));
+}
+
+// The first expansion in a process: a child process of its own makes the
+// tree and times its first expansion of the template (everything the
+// expander makes on first use counted: the tree's name indexes, the text's
+// parse, whatever a process sets up once), then the first expansion of
+// another text. The parent expands nothing, so when this benchmark runs
+// alone (a filter naming it) the child's first expansion is the first in
+// its process. Counters: first_ms and next_text_ms; the iteration's time is
+// first_ms.
+void BM_ExpandFirstInProcess(benchmark::State& state) {
+  const int blocks = static_cast<int>(state.range(0));
+  const int kind = static_cast<int>(state.range(1));
+  double times[2] = {0, 0};
+  for (auto _ : state) {
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0) {
+      state.SkipWithError("no pipe");
+      break;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(channel[0]);
+      Tree tree(blocks);
+      tree.root.AddDataItem(&tree.rootValue, u"Value", CVOKInfoBlock::kItemSaved);
+      tree.root.AddDataItem(&tree.rootDisplayName, u"DisplayName", CVOKInfoBlock::kItemSaved);
+      CBenchResources resources;
+      CVOKScopedApplication scope(&resources);
+      std::u16string text = MakeTemplate(tree, kind);
+      double measured[2] = {0, 0};
+      bool expanded = true;
+      for (double& seconds : measured) {
+        const CVOKString source{CString(text)};
+        const auto start = std::chrono::steady_clock::now();
+        CVOKString out;
+        expanded = resources.ExpandPlaceholders(source, &tree.root, out, FALSE) && expanded;
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        text[0] = u'z';
+      }
+      const bool sent =
+          expanded && ::write(channel[1], measured, sizeof measured) == static_cast<ssize_t>(sizeof measured);
+      ::_exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    const bool read = child > 0 && ::read(channel[0], times, sizeof times) == static_cast<ssize_t>(sizeof times);
+    ::close(channel[0]);
+    int status = 0;
+    if (child > 0) ::waitpid(child, &status, 0);
+    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the expansion in the child process failed");
+      break;
+    }
+    state.SetIterationTime(times[0]);
+  }
+  state.counters["first_ms"] = times[0] * 1e3;
+  state.counters["next_text_ms"] = times[1] * 1e3;
+}
+
 void TemplateSizes(benchmark::internal::Benchmark* bench) {
   for (int blocks : {1000, 10000, 100000}) {
     for (int kind : {0, 1, 2}) bench->Args({blocks, kind});
@@ -305,5 +400,12 @@ void TemplateSizes(benchmark::internal::Benchmark* bench) {
 }
 BENCHMARK(BM_ExpandTemplate)->Apply(TemplateSizes);
 BENCHMARK(BM_ExpandTemplateByHand)->Apply(TemplateSizes);
+BENCHMARK(BM_ExpandNewTemplate)->Apply(TemplateSizes);
+BENCHMARK(BM_ExpandFirstInProcess)
+    ->ArgNames({"blocks", "paths"})
+    ->ArgsProduct({{1000, 100000}, {0, 1, 2}})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

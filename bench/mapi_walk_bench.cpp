@@ -11,7 +11,7 @@
 // beside GMime parsing the same files for the same values and a private
 // Dovecot answering an IMAP fetch of the same fields once its index is
 // made, all in the same run (first_over_gmime and second_over_imap are the
-// ratios). 10^3 and 10^4 messages.
+// ratios). 10^3, 10^4 and 10^5 messages (the test run takes 10^3).
 //
 // The walk's memory: the peak resident size of a process during its first
 // and next framework walk of a mailbox of 10^3, 10^4 and 10^5 messages.
@@ -403,7 +403,7 @@ void BM_WalkCache(benchmark::State& state) {
   state.counters["first_over_gmime"] = first / gmime;
   if (imap > 0) state.counters["second_over_imap"] = second / imap;
 }
-BENCHMARK(BM_WalkCache)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkCache)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The walk's memory, in a child process of its own so that nothing an
 // earlier benchmark took counts: a mailbox of N messages made, then the

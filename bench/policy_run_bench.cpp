@@ -13,7 +13,8 @@
 // before its message is replaced, the messages' folder once at the end).
 // Counters: messages_per_second of the policy run, gmime_ratio and
 // durable_ratio (its time over each loop's), us_per_message (for the growth
-// from 10^3 to 10^4).
+// from 10^3 to 10^4), and run_ms, gmime_ms and durable_ms (each side's time
+// per run).
 //
 // On the same mailbox: the same policy run in analysis mode (every rule
 // tests every message and counts what it would do, nothing changes), and
@@ -489,6 +490,11 @@ void BM_PolicyRun(benchmark::State& state) {
   SetMessageCounters(state, count, runSeconds);
   state.counters["gmime_ratio"] = runSeconds / gmimeSeconds;
   state.counters["durable_ratio"] = runSeconds / durableSeconds;
+  // Each side per run, in milliseconds.
+  const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["run_ms"] = 1e3 * runSeconds / runs;
+  state.counters["gmime_ms"] = 1e3 * gmimeSeconds / runs;
+  state.counters["durable_ms"] = 1e3 * durableSeconds / runs;
 }
 BENCHMARK(BM_PolicyRun)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -2,7 +2,8 @@
 // (the single-share copy, the owner's read right and the usage count), 30 %
 // of them repeats of earlier ones, beside a plain copy of the same bytes in
 // the same run: the ratio of the two (with, and without, the sender's seal
-// of each request's bytes and the moves of its file); the cost per file of
+// of each request's bytes and the moves of its file), and the two sides of
+// the store step's ratio per file; the cost per file of
 // the stores that find a duplicate in the first and the last tenth; and the
 // duplicate search alone when a tenth of the files is stored and when all
 // are, so that a cost that grows with the store shows.
@@ -251,6 +252,10 @@ void BM_SingleShareStore(benchmark::State& state) {
   state.counters["ratio_to_plain_copy"] = copySeconds > 0 ? storeSeconds / copySeconds : 0;
   // The same without the sender's seal and the file moves around each request.
   state.counters["ratio_store_step_to_plain_copy"] = copySeconds > 0 ? (storeSeconds - senderSeconds) / copySeconds : 0;
+  // The two sides of the store step's ratio, per file.
+  const double files = static_cast<double>(state.iterations() * n);
+  state.counters["store_step_us_per_file"] = files > 0 ? 1e6 * (storeSeconds - senderSeconds) / files : 0;
+  state.counters["copy_us_per_file"] = files > 0 ? 1e6 * copySeconds / files : 0;
   state.counters["duplicate_us_first_tenth"] = firstCount > 0 ? 1e6 * firstDuplicates / firstCount : 0;
   state.counters["duplicate_us_last_tenth"] = lastCount > 0 ? 1e6 * lastDuplicates / lastCount : 0;
   state.counters["search_us_at_a_tenth"] = searchFirst;
