@@ -197,21 +197,39 @@ class CZCVOKServiceExists : public CVOKCondition {
   BOOL Evaluate(CVOKObject* object, BOOL& result) override;
 };
 
-// "ServiceStatus" equals a fixed value.
-#define VOK_DECLARE_SERVICE_STATUS_CONDITION(ConditionClass, ClassID, Status) \
-  class ConditionClass : public CZCVOKDataItemEquals {                        \
-    DECLARE_DYNCREATE(ConditionClass)                                         \
-                                                                              \
-   public:                                                                    \
-    static constexpr DWORD kClassID = ClassID;                                \
-    static constexpr DWORD kStatus = Status;                                  \
-    ConditionClass();                                                         \
-  };
+// The conditions that "ServiceStatus" equals a fixed value (kStatus).
+class CZCVOKServiceRunning : public CZCVOKDataItemEquals {
+  DECLARE_DYNCREATE(CZCVOKServiceRunning)
 
-VOK_DECLARE_SERVICE_STATUS_CONDITION(CZCVOKServiceRunning, 14000065, CZIBVOKService::kStatusRunning)
-VOK_DECLARE_SERVICE_STATUS_CONDITION(CZCVOKServiceStopped, 14000064, CZIBVOKService::kStatusStopped)
-VOK_DECLARE_SERVICE_STATUS_CONDITION(CZCVOKServicePaused, 14000066, CZIBVOKService::kStatusPaused)
-VOK_DECLARE_SERVICE_STATUS_CONDITION(CZCVOKServiceNotFound, 14000073, CZIBVOKService::kStatusNotFound)
+ public:
+  static constexpr DWORD kClassID = 14000065;
+  static constexpr DWORD kStatus = CZIBVOKService::kStatusRunning;
+  CZCVOKServiceRunning();
+};
+class CZCVOKServiceStopped : public CZCVOKDataItemEquals {
+  DECLARE_DYNCREATE(CZCVOKServiceStopped)
+
+ public:
+  static constexpr DWORD kClassID = 14000064;
+  static constexpr DWORD kStatus = CZIBVOKService::kStatusStopped;
+  CZCVOKServiceStopped();
+};
+class CZCVOKServicePaused : public CZCVOKDataItemEquals {
+  DECLARE_DYNCREATE(CZCVOKServicePaused)
+
+ public:
+  static constexpr DWORD kClassID = 14000066;
+  static constexpr DWORD kStatus = CZIBVOKService::kStatusPaused;
+  CZCVOKServicePaused();
+};
+class CZCVOKServiceNotFound : public CZCVOKDataItemEquals {
+  DECLARE_DYNCREATE(CZCVOKServiceNotFound)
+
+ public:
+  static constexpr DWORD kClassID = 14000073;
+  static constexpr DWORD kStatus = CZIBVOKService::kStatusNotFound;
+  CZCVOKServiceNotFound();
+};
 
 class CZEVOKServiceExists : public CVOKExceptionTwin<CZCVOKServiceExists, 14000094> {
   DECLARE_DYNCREATE(CZEVOKServiceExists)

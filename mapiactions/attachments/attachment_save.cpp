@@ -410,7 +410,8 @@ DWORD CZAVOKMapiAttachmentMove::GetTextResourceID(DWORD textKind) const {
 BOOL CZAVOKMapiAttachmentMove::Execute(CVOKObject* object) {
   auto* attachment = DYNAMIC_DOWNCAST(CZIBVOKMapiAttachment, object);
   if (attachment == nullptr) return ErrorFail();
-  if (!CZAVOKMapiAttachmentSave::Execute(attachment)) return FALSE;
+  if (!StoreAttachment(attachment)) return FALSE;
+  if (!SetResultLink()) return FALSE;
   if (CompleteMove(attachment)) return TRUE;
   // A move that cannot finish leaves no file of its own behind while the
   // stored message does not link to it; a file that was there stays.
@@ -421,6 +422,10 @@ BOOL CZAVOKMapiAttachmentMove::Execute(CVOKObject* object) {
     fileSystem.FileDelete(&written);
   }
   return FALSE;
+}
+
+BOOL CZAVOKMapiAttachmentMove::StoreAttachment(CZIBVOKMapiAttachment* attachment) {
+  return CZAVOKMapiAttachmentSave::Execute(attachment);
 }
 
 BOOL CZAVOKMapiAttachmentMove::CompleteMove(CZIBVOKMapiAttachment* attachment) {

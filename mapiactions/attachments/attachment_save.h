@@ -79,6 +79,9 @@ class CZAVOKMapiAttachmentSave : public CVOKAction {
   // The save of the attachment (the steps of Execute after the input
   // check).
   BOOL SaveAttachment(CZIBVOKMapiAttachment* attachment);
+  // For a kind whose file is written by another (the single share's
+  // service): the last run wrote no file of its own.
+  void ClearFileWritten() { m_fileWritten = FALSE; }
   // The description texts by location type: network, web, home, single
   // share (0 for none).
   virtual DWORD DescriptionText(DWORD locationType) const;
@@ -93,8 +96,13 @@ class CZAVOKMapiAttachmentSave : public CVOKAction {
   BOOL m_fileWritten = FALSE;
 };
 
-// Input an attachment: the save, then the completion that takes the
-// attachment out of its message.
+// Input an attachment: the move's steps in their order. The attachment is
+// stored where the move keeps it (StoreAttachment), the link the message is
+// left is set (SetResultLink), and the completion takes the attachment out
+// of its message (CompleteMove); a completion that fails removes the file
+// the store wrote itself while no stored message links to it (a file that
+// was there stays). A kind of move supplies the steps that differ and
+// leaves the order to this one.
 class CZAVOKMapiAttachmentMove : public CZAVOKMapiAttachmentSave {
   DECLARE_DYNCREATE(CZAVOKMapiAttachmentMove)
 
@@ -110,7 +118,7 @@ class CZAVOKMapiAttachmentMove : public CZAVOKMapiAttachmentSave {
   // the body, keeps the paperclip when asked, saves the message and lets
   // the store synchronise its RTF body. The message is saved only when
   // every step before succeeded.
-  virtual BOOL CompleteMove(CZIBVOKMapiAttachment* attachment);
+  BOOL CompleteMove(CZIBVOKMapiAttachment* attachment);
 
   // Whether the last completion stored the message with the link.
   BOOL GetLinkStored() const { return m_linkStored; }
@@ -120,4 +128,12 @@ class CZAVOKMapiAttachmentMove : public CZAVOKMapiAttachmentSave {
 
  protected:
   DWORD DescriptionText(DWORD locationType) const override;
+  // Where the attachment's bytes go: stores them and fills "ResultFile"
+  // with the stored file's "FullPath"; GetFileWritten() tells whether the
+  // move wrote that file itself. By default the save's steps, which also
+  // fill its "Hyperlink" from the save's location.
+  virtual BOOL StoreAttachment(CZIBVOKMapiAttachment* attachment);
+  // What link the message is left: sets "ResultFile"'s "Hyperlink" for the
+  // stored file. By default the one the save's location gave stays.
+  virtual BOOL SetResultLink() { return TRUE; }
 };

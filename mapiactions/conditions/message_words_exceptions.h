@@ -27,26 +27,72 @@ void VOKMailSetExceptionWordTexts(CZCVOKTypeWords& condition, std::initializer_l
 // is told the exception's configured flag and answers.
 DWORD VOKExceptionConditionText(const CVOKException& exception, CVOKCondition& condition, DWORD textKind);
 
-#define VOK_MAIL_EXCEPTION_WITH_CONDITION_TEXTS(name, condition, classId) \
-  class name : public CVOKExceptionTwin<condition, classId> {             \
-    DECLARE_DYNCREATE(name)                                               \
-                                                                          \
-   public:                                                                \
-    name();                                                               \
-    DWORD GetTextResourceID(DWORD textKind) const override;               \
-  };
+// The words and date exceptions: each constructor writes the exception's
+// texts into the embedded condition's table, and the texts are answered
+// through the condition (VOKExceptionConditionText).
+class CZEVOKMsgWordsSubject : public CVOKExceptionTwin<CZCVOKMapiMessageWordsSubject, 14000025> {
+  DECLARE_DYNCREATE(CZEVOKMsgWordsSubject)
 
-VOK_MAIL_EXCEPTION_WITH_CONDITION_TEXTS(CZEVOKMsgWordsSubject, CZCVOKMapiMessageWordsSubject, 14000025)
-VOK_MAIL_EXCEPTION_WITH_CONDITION_TEXTS(CZEVOKMsgWordsBody, CZCVOKMapiMessageWordsBody, 14000026)
-VOK_MAIL_EXCEPTION_WITH_CONDITION_TEXTS(CZEVOKMsgWordsSubjectOrBody, CZCVOKMapiMessageWordsSubjectOrBody, 14000027)
-VOK_MAIL_EXCEPTION_WITH_CONDITION_TEXTS(CZEVOKMsgWordsRecips, CZCVOKMapiMessageWordsRecips, 14000028)
-VOK_MAIL_EXCEPTION_WITH_CONDITION_TEXTS(CZEVOKMsgWordsSender, CZCVOKMapiMessageWordsSender, 14000029)
-VOK_MAIL_EXCEPTION_WITH_CONDITION_TEXTS(CZEVOKMsgWordsHeaders, CZCVOKMapiMessageWordsHeaders, 14000162)
-VOK_MAIL_EXCEPTION_WITH_CONDITION_TEXTS(CZEVOKMapiMessageModified, CZCVOKMapiMessageModified, 14000160)
-VOK_MAIL_EXCEPTION_WITH_CONDITION_TEXTS(CZEVOKMapiMessageReceived, CZCVOKMapiMessageReceived, 14000035)
-VOK_MAIL_EXCEPTION_WITH_CONDITION_TEXTS(CZEVOKMapiMessageSent, CZCVOKMapiMessageSent, 14000244)
+ public:
+  CZEVOKMsgWordsSubject();
+  DWORD GetTextResourceID(DWORD textKind) const override;
+};
+class CZEVOKMsgWordsBody : public CVOKExceptionTwin<CZCVOKMapiMessageWordsBody, 14000026> {
+  DECLARE_DYNCREATE(CZEVOKMsgWordsBody)
 
-#undef VOK_MAIL_EXCEPTION_WITH_CONDITION_TEXTS
+ public:
+  CZEVOKMsgWordsBody();
+  DWORD GetTextResourceID(DWORD textKind) const override;
+};
+class CZEVOKMsgWordsSubjectOrBody : public CVOKExceptionTwin<CZCVOKMapiMessageWordsSubjectOrBody, 14000027> {
+  DECLARE_DYNCREATE(CZEVOKMsgWordsSubjectOrBody)
+
+ public:
+  CZEVOKMsgWordsSubjectOrBody();
+  DWORD GetTextResourceID(DWORD textKind) const override;
+};
+class CZEVOKMsgWordsRecips : public CVOKExceptionTwin<CZCVOKMapiMessageWordsRecips, 14000028> {
+  DECLARE_DYNCREATE(CZEVOKMsgWordsRecips)
+
+ public:
+  CZEVOKMsgWordsRecips();
+  DWORD GetTextResourceID(DWORD textKind) const override;
+};
+class CZEVOKMsgWordsSender : public CVOKExceptionTwin<CZCVOKMapiMessageWordsSender, 14000029> {
+  DECLARE_DYNCREATE(CZEVOKMsgWordsSender)
+
+ public:
+  CZEVOKMsgWordsSender();
+  DWORD GetTextResourceID(DWORD textKind) const override;
+};
+class CZEVOKMsgWordsHeaders : public CVOKExceptionTwin<CZCVOKMapiMessageWordsHeaders, 14000162> {
+  DECLARE_DYNCREATE(CZEVOKMsgWordsHeaders)
+
+ public:
+  CZEVOKMsgWordsHeaders();
+  DWORD GetTextResourceID(DWORD textKind) const override;
+};
+class CZEVOKMapiMessageModified : public CVOKExceptionTwin<CZCVOKMapiMessageModified, 14000160> {
+  DECLARE_DYNCREATE(CZEVOKMapiMessageModified)
+
+ public:
+  CZEVOKMapiMessageModified();
+  DWORD GetTextResourceID(DWORD textKind) const override;
+};
+class CZEVOKMapiMessageReceived : public CVOKExceptionTwin<CZCVOKMapiMessageReceived, 14000035> {
+  DECLARE_DYNCREATE(CZEVOKMapiMessageReceived)
+
+ public:
+  CZEVOKMapiMessageReceived();
+  DWORD GetTextResourceID(DWORD textKind) const override;
+};
+class CZEVOKMapiMessageSent : public CVOKExceptionTwin<CZCVOKMapiMessageSent, 14000244> {
+  DECLARE_DYNCREATE(CZEVOKMapiMessageSent)
+
+ public:
+  CZEVOKMapiMessageSent();
+  DWORD GetTextResourceID(DWORD textKind) const override;
+};
 
 // Words in an attachment's name; its summaries follow
 // "ApplyToEntireMessage".

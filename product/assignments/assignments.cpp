@@ -4,9 +4,9 @@
 // runner to the objects of its run, keeps its policy exclusions out, and
 // records the run in its interval log. The mailbox kind also serves real time:
 // a new-mail notification runs the runner on that one message, and its run
-// figures are counted from the interval log under the log's change lock. The
-// runners' class IDs are fixed (kRunnerPST and the rest) since stored
-// assignments name them.
+// figures are counted from the interval log under the log's change lock. Each
+// kind names its runner's class (CZPQJPSTWithPolicies and the others), whose
+// fixed class ID stored assignments name.
 #include "product/assignments/assignments.h"
 
 #include <string>
@@ -16,15 +16,11 @@
 #include "core/containers/infoblock_lock.h"
 #include "infoblock/block/names.h"
 #include "mapi/notifications/mapi_notification.h"
+#include "product/policies/objects_with_policies.h"
 #include "product/processing/processing_records.h"
 
 namespace {
 
-// The runners of the policies, by class ID (the mailbox kind's is a
-// product text-range number).
-constexpr DWORD kRunnerPST = 22000038;
-constexpr DWORD kRunnerPublicFolder = 22000043;
-constexpr DWORD kRunnerMailbox = 25000373;
 // Texts every kind shares.
 constexpr DWORD kTextDeleteConfirm = 15000839;
 constexpr DWORD kTextKind23 = 15001787;
@@ -33,14 +29,12 @@ constexpr DWORD kExchangeServerClassID = 23000006;
 constexpr char16_t kExchangeServerName[] = u"QKExchangeServer";
 
 // What every kind's constructor does after its base: the runner of the
-// policies as "PoliciesMessages" (when the registry has its class), the
+// policies as "PoliciesMessages", an object of the kind's runner class, the
 // schedule's real-time support, the description file, the single-object
 // report template and the interval log as an unnamed sub-block.
-void SetUpKind(CZPVOKAssignment& assignment, DWORD runnerClassId, BOOL realTime, const char16_t* description,
+void SetUpKind(CZPVOKAssignment& assignment, const CRuntimeClass* runner, BOOL realTime, const char16_t* description,
                CVOKInfoBlock& log) {
-  if (const CRuntimeClass* runner = ClassRegistryGetClass(runnerClassId)) {
-    assignment.CreateSubBlock(runner, CVOKInfoBlock::kItemSaved, CString(u"PoliciesMessages"), -1);
-  }
+  assignment.CreateSubBlock(runner, CVOKInfoBlock::kItemSaved, CString(u"PoliciesMessages"), -1);
   const mBOOL supported(realTime);
   assignment.GetSchedule().SetDataItemValue(u"RealTimeSupported", &supported);
   assignment.SetNumberedText(18, CString(description));
@@ -76,7 +70,7 @@ DWORD KindText(DWORD textKind, DWORD logsFolder, DWORD configurationFolder, BOOL
 IMPLEMENT_DYNCREATE(CZPQJAssignmentPSTFiles, CZPVOKAssignmentPSTFiles)
 
 CZPQJAssignmentPSTFiles::CZPQJAssignmentPSTFiles(DWORD classId) : CZPVOKAssignmentPSTFiles(classId) {
-  SetUpKind(*this, kRunnerPST, FALSE, u"QK Assignment Description PSTFile.ibs", m_log);
+  SetUpKind(*this, RUNTIME_CLASS(CZPQJPSTWithPolicies), FALSE, u"QK Assignment Description PSTFile.ibs", m_log);
 }
 
 CZPQJAssignmentPSTFiles::~CZPQJAssignmentPSTFiles() { RemoveMemberBlocks({&m_log}); }
@@ -99,7 +93,8 @@ IMPLEMENT_DYNCREATE(CZPQJAssignmentExchangePublicFolders, CZPVOKAssignmentExchan
 
 CZPQJAssignmentExchangePublicFolders::CZPQJAssignmentExchangePublicFolders(DWORD classId)
     : CZPVOKAssignmentExchangePublicFolders(classId) {
-  SetUpKind(*this, kRunnerPublicFolder, FALSE, u"QK Assignment Description Exchange PublicFolder.ibs", m_log);
+  SetUpKind(*this, RUNTIME_CLASS(CZPQJExchangePublicFolderWithPolicies), FALSE,
+            u"QK Assignment Description Exchange PublicFolder.ibs", m_log);
   AddExclusionLookups(
       *this, u"Assignment.PoliciesMessages.PoliciesSelected.SubBlock.JZPolicyExclusionsPublicFolder",
       u"Assignment.Parent!Class=ExchangeServer.JZPolicyExclusionsExchangeServer.JZPolicyExclusionsPublicFolder");
@@ -127,7 +122,8 @@ IMPLEMENT_DYNCREATE(CZPQJAssignmentExchangeMailboxes, CZPVOKAssignmentExchangeMa
 
 CZPQJAssignmentExchangeMailboxes::CZPQJAssignmentExchangeMailboxes(DWORD classId)
     : CZPVOKAssignmentExchangeMailboxes(classId) {
-  SetUpKind(*this, kRunnerMailbox, TRUE, u"QK Assignment Description Exchange Mailbox.ibs", m_log);
+  SetUpKind(*this, RUNTIME_CLASS(CZPQJExchangeMailboxWithPolicies), TRUE,
+            u"QK Assignment Description Exchange Mailbox.ibs", m_log);
   AddExclusionLookups(
       *this, u"Assignment.PoliciesMessages.PoliciesSelected.SubBlock.JZPolicyExclusionsMailbox",
       u"Assignment.Parent!Class=ExchangeServer.JZPolicyExclusionsExchangeServer.JZPolicyExclusionsMailbox");

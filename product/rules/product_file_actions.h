@@ -38,7 +38,6 @@ class CZAQJMapiAttachmentMove : public CZAVOKMapiAttachmentMove {
   explicit CZAQJMapiAttachmentMove(DWORD classId = kClassID);
   ~CZAQJMapiAttachmentMove() override;
   BOOL Display(CZZVOKInfoBlockDisplaySettings* settings) override;
-  BOOL Execute(CVOKObject* object) override;
 
   // Before a rule processes an object: for the single share, finds the
   // chosen server's service and makes sure it answers; otherwise makes the
@@ -62,9 +61,18 @@ class CZAQJMapiAttachmentMove : public CZAVOKMapiAttachmentMove {
   // folder and the web folder that serves it (nothing before it ran).
   void StoragePlacesAdd(VOKStoragePlaces& places) override;
 
+ protected:
+  // The two steps of the mail layer's move that differ for the single
+  // share: the bytes go to the service, which stores them; the link left
+  // is the web link of the stored file, or a file link. Every other
+  // location keeps the mail layer's steps.
+  BOOL StoreAttachment(CZIBVOKMapiAttachment* attachment) override;
+  BOOL SetResultLink() override;
+
  private:
+  BOOL IsSingleShare();
   BOOL PrepareSingleShare(CVOKObject* object);
-  BOOL MoveToSingleShare(CZIBVOKMapiAttachment* attachment);
+  BOOL StoreInSingleShare(CZIBVOKMapiAttachment* attachment);
   // A request to the service that failed: a time-out with its code (not
   // acknowledged, or acknowledged and not answered), any other failure
   // with the request's errors. FALSE.

@@ -6,6 +6,10 @@
 // to the service, which answers the stored file's path. The file is removed
 // again unless the service took the request; once taken, the service owns it.
 // The link left in the mail is the web link of the stored file, or a file link.
+// These are the two steps of the mail layer's move (StoreAttachment and
+// SetResultLink, mapiactions/attachments/attachment_save.h) that differ for
+// the single share; the move's order, its completion and its undo stay the
+// mail layer's.
 #include <string>
 
 #include "directory/exchange/exchange_discovery.h"
@@ -85,17 +89,27 @@ CZAQJMapiAttachmentMove::~CZAQJMapiAttachmentMove() {
   RemoveSubBlock(&m_serviceFolder);
 }
 
-BOOL CZAQJMapiAttachmentMove::Execute(CVOKObject* object) {
-  if (GetOptionsLocation().GetLocationType().GetValue() != CZIBVOKFileOptionsLocation::kSingleShareServer) {
-    return CZAVOKMapiAttachmentMove::Execute(object);
-  }
-  return MoveToSingleShare(DYNAMIC_DOWNCAST(CZIBVOKMapiAttachment, object));
+BOOL CZAQJMapiAttachmentMove::IsSingleShare() {
+  return GetOptionsLocation().GetLocationType().GetValue() == CZIBVOKFileOptionsLocation::kSingleShareServer;
+}
+
+BOOL CZAQJMapiAttachmentMove::StoreAttachment(CZIBVOKMapiAttachment* attachment) {
+  if (!IsSingleShare()) return CZAVOKMapiAttachmentMove::StoreAttachment(attachment);
+  return StoreInSingleShare(attachment);
+}
+
+BOOL CZAQJMapiAttachmentMove::SetResultLink() {
+  if (!IsSingleShare()) return CZAVOKMapiAttachmentMove::SetResultLink();
+  const CString stored = GetResultFile().GetFullPath().GetCString();
+  CString link = VOKSingleShareWebLink(m_linkFolder, m_linkAddress, stored);
+  if (link.IsEmpty()) link = CString(u"file://") + stored;
+  const CVOKString hyperlink(link);
+  GetResultFile().SetDataItemValue(CString(u"Hyperlink"), &hyperlink);
+  return TRUE;
 }
 
 BOOL CZAQJMapiAttachmentMove::PrepareLocation(CVOKObject* object) {
-  if (GetOptionsLocation().GetLocationType().GetValue() == CZIBVOKFileOptionsLocation::kSingleShareServer) {
-    return PrepareSingleShare(object);
-  }
+  if (IsSingleShare()) return PrepareSingleShare(object);
   CZAVOKFileFolderOptionsLocationInitialize initialize;
   initialize.SetParentLink(this);
   initialize.SetLocation(&GetOptionsLocation());
@@ -107,7 +121,7 @@ BOOL CZAQJMapiAttachmentMove::PrepareLocation(CVOKObject* object) {
 }
 
 void CZAQJMapiAttachmentMove::StoragePlacesAdd(VOKStoragePlaces& places) {
-  if (GetOptionsLocation().GetLocationType().GetValue() != CZIBVOKFileOptionsLocation::kSingleShareServer) return;
+  if (!IsSingleShare()) return;
   const CString main = m_serviceFolder.GetFullPath().GetCString();
   if (!main.IsEmpty()) places.folders.emplace_back(main.view());
   if (!m_linkFolder.IsEmpty() && !m_linkAddress.IsEmpty()) {
@@ -178,7 +192,10 @@ BOOL CZAQJMapiAttachmentMove::ErrorFailFromRequest() {
   return ErrorFailFrom(&m_request);
 }
 
-BOOL CZAQJMapiAttachmentMove::MoveToSingleShare(CZIBVOKMapiAttachment* attachment) {
+BOOL CZAQJMapiAttachmentMove::StoreInSingleShare(CZIBVOKMapiAttachment* attachment) {
+  // The service stores the file and owns it: this move wrote none it may
+  // remove again.
+  ClearFileWritten();
   GetResultFile().Clear();
   GetResultFile().SetFullPath(CString());
   if (FindAncestorOfClass(RUNTIME_CLASS(CZIBQJExchangeServer)) == nullptr) return ErrorFail();
@@ -267,9 +284,5 @@ BOOL CZAQJMapiAttachmentMove::MoveToSingleShare(CZIBVOKMapiAttachment* attachmen
   if (stored.IsEmpty()) return ErrorFail();
 
   GetResultFile().SetFullPath(stored);
-  CString link = VOKSingleShareWebLink(m_linkFolder, m_linkAddress, stored);
-  if (link.IsEmpty()) link = CString(u"file://") + stored;
-  const CVOKString hyperlink(link);
-  GetResultFile().SetDataItemValue(CString(u"Hyperlink"), &hyperlink);
-  return CompleteMove(attachment);
+  return TRUE;
 }

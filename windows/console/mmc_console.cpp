@@ -540,7 +540,9 @@ void CVOKMMCConsoleInterface::MergeRefresh(LPARAM cookie) {
   CVOKMMCNode* node = cookie == GetCookie() ? this : NodeOfCookie(cookie);
   if (node == nullptr || node->GetWindow() == nullptr) return;
   auto* action = DYNAMIC_DOWNCAST(CZAVOKMMCNodeAutomaticRefreshConfigFile, node->GetWindow()->GetRefreshAction());
-  if (action != nullptr) action->MergeRead(node);
+  if (action == nullptr) return;
+  const std::unique_ptr<CVOKPtrAutoDeleteObjectInfoBlock> read = action->TakeRead();
+  if (read != nullptr) node->MergeRefreshRead(read->GetPtr());
 }
 
 void CVOKMMCConsoleInterface::OnConsoleHook() {}

@@ -155,6 +155,53 @@ CVOKInfoBlock* CVOKMMCNode::GetBaseBlock() const {
   return m_infoBlock.GetTyped();
 }
 
+// --- What the node's kind and refresh action ask ---------------------------------------------
+
+const CRuntimeClass* CVOKMMCNode::GetServedNodeClass() const { return RUNTIME_CLASS(CVOKMMCNode); }
+
+INT CVOKMMCNode::GetResultKindCount() const {
+  CVOKWindowMMCNode* window = GetWindow();
+  return window != nullptr ? window->GetResultDeclarations().GetCount() : 0;
+}
+
+HWND CVOKMMCNode::GetConsoleMergeWindow() const { return m_console != nullptr ? m_console->GetMergeWindow() : nullptr; }
+
+BOOL CVOKMMCNode::MergeRefreshRead(CVOKInfoBlock* read) {
+  CVOKWindowMMCNode* window = GetWindow();
+  CVOKInfoBlock* nodeBlock = GetInfoBlock();
+  if (read == nullptr || window == nullptr || nodeBlock == nullptr || m_console == nullptr ||
+      window->GetResultDeclarations().GetCount() != 1) {
+    return FALSE;
+  }
+  const DWORD rowClass = window->GetResultDeclarations().GetObject(0)->GetWindowClassID();
+  CVOKMMCResultNodesByKey left(m_resultChildren);
+  for (INT i = 0; i < read->GetSubBlockCountDirect(); ++i) {
+    CVOKInfoBlock* sub = read->GetSubBlockAt(i);
+    if (sub == nullptr || !nodeBlock->IsOfSubBlockClass(sub)) continue;
+    const CVOKObject* key = sub->GetUniqueKey();
+    if (key == nullptr || key->IsEmpty()) continue;
+    if (CVOKMMCNode* row = left.Take(key)) {
+      row->GetInfoBlock()->SetFrom(sub);
+      row->UpdateViews();
+      continue;
+    }
+    CVOKInfoBlock* target = nodeBlock->FindSubBlockByUniqueKey(key, FALSE, nullptr, FALSE, CString());
+    if (target != nullptr) {
+      target->SetFrom(sub);
+    } else {
+      target = nodeBlock->CreateDeclaredSubBlock(sub, 0, CString(), -1);
+    }
+    if (target == nullptr) continue;  // a block that cannot be made is skipped
+    if (CVOKMMCNode* added = AddResultNode(rowClass, target)) added->UpdateViews();
+  }
+  for (CVOKMMCNode* row : left.Remaining()) {
+    CVOKInfoBlock* gone = row->GetInfoBlock();
+    m_console->RemoveNode(row);
+    if (gone != nullptr) nodeBlock->RemoveSubBlock(gone);
+  }
+  return TRUE;
+}
+
 void CVOKMMCNode::ShutdownTree() {
   if (CVOKWindowMMCNode* window = GetWindow()) window->OnHideNode(this);
   for (INT i = 0; i < m_resultChildren.GetCount(); ++i) m_resultChildren.GetAt(i)->ShutdownTree();

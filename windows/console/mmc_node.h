@@ -5,7 +5,10 @@
 // items. The root of the tree is the snap-in object itself
 // (CVOKMMCConsoleInterface), which every node points to and through which
 // every console call goes: a node asks it through IVOKMMCNodeConsole, which
-// the snap-in object implements, so a node needs none of its classes.
+// the snap-in object implements, so a node needs none of its classes. The
+// node's kind and the kind's refresh action ask the node in turn through
+// IVOKMMCServedNode (mmc_served_node.h), which the node implements, so that
+// neither of them needs this header.
 #pragma once
 
 #include <string>
@@ -20,6 +23,7 @@
 #include "platform/mmc/mmc.h"
 #include "platform/ui/messages.h"
 #include "windows/console/mmc_node_window.h"
+#include "windows/console/mmc_served_node.h"
 
 class CVOKInfoBlockAssociated;
 class CVOKMMCDataObject;
@@ -48,11 +52,9 @@ class IVOKMMCNodeConsole {
   virtual void SetShownNote(const CString& note) = 0;
   // TRUE once the console has told of a selection.
   virtual BOOL HasSeenSelection() const = 0;
-  // The message by which a refresh action hands what it read to the
-  // console's thread; the parameter is the node's cookie.
-  static constexpr UINT kMergeRefreshMessage = WM_APP + 0x71;
   // The hidden window of the console's thread that takes the refresh
-  // actions' messages; null when it cannot be made.
+  // actions' messages (IVOKMMCServedNode::kMergeRefreshMessage); null when
+  // it cannot be made.
   virtual HWND GetMergeWindow() = 0;
 
  protected:
@@ -136,7 +138,7 @@ class CVOKMMCResultNodesByKey {
   std::unordered_multimap<std::u16string, size_t> m_index;
 };
 
-class CVOKMMCNode : public CVOKInfoBlock {
+class CVOKMMCNode : public CVOKInfoBlock, public IVOKMMCServedNode {
   DECLARE_DYNCREATE(CVOKMMCNode)
 
  public:
@@ -154,7 +156,7 @@ class CVOKMMCNode : public CVOKInfoBlock {
     kMenuDisable = 11,
     kMenuRunAction = 13,
     kMenuShowWindow = 14,
-    kMenuRefresh = 16,
+    kMenuRefresh = CVOKWindowMMCNode::kRefreshMenuKind,
     kMenuEditDirect = 17,
   };
 
@@ -164,12 +166,12 @@ class CVOKMMCNode : public CVOKInfoBlock {
   // --- Members ------------------------------------------------------------------------------
   CVOKGUID& GetNodeGUID() { return m_guid; }
   // The node's cookie: the address of its GUID member.
-  LPARAM GetCookie() const { return reinterpret_cast<LPARAM>(&m_guid); }
+  LPARAM GetCookie() const override { return reinterpret_cast<LPARAM>(&m_guid); }
   LONG_PTR GetItemHandle() const { return m_itemHandle; }
   void SetItemHandle(LONG_PTR handle) { m_itemHandle = handle; }
   BOOL IsExpanded() const { return m_expanded.GetValue(); }
   void SetExpanded(BOOL expanded) { m_expanded.SetValue(expanded ? TRUE : FALSE); }
-  BOOL IsResultNode() const { return m_resultNode.GetValue(); }
+  BOOL IsResultNode() const override { return m_resultNode.GetValue(); }
   void SetResultNode(BOOL result) { m_resultNode.SetValue(result ? TRUE : FALSE); }
   BOOL GetScopeChildrenFlag() const { return m_scopeChildrenFlag.GetValue(); }
   void SetScopeChildrenFlag(BOOL on) { m_scopeChildrenFlag.SetValue(on ? TRUE : FALSE); }
@@ -192,13 +194,25 @@ class CVOKMMCNode : public CVOKInfoBlock {
   CVOKPtrAutoDeleteObjectWindowMMCNode& GetWindowHolder() { return m_window; }
   CVOKInfoBlockAssociated* GetAssociatedObject() const { return m_associated; }
   void SetAssociatedObject(CVOKInfoBlockAssociated* object) { m_associated = object; }
-  CVOKInfoBlock* GetInfoBlock() const { return m_infoBlock.GetTyped(); }
+  CVOKInfoBlock* GetInfoBlock() const override { return m_infoBlock.GetTyped(); }
   void SetInfoBlock(CVOKInfoBlock* block);
   // The associated object when there is one, else the info block.
   CVOKObject* GetTargetObject() const;
   // The block the menu conditions and commands start from: the associated
   // object's block, else the info block.
   CVOKInfoBlock* GetBaseBlock() const;
+
+  // --- What the node's kind and refresh action ask (IVOKMMCServedNode) ----------------------
+  CVOKObject* GetNodeObject() override { return this; }
+  const CRuntimeClass* GetServedNodeClass() const override;
+  INT GetResultKindCount() const override;
+  HWND GetConsoleMergeWindow() const override;
+  // On the console's thread: merges the sub-blocks a refresh action read
+  // (a working copy of the node's block) into the node's result list by
+  // their unique keys: changed ones are updated in place, new ones added,
+  // vanished ones removed. FALSE when the node has no block, no console or
+  // not exactly one kind of result children.
+  BOOL MergeRefreshRead(CVOKInfoBlock* read);
 
   // --- Virtual operations -------------------------------------------------------------------
   // Tells the window the node is hidden, then the whole subtree.

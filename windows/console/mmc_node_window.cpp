@@ -2,14 +2,15 @@
 // show, its caption, the scope and result children it declares, the columns of
 // its result list, its two context menus and its refresh action. Concrete node
 // kinds derive from it and fill these in their constructors; every live node
-// (CVOKMMCNode) owns an instance of its kind.
+// (CVOKMMCNode) owns an instance of its kind; the kind asks the node it serves
+// through IVOKMMCServedNode.
 //
 // This file defines what mmc_node_window.h declares.
 #include "windows/console/mmc_node_window.h"
 
 #include "core/seams.h"
+#include "infoblock/block/infoblock_config.h"
 #include "infoblock/rules/action.h"
-#include "windows/console/mmc_node.h"
 #include "windows/console/mmc_refresh.h"
 
 IMPLEMENT_DYNCREATE(CZZVOKWindowMMCNodeSub, CVOKObject)
@@ -107,7 +108,7 @@ void CVOKWindowMMCNode::AddRefreshMenuItem() {
   for (INT i = 0; i < m_viewMenu.GetSubItemCount(); ++i) {
     if (m_viewMenu.GetSubItemAt(i)->GetTextID() == kRefreshTextID) return;
   }
-  m_viewMenu.AddItem(kRefreshTextID, CVOKMMCNode::kMenuRefresh, CVOKLookup(), nullptr);
+  m_viewMenu.AddItem(kRefreshTextID, kRefreshMenuKind, CVOKLookup(), nullptr);
 }
 
 CVOKInfoBlock* CVOKWindowMMCNode::CreateRefreshAction(const CRuntimeClass* actionClass) {
@@ -117,7 +118,7 @@ CVOKInfoBlock* CVOKWindowMMCNode::CreateRefreshAction(const CRuntimeClass* actio
 
 void CVOKWindowMMCNode::PrepareColumns(CVOKMMCNode* /*node*/, CVOKWindowColumns* /*columns*/) {}
 
-BOOL CVOKWindowMMCNode::ReloadNodeData(CVOKMMCNode* node) {
+BOOL CVOKWindowMMCNode::ReloadNodeData(IVOKMMCServedNode* node) {
   if (node == nullptr) return ErrorFail();
   CVOKInfoBlock* block = node->GetInfoBlock();
   if (block == nullptr) return TRUE;
@@ -135,7 +136,7 @@ BOOL CVOKWindowMMCNode::UpdateConsole(CVOKMMCNode* /*node*/) { return TRUE; }
 
 void CVOKWindowMMCNode::OnFirstShow(CVOKMMCNode* /*node*/) {}
 
-BOOL CVOKWindowMMCNode::StartAutomaticRefresh(CVOKMMCNode* node) {
+BOOL CVOKWindowMMCNode::StartAutomaticRefresh(IVOKMMCServedNode* node) {
   if (node == nullptr) return ErrorFail();
   if (CVOKInfoBlock* held = m_refreshAction.GetPtr()) {
     auto* action = DYNAMIC_DOWNCAST(CZAVOKMMCNodeAutomaticRefresh, held);
@@ -143,7 +144,9 @@ BOOL CVOKWindowMMCNode::StartAutomaticRefresh(CVOKMMCNode* node) {
     m_refreshFills.SetValue(action->GetFillFlag());
     // A run still going (the node shown again) ends before the next is
     // prepared; one that does not end is left alone.
-    if (EndRefreshThread() && action->Prepare(node)) action->Run(node, TRUE);  // its answer is not examined
+    if (EndRefreshThread() && action->Prepare(node)) {
+      action->Run(node->GetNodeObject(), TRUE);  // its answer is not examined
+    }
   }
   if (m_resultDeclarations.GetCount() > 0) AddRefreshMenuItem();
   return TRUE;

@@ -2,7 +2,9 @@
 // nodes show, its caption, the scope and result children it declares, the
 // columns of its result list, its two context menus and its refresh action.
 // Concrete node kinds derive from it and fill these in their constructors;
-// every live node (CVOKMMCNode) owns an instance of its kind.
+// every live node (CVOKMMCNode) owns an instance of its kind. What the kind
+// itself asks of the node it serves goes through IVOKMMCServedNode, so the
+// kind needs none of the node's classes.
 #pragma once
 
 #include "core/containers/array_owned.h"
@@ -12,6 +14,7 @@
 #include "infoblock/block/block_pointers.h"
 #include "infoblock/block/infoblock.h"
 #include "infoblock/lookup/lookup_value.h"
+#include "windows/console/mmc_served_node.h"
 
 class CVOKMMCNode;
 
@@ -45,8 +48,10 @@ class CVOKWindowMMCNode : public CVOKInfoBlock {
  public:
   // The caption that stands for the block's "DisplayName".
   static constexpr DWORD kCaptionDisplayName = 15000290;
-  // The view menu's refresh item.
+  // The view menu's refresh item, and the kind of menu item it is
+  // (CVOKMMCNode::kMenuRefresh).
   static constexpr DWORD kRefreshTextID = 15000463;
+  static constexpr DWORD kRefreshMenuKind = 16;
 
   CVOKWindowMMCNode();
   CVOKWindowMMCNode(DWORD classId, const CRuntimeClass* nodeClass, const CRuntimeClass* secondClass, DWORD captionId);
@@ -97,14 +102,14 @@ class CVOKWindowMMCNode : public CVOKInfoBlock {
   virtual void PrepareColumns(CVOKMMCNode* node, CVOKWindowColumns* columns);
   // A result node reads its block again; a scope node lets go of its
   // block's loaded sub-blocks.
-  virtual BOOL ReloadNodeData(CVOKMMCNode* node);
+  virtual BOOL ReloadNodeData(IVOKMMCServedNode* node);
   // Before the node's scope children are inserted; TRUE by default.
   virtual BOOL UpdateConsole(CVOKMMCNode* node);
   // After the scope children were inserted; nothing by default.
   virtual void OnFirstShow(CVOKMMCNode* node);
   // Each time the node is shown: starts the refresh action on a thread of
   // its own and offers the refresh item.
-  virtual BOOL StartAutomaticRefresh(CVOKMMCNode* node);
+  virtual BOOL StartAutomaticRefresh(IVOKMMCServedNode* node);
   // When another node is shown or the tree shuts down: stops the refresh.
   virtual BOOL OnHideNode(CVOKMMCNode* node);
   // When the console asks for the node's result view; TRUE by default.

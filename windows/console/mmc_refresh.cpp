@@ -1,6 +1,7 @@
 // The actions that keep a shown console node's result list current. A node
 // kind owns one; it runs on a thread of its own while its node is shown and is
-// asked to stop when another node is shown.
+// asked to stop when another node is shown. It reads the node it serves only
+// through IVOKMMCServedNode and leaves merging what it read to the node.
 //
 // This file defines what mmc_refresh.h declares.
 #include "windows/console/mmc_refresh.h"
@@ -11,7 +12,6 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/files.h"
 #include "platform/ui/window.h"
-#include "windows/console/mmc_node.h"
 #include "infoblock/block/infoblock_config.h"
 
 IMPLEMENT_DYNCREATE(CZAVOKMMCNodeAutomaticRefresh, CVOKAction)
@@ -23,11 +23,13 @@ constexpr DWORD kWaitStepMs = 100;
 
 }  // namespace
 
-CZAVOKMMCNodeAutomaticRefresh::CZAVOKMMCNodeAutomaticRefresh(DWORD classId) : CVOKAction(classId) {
-  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), CVOKPtrRuntimeClass(RUNTIME_CLASS(CVOKMMCNode)));
-}
+CZAVOKMMCNodeAutomaticRefresh::CZAVOKMMCNodeAutomaticRefresh(DWORD classId) : CVOKAction(classId) {}
 
-BOOL CZAVOKMMCNodeAutomaticRefresh::Prepare(CVOKMMCNode* /*node*/) { return TRUE; }
+BOOL CZAVOKMMCNodeAutomaticRefresh::Prepare(IVOKMMCServedNode* node) {
+  if (node != nullptr)
+    CVOKInputInfo::SetInputInfoClass(GetInputInfo(), CVOKPtrRuntimeClass(node->GetServedNodeClass()));
+  return TRUE;
+}
 
 BOOL CZAVOKMMCNodeAutomaticRefresh::Execute(CVOKObject* /*object*/) { return ErrorFail(); }
 
@@ -36,21 +38,18 @@ CZAVOKMMCNodeAutomaticRefreshConfigFile::CZAVOKMMCNodeAutomaticRefreshConfigFile
   SetFillFlag(TRUE);
 }
 
-BOOL CZAVOKMMCNodeAutomaticRefreshConfigFile::Prepare(CVOKMMCNode* node) {
+BOOL CZAVOKMMCNodeAutomaticRefreshConfigFile::Prepare(IVOKMMCServedNode* node) {
   m_copy.reset();
+  m_node = nullptr;
   {
     const CVOKLockGuard guard(m_readLock);
     m_read.reset();
   }
   if (node == nullptr) return ErrorFail();
-  CVOKWindowMMCNode* window = node->GetWindow();
+  CZAVOKMMCNodeAutomaticRefresh::Prepare(node);
   CVOKInfoBlock* nodeBlock = node->GetInfoBlock();
-  IVOKMMCNodeConsole* console = node->GetConsole();
-  if (window == nullptr || nodeBlock == nullptr || console == nullptr ||
-      window->GetResultDeclarations().GetCount() != 1) {
-    return ErrorFail();
-  }
-  HWND mergeWindow = console->GetMergeWindow();
+  if (nodeBlock == nullptr || node->GetResultKindCount() != 1) return ErrorFail();
+  HWND mergeWindow = node->GetConsoleMergeWindow();
   if (mergeWindow == nullptr) return ErrorFail();
   // A working copy of the block, read from its file on each round.
   auto holder = std::make_unique<CVOKPtrAutoDeleteObjectInfoBlock>();
@@ -61,6 +60,7 @@ BOOL CZAVOKMMCNodeAutomaticRefreshConfigFile::Prepare(CVOKMMCNode* node) {
   const mBOOL notRead(FALSE);
   copy->SetDataItemValue(CString(u"ConfigHasBeenRead"), &notRead);
   m_copy = std::move(holder);
+  m_node = node->GetNodeObject();
   m_cookie = node->GetCookie();
   m_mergeWindow = mergeWindow;
   return TRUE;
@@ -68,7 +68,7 @@ BOOL CZAVOKMMCNodeAutomaticRefreshConfigFile::Prepare(CVOKMMCNode* node) {
 
 BOOL CZAVOKMMCNodeAutomaticRefreshConfigFile::Execute(CVOKObject* object) {
   // Only what Prepare took is used here: the node is never touched.
-  if (DYNAMIC_DOWNCAST(CVOKMMCNode, object) == nullptr || m_copy == nullptr || m_copy->GetPtr() == nullptr) {
+  if (object == nullptr || object != m_node || m_copy == nullptr || m_copy->GetPtr() == nullptr) {
     return ErrorFail();
   }
   CVOKInfoBlock* copy = m_copy->GetPtr();
@@ -93,7 +93,7 @@ BOOL CZAVOKMMCNodeAutomaticRefreshConfigFile::Execute(CVOKObject* object) {
           const CVOKLockGuard guard(m_readLock);
           m_read = std::move(taken);  // an older read not merged yet is replaced
         }
-        PostMessageW(m_mergeWindow, IVOKMMCNodeConsole::kMergeRefreshMessage, 0, m_cookie);
+        PostMessageW(m_mergeWindow, IVOKMMCServedNode::kMergeRefreshMessage, 0, m_cookie);
       }
     }
     copy->ClearErrors();
@@ -106,46 +106,9 @@ BOOL CZAVOKMMCNodeAutomaticRefreshConfigFile::Execute(CVOKObject* object) {
   return TRUE;
 }
 
-BOOL CZAVOKMMCNodeAutomaticRefreshConfigFile::MergeRead(CVOKMMCNode* node) {
+std::unique_ptr<CVOKPtrAutoDeleteObjectInfoBlock> CZAVOKMMCNodeAutomaticRefreshConfigFile::TakeRead() {
   std::unique_ptr<CVOKPtrAutoDeleteObjectInfoBlock> taken;
-  {
-    const CVOKLockGuard guard(m_readLock);
-    taken.swap(m_read);
-  }
-  if (taken == nullptr || taken->GetPtr() == nullptr || node == nullptr) return FALSE;
-  CVOKWindowMMCNode* window = node->GetWindow();
-  CVOKInfoBlock* nodeBlock = node->GetInfoBlock();
-  IVOKMMCNodeConsole* console = node->GetConsole();
-  if (window == nullptr || nodeBlock == nullptr || console == nullptr ||
-      window->GetResultDeclarations().GetCount() != 1) {
-    return FALSE;
-  }
-  const DWORD rowClass = window->GetResultDeclarations().GetObject(0)->GetWindowClassID();
-  CVOKInfoBlock* read = taken->GetPtr();
-  CVOKMMCResultNodesByKey left(node->GetResultChildren());
-  for (INT i = 0; i < read->GetSubBlockCountDirect(); ++i) {
-    CVOKInfoBlock* sub = read->GetSubBlockAt(i);
-    if (sub == nullptr || !nodeBlock->IsOfSubBlockClass(sub)) continue;
-    const CVOKObject* key = sub->GetUniqueKey();
-    if (key == nullptr || key->IsEmpty()) continue;
-    if (CVOKMMCNode* row = left.Take(key)) {
-      row->GetInfoBlock()->SetFrom(sub);
-      row->UpdateViews();
-      continue;
-    }
-    CVOKInfoBlock* target = nodeBlock->FindSubBlockByUniqueKey(key, FALSE, nullptr, FALSE, CString());
-    if (target != nullptr) {
-      target->SetFrom(sub);
-    } else {
-      target = nodeBlock->CreateDeclaredSubBlock(sub, 0, CString(), -1);
-    }
-    if (target == nullptr) continue;  // a block that cannot be made is skipped
-    if (CVOKMMCNode* added = node->AddResultNode(rowClass, target)) added->UpdateViews();
-  }
-  for (CVOKMMCNode* row : left.Remaining()) {
-    CVOKInfoBlock* gone = row->GetInfoBlock();
-    console->RemoveNode(row);
-    if (gone != nullptr) nodeBlock->RemoveSubBlock(gone);
-  }
-  return TRUE;
+  const CVOKLockGuard guard(m_readLock);
+  taken.swap(m_read);
+  return taken;
 }

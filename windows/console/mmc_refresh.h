@@ -1,6 +1,7 @@
 // The actions that keep a shown console node's result list current. A node
 // kind owns one; it runs on a thread of its own while its node is shown and
-// is asked to stop when another node is shown.
+// is asked to stop when another node is shown. It reads the node only
+// through IVOKMMCServedNode and never changes the node tree itself.
 #pragma once
 
 #include <memory>
@@ -11,8 +12,7 @@
 #include "infoblock/block/block_pointers.h"
 #include "infoblock/rules/action.h"
 #include "platform/win32/types.h"
-
-class CVOKMMCNode;
+#include "windows/console/mmc_served_node.h"
 
 // The base: does no refreshing itself (its Execute fails).
 class CZAVOKMMCNodeAutomaticRefresh : public CVOKAction {
@@ -27,8 +27,9 @@ class CZAVOKMMCNodeAutomaticRefresh : public CVOKAction {
   BOOL GetFillFlag() const { return m_fill.GetValue(); }
   // On the console's thread, just before the action starts for the node:
   // takes from the node what the run needs, so that the run's thread does
-  // not read the node tree. TRUE by default.
-  virtual BOOL Prepare(CVOKMMCNode* node);
+  // not read the node tree, and declares the node's class as its input.
+  // TRUE by default.
+  virtual BOOL Prepare(IVOKMMCServedNode* node);
   BOOL Execute(CVOKObject* object) override;
 
  protected:
@@ -40,10 +41,9 @@ class CZAVOKMMCNodeAutomaticRefresh : public CVOKAction {
 
 // Re-reads the configuration of the node's block every interval. The run's
 // thread only reads the file into a working copy and sees whether it
-// changed; it hands what it read to the console's thread, which merges the
-// sub-blocks into the node's result list by their unique keys: changed ones
-// are updated in place, new ones added, vanished ones removed. So the node
-// tree is changed on the console's thread alone.
+// changed; it hands what it read to the console's thread, which takes it
+// (TakeRead) and has the node merge it (CVOKMMCNode::MergeRefreshRead). So
+// the node tree is changed on the console's thread alone.
 class CZAVOKMMCNodeAutomaticRefreshConfigFile : public CZAVOKMMCNodeAutomaticRefresh {
   DECLARE_DYNCREATE(CZAVOKMMCNodeAutomaticRefreshConfigFile)
 
@@ -57,17 +57,18 @@ class CZAVOKMMCNodeAutomaticRefreshConfigFile : public CZAVOKMMCNodeAutomaticRef
   // Makes the working copy of the node's block and notes the node's cookie
   // and the console's merge window; FALSE when the node has no block, no
   // console or not exactly one result declaration.
-  BOOL Prepare(CVOKMMCNode* node) override;
-  // Input: the node (CVOKMMCNode) prepared before. TRUE once stopped.
+  BOOL Prepare(IVOKMMCServedNode* node) override;
+  // Input: the node prepared before. TRUE once stopped.
   BOOL Execute(CVOKObject* object) override;
-  // On the console's thread: merges the sub-blocks the run read last into
-  // the node's result list. FALSE when nothing read waits.
-  BOOL MergeRead(CVOKMMCNode* node);
+  // On the console's thread: what the run read last and nobody took yet,
+  // taken out (the merge's to free); null when nothing waits.
+  std::unique_ptr<CVOKPtrAutoDeleteObjectInfoBlock> TakeRead();
 
  private:
   mDWORD m_interval{kDefaultIntervalSeconds};
   // The run's working copy, made by Prepare and used by the run's thread.
   std::unique_ptr<CVOKPtrAutoDeleteObjectInfoBlock> m_copy;
+  CVOKObject* m_node = nullptr;
   LPARAM m_cookie = 0;
   HWND m_mergeWindow = nullptr;
   // What the run read last and the console's thread has not merged yet (a

@@ -94,7 +94,7 @@ void CZWMMCQJPolicies::PrepareColumns(CVOKMMCNode* node, CVOKWindowColumns* colu
   policy->UpdateSummaryItems(columns);
 }
 
-BOOL CZWMMCQJPolicies::ReloadNodeData(CVOKMMCNode* node) {
+BOOL CZWMMCQJPolicies::ReloadNodeData(IVOKMMCServedNode* node) {
   if (!CVOKWindowMMCNode::ReloadNodeData(node)) return FALSE;
   CVOKInfoBlock* collection = node != nullptr ? node->GetInfoBlock() : nullptr;
   if (collection != nullptr && !node->IsResultNode() && collection->GetDataItem(u"ConfigHasBeenRead") != nullptr) {

@@ -53,7 +53,7 @@ class CZWMMCQJPolicies : public CVOKWindowMMCNode {
   void InsertOwnResultRows(CVOKMMCNode* node) override;
   // Lets go of the collection's policies and has its folder read again
   // when the node is shown next: a refresh shows the files as they are.
-  BOOL ReloadNodeData(CVOKMMCNode* node) override;
+  BOOL ReloadNodeData(IVOKMMCServedNode* node) override;
 
  private:
   // The blocks the damaged files' rows show: a name and a status each.

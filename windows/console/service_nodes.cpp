@@ -140,7 +140,7 @@ CZWMMCVOKServiceStatus::CZWMMCVOKServiceStatus(DWORD classId, const mDWORD& /*in
   GetMainMenu().AddItem(kRefreshTextID, CVOKMMCNode::kMenuRefresh, CVOKLookup(), nullptr);
 }
 
-BOOL CZWMMCVOKServiceStatus::RefreshStatus(CVOKMMCNode* node) {
+BOOL CZWMMCVOKServiceStatus::RefreshStatus(IVOKMMCServedNode* node) {
   auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, node != nullptr ? node->GetInfoBlock() : nullptr);
   if (service == nullptr) return ErrorFail();
   m_serviceFile.SetFullPath(CString());
@@ -179,7 +179,7 @@ BOOL CZWMMCVOKServiceStatus::RefreshStatus(CVOKMMCNode* node) {
   return TRUE;
 }
 
-BOOL CZWMMCVOKServiceStatus::ReloadNodeData(CVOKMMCNode* node) { return RefreshStatus(node); }
+BOOL CZWMMCVOKServiceStatus::ReloadNodeData(IVOKMMCServedNode* node) { return RefreshStatus(node); }
 
 BOOL CZWMMCVOKServiceStatus::OnShowResultView(CVOKMMCNode* node) { return RefreshStatus(node); }
 

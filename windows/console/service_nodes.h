@@ -73,9 +73,9 @@ class CZWMMCVOKServiceStatus : public CVOKWindowMMCNode {
   CZIBVOKFile& GetServiceFile() { return m_serviceFile; }
   // Reads the service's status and its program's version, so that the
   // status and version columns have values.
-  BOOL RefreshStatus(CVOKMMCNode* node);
+  BOOL RefreshStatus(IVOKMMCServedNode* node);
 
-  BOOL ReloadNodeData(CVOKMMCNode* node) override;
+  BOOL ReloadNodeData(IVOKMMCServedNode* node) override;
   BOOL OnShowResultView(CVOKMMCNode* node) override;
   void OnResultNodeAdded(CVOKMMCNode* node) override;
   // Lets go of the service's open handle, then stops the refresh.

@@ -143,7 +143,7 @@ class CTestFolderNode : public CVOKWindowMMCNode {
     GetColumns().AddColumn(kStateHeading, 1, CVOKLookup(CString(u"State")));
   }
   // The test's blocks live in memory only: nothing to read again.
-  BOOL ReloadNodeData(CVOKMMCNode*) override { return TRUE; }
+  BOOL ReloadNodeData(IVOKMMCServedNode*) override { return TRUE; }
 };
 IMPLEMENT_DYNCREATE(CTestFolderNode, CVOKWindowMMCNode)
 
