@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -202,8 +203,7 @@ DWORD Store(MachineDb& db, DWORD type, const std::string& key, const AceList& li
 struct Target {
   MachineDb* db = nullptr;
   DWORD type = SE_FILE_OBJECT;
-  std::string key;                 // the stored key (Linux path, or folded share name)
-  std::vector<std::string> chain;  // files: the folders from the drive root down to the object
+  std::string key;  // the stored key (Linux path, or folded share name)
   bool container = true;
 };
 
@@ -218,19 +218,19 @@ DWORD FindTarget(LPCWSTR objectName, SE_OBJECT_TYPE type, Target& target) {
   DWORD error = ERROR_SUCCESS;
   if (type == SE_FILE_OBJECT) {
     std::string path;
-    if (!MapPath(objectName, path)) return GetLastError();
+    MappedFacts facts;
+    if (!MapPathNoting(objectName, path, facts)) return GetLastError();
     while (path.size() > 1 && path.back() == '/') path.pop_back();
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
-    target.container = S_ISDIR(st.st_mode);
-    target.key = path;
-    std::string current = path;
-    target.chain.insert(target.chain.begin(), current);
-    while (!IsDriveFolder(current) && current != "/" && !current.empty()) {
-      const size_t slash = current.rfind('/');
-      current = slash == 0 ? std::string("/") : current.substr(0, slash);
-      target.chain.insert(target.chain.begin(), current);
+    // The mapping read the entry's status already when it found it (and it
+    // is no link): not read again.
+    if (facts.entryFound) {
+      target.container = facts.entryIsFolder;
+    } else {
+      struct stat st;
+      if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+      target.container = S_ISDIR(st.st_mode);
     }
+    target.key = path;
     target.db = ShareDbAt(MachineRoot(), error);
     return target.db != nullptr ? ERROR_SUCCESS : error;
   }
@@ -279,6 +279,21 @@ class ReadSnapshot {
   bool m_began = false;
 };
 
+// The folders of a file's stored key from its drive's root down to the
+// object itself.
+std::vector<std::string> ChainOf(const std::string& key) {
+  std::vector<std::string> chain;
+  std::string current = key;
+  chain.push_back(current);
+  while (!IsDriveFolder(current) && current != "/" && !current.empty()) {
+    const size_t slash = current.rfind('/');
+    current = slash == 0 ? std::string("/") : current.substr(0, slash);
+    chain.push_back(current);
+  }
+  std::reverse(chain.begin(), chain.end());
+  return chain;
+}
+
 // The object's whole list: explicit entries and inherited ones.
 DWORD EffectiveList(const Target& target, AceList& list) {
   if (target.type == SE_LMSHARE) {
@@ -287,13 +302,26 @@ DWORD EffectiveList(const Target& target, AceList& list) {
     if (!found) list.present = false;
     return ERROR_SUCCESS;
   }
-  const ReadSnapshot snapshot(*target.db);
-  AceList parent;
-  for (size_t i = 0; i < target.chain.size(); ++i) {
-    const bool container = i + 1 < target.chain.size() || target.container;
+  {
+    // A list of its own that is protected inherits nothing: it is the
+    // whole list, read in one look-up instead of one per folder above.
     AceList own;
     bool found = false;
-    if (!LoadStored(*target.db, SE_FILE_OBJECT, target.chain[i], own, found)) return ERROR_INVALID_DATA;
+    if (!LoadStored(*target.db, SE_FILE_OBJECT, target.key, own, found)) return ERROR_INVALID_DATA;
+    if (found && own.present && own.isProtected) {
+      own.entries = Canonical(own.entries, std::vector<Ace>());
+      list = std::move(own);
+      return ERROR_SUCCESS;
+    }
+  }
+  const std::vector<std::string> chain = ChainOf(target.key);
+  const ReadSnapshot snapshot(*target.db);
+  AceList parent;
+  for (size_t i = 0; i < chain.size(); ++i) {
+    const bool container = i + 1 < chain.size() || target.container;
+    AceList own;
+    bool found = false;
+    if (!LoadStored(*target.db, SE_FILE_OBJECT, chain[i], own, found)) return ERROR_INVALID_DATA;
     if (!found) {
       own = AceList();
       if (i == 0) own.entries = DefaultRootList();

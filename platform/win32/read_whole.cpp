@@ -7,6 +7,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,22 +134,66 @@ DWORD RegularFileWithin(int fd, ULONGLONG maxBytes) {
   return static_cast<ULONGLONG>(facts.st_size) > maxBytes ? ERROR_FILE_TOO_LARGE : ERROR_SUCCESS;
 }
 
-}  // namespace
+// Reads the open regular file into exactly size bytes of memory; each read
+// asks for one byte more than is left, so a file longer than the size is
+// told without a read of its own, and a read that comes back short has met
+// the file's end (a regular file gives fewer bytes than asked only there).
+DWORD ReadDescriptorExactly(int fd, BYTE* bytes, size_t size) {
+  size_t done = 0;
+  for (;;) {
+    BYTE extra = 0;
+    iovec parts[2] = {{bytes + done, size - done}, {&extra, 1}};
+    const ssize_t got = readv(fd, parts, 2);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return Win32ErrorFromErrno(errno);
+    }
+    if (static_cast<size_t>(got) > size - done) return ERROR_FILE_TOO_LARGE;
+    if (got == 0) return done == size ? ERROR_SUCCESS : ERROR_INVALID_DATA;
+    done += static_cast<size_t>(got);
+    if (done == size) return ERROR_SUCCESS;
+  }
+}
 
-BOOL ReadWholeRegularFileNoLink(const std::u16string& path, ULONGLONG maxBytes, std::vector<BYTE>& bytes) {
-  bytes.clear();
+// The open file of a path taken from a folder a writer fills: no link
+// followed, not blocking (a pipe put in the file's place must not hold the
+// caller); -1 with the last error set. A file that exists as named is
+// opened without a look-up first; only a miss is mapped ignoring case.
+int OpenRegularNoLink(const std::u16string& path) {
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
   std::string mapped;
-  if (!MapPath(path, mapped)) return FALSE;
-  // Not blocking: a pipe put in the file's place must not hold the caller.
-  const int fd = open(mapped.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+  const bool asWritten = MapPathAsWritten(path, mapped) != FALSE;
+  int fd = asWritten ? open(mapped.c_str(), kFlags) : -1;
+  if (!asWritten || (fd < 0 && errno == ENOENT)) {
+    if (!MapPath(path, mapped)) return -1;
+    fd = open(mapped.c_str(), kFlags);
+  }
   if (fd < 0) {
     if (errno == ELOOP) {
       SetLastError(ERROR_ACCESS_DENIED);
     } else {
       SetLastErrorFromErrno(errno);
     }
-    return FALSE;
   }
+  return fd;
+}
+
+}  // namespace
+
+BOOL ReadRegularFileNoLinkExactly(const std::u16string& path, BYTE* bytes, size_t size) {
+  const int fd = OpenRegularNoLink(path);
+  if (fd < 0) return FALSE;
+  DWORD error = RegularFileWithin(fd, size);
+  if (error == ERROR_SUCCESS) error = ReadDescriptorExactly(fd, bytes, size);
+  close(fd);
+  SetLastError(error);
+  return error == ERROR_SUCCESS ? TRUE : FALSE;
+}
+
+BOOL ReadWholeRegularFileNoLink(const std::u16string& path, ULONGLONG maxBytes, std::vector<BYTE>& bytes) {
+  bytes.clear();
+  const int fd = OpenRegularNoLink(path);
+  if (fd < 0) return FALSE;
   DWORD error = RegularFileWithin(fd, maxBytes);
   if (error == ERROR_SUCCESS) error = ReadDescriptorBounded(fd, maxBytes, bytes);
   close(fd);

@@ -25,6 +25,16 @@ BOOL ReadWholeFileBounded(LPCWSTR path, ULONGLONG maxBytes, std::vector<BYTE>& b
 // take: a link there would make it read a file the writer chose elsewhere.
 BOOL ReadWholeRegularFileNoLink(const std::u16string& path, ULONGLONG maxBytes, std::vector<BYTE>& bytes);
 
+// Reads a file taken as ReadWholeRegularFileNoLink takes it, that must hold
+// exactly size bytes, straight into the caller's memory of that size: no
+// buffer of its own, no copy. FALSE with ERROR_FILE_TOO_LARGE when the file
+// holds more (told by its size, or by a byte read past it), with
+// ERROR_INVALID_DATA when it holds fewer; the refusals and errors of
+// ReadWholeRegularFileNoLink otherwise. What the memory holds after a failure
+// is undefined. The end is told by the same read that takes the last bytes,
+// when that read comes back short of the one byte more it asked for.
+BOOL ReadRegularFileNoLinkExactly(const std::u16string& path, BYTE* bytes, size_t size);
+
 // Reads the file at the path whole, bounded as above, only when the file
 // that was opened lies inside one of the folders (each taken with every
 // ".", ".." and symbolic link resolved). The check is made on the open file

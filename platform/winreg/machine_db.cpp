@@ -278,21 +278,42 @@ sqlite3_stmt* MachineDb::Prepare(const char* sql) {
   return stmt;
 }
 
+namespace {
+
+constexpr char kBegin[] = "BEGIN IMMEDIATE";
+constexpr char kCommit[] = "COMMIT";
+constexpr char kRollback[] = "ROLLBACK";
+
+}  // namespace
+
+// The transaction statements are prepared once per connection like any
+// other, instead of parsed anew at each change: SQLITE_OK when the statement
+// ran.
+int MachineDb::RunKept(const char* sql) {
+  sqlite3_stmt* stmt = Prepare(sql);
+  if (stmt == nullptr) return m_lastResult != SQLITE_OK ? m_lastResult : SQLITE_ERROR;
+  const int stepped = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  return stepped == SQLITE_DONE || stepped == SQLITE_ROW ? SQLITE_OK : stepped;
+}
+
 bool MachineDb::Begin() {
-  m_lastResult = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  m_lastResult = RunKept(kBegin);
   return m_lastResult == SQLITE_OK;
 }
 
 bool MachineDb::Commit() {
-  m_lastResult = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+  m_lastResult = RunKept(kCommit);
   if (m_lastResult != SQLITE_OK) {
-    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (sqlite3_get_autocommit(m_db) == 0) RunKept(kRollback);
     return false;
   }
   return true;
 }
 
-void MachineDb::Rollback() { sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr); }
+void MachineDb::Rollback() {
+  if (sqlite3_get_autocommit(m_db) == 0) RunKept(kRollback);
+}
 
 // --- Statements ---------------------------------------------------------------
 

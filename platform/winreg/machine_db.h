@@ -84,6 +84,8 @@ class MachineDb {
 
  private:
   MachineDb(std::string root, sqlite3* db);
+  // Runs a kept statement of no result to its end; SQLite's result code.
+  int RunKept(const char* sql);
   struct Cache;
   std::string m_root;
   sqlite3* m_db = nullptr;

@@ -55,21 +55,29 @@ bool HoldsRecordNow(const CZPVOKCommunicationsProcessorThread& thread) {
 // while they are checked and stored.
 constexpr ULONGLONG kInFileMaxBytes = 2ull << 30;
 
-// Reads the whole file; FALSE when it cannot be opened or read, or when
-// it does not hold exactly the expected count of bytes. More than the
-// bound is refused with ERROR_FILE_TOO_LARGE before anything is read.
-BOOL ReadFileBytes(const CString& path, ULONGLONG expected, std::vector<BYTE>& bytes) {
-  bytes.clear();
+// Reads the whole file into the memory of the block's data; FALSE when it
+// cannot be opened or read, or when it does not hold exactly the expected
+// count of bytes. More than the bound is refused with ERROR_FILE_TOO_LARGE
+// before anything is read. The bytes are read once, straight into the
+// block that the copy stores them from.
+BOOL ReadFileBytes(const CString& path, ULONGLONG expected, CVOKBinary& bytes) {
+  bytes.Clear();
   if (expected > kInFileMaxBytes) {
     SetLastError(ERROR_FILE_TOO_LARGE);
     return FALSE;
   }
-  // A link put there in the attachment's place is refused, never followed.
-  if (!platform::ReadWholeRegularFileNoLink(std::u16string(path.view()), expected, bytes)) return FALSE;
-  // Fewer bytes than expected: the file is not the one the request names.
-  if (bytes.size() != expected) {
-    bytes.clear();
-    SetLastError(ERROR_INVALID_DATA);
+  bytes.SetSize(static_cast<INT_PTR>(expected));
+  if (static_cast<ULONGLONG>(bytes.GetSize()) != expected) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+  // A link put there in the attachment's place is refused, never followed;
+  // a byte more or less than expected is not the file the request names.
+  if (!platform::ReadRegularFileNoLinkExactly(std::u16string(path.view()), bytes.GetData(),
+                                              static_cast<size_t>(expected))) {
+    const DWORD error = GetLastError();
+    bytes.Clear();
+    SetLastError(error);
     return FALSE;
   }
   return TRUE;
@@ -228,7 +236,8 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
   // opens the file again, so a file swapped or rewritten after the check
   // changes nothing.
   {
-    std::vector<BYTE> bytes;
+    source.SetContentOnDisk(FALSE);
+    CVOKBinary& bytes = source.GetData();
     SetLastError(ERROR_SUCCESS);
     if (!ReadFileBytes(source.GetFullPath().GetCString(), size.GetValue(), bytes)) {
       const DWORD error = GetLastError();
@@ -236,9 +245,7 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
                  ? ErrorAddSystem(error, 0)
                  : ErrorFail();
     }
-    if (!record->MatchesInFileBytes(bytes.data(), bytes.size())) return ErrorFail();
-    source.SetContentOnDisk(FALSE);
-    source.GetData().SetData(bytes.data(), static_cast<INT_PTR>(bytes.size()));
+    if (!record->MatchesInFileBytes(bytes.GetData(), static_cast<size_t>(bytes.GetSize()))) return ErrorFail();
     if (!source.SetDataItemValue(CString(u"Size"), &size)) return ErrorFailFrom(&source);
   }
 

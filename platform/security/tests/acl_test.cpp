@@ -233,6 +233,16 @@ TEST_F(AclFilesTest, AProtectedListIsToldApartFromAnInheritingOne) {
          PROTECTED_DACL_SECURITY_INFORMATION);
   EXPECT_EQ(platform::IsFileDaclProtected(u"C:\\Top\\file.txt", isProtected), ERROR_SUCCESS);
   EXPECT_TRUE(isProtected);
+  // A protected list is the file's own entries alone, denials first, however
+  // they were written and whatever the folders above grant.
+  const SidBytes dave = MakeSid(5, {21, 9, 9, 9, 1004});
+  SetOwn(
+      u"C:\\Top\\file.txt",
+      {{ACCESS_ALLOWED_ACE_TYPE, 0, FILE_GENERIC_READ, carol_}, {ACCESS_DENIED_ACE_TYPE, 0, FILE_GENERIC_WRITE, dave}},
+      PROTECTED_DACL_SECURITY_INFORMATION);
+  EXPECT_EQ(ListOf(u"C:\\Top\\file.txt"),
+            (std::vector<Entry>{{ACCESS_DENIED_ACE_TYPE, 0, FILE_GENERIC_WRITE, dave},
+                                {ACCESS_ALLOWED_ACE_TYPE, 0, FILE_GENERIC_READ, carol_}}));
   SetOwn(u"C:\\Top\\Sub", {}, PROTECTED_DACL_SECURITY_INFORMATION);
   EXPECT_EQ(platform::IsFileDaclProtected(u"C:\\Top\\Sub", isProtected), ERROR_SUCCESS);
   EXPECT_TRUE(isProtected) << "an empty protected list";

@@ -158,6 +158,45 @@ TEST_F(ReadInsideFoldersTest, ALinkOrOtherNonRegularFileInTheTakenFilesPlaceIsRe
   EXPECT_EQ(GetLastError(), ERROR_FILE_TOO_LARGE);
 }
 
+// A file whose size the caller knows is read into exactly that much memory:
+// the size read whole, one byte more or less refused with its own error, an
+// empty file read as empty, and a link, a folder or a pipe refused as above.
+TEST_F(ReadInsideFoldersTest, AFileOfAKnownSizeIsReadOnlyWhenItHoldsExactlyThatMany) {
+  std::ofstream(m_drive + "/Store/empty.doc", std::ios::binary).flush();
+  struct Case {
+    const char16_t* path;
+    size_t size;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {u"C:\\Store\\Sub\\kept.doc", 10, ERROR_SUCCESS},
+      {u"C:\\store\\sub\\KEPT.doc", 10, ERROR_SUCCESS},
+      {u"C:\\Store\\Sub\\kept.doc", 9, ERROR_FILE_TOO_LARGE},
+      {u"C:\\Store\\Sub\\kept.doc", 0, ERROR_FILE_TOO_LARGE},
+      {u"C:\\Store\\Sub\\kept.doc", 11, ERROR_INVALID_DATA},
+      {u"C:\\Store\\Sub\\kept.doc", 4096, ERROR_INVALID_DATA},
+      {u"C:\\Store\\empty.doc", 0, ERROR_SUCCESS},
+      {u"C:\\Store\\empty.doc", 1, ERROR_INVALID_DATA},
+      {u"C:\\Store\\missing.doc", 10, ERROR_FILE_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    std::vector<BYTE> bytes(c.size + 1, 0xEE);
+    const BOOL read = platform::ReadRegularFileNoLinkExactly(c.path, bytes.data(), c.size);
+    EXPECT_EQ(read != FALSE, c.error == ERROR_SUCCESS) << Utf8(c.path) << " " << c.size;
+    EXPECT_EQ(GetLastError(), c.error) << Utf8(c.path) << " " << c.size;
+    // Nothing is written past the memory given.
+    EXPECT_EQ(bytes[c.size], 0xEE) << Utf8(c.path) << " " << c.size;
+    if (c.error == ERROR_SUCCESS && c.size > 0) EXPECT_EQ(std::string(bytes.begin(), bytes.end() - 1), "kept bytes");
+  }
+  std::filesystem::create_symlink(m_drive + "/secret.doc", m_drive + "/Store/link.doc");
+  ASSERT_EQ(::mkfifo((m_drive + "/Store/pipe.doc").c_str(), 0600), 0);
+  for (const char16_t* refused : {u"C:\\Store\\link.doc", u"C:\\Store\\Sub", u"C:\\Store\\pipe.doc"}) {
+    BYTE bytes[14] = {};
+    EXPECT_FALSE(platform::ReadRegularFileNoLinkExactly(refused, bytes, sizeof bytes)) << Utf8(refused);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << Utf8(refused);
+  }
+}
+
 // The path is swapped between a link to a file inside and one to a file
 // outside while it is read again and again: what is read is always the file
 // the check was made on, never the outside one.

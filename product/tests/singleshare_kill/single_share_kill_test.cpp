@@ -247,9 +247,12 @@ TEST_F(SingleShareKillTest, StoresKilledAtRandomLoseNothingReportedAndLeaveEvery
       FILE* notes = std::fopen(reported.c_str(), "a");
       for (int n = next;; ++n) {
         const std::string stored = Store(n);
-        // Reported once the store step answered the stored path.
+        // Reported once the store step answered the stored path. A note
+        // starts on a line of its own and ends with a tab: one that the
+        // kill cut short (a write can stop at a page of the file) is told
+        // by its missing tab, and the next writer's note never joins it.
         if (!stored.empty()) {
-          std::fprintf(notes, "%d %s\n", n, stored.c_str());
+          std::fprintf(notes, "\n%d %s\t", n, stored.c_str());
           std::fflush(notes);
         }
       }
@@ -276,8 +279,10 @@ TEST_F(SingleShareKillTest, StoresKilledAtRandomLoseNothingReportedAndLeaveEvery
     std::ifstream in(reported);
     std::string line;
     while (std::getline(in, line)) {
+      if (line.empty() || line.back() != '\t') continue;  // a note cut short by the kill
+      line.pop_back();
       const size_t space = line.find(' ');
-      if (space == std::string::npos) continue;  // a note cut short by the kill
+      if (space == std::string::npos) continue;
       notes[std::atoi(line.c_str())] = line.substr(space + 1);
     }
   }
