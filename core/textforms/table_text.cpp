@@ -150,6 +150,14 @@ class ColumnPositions {
     if (m_index == nullptr) return;
     for (const CString* name : names) m_positions.push_back(m_index->Find(*name));
   }
+  // Whether the names are the columns' names, in their order.
+  bool AreNames(const CVOKArrayString& names) const {
+    if (m_names == nullptr || static_cast<size_t>(names.GetCount()) != m_names->size()) return false;
+    for (INT i = 0; i < names.GetCount(); ++i) {
+      if (names.GetAtPtr(i)->GetCString().view() != (*m_names)[static_cast<size_t>(i)]->view()) return false;
+    }
+    return true;
+  }
   // Whether the record's values are found by position: its class has the
   // same index.
   bool ByPosition(const CVOKObjectWithValues& record) const {
@@ -667,6 +675,7 @@ void UncoveredNames(const CVOKObjectWithValues& record, const ColumnPositions& c
                     std::vector<const CString*>& uncovered) {
   uncovered.clear();
   const bool byPosition = columns.ByPosition(record);
+  if (!byPosition && columns.AreNames(listed)) return;  // each listed value is found as its column's
   set.clear();
   for (size_t i = 0; i < columnCount; ++i) set.push_back(columns.Value(record, byPosition, i));
   for (INT i = 0; i < listed.GetCount(); ++i) {
