@@ -13,7 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,13 @@ CString CVOKServiceLog::GetPath() const {
 }
 
 namespace {
+
+// The locale a stamp made without the resources takes its formats from,
+// as the resources tell it (0: the system's default).
+LCID ResourcesLocale() {
+  const IVOKApplication* app = GetApplication();
+  return app != nullptr ? app->GetResourcesLocaleID() : 0;
+}
 
 // The text of one of the locale's formats of the moment; empty when it
 // cannot be made.
@@ -76,8 +85,7 @@ CString StampOf(const CVOKTime& now, bool& named) {
     return stamp;
   }
   SYSTEMTIME moment{};
-  const IVOKApplication* app = GetApplication();
-  LCID locale = app != nullptr ? app->GetResourcesLocaleID() : 0;
+  LCID locale = ResourcesLocale();
   if (locale == 0) locale = GetSystemDefaultLCID();
   if (now.GetSystemTime(&moment)) {
     const CString dateText = LocaleText(&GetDateFormatW, locale, moment);
@@ -93,21 +101,54 @@ CString StampOf(const CVOKTime& now, bool& named) {
   return stamp;
 }
 
-// The lines of a message: a text of several lines (an error list, one error
-// a line) gives one log line each, so each carries its own stamp; empty
-// lines are dropped, but a message that is empty as a whole is one line.
-std::vector<std::u16string_view> LinesOf(std::u16string_view text) {
-  std::vector<std::u16string_view> lines;
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t end = text.find_first_of(u"\r\n", start);
-    const std::u16string_view line = text.substr(start, end == std::u16string_view::npos ? text.npos : end - start);
-    if (!line.empty()) lines.push_back(line);
-    if (end == std::u16string_view::npos) break;
-    start = end + 1;
+// The lines of a message, one after another: a text of several lines (an
+// error list, one error a line) gives one log line each, so each carries
+// its own stamp; empty lines are dropped, but a message that is empty as a
+// whole is one line.
+class MessageLines {
+ public:
+  explicit MessageLines(std::u16string_view text) : m_text(text) {}
+  // The next line; false after the last.
+  bool Next(std::u16string_view& line) {
+    while (m_start <= m_text.size() && !m_done) {
+      const size_t end = m_text.find_first_of(u"\r\n", m_start);
+      line = m_text.substr(m_start, end == std::u16string_view::npos ? m_text.npos : end - m_start);
+      if (end == std::u16string_view::npos) {
+        m_done = true;
+      } else {
+        m_start = end + 1;
+      }
+      if (!line.empty()) {
+        m_any = true;
+        return true;
+      }
+    }
+    m_done = true;
+    if (m_any) return false;
+    m_any = true;
+    line = m_text.substr(0, 0);
+    return true;
   }
-  if (lines.empty()) lines.push_back(text.substr(0, 0));
-  return lines;
+
+ private:
+  std::u16string_view m_text;
+  size_t m_start = 0;
+  bool m_done = false;
+  bool m_any = false;
+};
+
+// Appends the characters to the bytes, UTF-16 with the low byte first.
+void PutUtf16Le(std::vector<unsigned char>& bytes, std::u16string_view text) {
+  const size_t at = bytes.size();
+  bytes.resize(at + text.size() * 2);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (!text.empty()) std::memcpy(bytes.data() + at, text.data(), text.size() * 2);
+  } else {
+    for (size_t i = 0; i < text.size(); ++i) {
+      bytes[at + 2 * i] = static_cast<unsigned char>(text[i] & 0xFF);
+      bytes[at + 2 * i + 1] = static_cast<unsigned char>(text[i] >> 8);
+    }
+  }
 }
 
 // Whether the file at the path (Windows form) ends with a line feed, or
@@ -163,7 +204,8 @@ namespace {
 // Sends each line of the text to the journal with its priority (nothing
 // when standard error is not the journal's stream).
 void WriteJournalLines(std::u16string_view text, VOKLogPriority priority) {
-  for (const std::u16string_view line : LinesOf(text)) platform::WriteJournalLine(VOKJournalPriorityOf(priority), line);
+  MessageLines lines(text);
+  for (std::u16string_view line; lines.Next(line);) platform::WriteJournalLine(VOKJournalPriorityOf(priority), line);
 }
 
 }  // namespace
@@ -187,12 +229,17 @@ BOOL CVOKServiceLog::Write(const CString& message, VOKLogPriority priority) {
     WriteJournalLines(message.view(), priority);
     return TRUE;
   }
-  // The lines of one second share one stamp, displayed once; a stamp made
-  // before the resources were loaded is made again for the next line.
+  // The lines of one second share one stamp, displayed once. A stamp made
+  // without the resources serves only while they are still not there and
+  // tell the same locale: the next line after they are loaded takes their
+  // formats.
   const ULONGLONG second = platform::CurrentClock().UtcFileTime() / kFileTimeSecond;
-  if (m_stampHead.IsEmpty() || second != m_stampSecond || !m_stampNamed) {
+  bool kept = !m_stampHead.IsEmpty() && second == m_stampSecond;
+  if (kept && !m_stampNamed) kept = GetAppResources() == nullptr && ResourcesLocale() == m_stampLocale;
+  if (!kept) {
     const CVOKTime now = CVOKTime::GetCurrentTime();
     bool named = false;
+    m_stampLocale = ResourcesLocale();
     m_stampHead = StampOf(now, named);
     m_stampHead += u": ";
     m_stampSecond = second;
@@ -221,19 +268,15 @@ BOOL CVOKServiceLog::WriteLocked(std::u16string_view head, std::u16string_view t
   // Each line of the text is one line of the log, with the head before it
   // and CR LF after it; the journal gets it without the head, whatever
   // becomes of the file.
-  std::u16string lines;
-  for (const std::u16string_view line : LinesOf(text)) {
+  std::u16string& lines = m_lines;
+  lines.clear();
+  MessageLines each(text);
+  for (std::u16string_view line; each.Next(line);) {
     platform::WriteJournalLine(VOKJournalPriorityOf(priority), line);
     lines.append(head);
     lines.append(line);
     lines.append(u"\r\n");
   }
-  const auto put = [](std::vector<unsigned char>& bytes, std::u16string_view part) {
-    for (const char16_t ch : part) {
-      bytes.push_back(static_cast<unsigned char>(ch & 0xFF));
-      bytes.push_back(static_cast<unsigned char>(ch >> 8));
-    }
-  };
   // Other processes that log into this folder wait for the whole step (the
   // held file takes the folder's lock until the step ends).
   DWORD64 kept = 0;
@@ -243,8 +286,8 @@ BOOL CVOKServiceLog::WriteLocked(std::u16string_view head, std::u16string_view t
     // ended; when the file changed since (another writer), its end is
     // looked at first.
     m_bytes.clear();
-    if (kept != m_sizeAfterLast && !EndsWithLineBreak(m_path)) put(m_bytes, u"\r\n");
-    put(m_bytes, lines);
+    if (kept != m_sizeAfterLast && !EndsWithLineBreak(m_path)) PutUtf16Le(m_bytes, u"\r\n");
+    PutUtf16Le(m_bytes, lines);
     const BOOL appended = m_file.Append(m_bytes.data(), m_bytes.size());
     const DWORD appendError = GetLastError();
     m_file.End();
@@ -270,8 +313,8 @@ BOOL CVOKServiceLog::WriteLocked(std::u16string_view head, std::u16string_view t
       // An existing log: the lines are appended, after a line break when
       // its last line was not ended.
       m_bytes.clear();
-      if (!EndsWithLineBreak(m_path)) put(m_bytes, u"\r\n");
-      put(m_bytes, lines);
+      if (!EndsWithLineBreak(m_path)) PutUtf16Le(m_bytes, u"\r\n");
+      PutUtf16Le(m_bytes, lines);
       CVOKBinary bytes;
       bytes.SetData(m_bytes.data(), static_cast<INT_PTR>(m_bytes.size()));
       written = files.FileWriteBytes(&file, bytes, TRUE);

@@ -34,6 +34,7 @@
 #pragma once
 
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -89,9 +90,11 @@ class CVOKServiceLog {
   CString m_path VOK_GUARDED_BY(m_lock);
   platform::HeldAppendFile m_file VOK_GUARDED_BY(m_lock);     // the log kept open between lines
   std::vector<unsigned char> m_bytes VOK_GUARDED_BY(m_lock);  // the line's bytes, kept for the next line
+  std::u16string m_lines VOK_GUARDED_BY(m_lock);              // the line's characters, kept likewise
   ULONGLONG m_stampSecond = 0;                                // the UTC second m_stampHead shows
   CString m_stampHead;                                        // "date - time: " (empty: none yet)
   bool m_stampNamed = false;                                  // m_stampHead was made with the resources
+  LCID m_stampLocale = 0;                                     // the resources' locale when it was made
   static constexpr DWORD64 kNoSize = ~DWORD64(0);
   DWORD64 m_sizeAfterLast = kNoSize;  // the kept file's size after this writer's last line
 };

@@ -110,14 +110,6 @@ BOOL CVOKArrayObjectWithValues::LoadFromText(const CVOKString& text) {
   return LoadFromTextAtLevel(text, kTopLevel, nullptr);
 }
 
-BOOL CVOKArrayObjectWithValues::SaveNestedToText(CVOKString& out, int level, CVOKObjectWithValues* single) const {
-  return SaveToTextAtLevel(out, level, single);
-}
-
-BOOL CVOKArrayObjectWithValues::LoadNestedFromText(const CVOKString& text, int level, CVOKObjectWithValues* target) {
-  return LoadFromTextAtLevel(text, level, target);
-}
-
 BOOL CVOKArrayObjectWithValues::LoadVersion7FromText(const CVOKString& text) { return ReadVersion7Text(text); }
 
 BOOL CVOKArrayObjectWithValues::ReadVersion7Text(const CVOKString&) { return FALSE; }

@@ -64,11 +64,11 @@ class CVOKArrayObjectWithValues : public CVOKArray {
   virtual BOOL SortByValue(const CString& name, BOOL descending);
   // The table writer and reader (core/textforms/table_text.h). With a single
   // object the table is that one record's row; with a target the one row
-  // read fills the target.
+  // read fills the target. The records and arrays of records in a row are
+  // written and read in place by the table's own writer and reader, not
+  // through these.
   virtual BOOL SaveToTextAtLevel(CVOKString& out, int level, CVOKObjectWithValues* single) const;
   virtual BOOL LoadFromTextAtLevel(const CVOKString& text, int level, CVOKObjectWithValues* target);
-  virtual BOOL SaveNestedToText(CVOKString& out, int level, CVOKObjectWithValues* single) const;
-  virtual BOOL LoadNestedFromText(const CVOKString& text, int level, CVOKObjectWithValues* target);
   virtual BOOL LoadVersion7FromText(const CVOKString& text);
   // The older version-7 table form; only the associated-object list reads it.
   virtual BOOL ReadVersion7Text(const CVOKString& text);

@@ -70,9 +70,9 @@ INT CVOKArrayString::Add(const CVOKString& text) {
   return AppendElement(CVOKString(text.GetCString()));
 }
 
-INT CVOKArrayString::Add(LPCWSTR text) { return Add(CVOKString(text)); }
+INT CVOKArrayString::Add(LPCWSTR text) { return AppendElement(CVOKString(text)); }
 
-INT CVOKArrayString::Add(const CString& text) { return Add(CVOKString(text)); }
+INT CVOKArrayString::Add(const CString& text) { return AppendElement(CVOKString(text)); }
 
 INT CVOKArrayString::Add(CString&& text) { return AppendElement(CVOKString(std::move(text))); }
 

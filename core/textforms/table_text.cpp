@@ -63,28 +63,6 @@ size_t FindChar(View text, char16_t wanted, size_t at) {
   return View::npos;
 }
 
-// The position of the first character from `at` on that is kLowestMark or
-// above (a separator, an escape, or another character of their range);
-// npos when there is none.
-size_t FindMark(View text, size_t at) {
-#if defined(__SSE2__)
-  // What stays above 0 after taking kLowestMark - 1 away (without going
-  // below 0) is a mark.
-  const __m128i belowMark = _mm_set1_epi16(static_cast<short>(kLowestMark - 1));
-  const __m128i zero = _mm_setzero_si128();
-  for (; at + 8 <= text.size(); at += 8) {
-    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-    const auto plain =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(chars, belowMark), zero)));
-    if (plain != 0xFFFFu) return at + static_cast<size_t>(std::countr_zero(~plain & 0xFFFFu)) / 2;
-  }
-#endif
-  for (; at < text.size(); ++at) {
-    if (text[at] >= kLowestMark) return at;
-  }
-  return View::npos;
-}
-
 // Cuts the text at every separator; an empty text gives no piece.
 void SplitView(View text, char16_t separator, std::vector<View>& pieces) {
   pieces.clear();
@@ -110,25 +88,44 @@ struct RowCell {
 
 // Cuts a row part (a part holds no part separator) into its cells in one
 // pass that also finds the cells holding a mark; an empty part gives no
-// cell.
+// cell. Eight characters are looked at at once, and every mark among them
+// is taken from the one comparison.
 void SplitRow(View part, std::vector<RowCell>& cells) {
   cells.clear();
   if (part.empty()) return;
+  const char16_t* const data = part.data();
+  const size_t size = part.size();
   size_t start = 0;
   bool plain = true;
-  for (size_t at = FindMark(part, 0);; at = FindMark(part, at + 1)) {
-    if (at == View::npos) {
-      cells.push_back({part.substr(start), plain});
-      return;
-    }
-    if (part[at] == kVOKTableCellSeparator) {
-      cells.push_back({part.substr(start, at - start), plain});
+  const auto mark = [&](size_t at) {
+    if (data[at] == kVOKTableCellSeparator) {
+      cells.push_back({View(data + start, at - start), plain});
       start = at + 1;
       plain = true;
     } else {
       plain = false;
     }
+  };
+  size_t at = 0;
+#if defined(__SSE2__)
+  // What stays above 0 after taking kLowestMark - 1 away (without going
+  // below 0) is a mark.
+  const __m128i belowMark = _mm_set1_epi16(static_cast<short>(kLowestMark - 1));
+  const __m128i zero = _mm_setzero_si128();
+  for (; at + 8 <= size; at += 8) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    const auto plainBytes =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(chars, belowMark), zero)));
+    // One bit per character (the lower of its two bytes).
+    for (unsigned marks = ~plainBytes & 0x5555u; marks != 0; marks &= marks - 1) {
+      mark(at + static_cast<size_t>(std::countr_zero(marks)) / 2);
+    }
   }
+#endif
+  for (; at < size; ++at) {
+    if (data[at] >= kLowestMark) mark(at);
+  }
+  cells.push_back({View(data + start, size - start), plain});
 }
 
 // The column names of a table whose first record is the record.
@@ -152,6 +149,14 @@ class ColumnPositions {
     m_positions.clear();
     if (m_index == nullptr) return;
     for (const CString* name : names) m_positions.push_back(m_index->Find(*name));
+  }
+  // Whether the names are the columns' names, in their order.
+  bool AreNames(const CVOKArrayString& names) const {
+    if (m_names == nullptr || static_cast<size_t>(names.GetCount()) != m_names->size()) return false;
+    for (INT i = 0; i < names.GetCount(); ++i) {
+      if (names.GetAtPtr(i)->GetCString().view() != (*m_names)[static_cast<size_t>(i)]->view()) return false;
+    }
+    return true;
   }
   // Whether the record's values are found by position: its class has the
   // same index.
@@ -195,6 +200,7 @@ struct TableScratch {
   std::vector<View> nameViews;
   std::vector<RowCell> cells;
   std::vector<const CString*> uncovered;
+  std::vector<const CVOKObject*> covered;
   std::vector<RowValue> values;
 };
 
@@ -326,28 +332,6 @@ class TableOutput {
   bool m_done = false;
 };
 
-// The persisted text of one value at the table's level: records and arrays
-// of records as tables one level deeper.
-BOOL WriteValue(const CVOKObject* value, int level, CVOKString& cell) {
-  if (const auto* array = DYNAMIC_DOWNCAST(CVOKArrayObjectWithValues, value)) {
-    return array->SaveNestedToText(cell, level + 1, nullptr);
-  }
-  if (const auto* record = DYNAMIC_DOWNCAST(CVOKObjectWithValues, value)) {
-    return record->SaveToTextAtLevel(cell, level + 1);
-  }
-  return value->SaveToText(cell);
-}
-
-BOOL ReadValue(CVOKObject* value, int level, const CVOKString& cell) {
-  if (auto* array = DYNAMIC_DOWNCAST(CVOKArrayObjectWithValues, value)) {
-    return array->LoadNestedFromText(cell, level + 1, nullptr);
-  }
-  if (auto* record = DYNAMIC_DOWNCAST(CVOKObjectWithValues, value)) {
-    return record->LoadFromTextAtLevel(cell, level + 1);
-  }
-  return value->LoadFromText(cell);
-}
-
 // Escapes the separators of the written characters in place for the level
 // (each separator becomes one escape); FALSE when they already hold an
 // escape character of the level.
@@ -398,16 +382,38 @@ BOOL AppendEscaped(View cell, int level, TextSink& out) {
   return TRUE;
 }
 
+// The count of decimal digits of the number.
+size_t DecimalDigits(DWORD value) {
+  size_t count = 1;
+  for (; value >= 10000; value /= 10000) count += 4;
+  if (value >= 1000) return count + 3;
+  if (value >= 100) return count + 2;
+  return value >= 10 ? count + 1 : count;
+}
+
+// The digits go straight into the text, the last first, two at a time,
+// once their count is known: no copy of a few characters through memmove
+// per number.
 void AppendDecimal(DWORD value, TextSink& out) {
-  char16_t digits[10];
-  char16_t* first = digits + 10;
-  do {
-    *--first = static_cast<char16_t>(u'0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  const auto count = static_cast<size_t>(digits + 10 - first);
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  const size_t count = DecimalDigits(value);
   char16_t* const target = out.Room(count);
-  for (size_t i = 0; i < count; ++i) target[i] = first[i];
+  char16_t* last = target + count;
+  while (value >= 100) {
+    const char* pair = kPairs + 2 * (value % 100);
+    value /= 100;
+    *--last = static_cast<char16_t>(pair[1]);
+    *--last = static_cast<char16_t>(pair[0]);
+  }
+  if (value >= 10) {
+    *--last = static_cast<char16_t>(kPairs[2 * value + 1]);
+    *--last = static_cast<char16_t>(kPairs[2 * value]);
+  } else {
+    *--last = static_cast<char16_t>(u'0' + value);
+  }
   out.Advance(count);
 }
 
@@ -538,15 +544,36 @@ class CellDecoder {
 
 }  // namespace
 
-BOOL CVOKArrayObjectWithValues::SaveToTextAtLevel(CVOKString& out, int level, CVOKObjectWithValues* single) const {
-  TableOutput output(out);  // out stays empty unless the write succeeds
-  if (!IsTableLevel(level)) return FALSE;
-  const INT rows = single != nullptr ? 1 : GetCount();
-  if (rows == 0) {
-    output.Done();
-    return TRUE;
+namespace {
+
+BOOL WriteTable(const CVOKArrayObjectWithValues& array, int level, CVOKObjectWithValues* single, TextSink& text);
+
+// Writes a record or an array of records, a value of a row at the level,
+// as a table one level deeper straight into the row's text, then escapes
+// its separators in place: no text of its own, copied in afterwards. kOther
+// for every other value.
+Plain AppendNestedTable(const CVOKObject& value, int level, TextSink& text) {
+  const size_t start = text.Size();
+  BOOL written = FALSE;
+  if (const auto* array = DYNAMIC_DOWNCAST(CVOKArrayObjectWithValues, &value)) {
+    written = WriteTable(*array, level + 1, nullptr, text);
+  } else if (const auto* record = DYNAMIC_DOWNCAST(CVOKObjectWithValues, &value)) {
+    CVOKArrayObjectWithValues table;
+    written = WriteTable(table, level + 1, const_cast<CVOKObjectWithValues*>(record), text);
+  } else {
+    return Plain::kOther;
   }
-  const CVOKObjectWithValues* first = single != nullptr ? single : GetRecord(0);
+  if (!written) return Plain::kRefused;
+  return EscapeInPlace(text.At(start), text.Size() - start, level) ? Plain::kDone : Plain::kRefused;
+}
+
+// Writes the table of the array's records (or of the single record) at
+// the level after the characters the text holds.
+BOOL WriteTable(const CVOKArrayObjectWithValues& array, int level, CVOKObjectWithValues* single, TextSink& text) {
+  if (!IsTableLevel(level)) return FALSE;
+  const INT rows = single != nullptr ? 1 : array.GetCount();
+  if (rows == 0) return TRUE;
+  const CVOKObjectWithValues* first = single != nullptr ? single : array.GetRecord(0);
   if (first == nullptr) return FALSE;
 
   ScratchHolder scratch;
@@ -557,7 +584,6 @@ BOOL CVOKArrayObjectWithValues::SaveToTextAtLevel(CVOKString& out, int level, CV
   nameList.clear();
   for (INT i = 0; i < names.GetCount(); ++i) nameList.push_back(&names.GetAtPtr(i)->GetCString());
 
-  TextSink& text = output.Sink();
   text.Append(kVOKTableVersion);
   text.Push(kVOKTablePartSeparator);
   for (size_t i = 0; i < nameList.size(); ++i) {
@@ -575,7 +601,7 @@ BOOL CVOKArrayObjectWithValues::SaveToTextAtLevel(CVOKString& out, int level, CV
   CVOKString& cell = scratch->cell;
   std::vector<RowValue>& values = scratch->values;
   for (INT row = 0; row < rows; ++row) {
-    CVOKObjectWithValues* record = single != nullptr ? single : GetRecord(row);
+    CVOKObjectWithValues* record = single != nullptr ? single : array.GetRecord(row);
     if (record == nullptr) return FALSE;
     text.Push(kVOKTablePartSeparator);
     CVOKTableRowCache* kept = record->GetTableRowCache();
@@ -602,8 +628,11 @@ BOOL CVOKArrayObjectWithValues::SaveToTextAtLevel(CVOKString& out, int level, CV
         const Plain plain = AppendPlainValue(*value, values[i].valueClass, level, text);
         if (plain == Plain::kRefused) return FALSE;
         if (plain == Plain::kDone) continue;
+        const Plain nested = AppendNestedTable(*value, level, text);
+        if (nested == Plain::kRefused) return FALSE;
+        if (nested == Plain::kDone) continue;
         cell.Clear();
-        if (!WriteValue(value, level, cell)) return FALSE;
+        if (!value->SaveToText(cell)) return FALSE;
         if (!AppendEscaped(cell.GetCString().view(), level, text)) return FALSE;
       }
       if (kept != nullptr) kept->Store(*record, level, names, text.Written(rowStart));
@@ -611,6 +640,14 @@ BOOL CVOKArrayObjectWithValues::SaveToTextAtLevel(CVOKString& out, int level, CV
     // The first row tells about how long the others are: grow once.
     if (row == 0 && rows > 1) text.Expect((text.Size() - headerLength) * static_cast<size_t>(rows - 1) * 9 / 8);
   }
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL CVOKArrayObjectWithValues::SaveToTextAtLevel(CVOKString& out, int level, CVOKObjectWithValues* single) const {
+  TableOutput output(out);  // out stays empty unless the write succeeds
+  if (!WriteTable(*this, level, single, output.Sink())) return FALSE;
   output.Done();
   return TRUE;
 }
@@ -634,11 +671,12 @@ BOOL AreRecordsReusable(const CVOKArrayObjectWithValues& array, const CRuntimeCl
 // The values of a reused record that no column of the table sets: the
 // names the record lists whose value is not the value of a column.
 void UncoveredNames(const CVOKObjectWithValues& record, const ColumnPositions& columns, size_t columnCount,
-                    const CVOKArrayString& listed, std::vector<const CString*>& uncovered) {
+                    const CVOKArrayString& listed, std::vector<const CVOKObject*>& set,
+                    std::vector<const CString*>& uncovered) {
   uncovered.clear();
   const bool byPosition = columns.ByPosition(record);
-  std::vector<const CVOKObject*> set;
-  set.reserve(columnCount);
+  if (!byPosition && columns.AreNames(listed)) return;  // each listed value is found as its column's
+  set.clear();
   for (size_t i = 0; i < columnCount; ++i) set.push_back(columns.Value(record, byPosition, i));
   for (INT i = 0; i < listed.GetCount(); ++i) {
     const CString& name = listed.GetAtPtr(i)->GetCString();
@@ -649,66 +687,87 @@ void UncoveredNames(const CVOKObjectWithValues& record, const ColumnPositions& c
 
 }  // namespace
 
-BOOL CVOKArrayObjectWithValues::LoadFromTextAtLevel(const CVOKString& in, int level, CVOKObjectWithValues* target) {
-  ScratchHolder scratch;
-  // The text may be a value of a record of this array: read from a copy.
-  std::u16string& copy = scratch->copy;
-  copy.assign(in.GetCString().view());
-  const INT before = target == nullptr ? GetCount() : 0;
-  const View whole(copy);
-  std::vector<View>& parts = scratch->parts;
+namespace {
+
+BOOL ReadTable(CVOKArrayObjectWithValues& array, View whole, int level, CVOKObjectWithValues* target,
+               TableScratch& scratch);
+
+// Reads a record or an array of records, a value of a row at the level,
+// from its cell's decoded text (memory of the reader's own, which no value
+// holds, so it is read as it is, not copied first). kOther for every
+// other value.
+Plain ReadNestedTable(CVOKObject& value, View text, int level) {
+  if (auto* array = DYNAMIC_DOWNCAST(CVOKArrayObjectWithValues, &value)) {
+    const ScratchHolder scratch;
+    return ReadTable(*array, text, level + 1, nullptr, *scratch) ? Plain::kDone : Plain::kRefused;
+  }
+  if (auto* record = DYNAMIC_DOWNCAST(CVOKObjectWithValues, &value)) {
+    record->Clear();
+    CVOKArrayObjectWithValues table;
+    const ScratchHolder scratch;
+    return ReadTable(table, text, level + 1, record, *scratch) ? Plain::kDone : Plain::kRefused;
+  }
+  return Plain::kOther;
+}
+
+// Reads the table into the array's records (or the target's one row); the
+// text must stay as it is meanwhile. The scratch's copy is not touched.
+BOOL ReadTable(CVOKArrayObjectWithValues& array, View whole, int level, CVOKObjectWithValues* target,
+               TableScratch& scratch) {
+  const INT before = target == nullptr ? array.GetCount() : 0;
+  std::vector<View>& parts = scratch.parts;
   SplitView(whole, kVOKTablePartSeparator, parts);
   const INT rows = parts.size() < 2 ? 0 : static_cast<INT>(parts.size() - 2);
   // Records kept from before are filled again when every one allows it;
   // otherwise all are deleted and the rows read into new ones.
   const BOOL reuse = target == nullptr && whole.size() > 0 && parts.size() >= 2 && IsTableLevel(level) &&
-                     AreRecordsReusable(*this, GetKnownElementClass(), std::min(before, rows));
+                     AreRecordsReusable(array, array.GetKnownElementClass(), std::min(before, rows));
   const INT reused = reuse ? std::min(before, rows) : 0;
-  if (!reuse) Clear();
+  if (!reuse) array.Clear();
   if (whole.empty()) return TRUE;
   if (!IsTableLevel(level)) return FALSE;
   if (parts.empty()) return FALSE;
 
   const DWORD version = StringToNumber(CString(parts[0]).GetString(), 10);
   if (version == 0) {
-    Clear();
+    array.Clear();
     return FALSE;
   }
   if (version == 7) {
-    Clear();
-    return LoadVersion7FromText(CVOKString(CString(whole)));
+    array.Clear();
+    return array.LoadVersion7FromText(CVOKString(CString(whole)));
   }
   const CellDecoder decoder(level, version < 9 ? TRUE : FALSE);
 
   // "9" alone has no names. A names part that is empty (a table of records
   // without names) gives no names.
   if (parts.size() < 2) return FALSE;
-  std::vector<CString>& names = scratch->readNames;
-  std::vector<View>& viewNames = scratch->nameViews;
+  std::vector<CString>& names = scratch.readNames;
+  std::vector<View>& viewNames = scratch.nameViews;
   SplitView(parts[1], kVOKTableCellSeparator, viewNames);
   names.resize(viewNames.size());
   for (size_t i = 0; i < viewNames.size(); ++i) names[i].SetString(viewNames[i]);
-  std::vector<const CString*>& nameList = scratch->nameList;
+  std::vector<const CString*>& nameList = scratch.nameList;
   nameList.clear();
   for (const CString& name : names) nameList.push_back(&name);
 
   BOOL complete = TRUE;
   if (target == nullptr) {
-    if (!SetSize(rows)) return FALSE;
+    if (!array.SetSize(rows)) return FALSE;
   } else if (rows > 1) {
     complete = FALSE;  // a single record reads one row only
   }
 
-  std::vector<RowCell>& cells = scratch->cells;
-  std::u16string& decoded = scratch->decoded;
-  CVOKString& cellText = scratch->cell;
-  ColumnPositions& columns = scratch->columns;
+  std::vector<RowCell>& cells = scratch.cells;
+  std::u16string& decoded = scratch.decoded;
+  CVOKString& cellText = scratch.cell;
+  ColumnPositions& columns = scratch.columns;
   bool resolved = false;
-  std::vector<const CString*>& uncovered = scratch->uncovered;
+  std::vector<const CString*>& uncovered = scratch.uncovered;
   bool uncoveredKnown = false;
   for (INT row = 0; row < rows; ++row) {
     if (target != nullptr && row > 0) break;
-    CVOKObjectWithValues* record = target != nullptr ? target : GetRecord(row);
+    CVOKObjectWithValues* record = target != nullptr ? target : array.GetRecord(row);
     if (record == nullptr) {
       complete = FALSE;
       continue;
@@ -732,9 +791,9 @@ BOOL CVOKArrayObjectWithValues::LoadFromTextAtLevel(const CVOKString& in, int le
     if (again) {
       // The values the columns do not set are cleared, as a new record has them.
       if (!uncoveredKnown) {
-        scratch->names.SetCount(0);
-        record->GetValueNames(scratch->names);
-        UncoveredNames(*record, columns, names.size(), scratch->names, uncovered);
+        scratch.names.SetCount(0);
+        record->GetValueNames(scratch.names);
+        UncoveredNames(*record, columns, names.size(), scratch.names, scratch.covered, uncovered);
         uncoveredKnown = true;
       }
       for (const CString* name : uncovered) {
@@ -760,11 +819,27 @@ BOOL CVOKArrayObjectWithValues::LoadFromTextAtLevel(const CVOKString& in, int le
         value->Clear();
       }
       decoder.Decode(cells[i].text, decoded);
+      const Plain nested = ReadNestedTable(*value, decoded, level);
+      if (nested == Plain::kDone) continue;
+      if (nested == Plain::kRefused) {
+        complete = FALSE;
+        continue;
+      }
       cellText.AssignChars(decoded);
-      if (!ReadValue(value, level, cellText)) complete = FALSE;
+      if (!value->LoadFromText(cellText)) complete = FALSE;
     }
   }
   return complete;
+}
+
+}  // namespace
+
+BOOL CVOKArrayObjectWithValues::LoadFromTextAtLevel(const CVOKString& in, int level, CVOKObjectWithValues* target) {
+  const ScratchHolder scratch;
+  // The text may be a value of a record of this array: read from a copy.
+  std::u16string& copy = scratch->copy;
+  copy.assign(in.GetCString().view());
+  return ReadTable(*this, View(copy), level, target, *scratch);
 }
 
 // --- Kept rows ----------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "platform/win32/errors.h"
 #include "service/service_log.h"
 #include "service/tests/app_fixture.h"
+#include "testsupport/fake_application.h"
 
 namespace service_tests {
 namespace {
@@ -94,6 +95,31 @@ TEST_F(ServiceLogTest, EachLineOfAMessageIsALineOfItsOwnWithItsStamp) {
   const std::u16string messages[] = {u"16000115: The operation failed.",
                                      u"16000113: The configuration document could not be read", u"last"};
   for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], stamp + messages[i]) << i;
+}
+
+// The lines of one second share their stamp; a stamp made before the
+// resources are there follows the locale they tell, so a language chosen
+// within the second shows in the next line.
+TEST_F(ServiceLogTest, AStampMadeWithoutTheResourcesFollowsTheirLocaleWithinTheSecond) {
+  const platform::ScopedVirtualClock clock;
+  CFakeApplication fake;
+  fake.SetHasResources(FALSE);
+  fake.SetLocaleID(1033);
+  const CVOKScopedApplication installed(&fake);
+  CVOKServiceLog log;
+  log.SetPath(ProgramFolder() + u"Service Log.log");
+  const std::u16string english(CVOKServiceLog::FormatLine(CVOKString(u"")).GetString());
+  ASSERT_TRUE(log.Write(CString(u"one")));
+  ASSERT_TRUE(log.Write(CString(u"two")));
+  fake.SetLocaleID(1031);
+  const std::u16string german(CVOKServiceLog::FormatLine(CVOKString(u"")).GetString());
+  ASSERT_NE(english, german);
+  ASSERT_TRUE(log.Write(CString(u"three")));
+  const std::vector<std::u16string> lines = ReadLogLines(LogPath());
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], english + u"one");
+  EXPECT_EQ(lines[1], english + u"two");
+  EXPECT_EQ(lines[2], german + u"three");
 }
 
 // A log an older writer left, whose last line has no line end, gets one
