@@ -15,7 +15,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "core/strings/no_case.h"
@@ -41,21 +40,14 @@ struct Occurrence {
   size_t placeholder;
 };
 
-// Placeholder texts compared ignoring the case of ASCII letters.
-struct NoCaseHash {
-  size_t operator()(std::u16string_view text) const noexcept { return platform::HashNoCaseAscii(text); }
-};
-struct NoCaseEqual {
-  bool operator()(std::u16string_view a, std::u16string_view b) const noexcept {
-    return platform::EqualsNoCaseAscii(a, b);
-  }
-};
-
-// The outermost placeholders in order; FALSE for an unclosed one.
-BOOL Scan(std::u16string_view text, std::vector<CString>& distinct, std::vector<Occurrence>& occurrences) {
-  // Placeholders ignoring case, for texts with many of them; the keys are
-  // stretches of the text itself.
-  std::unordered_map<std::u16string_view, size_t, NoCaseHash, NoCaseEqual> known;
+// The outermost placeholders in order, the distinct ones (ASCII case
+// ignored) as stretches of the text; FALSE for an unclosed one.
+BOOL Scan(std::u16string_view text, std::vector<std::u16string_view>& distinct, std::vector<Occurrence>& occurrences) {
+  // The distinct placeholders by their case-blind hash, open-addressed: a
+  // slot holds a position in `distinct` plus one (0: free), kept at most
+  // half full.
+  std::vector<std::uint32_t> slots(64, 0);
+  std::vector<size_t> hashes;
   size_t at = 0;
   while (true) {
     const size_t open = text.find(u"<%", at);
@@ -64,9 +56,33 @@ BOOL Scan(std::u16string_view text, std::vector<CString>& distinct, std::vector<
     if (close < 0) return FALSE;
     const size_t end = static_cast<size_t>(close) + 2;
     const std::u16string_view placeholder = text.substr(open, end - open);
-    const auto [entry, added] = known.emplace(placeholder, distinct.size());
-    if (added) distinct.emplace_back(placeholder);
-    occurrences.push_back({open, end, entry->second});
+    const size_t hash = platform::HashNoCaseAscii(placeholder);
+    const size_t mask = slots.size() - 1;
+    size_t slot = hash & mask;
+    size_t which = distinct.size();
+    for (; slots[slot] != 0; slot = (slot + 1) & mask) {
+      const size_t known = slots[slot] - 1;
+      if (hashes[known] == hash && platform::EqualsNoCaseAscii(distinct[known], placeholder)) {
+        which = known;
+        break;
+      }
+    }
+    if (which == distinct.size()) {
+      distinct.push_back(placeholder);
+      hashes.push_back(hash);
+      slots[slot] = static_cast<std::uint32_t>(distinct.size());
+      if (distinct.size() * 2 > slots.size()) {
+        std::vector<std::uint32_t> wider(slots.size() * 2, 0);
+        const size_t wideMask = wider.size() - 1;
+        for (size_t i = 0; i < distinct.size(); ++i) {
+          size_t place = hashes[i] & wideMask;
+          while (wider[place] != 0) place = (place + 1) & wideMask;
+          wider[place] = static_cast<std::uint32_t>(i + 1);
+        }
+        slots.swap(wider);
+      }
+    }
+    occurrences.push_back({open, end, which});
     at = end;
   }
 }
@@ -75,6 +91,20 @@ BOOL Scan(std::u16string_view text, std::vector<CString>& distinct, std::vector<
 // character traits compare UTF-16 one character at a time).
 bool SameText(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
+
+// A few characters from across the text, mixed: two texts with different
+// samples differ, so a long text is compared whole only with kept texts of
+// the same sample.
+std::uint64_t SampleOf(std::u16string_view text) {
+  constexpr size_t kSamples = 64;
+  std::uint64_t mixed = 14695981039346656037ull ^ text.size();
+  if (text.empty()) return mixed;
+  const size_t step = text.size() <= kSamples ? 1 : text.size() / kSamples;
+  for (size_t i = 0; i < text.size(); i += step) {
+    mixed = (mixed ^ text[i]) * 1099511628211ull;
+  }
+  return (mixed ^ text.back()) * 1099511628211ull;
 }
 
 // What one distinct placeholder of a text is, worked out once.
@@ -92,8 +122,10 @@ struct ParsedPlaceholder {
   CVOKLookup lookup;
   // kLookup: a copy of it that the expansion holding the text
   // (ParsedText::taken) resolves in place, letting go of what each
-  // resolution leaves; any other expansion resolves a copy of `lookup`.
-  mutable CVOKLookup working;
+  // resolution leaves, made by the first such expansion; any other
+  // expansion resolves a copy of `lookup`. (The expansion that read the
+  // text resolves `lookup` itself in place before the text is kept.)
+  mutable std::unique_ptr<CVOKLookup> working;
 };
 
 // A text's placeholders and where they stand, read with the class registry
@@ -103,6 +135,7 @@ struct ParsedPlaceholder {
 // read one at once.
 struct ParsedText {
   std::u16string text;
+  std::uint64_t sample = 0;  // SampleOf(text)
   std::uint64_t registryChanges = 0;
   std::vector<ParsedPlaceholder> placeholders;  // the distinct ones, ASCII case ignored
   std::vector<Occurrence> occurrences;
@@ -134,14 +167,16 @@ class TakenText {
 // The text read; null when a placeholder is unclosed.
 std::shared_ptr<ParsedText> ParseTemplate(std::u16string_view source, std::uint64_t registryChanges) {
   auto parsed = std::make_shared<ParsedText>();
-  std::vector<CString> distinct;
+  std::vector<std::u16string_view> distinct;
   if (!Scan(source, distinct, parsed->occurrences)) return nullptr;
   parsed->text.assign(source);
+  parsed->sample = SampleOf(source);
   parsed->registryChanges = registryChanges;
   parsed->placeholders = std::vector<ParsedPlaceholder>(distinct.size());
   for (size_t i = 0; i < distinct.size(); ++i) {
     ParsedPlaceholder& one = parsed->placeholders[i];
-    const std::u16string_view placeholder = distinct[i].view();
+    const std::u16string_view placeholder = distinct[i];
+    one.text = CString(placeholder);
     if (VOKEndsWithNoCase(placeholder, kDescriptionEnd)) {
       one.kind = ParsedPlaceholder::kDescription;
       CString path(placeholder.substr(0, placeholder.size() - kDescriptionEnd.size()));
@@ -153,10 +188,8 @@ std::shared_ptr<ParsedText> ParseTemplate(std::u16string_view source, std::uint6
       const size_t equals = inner.find(u'=');
       one.resourceId = CString(equals == std::u16string_view::npos ? std::u16string_view() : inner.substr(equals + 1));
     } else {
-      one.parsed = one.lookup.ParseText(distinct[i]) != FALSE;
-      if (one.parsed) one.working = one.lookup;
+      one.parsed = one.lookup.ParseText(one.text) != FALSE;
     }
-    one.text = std::move(distinct[i]);
   }
   return parsed;
 }
@@ -178,12 +211,13 @@ class ParsedTexts {
     std::array<std::shared_ptr<const ParsedText>, kMostTexts> candidates;
     size_t count = 0;
     std::uint64_t use = 0;
+    const std::uint64_t sample = SampleOf(text);
     {
       const CVOKLockGuard lock(m_lock);
       if (m_texts.empty()) return nullptr;
       use = ++m_uses;
       for (const auto& kept : m_texts) {
-        if (kept->text.size() == text.size() && kept->registryChanges == registryChanges) {
+        if (kept->text.size() == text.size() && kept->sample == sample && kept->registryChanges == registryChanges) {
           candidates[count++] = kept;
         }
       }
@@ -212,7 +246,7 @@ class ParsedTexts {
       if (parsed->registryChanges != now) return;
       for (size_t i = 0; i < m_texts.size();) {
         const ParsedText& kept = *m_texts[i];
-        if (kept.registryChanges != now || SameText(kept.text, parsed->text)) {
+        if (kept.registryChanges != now || (kept.sample == parsed->sample && SameText(kept.text, parsed->text))) {
           DropAt(i, dropped);
         } else {
           ++i;
@@ -347,15 +381,23 @@ BOOL VOKExpandPlaceholders(const CVOKString& text, const CVOKObject* context, CV
   // leaves it with the older count, which is never found again.
   const std::uint64_t registryChanges = ClassRegistryChangeCount();
   std::shared_ptr<const ParsedText> parsed = TheParsedTexts().Find(source, registryChanges);
+  // A text read here is this expansion's alone until it is kept, once its
+  // values are given: its lookups are resolved in place.
+  std::shared_ptr<ParsedText> read;
   if (parsed == nullptr) {
-    std::shared_ptr<ParsedText> read = ParseTemplate(source, registryChanges);
+    read = ParseTemplate(source, registryChanges);
     if (read == nullptr) {
       out.Clear();
       return VOKFailNamingText(errors, kFailEmpty, text.GetCString());
     }
     parsed = read;
-    TheParsedTexts().Keep(std::move(read));
   }
+  struct KeepRead {
+    std::shared_ptr<ParsedText>& read;
+    ~KeepRead() {
+      if (read != nullptr) TheParsedTexts().Keep(std::move(read));
+    }
+  } keepRead{read};
   const TakenText taken(*parsed);
   const std::vector<ParsedPlaceholder>& placeholders = parsed->placeholders;
   std::vector<CString> values(placeholders.size());
@@ -400,10 +442,19 @@ BOOL VOKExpandPlaceholders(const CVOKString& text, const CVOKObject* context, CV
         out.Clear();
         return VOKFailNamingText(errors, kFailEmpty, placeholder.text);
       }
-      // In place when this expansion holds the text, else on a copy.
+      // In place when this expansion read the text or holds it, else on a
+      // copy.
       std::optional<CVOKLookup> copy;
-      if (!taken.Owns()) copy.emplace(placeholder.lookup);
-      CVOKLookup& lookup = copy ? *copy : placeholder.working;
+      CVOKLookup* inPlace = nullptr;
+      if (read != nullptr) {
+        inPlace = &read->placeholders[i].lookup;
+      } else if (taken.Owns()) {
+        if (placeholder.working == nullptr) placeholder.working = std::make_unique<CVOKLookup>(placeholder.lookup);
+        inPlace = placeholder.working.get();
+      } else {
+        copy.emplace(placeholder.lookup);
+      }
+      CVOKLookup& lookup = copy ? *copy : *inPlace;
       const BOOL given = lookup.GetText(context, value);
       if (!given) errors.CopyErrorsFrom(&lookup);
       if (!copy) VOKForgetLookupResolution(lookup);
