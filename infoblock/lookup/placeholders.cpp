@@ -3,10 +3,11 @@
 // inserted values are never scanned again, a CVOKStringLiteral is returned
 // unchanged, and nested expansions count against the per-thread depth limit, so
 // text from outside cannot inject placeholders. With the HTML flag a lookup
-// value is escaped before its line feeds become "<br>". Parsed templates are
-// cached while the class registry does not change, bounded in texts and
-// characters and shared read-only between threads; an unclosed placeholder
-// fails the expansion.
+// value is escaped before its line feeds become "<br>". Parsed templates, and
+// their parsed placeholders apart (a new text of known placeholders reads only
+// the text around them), are cached while the class registry does not change,
+// bounded and shared read-only between threads; an unclosed placeholder fails
+// the expansion.
 #include "infoblock/lookup/placeholders.h"
 
 #include <array>
@@ -14,7 +15,11 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/strings/no_case.h"
@@ -40,6 +45,28 @@ struct Occurrence {
   size_t placeholder;
 };
 
+// Where the next "<%" from `at` stands, or npos: the bytes of the text are
+// searched for the low byte of "<" (memchr reads many at once), each hit
+// checked as a whole character followed by "%".
+size_t FindOpen(std::u16string_view text, size_t at) {
+  const char* const bytes = reinterpret_cast<const char*>(text.data());
+  const size_t total = text.size() * sizeof(char16_t);
+  size_t from = at * sizeof(char16_t);
+  while (from < total) {
+    const void* hit = std::memchr(bytes + from, '<', total - from);
+    if (hit == nullptr) return std::u16string_view::npos;
+    const size_t offset = static_cast<size_t>(static_cast<const char*>(hit) - bytes);
+    if (offset % sizeof(char16_t) != 0) {
+      from = offset + 1;
+      continue;
+    }
+    const size_t index = offset / sizeof(char16_t);
+    if (text[index] == u'<' && index + 1 < text.size() && text[index + 1] == u'%') return index;
+    from = offset + sizeof(char16_t);
+  }
+  return std::u16string_view::npos;
+}
+
 // The outermost placeholders in order, the distinct ones (ASCII case
 // ignored) as stretches of the text; FALSE for an unclosed one.
 BOOL Scan(std::u16string_view text, std::vector<std::u16string_view>& distinct, std::vector<Occurrence>& occurrences) {
@@ -50,7 +77,7 @@ BOOL Scan(std::u16string_view text, std::vector<std::u16string_view>& distinct, 
   std::vector<size_t> hashes;
   size_t at = 0;
   while (true) {
-    const size_t open = text.find(u"<%", at);
+    const size_t open = FindOpen(text, at);
     if (open == std::u16string_view::npos) return TRUE;
     const int close = VOKFindPlaceholderClose(text, open);
     if (close < 0) return FALSE;
@@ -107,7 +134,9 @@ std::uint64_t SampleOf(std::u16string_view text) {
   return (mixed ^ text.back()) * 1099511628211ull;
 }
 
-// What one distinct placeholder of a text is, worked out once.
+// What one distinct placeholder is, worked out once with the class registry
+// of one change count (the steps' classes are the registry's answers), and
+// shared by every kept text that holds it as written.
 struct ParsedPlaceholder {
   enum Kind { kLookup, kDescription, kResource };
   Kind kind = kLookup;
@@ -116,80 +145,153 @@ struct ParsedPlaceholder {
   // kResource: the ID after the "=".
   CString resourceId;
   // kLookup, kDescription: the path read (kDescription: without its
-  // ".TextDescription"), never resolved itself; `parsed` FALSE when
-  // malformed.
+  // ".TextDescription"), never resolved once the placeholder is kept (the
+  // expansion that read it resolves it in place before); `parsed` FALSE
+  // when malformed.
   bool parsed = false;
   CVOKLookup lookup;
-  // kLookup: a copy of it that the expansion holding the text
-  // (ParsedText::taken) resolves in place, letting go of what each
-  // resolution leaves, made by the first such expansion; any other
-  // expansion resolves a copy of `lookup`. (The expansion that read the
-  // text resolves `lookup` itself in place before the text is kept.)
+  // kLookup: a copy of it that the expansion holding `taken` resolves in
+  // place, letting go of what each resolution leaves, made by the first
+  // such expansion; any other expansion (on another thread, or nested in
+  // the one that holds it) resolves a copy of `lookup`.
   mutable std::unique_ptr<CVOKLookup> working;
+  mutable std::atomic<bool> taken{false};
+};
+
+// The working lookup of a placeholder, for the resolution that takes it
+// first.
+class TakenPlaceholder {
+ public:
+  explicit TakenPlaceholder(const ParsedPlaceholder& placeholder)
+      : m_placeholder(placeholder), m_owns(!placeholder.taken.exchange(true, std::memory_order_acquire)) {}
+  ~TakenPlaceholder() {
+    if (m_owns) m_placeholder.taken.store(false, std::memory_order_release);
+  }
+  TakenPlaceholder(const TakenPlaceholder&) = delete;
+  TakenPlaceholder& operator=(const TakenPlaceholder&) = delete;
+  bool Owns() const { return m_owns; }
+
+ private:
+  const ParsedPlaceholder& m_placeholder;
+  const bool m_owns;
 };
 
 // A text's placeholders and where they stand, read with the class registry
-// of one change count (the steps' classes are the registry's answers). Never
-// changed once made but for the working lookups, which only the expansion
-// holding `taken` touches: expansions on any thread, nested ones among them,
-// read one at once.
+// of one change count. Never changed once made: expansions on any thread,
+// nested ones among them, read one at once.
 struct ParsedText {
   std::u16string text;
   std::uint64_t sample = 0;  // SampleOf(text)
   std::uint64_t registryChanges = 0;
-  std::vector<ParsedPlaceholder> placeholders;  // the distinct ones, ASCII case ignored
+  // The distinct ones, ASCII case ignored (the first as written).
+  std::vector<std::shared_ptr<const ParsedPlaceholder>> placeholders;
   std::vector<Occurrence> occurrences;
   // When it was last found, for the choice of the one to drop.
   mutable std::atomic<std::uint64_t> lastUse{0};
-  // Held by the expansion that resolves the kept lookups in place.
-  mutable std::atomic<bool> taken{false};
 };
 
-// The kept lookups of a text, for the expansion that takes them first; an
-// expansion on another thread, or nested in the one that holds them, does
-// without.
-class TakenText {
- public:
-  explicit TakenText(const ParsedText& text)
-      : m_text(text), m_owns(!text.taken.exchange(true, std::memory_order_acquire)) {}
-  ~TakenText() {
-    if (m_owns) m_text.taken.store(false, std::memory_order_release);
+// One placeholder read.
+std::shared_ptr<ParsedPlaceholder> ParsePlaceholder(std::u16string_view placeholder) {
+  auto one = std::make_shared<ParsedPlaceholder>();
+  one->text = CString(placeholder);
+  if (VOKEndsWithNoCase(placeholder, kDescriptionEnd)) {
+    one->kind = ParsedPlaceholder::kDescription;
+    CString path(placeholder.substr(0, placeholder.size() - kDescriptionEnd.size()));
+    path += u"%>";
+    one->parsed = one->lookup.ParseText(path) != FALSE;
+  } else if (VOKStartsWithNoCase(placeholder, u"<%Resource")) {
+    one->kind = ParsedPlaceholder::kResource;
+    const std::u16string_view inner = placeholder.substr(0, placeholder.size() - 2);
+    const size_t equals = inner.find(u'=');
+    one->resourceId = CString(equals == std::u16string_view::npos ? std::u16string_view() : inner.substr(equals + 1));
+  } else {
+    one->parsed = one->lookup.ParseText(one->text) != FALSE;
   }
-  TakenText(const TakenText&) = delete;
-  TakenText& operator=(const TakenText&) = delete;
-  bool Owns() const { return m_owns; }
+  return one;
+}
+
+// Placeholders compared as written.
+struct ExactHash {
+  using is_transparent = void;
+  size_t operator()(std::u16string_view text) const noexcept { return std::hash<std::u16string_view>{}(text); }
+};
+
+// The placeholders read lately, as written, kept while the class registry
+// has not changed: a text never seen before that holds placeholders seen
+// before (a notice of the same kind for each message) reads only the text
+// around them. Bounded in placeholders; when full, all are let go at once
+// (the kept texts keep theirs).
+class ParsedPlaceholders {
+ public:
+  static constexpr size_t kMostPlaceholders = 4096;
+
+  // The kept placeholder of each text read with the registry of that count;
+  // null where none.
+  void FindAll(const std::vector<std::u16string_view>& texts, std::uint64_t registryChanges,
+               std::vector<std::shared_ptr<const ParsedPlaceholder>>& found) {
+    found.assign(texts.size(), nullptr);
+    const CVOKLockGuard lock(m_lock);
+    if (m_registryChanges != registryChanges || m_kept.empty()) return;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const auto kept = m_kept.find(texts[i]);
+      if (kept != m_kept.end()) found[i] = kept->second;
+    }
+  }
+
+  // Keeps the placeholders read, unless the registry changed since.
+  void KeepAll(const std::vector<std::shared_ptr<const ParsedPlaceholder>>& made, std::uint64_t registryChanges) {
+    if (made.empty()) return;
+    // Freed with the lock given back.
+    Map dropped;
+    {
+      const CVOKLockGuard lock(m_lock);
+      if (registryChanges != ClassRegistryChangeCount()) return;
+      if (m_registryChanges != registryChanges || m_kept.size() + made.size() > kMostPlaceholders) {
+        dropped.swap(m_kept);
+        m_registryChanges = registryChanges;
+      }
+      for (const auto& one : made) {
+        if (m_kept.size() >= kMostPlaceholders) break;
+        m_kept.emplace(std::u16string(one->text.view()), one);
+      }
+    }
+  }
 
  private:
-  const ParsedText& m_text;
-  const bool m_owns;
+  using Map = std::unordered_map<std::u16string, std::shared_ptr<const ParsedPlaceholder>, ExactHash, std::equal_to<>>;
+  // Guards the placeholders kept; held only while they are looked up or
+  // changed. An expansion is asked for under any lock: the innermost.
+  CVOKLock m_lock{kVOKLockInnermost, "ParsedPlaceholders::m_lock"};
+  Map m_kept VOK_GUARDED_BY(m_lock);
+  std::uint64_t m_registryChanges VOK_GUARDED_BY(m_lock) = 0;
 };
 
-// The text read; null when a placeholder is unclosed.
-std::shared_ptr<ParsedText> ParseTemplate(std::u16string_view source, std::uint64_t registryChanges) {
+// Made once and never freed: expansions may run while the program ends.
+ParsedPlaceholders& TheParsedPlaceholders() {
+  static ParsedPlaceholders* const placeholders = new ParsedPlaceholders;
+  return *placeholders;
+}
+
+// The text read; null when a placeholder is unclosed. The placeholders
+// read anew (none kept) are listed in `made` and marked in `fresh` (by
+// their place in the text's list): this expansion's alone until they are
+// kept.
+std::shared_ptr<ParsedText> ParseTemplate(std::u16string_view source, std::uint64_t registryChanges,
+                                          std::vector<std::shared_ptr<const ParsedPlaceholder>>& made,
+                                          std::vector<char>& fresh) {
   auto parsed = std::make_shared<ParsedText>();
   std::vector<std::u16string_view> distinct;
   if (!Scan(source, distinct, parsed->occurrences)) return nullptr;
   parsed->text.assign(source);
   parsed->sample = SampleOf(source);
   parsed->registryChanges = registryChanges;
-  parsed->placeholders = std::vector<ParsedPlaceholder>(distinct.size());
+  TheParsedPlaceholders().FindAll(distinct, registryChanges, parsed->placeholders);
+  fresh.assign(distinct.size(), 0);
   for (size_t i = 0; i < distinct.size(); ++i) {
-    ParsedPlaceholder& one = parsed->placeholders[i];
-    const std::u16string_view placeholder = distinct[i];
-    one.text = CString(placeholder);
-    if (VOKEndsWithNoCase(placeholder, kDescriptionEnd)) {
-      one.kind = ParsedPlaceholder::kDescription;
-      CString path(placeholder.substr(0, placeholder.size() - kDescriptionEnd.size()));
-      path += u"%>";
-      one.parsed = one.lookup.ParseText(path) != FALSE;
-    } else if (VOKStartsWithNoCase(placeholder, u"<%Resource")) {
-      one.kind = ParsedPlaceholder::kResource;
-      const std::u16string_view inner = placeholder.substr(0, placeholder.size() - 2);
-      const size_t equals = inner.find(u'=');
-      one.resourceId = CString(equals == std::u16string_view::npos ? std::u16string_view() : inner.substr(equals + 1));
-    } else {
-      one.parsed = one.lookup.ParseText(one.text) != FALSE;
-    }
+    if (parsed->placeholders[i] != nullptr) continue;
+    parsed->placeholders[i] = ParsePlaceholder(distinct[i]);
+    made.push_back(parsed->placeholders[i]);
+    fresh[i] = 1;
   }
   return parsed;
 }
@@ -370,7 +472,7 @@ BOOL VOKExpandPlaceholders(const CVOKString& text, const CVOKObject* context, CV
     out.Clear();
     return errors.ErrorFail();
   }
-  if (source.find(u"<%") == std::u16string_view::npos) {
+  if (FindOpen(source, 0) == std::u16string_view::npos) {
     std::u16string result;
     result.reserve(source.size());
     AppendReplaced(result, source, resources.replacements);
@@ -381,11 +483,14 @@ BOOL VOKExpandPlaceholders(const CVOKString& text, const CVOKObject* context, CV
   // leaves it with the older count, which is never found again.
   const std::uint64_t registryChanges = ClassRegistryChangeCount();
   std::shared_ptr<const ParsedText> parsed = TheParsedTexts().Find(source, registryChanges);
-  // A text read here is this expansion's alone until it is kept, once its
-  // values are given: its lookups are resolved in place.
+  // A text read here, and the placeholders read for it, are this
+  // expansion's alone until they are kept, once its values are given: the
+  // new placeholders' lookups are resolved in place.
   std::shared_ptr<ParsedText> read;
+  std::vector<std::shared_ptr<const ParsedPlaceholder>> made;
+  std::vector<char> fresh;
   if (parsed == nullptr) {
-    read = ParseTemplate(source, registryChanges);
+    read = ParseTemplate(source, registryChanges, made, fresh);
     if (read == nullptr) {
       out.Clear();
       return VOKFailNamingText(errors, kFailEmpty, text.GetCString());
@@ -394,15 +499,17 @@ BOOL VOKExpandPlaceholders(const CVOKString& text, const CVOKObject* context, CV
   }
   struct KeepRead {
     std::shared_ptr<ParsedText>& read;
+    const std::vector<std::shared_ptr<const ParsedPlaceholder>>& made;
     ~KeepRead() {
-      if (read != nullptr) TheParsedTexts().Keep(std::move(read));
+      if (read == nullptr) return;
+      TheParsedPlaceholders().KeepAll(made, read->registryChanges);
+      TheParsedTexts().Keep(std::move(read));
     }
-  } keepRead{read};
-  const TakenText taken(*parsed);
-  const std::vector<ParsedPlaceholder>& placeholders = parsed->placeholders;
+  } keepRead{read, made};
+  const std::vector<std::shared_ptr<const ParsedPlaceholder>>& placeholders = parsed->placeholders;
   std::vector<CString> values(placeholders.size());
   for (size_t i = 0; i < placeholders.size(); ++i) {
-    const ParsedPlaceholder& placeholder = placeholders[i];
+    const ParsedPlaceholder& placeholder = *placeholders[i];
     CVOKString value;
     bool systemHtml = false;
     if (placeholder.kind == ParsedPlaceholder::kDescription) {
@@ -442,12 +549,14 @@ BOOL VOKExpandPlaceholders(const CVOKString& text, const CVOKObject* context, CV
         out.Clear();
         return VOKFailNamingText(errors, kFailEmpty, placeholder.text);
       }
-      // In place when this expansion read the text or holds it, else on a
-      // copy.
+      // In place when this expansion read the placeholder or holds it, else
+      // on a copy.
+      const TakenPlaceholder taken(placeholder);
       std::optional<CVOKLookup> copy;
       CVOKLookup* inPlace = nullptr;
-      if (read != nullptr) {
-        inPlace = &read->placeholders[i].lookup;
+      if (read != nullptr && fresh[i] != 0) {
+        // Made by this expansion as a placeholder it may change.
+        inPlace = const_cast<CVOKLookup*>(&placeholder.lookup);
       } else if (taken.Owns()) {
         if (placeholder.working == nullptr) placeholder.working = std::make_unique<CVOKLookup>(placeholder.lookup);
         inPlace = placeholder.working.get();
