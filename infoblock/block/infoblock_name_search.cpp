@@ -47,10 +47,11 @@ class VisitedBlocks {
 };
 
 // Names compared ignoring the case of ASCII letters, looked up by any view
-// of a name (no folded copy made for a search).
+// of a name (no folded copy made for a search). Not noexcept, so that the
+// map keeps each name's hash and never hashes a kept name again.
 struct NoCaseHash {
   using is_transparent = void;
-  size_t operator()(std::u16string_view text) const noexcept { return platform::HashNoCaseAscii(text); }
+  size_t operator()(std::u16string_view text) const { return platform::HashNoCaseAscii(text); }
 };
 struct NoCaseEqual {
   using is_transparent = void;

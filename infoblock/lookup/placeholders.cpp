@@ -210,10 +210,12 @@ std::shared_ptr<ParsedPlaceholder> ParsePlaceholder(std::u16string_view placehol
   return one;
 }
 
-// Placeholders compared as written.
+// Placeholders compared as written. Not noexcept, so that the map keeps
+// each key's hash: a search then compares only keys of the same hash, and
+// never hashes a kept key again.
 struct ExactHash {
   using is_transparent = void;
-  size_t operator()(std::u16string_view text) const noexcept { return std::hash<std::u16string_view>{}(text); }
+  size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>{}(text); }
 };
 
 // The placeholders read lately, as written, kept while the class registry
