@@ -244,9 +244,9 @@ BOOL CVOKInfoBlock::MayHoldNamedBelow(const CString& name, BOOL aroundToo) const
     const auto onChain = [&chain](const CVOKInfoBlock* block) {
       return std::find(chain.begin(), chain.end(), block) != chain.end();
     };
-    // A block with one holder is met once, from that holder's one record
-    // (the holders list one entry per record): only blocks with several
-    // holders, and the top, are kept in the set of blocks met.
+    // A block whose one holder is the owner at hand is met once, from that
+    // owner's one record (the holders list one entry per record): only
+    // other blocks, and the top, are kept in the set of blocks met.
     std::unordered_set<const void*> walked{top};
     std::vector<const CVOKInfoBlock*> level{top};
     std::vector<const CVOKInfoBlock*> next;
@@ -275,7 +275,7 @@ BOOL CVOKInfoBlock::MayHoldNamedBelow(const CString& name, BOOL aroundToo) const
             reusable = false;
             continue;
           }
-          const bool once = child->m_holders.size() == 1 && child != top;
+          const bool once = child->m_holders.size() == 1 && child->m_holders.front() == owner && child != top;
           if (once || walked.insert(child).second) next.push_back(child);
         }
       }
