@@ -499,14 +499,18 @@ BOOL VOKExpandPlaceholders(const CVOKString& text, const CVOKObject* context, CV
     }
     parsed = read;
   }
+  // Kept once the values are given, before the result is made (a text the
+  // keeping lets go of frees its memory for the result), or on a failure.
   struct KeepRead {
     std::shared_ptr<ParsedText>& read;
     const std::vector<std::shared_ptr<const ParsedPlaceholder>>& made;
-    ~KeepRead() {
+    void Now() {
       if (read == nullptr) return;
       TheParsedPlaceholders().KeepAll(made, read->registryChanges);
       TheParsedTexts().Keep(std::move(read));
+      read = nullptr;
     }
+    ~KeepRead() { Now(); }
   } keepRead{read, made};
   const std::vector<std::shared_ptr<const ParsedPlaceholder>>& placeholders = parsed->placeholders;
   std::vector<CString> values(placeholders.size());
@@ -581,6 +585,7 @@ BOOL VOKExpandPlaceholders(const CVOKString& text, const CVOKObject* context, CV
     }
     values[i] = std::move(inserted);
   }
+  keepRead.Now();
   // The result's length without replacement pairs, reserved once.
   size_t length = source.size();
   for (const Occurrence& occurrence : parsed->occurrences) {
