@@ -12,8 +12,6 @@
 // as "first_ms". The first expansion in a process of its own is timed too
 // (BM_ExpandFirstInProcess).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "in_child.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/placeholders.h"
 #include "core/seams.h"
@@ -367,49 +366,39 @@ void BM_ExpandTemplateByHand(benchmark::State& state) {
 void BM_ExpandFirstInProcess(benchmark::State& state) {
   const int blocks = static_cast<int>(state.range(0));
   const int kind = static_cast<int>(state.range(1));
-  double times[2] = {0, 0};
+  struct Times {
+    double first = 0;
+    double next = 0;
+  } times;
   for (auto _ : state) {
-    int channel[2];
-    if (::pipe2(channel, O_CLOEXEC) != 0) {
-      state.SkipWithError("no pipe");
-      break;
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::close(channel[0]);
-      Tree tree(blocks);
-      tree.root.AddDataItem(&tree.rootValue, u"Value", CVOKInfoBlock::kItemSaved);
-      tree.root.AddDataItem(&tree.rootDisplayName, u"DisplayName", CVOKInfoBlock::kItemSaved);
-      CBenchResources resources;
-      CVOKScopedApplication scope(&resources);
-      std::u16string text = MakeTemplate(tree, kind);
-      double measured[2] = {0, 0};
-      bool expanded = true;
-      for (double& seconds : measured) {
-        const CVOKString source{CString(text)};
-        const auto start = std::chrono::steady_clock::now();
-        CVOKString out;
-        expanded = resources.ExpandPlaceholders(source, &tree.root, out, FALSE) && expanded;
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        text[0] = u'z';
-      }
-      const bool sent =
-          expanded && ::write(channel[1], measured, sizeof measured) == static_cast<ssize_t>(sizeof measured);
-      ::_exit(sent ? 0 : 1);
-    }
-    ::close(channel[1]);
-    const bool read = child > 0 && ::read(channel[0], times, sizeof times) == static_cast<ssize_t>(sizeof times);
-    ::close(channel[0]);
-    int status = 0;
-    if (child > 0) ::waitpid(child, &status, 0);
-    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const bool measured = bench_child::MeasureInChild(
+        [blocks, kind](Times* result) {
+          Tree tree(blocks);
+          tree.root.AddDataItem(&tree.rootValue, u"Value", CVOKInfoBlock::kItemSaved);
+          tree.root.AddDataItem(&tree.rootDisplayName, u"DisplayName", CVOKInfoBlock::kItemSaved);
+          CBenchResources resources;
+          CVOKScopedApplication scope(&resources);
+          std::u16string text = MakeTemplate(tree, kind);
+          bool expanded = true;
+          for (double* seconds : {&result->first, &result->next}) {
+            const CVOKString source{CString(text)};
+            const auto start = std::chrono::steady_clock::now();
+            CVOKString out;
+            expanded = resources.ExpandPlaceholders(source, &tree.root, out, FALSE) && expanded;
+            *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            text[0] = u'z';
+          }
+          return expanded;
+        },
+        &times);
+    if (!measured) {
       state.SkipWithError("the expansion in the child process failed");
       break;
     }
-    state.SetIterationTime(times[0]);
+    state.SetIterationTime(times.first);
   }
-  state.counters["first_ms"] = times[0] * 1e3;
-  state.counters["next_text_ms"] = times[1] * 1e3;
+  state.counters["first_ms"] = times.first * 1e3;
+  state.counters["next_text_ms"] = times.next * 1e3;
 }
 
 void TemplateSizes(benchmark::internal::Benchmark* bench) {

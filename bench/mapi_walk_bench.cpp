@@ -19,7 +19,6 @@
 #include <gmime/gmime.h>
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -32,6 +31,7 @@
 #include <string>
 
 #include "config/classes.h"
+#include "in_child.h"
 #include "directory/classes.h"
 #include "engine/classes.h"
 #include "infoblock/classes.h"
@@ -463,25 +463,13 @@ void BM_WalkMemory(benchmark::State& state) {
   Made().clear();
   WalkMemory measured;
   for (auto _ : state) {
-    int channel[2];
-    if (::pipe2(channel, O_CLOEXEC) != 0) {
-      state.SkipWithError("no pipe");
-      break;
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::close(channel[0]);
-      const WalkMemory result = MeasureWalkMemory(count);
-      const bool sent = ::write(channel[1], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
-      ::_exit(sent ? 0 : 1);
-    }
-    ::close(channel[1]);
-    const bool read =
-        child > 0 && ::read(channel[0], &measured, sizeof measured) == static_cast<ssize_t>(sizeof measured);
-    ::close(channel[0]);
-    int status = 0;
-    if (child > 0) ::waitpid(child, &status, 0);
-    if (!read || !measured.walked || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const bool measuredWhole = bench_child::MeasureInChild(
+        [count](WalkMemory* result) {
+          *result = MeasureWalkMemory(count);
+          return true;
+        },
+        &measured);
+    if (!measuredWhole || !measured.walked) {
       state.SkipWithError("the walk in the child process failed");
       break;
     }

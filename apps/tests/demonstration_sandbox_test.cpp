@@ -55,6 +55,12 @@ const std::vector<std::string> kSandboxedPrograms = {demonstration::kSingleShare
 // Why the sandbox cannot be made here; empty when it can.
 std::string SandboxMissing() {
   if (build_paths::Path("sandbox_run").empty()) return "a build with sanitizers";
+  // The unit's private /tmp and /var/tmp hide the programs of a build that
+  // lies below them.
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  if (self.rfind("/tmp/", 0) == 0 || self.rfind("/var/tmp/", 0) == 0) {
+    return "the build lies below /tmp or /var/tmp, which the unit's private temporary folders hide";
+  }
   if (::geteuid() != 0) return "needs root for the sandbox's mount namespace";
   if (std::system("unshare --mount --propagation private true >/dev/null 2>&1") != 0) {
     return "mount namespaces are not available";
