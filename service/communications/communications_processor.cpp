@@ -51,10 +51,6 @@ namespace {
 constexpr const char16_t* kTextEndedBeforeAnswer =
     u"The service stopped before it finished the request; the request was not completed.";
 
-// The largest request file kept as its own note of being handled: one that
-// takes no more room than a note written anew.
-constexpr ULONGLONG kHandledNoteLinkMaxBytes = 4096;
-
 BOOL IsRecordClass(const CRuntimeClass* runtimeClass) {
   return runtimeClass != nullptr && runtimeClass->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKCommunicationsInfo)) ? TRUE
                                                                                                           : FALSE;
@@ -89,18 +85,6 @@ CZPVOKCommunicationsProcessor* CZPVOKCommunicationsProcessorThread::GetProcessor
 BOOL CZPVOKCommunicationsProcessorThread::Execute(CVOKObject* object) {
   auto* record = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsInfo, object);
   if (record == nullptr) return ErrorFail();
-  if (m_acknowledgeOnRun) {
-    // The sender learns the request was taken before it is handled; a
-    // failed acknowledgement is logged and the request handled all the
-    // same, as the processor does with one it writes itself.
-    m_acknowledgeOnRun = FALSE;
-    if (!IsFromMail() && !Acknowledge(record)) {
-      CVOKString errors;
-      GetErrorsText(errors, TRUE, FALSE);
-      ::WriteLogMessage(errors, VOKLogPriority::kError);
-      ClearErrors();
-    }
-  }
   if (HandleRequest(record)) {
     record->SetOutResult(1);
     if (record->GetOutResultText().GetCString().IsEmpty()) {
@@ -115,10 +99,8 @@ BOOL CZPVOKCommunicationsProcessorThread::Execute(CVOKObject* object) {
   }
   if (IsFromMail()) return TRUE;
   // The handler's effect is done: its outcome goes beside the claim before
-  // the answer is delivered, so that a run ended in between answers with it
-  // instead of as not handled (which a sender would run again). The sealed
-  // answer itself, written whole, is that outcome; only when it cannot be
-  // made does the outcome go alone.
+  // the answer is made, so that a run ended in between answers with it
+  // instead of as not handled (which a sender would run again).
   FillFailureText(record);
   CString name;
   if (record->GetOutResult() == 0) {
@@ -130,18 +112,9 @@ BOOL CZPVOKCommunicationsProcessorThread::Execute(CVOKObject* object) {
     ::WriteLogMessage(CVOKString(CString(std::move(line))), VOKLogPriority::kError);
   }
   CZPVOKCommunicationsProcessor* processor = GetProcessor();
-  m_answerWritten = FALSE;
-  if (processor != nullptr && record->GetRecordFileName(name)) {
-    std::string sealed;
-    if (VOKCommunicationsSealRecord(record, (name + CString(u".dat")).view(), kVOKCommunicationsSealResponse,
-                                    processor->GetKey(), 0, sealed) &&
-        processor->WriteAnswer(name, sealed)) {
-      m_answerWritten = TRUE;
-    } else {
-      if (!processor->NoteHandled(name, record->GetOutResult(), record->GetOutResultText().GetCString())) {
-        ErrorAddLastError(16000115);
-      }
-    }
+  if (processor != nullptr && record->GetRecordFileName(name) &&
+      !processor->NoteHandled(name, record->GetOutResult(), record->GetOutResultText().GetCString())) {
+    ErrorAddLastError(16000115);
   }
   return WriteResponse(record);
 }
@@ -251,15 +224,12 @@ BOOL CZPVOKCommunicationsProcessorThread::WriteResponse(CZIBVOKCommunicationsInf
   CString name;
   if (!record->GetRecordFileName(name)) return ErrorFailFrom(record);
   std::string sealed;
-  // The answer Execute wrote beside the claim is delivered as it is.
-  const BOOL written = m_answerWritten;
-  m_answerWritten = FALSE;
-  if (!written && !VOKCommunicationsSealRecord(record, (name + CString(u".dat")).view(), kVOKCommunicationsSealResponse,
-                                               processor->GetKey(), 0, sealed)) {
+  if (!VOKCommunicationsSealRecord(record, (name + CString(u".dat")).view(), kVOKCommunicationsSealResponse,
+                                   processor->GetKey(), 0, sealed)) {
     return ErrorFailFrom(record);
   }
   // Delivered through the request's claim, which ends with it.
-  if (!processor->DeliverAnswer(name, sealed, !written)) {
+  if (!processor->DeliverAnswer(name, sealed)) {
     record->ErrorAddSystem(GetLastError(), 16000037);
     return ErrorFailFrom(record);
   }
@@ -436,21 +406,8 @@ BOOL CZPVOKCommunicationsProcessor::RunProcess(CVOKObject* /*object*/) {
       if (!OnPeriod()) LogErrorsOf(nullptr);
       lastPeriod = GetTickCount64();
     }
-    // A change names the files that came: those are taken, without a look
-    // at the whole folder, unless the watch lost track of some or a request
-    // could not be claimed before. A wait that no change ended looks at the
-    // whole folder.
-    std::vector<std::u16string> arrived;
-    BOOL complete = FALSE;
-    if (signalled && !FindNextChangeNotificationArrivals(notification, arrived, complete)) complete = FALSE;
-    if (complete && !m_lookAgain) {
-      std::vector<CString> names;
-      names.reserve(arrived.size());
-      for (std::u16string& name : arrived) names.emplace_back(std::move(name));
-      TakeRequestFiles(names);
-    } else if (!ScanRequestFolder()) {
-      LogErrorsOf(nullptr);
-    }
+    if (signalled) FindNextChangeNotification(notification);
+    if (!ScanRequestFolder()) LogErrorsOf(nullptr);
     if (!ExpireRequestFiles()) LogErrorsOf(nullptr);
     ReclaimTemporaryFiles(FALSE);
     if (platform::CurrentClock().MonotonicMs() - m_lastUnfetched >= kUnfetchedSweepMs) RemoveUnfetchedFiles();
@@ -605,11 +562,7 @@ BOOL CZPVOKCommunicationsProcessor::DeleteRequestFiles(CZPVOKCommunicationsProce
     return ErrorFailFrom(&m_fileSystem);
   }
   BOOL ok = TRUE;
-  // The request's own name in "In" is a request that came since (a copy,
-  // or one that drew the same name): the scan takes or refuses it.
-  const CString request = name + CString(u".dat");
   for (INT i = 0; i < files.GetCount(); ++i) {
-    if (files.GetAtPtr(i)->GetCString().CompareNoCase(request) == 0) continue;
     CString path;
     if (!VOKCommunicationsJoin(m_folderIn.GetFullPath().GetCString(), files.GetAtPtr(i)->GetCString(), path)) continue;
     if (!DeleteFileW(path.GetString()) && GetLastError() != ERROR_FILE_NOT_FOUND) ok = ErrorAddLastError(16000115);
@@ -698,8 +651,7 @@ CZPVOKCommunicationsProcessorThread* CZPVOKCommunicationsProcessor::TakeRequest(
   record->SetInSenderUniqueKey(senderKey);
   VOKCommunicationsSeal seal = VOKCommunicationsSeal::kUnreadable;
   ULONGLONG expiry = 0;
-  ULONGLONG bytes = 0;
-  read = VOKCommunicationsReadRecord(record, folder, kVOKCommunicationsSealRequest, m_key, seal, &expiry, &bytes);
+  read = VOKCommunicationsReadRecord(record, folder, kVOKCommunicationsSealRequest, m_key, seal, &expiry);
   if (seal != VOKCommunicationsSeal::kValid) {
     // The log names what was wrong with the seal; an unreadable file says
     // what its read said.
@@ -728,11 +680,7 @@ CZPVOKCommunicationsProcessorThread* CZPVOKCommunicationsProcessor::TakeRequest(
   // A request is obeyed once: a copy of one handled before (written into
   // "In" again while its seal still holds) is refused. A claim an ended run
   // left was noted by that run, and is answered as such.
-  // A request no larger than the note's own block is kept as its note.
-  CString requestPath;
-  if (bytes <= kHandledNoteLinkMaxBytes && !VOKCommunicationsJoin(folder, fileName, requestPath))
-    requestPath = CString();
-  if (BOOL seen = FALSE; !NoteRequestHandled(fileName, expiry, seen, requestPath) && !(recovering && seen)) {
+  if (BOOL seen = FALSE; !NoteRequestHandled(fileName, expiry, seen) && !(recovering && seen)) {
     discard();
     RefuseRequestFile(fileName,
                       CString(seen ? u"it is a copy of a request handled before; a request is obeyed once"
@@ -751,20 +699,12 @@ CZPVOKCommunicationsProcessorThread* CZPVOKCommunicationsProcessor::TakeRequest(
 }
 
 BOOL CZPVOKCommunicationsProcessor::ScanRequestFolder() {
-  CVOKArrayString listed;
-  if (!m_fileSystem.FolderListEntries(&m_folderIn, listed, FALSE, CString(u"*.*"))) return ErrorFailFrom(&m_fileSystem);
-  m_lookAgain = FALSE;
-  std::vector<CString> names;
-  names.reserve(static_cast<size_t>(listed.GetCount()));
-  for (INT i = 0; i < listed.GetCount(); ++i) names.push_back(listed.GetAtPtr(i)->GetCString());
-  TakeRequestFiles(names);
-  return TRUE;
-}
-
-void CZPVOKCommunicationsProcessor::TakeRequestFiles(const std::vector<CString>& names) {
+  CVOKArrayString names;
+  if (!m_fileSystem.FolderListEntries(&m_folderIn, names, FALSE, CString(u"*.*"))) return ErrorFailFrom(&m_fileSystem);
   const CString folderTaken = GetFolderTaken();
-  for (const CString& name : names) {
+  for (INT i = 0; i < names.GetCount(); ++i) {
     if (CheckPauseAndStop()) break;
+    const CString name = names.GetAtPtr(i)->GetCString();
     DWORD classId = 0;
     DWORD configId = 0;
     CString senderKey;
@@ -783,11 +723,8 @@ void CZPVOKCommunicationsProcessor::TakeRequestFiles(const std::vector<CString>&
       continue;
     }
     // The request is claimed on disk before anything is done with it; one
-    // that cannot be claimed now (and is not gone) is looked at again at the
-    // next look at the whole folder, which the next change brings.
+    // that cannot be claimed now is looked at again at the next scan.
     if (!ClaimRequestFile(name)) {
-      const DWORD error = GetLastError();
-      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) m_lookAgain = TRUE;
       m_taken.RemoveAt(m_taken.GetCount() - 1);
       continue;
     }
@@ -799,24 +736,8 @@ void CZPVOKCommunicationsProcessor::TakeRequestFiles(const std::vector<CString>&
     }
     CZIBVOKCommunicationsInfo* record = thread->GetRecord();
     if (read) {
-      // A request that runs now is acknowledged on its own thread, before
-      // its handler: requests that came together are acknowledged side by
-      // side, not one after another here. One that waits, or whose run
-      // cannot start, is acknowledged here.
-      const BOOL runs = thread->CanRun(record);
-      const BOOL newThread = GetNewThread();
-      thread->AcknowledgeOnRun(runs);
-      if (runs && !thread->Run(record, newThread)) {
-        LogErrorsOf(thread);
-        // A thread that did not start did not acknowledge (a run on this
-        // thread did, whatever its outcome).
-        if (newThread) {
-          thread->AcknowledgeOnRun(FALSE);
-          if (!thread->Acknowledge(record)) LogErrorsOf(thread);
-        }
-      } else if (!runs && !thread->Acknowledge(record)) {
-        LogErrorsOf(thread);
-      }
+      if (!thread->Acknowledge(record)) LogErrorsOf(thread);
+      if (thread->CanRun(record) && !thread->Run(record, GetNewThread())) LogErrorsOf(thread);
     } else {
       if (!thread->Acknowledge(record)) LogErrorsOf(thread);
       if (!thread->WriteResponse(record)) LogErrorsOf(thread);
@@ -826,6 +747,7 @@ void CZPVOKCommunicationsProcessor::TakeRequestFiles(const std::vector<CString>&
     // The request left "In" when it was claimed, and its claim ends when its
     // answer is delivered: nothing is deleted before the answer exists.
   }
+  return TRUE;
 }
 
 CString CZPVOKCommunicationsProcessor::GetFolderHandled() const {
@@ -835,8 +757,7 @@ CString CZPVOKCommunicationsProcessor::GetFolderHandled() const {
   return folder + CString(u"Handled\\");
 }
 
-BOOL CZPVOKCommunicationsProcessor::NoteRequestHandled(const CString& fileName, ULONGLONG expiryUtc, BOOL& seen,
-                                                       const CString& requestPath) {
+BOOL CZPVOKCommunicationsProcessor::NoteRequestHandled(const CString& fileName, ULONGLONG expiryUtc, BOOL& seen) {
   seen = FALSE;
   // The note names the request and its seal's expiry: a copy has both, a
   // later request that drew the same name has another expiry.
@@ -855,16 +776,7 @@ BOOL CZPVOKCommunicationsProcessor::NoteRequestHandled(const CString& fileName, 
     SetLastError(ERROR_INVALID_NAME);
     return FALSE;
   }
-  // Made exclusively: of two copies taken at once only one makes it. The
-  // request's own file given becomes the note under the note's name: no
-  // file is made, and none goes when the claim ends.
-  if (!requestPath.IsEmpty()) {
-    if (CreateHardLinkW(path.GetString(), requestPath.GetString(), nullptr)) return TRUE;
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-      seen = TRUE;
-      return FALSE;
-    }
-  }
+  // Made exclusively: of two copies taken at once only one makes it.
   const HANDLE file =
       CreateFileW(path.GetString(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -996,17 +908,7 @@ CString CZPVOKCommunicationsProcessor::GetFolderTaken() const {
   return folder + CString(u"Taken\\");
 }
 
-BOOL CZPVOKCommunicationsProcessor::WriteAnswer(const CString& name, const std::string& sealed) {
-  CString answer;
-  if (!VOKCommunicationsJoin(GetFolderTaken(), name + CString(u".answer"), answer)) {
-    SetLastError(ERROR_INVALID_NAME);
-    return FALSE;
-  }
-  return platform::ReplaceFileContents(answer.GetString(), sealed.data(), sealed.size(),
-                                       kVOKCommunicationsRecordDurability);
-}
-
-BOOL CZPVOKCommunicationsProcessor::DeliverAnswer(const CString& name, const std::string& sealed, BOOL outcomeNoted) {
+BOOL CZPVOKCommunicationsProcessor::DeliverAnswer(const CString& name, const std::string& sealed) {
   const CString taken = GetFolderTaken();
   CString claim;
   CString done;
@@ -1022,14 +924,17 @@ BOOL CZPVOKCommunicationsProcessor::DeliverAnswer(const CString& name, const std
   // The answer whole beside the claim; then the claim is marked answered,
   // so that a run that finds the marker delivers the answer and never
   // answers again; then the answer goes to "Out" and the marker goes.
-  if (!sealed.empty() && !WriteAnswer(name, sealed)) return FALSE;
+  if (!sealed.empty() && !platform::ReplaceFileContents(answer.GetString(), sealed.data(), sealed.size(),
+                                                        kVOKCommunicationsRecordDurability)) {
+    return FALSE;
+  }
   if (!MoveFileExW(claim.GetString(), done.GetString(), MOVEFILE_REPLACE_EXISTING) &&
       GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND) {
     return FALSE;
   }
   if (!MoveFileExW(answer.GetString(), delivered.GetString(), MOVEFILE_REPLACE_EXISTING)) return FALSE;
   CString ran;
-  if (outcomeNoted && VOKCommunicationsJoin(taken, name + CString(u".ran"), ran)) DeleteFileW(ran.GetString());
+  if (VOKCommunicationsJoin(taken, name + CString(u".ran"), ran)) DeleteFileW(ran.GetString());
   DeleteFileW(done.GetString());
   SetLastError(ERROR_SUCCESS);
   return TRUE;
