@@ -562,7 +562,11 @@ BOOL CZPVOKCommunicationsProcessor::DeleteRequestFiles(CZPVOKCommunicationsProce
     return ErrorFailFrom(&m_fileSystem);
   }
   BOOL ok = TRUE;
+  // The request's own name in "In" is a request that came since (a copy,
+  // or one that drew the same name): the scan takes or refuses it.
+  const CString request = name + CString(u".dat");
   for (INT i = 0; i < files.GetCount(); ++i) {
+    if (files.GetAtPtr(i)->GetCString().CompareNoCase(request) == 0) continue;
     CString path;
     if (!VOKCommunicationsJoin(m_folderIn.GetFullPath().GetCString(), files.GetAtPtr(i)->GetCString(), path)) continue;
     if (!DeleteFileW(path.GetString()) && GetLastError() != ERROR_FILE_NOT_FOUND) ok = ErrorAddLastError(16000115);

@@ -560,5 +560,36 @@ TEST_F(CommunicationsTest, ARequestKeptForMinutesLeavesTheRequestFolderWhenClaim
   EXPECT_EQ(Processor().GetRefusedCount(), 0u);
 }
 
+// The end of a request's thread removes the files beside its request in
+// "In", but not a request of the same name that came since (a copy, which
+// the processor refuses with its reason, not removes unseen).
+TEST_F(CommunicationsTest, TheEndOfARequestsThreadLeavesARequestOfItsNameThatCameSince) {
+  // The processor does not run: nothing takes the files meanwhile.
+  fs::create_directories(In());
+  Processor().GetFolderIn().SetFullPath(FolderB() + CString(u"In\\"));
+  CZPVOKCommunicationsProcessorThread* thread = nullptr;
+  {
+    CVOKInfoBlockLock lock(Processor().GetThreads().GetBusyFlag());
+    thread = DYNAMIC_DOWNCAST(
+        CZPVOKCommunicationsProcessorThread,
+        Processor().GetThreads().CreateSubBlock(Processor().GetThreads().GetSubBlockClass(), 0, CString(), -1));
+  }
+  ASSERT_NE(thread, nullptr);
+  CZIBVOKCommunicationsInfo* record = thread->CreateRecord(RUNTIME_CLASS(CZIBVOKCommunicationsInfoPing));
+  ASSERT_NE(record, nullptr);
+  record->SetConfigID(4718);
+  record->SetInSenderUniqueKey(CString(kSenderKey));
+  CString name;
+  ASSERT_TRUE(record->GetRecordFileName(name));
+  const std::string stem = NarrowUnits(name);
+  std::ofstream(In() / (stem + ".att")) << "beside the request";
+  std::ofstream(In() / (stem + ".dat")) << "a request of the name that came since";
+  EXPECT_TRUE(Processor().DeleteRequestFiles(thread));
+  EXPECT_FALSE(fs::exists(In() / (stem + ".att")));
+  EXPECT_TRUE(fs::exists(In() / (stem + ".dat")));
+  CVOKInfoBlockLock lock(Processor().GetThreads().GetBusyFlag());
+  Processor().GetThreads().RemoveSubBlock(thread);
+}
+
 }  // namespace
 }  // namespace communications_tests
