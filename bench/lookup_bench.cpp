@@ -70,6 +70,12 @@ struct Tree {
       level.swap(next);
     }
   }
+  // The root's own values, which the templates' "Value" and "DisplayName"
+  // placeholders read.
+  void AddRootValues() {
+    root.AddDataItem(&rootValue, u"Value", CVOKInfoBlock::kItemSaved);
+    root.AddDataItem(&rootDisplayName, u"DisplayName", CVOKInfoBlock::kItemSaved);
+  }
   CVOKInfoBlock root;
   mDWORD rootValue;
   CVOKString rootDisplayName;
@@ -223,8 +229,7 @@ std::u16string MakeTemplate(const Tree& tree, int kind) {
 
 void BM_ExpandTemplate(benchmark::State& state) {
   Tree tree(static_cast<int>(state.range(0)));
-  tree.root.AddDataItem(&tree.rootValue, u"Value", CVOKInfoBlock::kItemSaved);
-  tree.root.AddDataItem(&tree.rootDisplayName, u"DisplayName", CVOKInfoBlock::kItemSaved);
+  tree.AddRootValues();
   CBenchResources resources;
   CVOKScopedApplication scope(&resources);
   const std::u16string text = MakeTemplate(tree, static_cast<int>(state.range(1)));
@@ -311,8 +316,7 @@ void BM_ExpandTemplateByHand(benchmark::State& state) {
 // BM_ExpandTemplateByHand, which keeps nothing between texts either.
 void BM_ExpandNewTemplate(benchmark::State& state) {
   Tree tree(static_cast<int>(state.range(0)));
-  tree.root.AddDataItem(&tree.rootValue, u"Value", CVOKInfoBlock::kItemSaved);
-  tree.root.AddDataItem(&tree.rootDisplayName, u"DisplayName", CVOKInfoBlock::kItemSaved);
+  tree.AddRootValues();
   CBenchResources resources;
   CVOKScopedApplication scope(&resources);
   std::u16string text = MakeTemplate(tree, static_cast<int>(state.range(1)));
@@ -354,8 +358,7 @@ void BM_ExpandFirstInProcess(benchmark::State& state) {
     const bool measured = bench_child::MeasureInChild(
         [blocks, kind](Times* result) {
           Tree tree(blocks);
-          tree.root.AddDataItem(&tree.rootValue, u"Value", CVOKInfoBlock::kItemSaved);
-          tree.root.AddDataItem(&tree.rootDisplayName, u"DisplayName", CVOKInfoBlock::kItemSaved);
+          tree.AddRootValues();
           CBenchResources resources;
           CVOKScopedApplication scope(&resources);
           std::u16string text = MakeTemplate(tree, kind);
