@@ -591,5 +591,50 @@ TEST_F(CommunicationsTest, TheEndOfARequestsThreadLeavesARequestOfItsNameThatCam
   Processor().GetThreads().RemoveSubBlock(thread);
 }
 
+// A request that cannot be claimed when it comes (an earlier claim of its
+// name is still being answered) is taken at the next change of the request
+// folder once it can be, though that change brings another file.
+TEST_F(CommunicationsTest, ARequestThatCannotBeClaimedYetIsTakenAtTheNextChange) {
+  StartProcessor();
+  // The request of the number, written into "In" when asked; its file name.
+  const auto sealed = [&](DWORD number, bool write) {
+    CZIBVOKCommunicationsInfoPing record;
+    record.SetConfigID(number);
+    record.SetInSenderUniqueKey(CString(kSenderKey));
+    CVOKString text;
+    EXPECT_TRUE(record.SaveToText(text));
+    CString name;
+    EXPECT_TRUE(record.GetRecordFileName(name));
+    const std::string file = NarrowUnits(name) + ".dat";
+    if (!write) return file;
+    WriteFile(In() / file,
+              VOKCommunicationsSealDocument(text.GetCString().ToUtf8(), std::u16string(file.begin(), file.end()),
+                                            kVOKCommunicationsSealRequest, Processor().GetKey(), Now() + 600000000ull));
+    return file;
+  };
+  // The start of the run (which answers the claims an ended run left) is
+  // over once a first request is answered.
+  const std::string first = sealed(4714, true);
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(Out() / first); }));
+  const fs::path earlier = In() / "Taken" / sealed(4715, false);
+  std::ofstream(earlier) << "an earlier claim of the name";
+  const std::string blocked = sealed(4715, true);
+  // A request that came after it was answered: the blocked one was looked at.
+  const std::string after = sealed(4716, true);
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(Out() / after); }));
+  EXPECT_TRUE(fs::exists(In() / blocked));
+  EXPECT_FALSE(fs::exists(Out() / blocked));
+
+  fs::remove(earlier);
+  const ULONGLONG before = GetTickCount64();
+  const std::string next = sealed(4717, true);
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(Out() / blocked) && fs::exists(Out() / next); }))
+      << "the request was not taken";
+  // Not left for the look at the whole folder after a minute without change.
+  EXPECT_LT(GetTickCount64() - before, 30000u) << "the request was not taken at the next change";
+  EXPECT_FALSE(fs::exists(In() / blocked));
+  EXPECT_EQ(Processor().GetRefusedCount(), 0u);
+}
+
 }  // namespace
 }  // namespace communications_tests

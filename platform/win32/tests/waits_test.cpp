@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,47 @@ TEST_F(ChangeNotificationTest, NameChangesSignalUntilRearmed) {
 
   EXPECT_TRUE(FindCloseChangeNotification(handle));
   EXPECT_EQ(WaitForSingleObject(handle, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(ChangeNotificationTest, ArrivalsNameTheFilesThatCameSinceTheLastRearm) {
+  HANDLE handle = FindFirstChangeNotificationW(u"C:\\In\\", FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  std::vector<std::u16string> arrived;
+  BOOL complete = FALSE;
+  // A file made, one renamed in from a temporary name, one from another
+  // folder; a removal, a rename away and a new folder name nothing.
+  std::ofstream(Linux("a.tmp")) << "x";
+  std::filesystem::rename(Linux("a.tmp"), Linux("a.dat"));
+  std::ofstream(Linux("sub/b.dat")) << "x";
+  std::filesystem::rename(Linux("sub/b.dat"), Linux("B.dat"));
+  std::filesystem::remove(Linux("a.dat"));
+  std::filesystem::rename(Linux("B.dat"), Linux("sub/b.dat"));
+  std::filesystem::create_directory(Linux("c.dat"));
+  ASSERT_EQ(WaitForSingleObject(handle, 5000), WAIT_OBJECT_0);
+  ASSERT_TRUE(FindNextChangeNotificationArrivals(handle, arrived, complete));
+  EXPECT_TRUE(complete);
+  EXPECT_EQ(arrived, (std::vector<std::u16string>{u"a.tmp", u"a.dat", u"B.dat"}));
+  // Re-armed: nothing more came.
+  EXPECT_EQ(WaitForSingleObject(handle, 100), WAIT_TIMEOUT);
+  ASSERT_TRUE(FindNextChangeNotificationArrivals(handle, arrived, complete));
+  EXPECT_TRUE(complete);
+  EXPECT_TRUE(arrived.empty());
+
+  // A name without a text form is left to a look at the folder.
+  std::ofstream(Linux("bad\xff.dat")) << "x";
+  ASSERT_EQ(WaitForSingleObject(handle, 5000), WAIT_OBJECT_0);
+  ASSERT_TRUE(FindNextChangeNotificationArrivals(handle, arrived, complete));
+  EXPECT_FALSE(complete);
+  EXPECT_TRUE(arrived.empty());
+
+  // The folder itself going away: the watch can no longer tell.
+  std::filesystem::remove_all(m_root.Path() + "/drive_c/In");
+  ASSERT_EQ(WaitForSingleObject(handle, 5000), WAIT_OBJECT_0);
+  ASSERT_TRUE(FindNextChangeNotificationArrivals(handle, arrived, complete));
+  EXPECT_FALSE(complete);
+  EXPECT_TRUE(FindCloseChangeNotification(handle));
+  EXPECT_FALSE(FindNextChangeNotificationArrivals(nullptr, arrived, complete));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
