@@ -398,6 +398,7 @@ BOOL CZPVOKCommunicationsProcessor::WaitForChange(HANDLE notification) {
   for (DWORD pass = 0; pass < kWaitPasses; ++pass) {
     for (DWORD slice = 0; slice < kWaitSlicesPerPass; ++slice) {
       if (CheckPauseAndStop()) return FALSE;
+      if (m_lookAgain && m_threadEnded) return FALSE;
       if (WaitForSingleObject(notification, kWaitSliceMs) == WAIT_OBJECT_0) return TRUE;
       if (!OnIdle()) LogErrorsOf(nullptr);
     }
@@ -438,8 +439,8 @@ BOOL CZPVOKCommunicationsProcessor::RunProcess(CVOKObject* /*object*/) {
     }
     // A change names the files that came: those are taken, without a look
     // at the whole folder, unless the watch lost track of some or a request
-    // could not be claimed before. A wait that no change ended looks at the
-    // whole folder.
+    // could not be claimed before. A wait that no change ended (see
+    // WaitForChange) looks at the whole folder.
     std::vector<std::u16string> arrived;
     BOOL complete = FALSE;
     if (signalled && !FindNextChangeNotificationArrivals(notification, arrived, complete)) complete = FALSE;
@@ -447,7 +448,7 @@ BOOL CZPVOKCommunicationsProcessor::RunProcess(CVOKObject* /*object*/) {
       std::vector<CString> names;
       names.reserve(arrived.size());
       for (std::u16string& name : arrived) names.emplace_back(std::move(name));
-      TakeRequestFiles(names);
+      TakeRequestFiles(names, TRUE);
     } else if (!ScanRequestFolder()) {
       LogErrorsOf(nullptr);
     }
@@ -547,6 +548,7 @@ BOOL CZPVOKCommunicationsProcessor::RemoveEndedThreads() {
     if (info == nullptr || info->GetStatus() != VOK_THREAD_ENDED || !thread->IsDone()) continue;
     if (!DeleteRequestFiles(thread)) ok = FALSE;
     m_threads.RemoveSubBlock(thread);
+    m_threadEnded = TRUE;
   }
   return ok;
 }
@@ -631,7 +633,7 @@ BOOL CZPVOKCommunicationsProcessor::CollectThreadObjects(CVOKArrayPtr& records, 
   return TRUE;
 }
 
-void CZPVOKCommunicationsProcessor::RefuseRequestFile(const CString& fileName, const CString& reason,
+BOOL CZPVOKCommunicationsProcessor::RefuseRequestFile(const CString& fileName, const CString& reason,
                                                       const CString& folder) {
   // The name is the entry as listed: removed as that one entry, never read
   // as a path.
@@ -643,6 +645,7 @@ void CZPVOKCommunicationsProcessor::RefuseRequestFile(const CString& fileName, c
   ErrorAddText(line, VOK_CODETYPE_TEXT, 16000115);
   LogErrorsOf(nullptr);
   ++m_refused;
+  return removed;
 }
 
 BOOL CZPVOKCommunicationsProcessor::ClaimRequestFile(const CString& fileName) {
@@ -754,14 +757,15 @@ BOOL CZPVOKCommunicationsProcessor::ScanRequestFolder() {
   CVOKArrayString listed;
   if (!m_fileSystem.FolderListEntries(&m_folderIn, listed, FALSE, CString(u"*.*"))) return ErrorFailFrom(&m_fileSystem);
   m_lookAgain = FALSE;
+  m_threadEnded = FALSE;
   std::vector<CString> names;
   names.reserve(static_cast<size_t>(listed.GetCount()));
   for (INT i = 0; i < listed.GetCount(); ++i) names.push_back(listed.GetAtPtr(i)->GetCString());
-  TakeRequestFiles(names);
+  TakeRequestFiles(names, FALSE);
   return TRUE;
 }
 
-void CZPVOKCommunicationsProcessor::TakeRequestFiles(const std::vector<CString>& names) {
+void CZPVOKCommunicationsProcessor::TakeRequestFiles(const std::vector<CString>& names, BOOL arrived) {
   const CString folderTaken = GetFolderTaken();
   for (const CString& name : names) {
     if (CheckPauseAndStop()) break;
@@ -769,26 +773,25 @@ void CZPVOKCommunicationsProcessor::TakeRequestFiles(const std::vector<CString>&
     DWORD configId = 0;
     CString senderKey;
     if (!VOKCommunicationsParseRequestName(name.view(), classId, configId, senderKey)) continue;
-    BOOL taken = FALSE;
-    for (INT t = 0; t < m_taken.GetCount() && !taken; ++t) taken = m_taken.GetAtPtr(t)->GetCString() == name;
-    if (taken) continue;
+    // A refused file that stayed is passed over; one that came under its
+    // name is another file.
+    INT held = -1;
+    for (INT t = 0; t < m_taken.GetCount() && held < 0; ++t) held = m_taken.GetAtPtr(t)->GetCString() == name ? t : -1;
+    if (held >= 0 && !arrived) continue;
+    if (held >= 0) m_taken.RemoveAt(held);
     if (!IsRecordClass(ClassRegistryGetClass(classId))) continue;
-    m_taken.Add(CVOKString(name));
-    if (configId == 0) {
-      RefuseRequestFile(name, CString(u"no request number"));
-      continue;
-    }
-    if (senderKey.IsEmpty() || VOKFileNameHasInvalidChars(senderKey.view())) {
-      RefuseRequestFile(name, CString(u"no valid sender"));
+    if (configId == 0 || senderKey.IsEmpty() || VOKFileNameHasInvalidChars(senderKey.view())) {
+      if (!RefuseRequestFile(name, CString(configId == 0 ? u"no request number" : u"no valid sender"))) {
+        m_taken.Add(CVOKString(name));
+      }
       continue;
     }
     // The request is claimed on disk before anything is done with it; one
-    // that cannot be claimed now (and is not gone) is looked at again at the
-    // next look at the whole folder, which the next change brings.
+    // that cannot be claimed now (a claim of its name is being answered) is
+    // looked at again at the next look at the whole folder (WaitForChange).
     if (!ClaimRequestFile(name)) {
       const DWORD error = GetLastError();
       if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) m_lookAgain = TRUE;
-      m_taken.RemoveAt(m_taken.GetCount() - 1);
       continue;
     }
     BOOL read = FALSE;
@@ -822,6 +825,7 @@ void CZPVOKCommunicationsProcessor::TakeRequestFiles(const std::vector<CString>&
       if (!thread->WriteResponse(record)) LogErrorsOf(thread);
       CVOKInfoBlockLock lock(m_threads.GetBusyFlag());
       m_threads.RemoveSubBlock(thread);
+      m_threadEnded = TRUE;
     }
     // The request left "In" when it was claimed, and its claim ends when its
     // answer is delivered: nothing is deleted before the answer exists.

@@ -269,14 +269,15 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
 
  private:
   // Removes a refused request file from the folder (by default the request
-  // folder), logs why and counts it.
-  void RefuseRequestFile(const CString& fileName, const CString& reason, const CString& folder = CString());
+  // folder), logs why and counts it; FALSE when the file stayed.
+  BOOL RefuseRequestFile(const CString& fileName, const CString& reason, const CString& folder = CString());
   // Renames the request file from the request folder into the claim folder;
   // FALSE when another taker has it or it cannot be claimed now.
   BOOL ClaimRequestFile(const CString& fileName);
   // Claims, takes and starts the requests among the files of the request
-  // folder of the names (a look at the folder, or the files that came).
-  void TakeRequestFiles(const std::vector<CString>& names);
+  // folder of the names: a look at the folder, or (arrived) the files that
+  // came, which are new even where a name was seen before.
+  void TakeRequestFiles(const std::vector<CString>& names, BOOL arrived);
   // A thread with the record of the request file's name read from the
   // folder, checked (seal and sender) and acknowledged; null when it was
   // refused (removed) or no thread could be made. Without `read` the
@@ -289,7 +290,9 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
   // Removes the stale temporary files of killed writers from the folders
   // (at the start, then at most every ten minutes).
   void ReclaimTemporaryFiles(BOOL now);
-  // Waits for a change of the request folder or a stop (at most a minute).
+  // Waits for a change of the request folder or a stop (at most a minute);
+  // TRUE for a change. It ends early (FALSE) when a request that could not
+  // be claimed may be claimed now: a request's thread ended since.
   BOOL WaitForChange(HANDLE notification);
   // Logs the errors of the block (null: the processor) and clears them.
   void LogErrorsOf(CVOKInfoBlock* block);
@@ -302,6 +305,9 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
   CZIBVOKFileFolder m_folderMain;
   CZIBVOKFileFolder m_folderIn;
   CZIBVOKFileFolder m_folderOut;
+  // Refused request files in "In" that could not be removed: a look at the
+  // whole folder passes them over (they were refused and logged); a file
+  // that comes under such a name is looked at.
   CVOKArrayString m_taken;
   CZPVOKCommunicationsProcessorEmail m_email;
   std::vector<BYTE> m_key;
@@ -313,9 +319,13 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
   std::vector<std::pair<CString, ULONGLONG>> m_answers VOK_GUARDED_BY(m_answersMutex);
   // The notes of handled requests of a processor without folders.
   std::set<std::u16string> m_handledInMemory VOK_GUARDED_BY(m_answersMutex);
-  // A request could not be claimed: the next change looks at the whole
-  // request folder, not only at the files that came.
+  // A request could not be claimed: the next change, or the end of a
+  // request's thread (whose claim may have held its name), looks at the
+  // whole request folder, not only at the files that came.
   BOOL m_lookAgain = FALSE;
+  // A request's thread ended (and its claim with it) since the last look
+  // at the whole folder. The processor's own thread only.
+  BOOL m_threadEnded = FALSE;
   ULONGLONG m_lastReclaim = 0;    // monotonic ms of the last sweep of temporary files
   ULONGLONG m_lastUnfetched = 0;  // monotonic ms of the last RemoveUnfetchedFiles
 };
