@@ -1,6 +1,7 @@
-// Folder change notifications: name changes signalling until re-armed, watches
-// all closed in the end (a forked child closing its own), and bad arguments
-// refused.
+// Folder change notifications: name changes signalling until re-armed, the
+// names that came (or that they cannot all be told), watches all closed in
+// the end (a forked child closing its own), and bad arguments refused.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,7 +26,7 @@ namespace {
 class ChangeNotificationTest : public ::testing::Test {
  protected:
   void SetUp() override { std::filesystem::create_directories(m_root.Path() + "/drive_c/In/sub"); }
-  std::string Linux(const char* name) const { return m_root.Path() + "/drive_c/In/" + name; }
+  std::string Linux(const std::string& name) const { return m_root.Path() + "/drive_c/In/" + name; }
 
   platform::ScopedMachineRoot m_root;
   platform::ScopedVirtualClock m_clock;
@@ -93,6 +94,21 @@ TEST_F(ChangeNotificationTest, ArrivalsNameTheFilesThatCameSinceTheLastRearm) {
   ASSERT_TRUE(FindNextChangeNotificationArrivals(handle, arrived, complete));
   EXPECT_FALSE(complete);
   EXPECT_TRUE(arrived.empty());
+
+  // More files than the watch's queue holds: it can no longer tell them
+  // all. (The queue's length is the system's; a long one is left alone.)
+  int queued = 0;
+  std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queued;
+  if (queued > 0 && queued <= 65536) {
+    for (int i = 0; i <= queued; ++i) {
+      const int file = ::open(Linux(std::to_string(i) + ".dat").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+      ASSERT_GE(file, 0);
+      ::close(file);
+    }
+    ASSERT_EQ(WaitForSingleObject(handle, 5000), WAIT_OBJECT_0);
+    ASSERT_TRUE(FindNextChangeNotificationArrivals(handle, arrived, complete));
+    EXPECT_FALSE(complete);
+  }
 
   // The folder itself going away: the watch can no longer tell.
   std::filesystem::remove_all(m_root.Path() + "/drive_c/In");
