@@ -55,6 +55,7 @@ class ArrivalWatcher {
     if (watch < 0) return false;
     waiter->watch = watch;
     m_waiters[watch].push_back(waiter.get());
+    m_idle.erase(std::remove(m_idle.begin(), m_idle.end(), watch), m_idle.end());
     return true;
   }
 
@@ -66,9 +67,15 @@ class ArrivalWatcher {
     std::vector<ArrivalWaiter*>& list = found->second;
     list.erase(std::remove(list.begin(), list.end(), &waiter), list.end());
     if (!list.empty()) return;
-    // Nobody waits on the folder any more: its watch goes.
-    inotify_rm_watch(m_fd, found->first);
-    m_waiters.erase(found);
+    // Nobody waits on the folder any more: its watch stays for the next
+    // waiter (a caller that sends one request after another waits on the
+    // same folder each time), and the oldest of too many such watches goes.
+    m_idle.push_back(found->first);
+    if (m_idle.size() <= kIdleWatches) return;
+    const int oldest = m_idle.front();
+    m_idle.erase(m_idle.begin());
+    inotify_rm_watch(m_fd, oldest);
+    m_waiters.erase(oldest);
   }
 
   bool Wait(ArrivalWaiter& waiter, DWORD ms) {
@@ -123,6 +130,7 @@ class ArrivalWatcher {
           if ((event->mask & IN_IGNORED) != 0) {
             for (ArrivalWaiter* waiter : found->second) waiter->watch = -1;
             for (ArrivalWaiter* waiter : found->second) waiter->arrived = true;
+            m_idle.erase(std::remove(m_idle.begin(), m_idle.end(), found->first), m_idle.end());
             m_waiters.erase(found);
           } else {
             for (ArrivalWaiter* waiter : found->second) waiter->arrived = true;
@@ -150,14 +158,19 @@ class ArrivalWatcher {
       }
     }
     m_waiters.clear();
+    m_idle.clear();
   }
 
   const pid_t m_owner = getpid();
   int m_fd;
   std::mutex m_mutex;
   std::condition_variable m_changed;
-  // The waiters of each watch.
+  // The watches kept without waiters, at most this many.
+  static constexpr size_t kIdleWatches = 8;
+  // The waiters of each watch (none for a watch kept idle).
   std::unordered_map<int, std::vector<ArrivalWaiter*>> m_waiters;
+  // The watches without waiters, the longest idle first.
+  std::vector<int> m_idle;
 };
 
 }  // namespace

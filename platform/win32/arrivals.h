@@ -8,6 +8,10 @@
 // created in or moved into their folder. Names are compared ignoring ASCII
 // case, as the path map looks them up.
 //
+// A folder stays watched for a while after its last waiter ends (the few
+// folders waited on last), so that a caller that waits on one folder again
+// and again does not set up its watch each time.
+//
 // A waiter is also woken when the watcher can no longer tell (its events
 // overflowed, the folder was removed or moved away): after such a wake it
 // looks, as after any other. Without the watcher (a folder that cannot be

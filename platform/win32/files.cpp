@@ -725,6 +725,35 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
   return FALSE;
 }
 
+BOOL CreateHardLinkW(LPCWSTR fileName, LPCWSTR existingFileName, LPSECURITY_ATTRIBUTES) {
+  std::string source;
+  std::string target;
+  platform::MappedFacts facts;
+  if (!MapName(existingFileName, source) || !MapName(fileName, target, facts)) return FALSE;
+  platform::FolderChangeNote note(target, &facts);
+  // linkat without AT_SYMLINK_FOLLOW links a link itself, never its target.
+  if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), 0) != 0) {
+    const int err = errno;
+    if (err == EEXIST) {
+      SetLastError(ERROR_ALREADY_EXISTS);
+    } else if (err == EPERM) {
+      struct stat st;
+      SetLastError(lstat(source.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? ERROR_ACCESS_DENIED
+                                                                          : Win32ErrorFromErrno(err));
+    } else if (err == EXDEV) {
+      SetLastError(ERROR_NOT_SAME_DEVICE);
+    } else {
+      // A missing name on the way: the existing file's, or else the new one's.
+      struct stat st;
+      SetLastErrorForPath(err, err == ENOENT && lstat(source.c_str(), &st) != 0 ? source : target);
+    }
+    return FALSE;
+  }
+  note.Added();
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
 BOOL GetFileTime(HANDLE file, FILETIME* creationTime, FILETIME* lastAccessTime, FILETIME* lastWriteTime) {
   const std::shared_ptr<FileObject> object = FileFromHandle(file);
   if (!object) return FALSE;

@@ -161,6 +161,14 @@ BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
 // atomic).
 BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags);
 
+// Gives an existing file a second name (a hard link: both names are the one
+// file, its bytes and its rights; removing one name leaves the other). The
+// new name is taken exclusively: an existing entry of that name answers
+// ERROR_ALREADY_EXISTS and is left alone. A folder as the existing file
+// answers ERROR_ACCESS_DENIED, another file system ERROR_NOT_SAME_DEVICE; a
+// link is not followed.
+BOOL CreateHardLinkW(LPCWSTR fileName, LPCWSTR existingFileName, LPSECURITY_ATTRIBUTES securityAttributes);
+
 // The times of an open file (any pointer may be null). The creation time is
 // the one SetFileTime stored, else the file system's birth time, else the
 // last-write time.

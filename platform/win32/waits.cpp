@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "platform/win32/clock_wait.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/utf8.h"
 
 namespace {
 
@@ -115,14 +117,39 @@ class ChangeNotification final : public platform::HandleObject {
     return m_signalled.load();
   }
 
-  // Drops the events read so far and re-arms.
-  void Rearm() {
+  // Drops the events read so far and re-arms. With arrived, the names
+  // created or moved into the folder go there, and complete tells whether
+  // they are all of them.
+  void Rearm(std::vector<std::u16string>* arrived = nullptr, bool* complete = nullptr) {
     alignas(inotify_event) char buffer[4096];
+    // The flag goes first: an event that comes during the reads below is
+    // either read by them or signals the next wait.
+    m_signalled.store(false);
     for (;;) {
       const ssize_t got = read(m_fd, buffer, sizeof buffer);
       if (got <= 0) break;
+      if (arrived == nullptr) continue;
+      for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        if ((event->mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0) {
+          *complete = false;
+          continue;
+        }
+        if ((event->mask & (IN_CREATE | IN_MOVED_TO)) == 0 || (event->mask & IN_ISDIR) != 0 || event->len == 0) {
+          continue;
+        }
+        const std::string_view name(event->name, strnlen(event->name, event->len));
+        // A name without a text form is left to the look at the folder.
+        std::u16string text = platform::DecodeUtf8(name);
+        std::string back;
+        if (!platform::EncodeUtf8(text, back, true) || back != name) {
+          *complete = false;
+          continue;
+        }
+        arrived->push_back(std::move(text));
+      }
     }
-    m_signalled.store(false);
   }
 
  private:
@@ -185,6 +212,17 @@ BOOL FindNextChangeNotification(HANDLE handle) {
   std::shared_ptr<ChangeNotification> notification = NotificationOf(handle);
   if (notification == nullptr) return FALSE;
   notification->Rearm();
+  return TRUE;
+}
+
+BOOL FindNextChangeNotificationArrivals(HANDLE handle, std::vector<std::u16string>& arrived, BOOL& complete) {
+  arrived.clear();
+  complete = FALSE;
+  std::shared_ptr<ChangeNotification> notification = NotificationOf(handle);
+  if (notification == nullptr) return FALSE;
+  bool whole = true;
+  notification->Rearm(&arrived, &whole);
+  complete = whole ? TRUE : FALSE;
   return TRUE;
 }
 

@@ -13,6 +13,9 @@
 // change ends still ends, after the virtual time-out.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/win32/errors.h"
 #include "platform/win32/types.h"
 
@@ -33,6 +36,15 @@ HANDLE FindFirstChangeNotificationW(LPCWSTR path, BOOL watchSubtree, DWORD filte
 // Re-arms a signalled handle. FALSE with ERROR_INVALID_HANDLE for a handle
 // that is no change notification.
 BOOL FindNextChangeNotification(HANDLE handle);
+// Re-arms a signalled handle as FindNextChangeNotification does, and tells
+// the names of the files (plain names, in the order they came; not of
+// folders) that were created in the folder or moved into it since the handle
+// was last re-armed. complete is
+// FALSE when the watch cannot tell every such name (its queue overflowed, a
+// name has no text form, the folder was removed or moved): the caller then
+// looks at the whole folder. FALSE with ERROR_INVALID_HANDLE for a handle that
+// is no change notification.
+BOOL FindNextChangeNotificationArrivals(HANDLE handle, std::vector<std::u16string>& arrived, BOOL& complete);
 // Closes the handle and its watch.
 BOOL FindCloseChangeNotification(HANDLE handle);
 

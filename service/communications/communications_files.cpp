@@ -329,8 +329,10 @@ BOOL VOKCommunicationsWriteRecord(CZIBVOKCommunicationsInfo* record, const CStri
 }
 
 BOOL VOKCommunicationsReadRecord(CZIBVOKCommunicationsInfo* record, const CString& folder, int kind,
-                                 const std::vector<BYTE>& key, VOKCommunicationsSeal& seal, ULONGLONG* expiryUtc) {
+                                 const std::vector<BYTE>& key, VOKCommunicationsSeal& seal, ULONGLONG* expiryUtc,
+                                 ULONGLONG* sizeBytes) {
   seal = VOKCommunicationsSeal::kUnreadable;
+  if (sizeBytes != nullptr) *sizeBytes = ~0ull;
   if (record == nullptr) return FALSE;
   CString name;
   CString path;
@@ -349,6 +351,7 @@ BOOL VOKCommunicationsReadRecord(CZIBVOKCommunicationsInfo* record, const CStrin
     if (static_cast<DWORD64>(bytes.GetSize()) > kMaxRecordBytes) return RefuseSeal(record, path, seal);
     content.assign(reinterpret_cast<const char*>(bytes.GetData()), static_cast<size_t>(bytes.GetSize()));
   }
+  if (sizeBytes != nullptr) *sizeBytes = content.size();
   const DWORD configId = record->GetConfigID();
   const CString senderKey = record->GetInSenderUniqueKey().GetCString();
   if (!LoadSealed(record, content, (name + CString(u".dat")).view(), path, kind, key, seal, expiryUtc)) return FALSE;

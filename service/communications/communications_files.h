@@ -94,10 +94,11 @@ BOOL VOKCommunicationsWriteRecord(CZIBVOKCommunicationsInfo* record, const CStri
 // Reads the record from "<folder><record's file name>.dat" when its seal
 // holds (seal kValid); for any other seal the record is left as it was and
 // the answer is FALSE, with the reason on the record.
-// The seal's expiry goes to `expiryUtc` (when given).
+// The seal's expiry goes to `expiryUtc`, the file's length in bytes to
+// `sizeBytes` (each when given).
 BOOL VOKCommunicationsReadRecord(CZIBVOKCommunicationsInfo* record, const CString& folder, int kind,
                                  const std::vector<BYTE>& key, VOKCommunicationsSeal& seal,
-                                 ULONGLONG* expiryUtc = nullptr);
+                                 ULONGLONG* expiryUtc = nullptr, ULONGLONG* sizeBytes = nullptr);
 
 // The record's sealed form for the file name (as the files above hold it),
 // living lifeSeconds (0: the default life; at most the longest life); FALSE

@@ -51,6 +51,10 @@ namespace {
 constexpr const char16_t* kTextEndedBeforeAnswer =
     u"The service stopped before it finished the request; the request was not completed.";
 
+// The largest request file kept as its own note of being handled: one that
+// takes no more room than a note written anew.
+constexpr ULONGLONG kHandledNoteLinkMaxBytes = 4096;
+
 BOOL IsRecordClass(const CRuntimeClass* runtimeClass) {
   return runtimeClass != nullptr && runtimeClass->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKCommunicationsInfo)) ? TRUE
                                                                                                           : FALSE;
@@ -85,6 +89,18 @@ CZPVOKCommunicationsProcessor* CZPVOKCommunicationsProcessorThread::GetProcessor
 BOOL CZPVOKCommunicationsProcessorThread::Execute(CVOKObject* object) {
   auto* record = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsInfo, object);
   if (record == nullptr) return ErrorFail();
+  if (m_acknowledgeOnRun) {
+    // The sender learns the request was taken before it is handled; a
+    // failed acknowledgement is logged and the request handled all the
+    // same, as the processor does with one it writes itself.
+    m_acknowledgeOnRun = FALSE;
+    if (!IsFromMail() && !Acknowledge(record)) {
+      CVOKString errors;
+      GetErrorsText(errors, TRUE, FALSE);
+      ::WriteLogMessage(errors, VOKLogPriority::kError);
+      ClearErrors();
+    }
+  }
   if (HandleRequest(record)) {
     record->SetOutResult(1);
     if (record->GetOutResultText().GetCString().IsEmpty()) {
@@ -99,8 +115,10 @@ BOOL CZPVOKCommunicationsProcessorThread::Execute(CVOKObject* object) {
   }
   if (IsFromMail()) return TRUE;
   // The handler's effect is done: its outcome goes beside the claim before
-  // the answer is made, so that a run ended in between answers with it
-  // instead of as not handled (which a sender would run again).
+  // the answer is delivered, so that a run ended in between answers with it
+  // instead of as not handled (which a sender would run again). The sealed
+  // answer itself, written whole, is that outcome; only when it cannot be
+  // made does the outcome go alone.
   FillFailureText(record);
   CString name;
   if (record->GetOutResult() == 0) {
@@ -112,9 +130,18 @@ BOOL CZPVOKCommunicationsProcessorThread::Execute(CVOKObject* object) {
     ::WriteLogMessage(CVOKString(CString(std::move(line))), VOKLogPriority::kError);
   }
   CZPVOKCommunicationsProcessor* processor = GetProcessor();
-  if (processor != nullptr && record->GetRecordFileName(name) &&
-      !processor->NoteHandled(name, record->GetOutResult(), record->GetOutResultText().GetCString())) {
-    ErrorAddLastError(16000115);
+  m_answerWritten = FALSE;
+  if (processor != nullptr && record->GetRecordFileName(name)) {
+    std::string sealed;
+    if (VOKCommunicationsSealRecord(record, (name + CString(u".dat")).view(), kVOKCommunicationsSealResponse,
+                                    processor->GetKey(), 0, sealed) &&
+        processor->WriteAnswer(name, sealed)) {
+      m_answerWritten = TRUE;
+    } else {
+      if (!processor->NoteHandled(name, record->GetOutResult(), record->GetOutResultText().GetCString())) {
+        ErrorAddLastError(16000115);
+      }
+    }
   }
   return WriteResponse(record);
 }
@@ -224,12 +251,15 @@ BOOL CZPVOKCommunicationsProcessorThread::WriteResponse(CZIBVOKCommunicationsInf
   CString name;
   if (!record->GetRecordFileName(name)) return ErrorFailFrom(record);
   std::string sealed;
-  if (!VOKCommunicationsSealRecord(record, (name + CString(u".dat")).view(), kVOKCommunicationsSealResponse,
-                                   processor->GetKey(), 0, sealed)) {
+  // The answer Execute wrote beside the claim is delivered as it is.
+  const BOOL written = m_answerWritten;
+  m_answerWritten = FALSE;
+  if (!written && !VOKCommunicationsSealRecord(record, (name + CString(u".dat")).view(), kVOKCommunicationsSealResponse,
+                                               processor->GetKey(), 0, sealed)) {
     return ErrorFailFrom(record);
   }
   // Delivered through the request's claim, which ends with it.
-  if (!processor->DeliverAnswer(name, sealed)) {
+  if (!processor->DeliverAnswer(name, sealed, !written)) {
     record->ErrorAddSystem(GetLastError(), 16000037);
     return ErrorFailFrom(record);
   }
@@ -368,6 +398,7 @@ BOOL CZPVOKCommunicationsProcessor::WaitForChange(HANDLE notification) {
   for (DWORD pass = 0; pass < kWaitPasses; ++pass) {
     for (DWORD slice = 0; slice < kWaitSlicesPerPass; ++slice) {
       if (CheckPauseAndStop()) return FALSE;
+      if (m_lookAgain && m_threadEnded) return FALSE;
       if (WaitForSingleObject(notification, kWaitSliceMs) == WAIT_OBJECT_0) return TRUE;
       if (!OnIdle()) LogErrorsOf(nullptr);
     }
@@ -406,8 +437,21 @@ BOOL CZPVOKCommunicationsProcessor::RunProcess(CVOKObject* /*object*/) {
       if (!OnPeriod()) LogErrorsOf(nullptr);
       lastPeriod = GetTickCount64();
     }
-    if (signalled) FindNextChangeNotification(notification);
-    if (!ScanRequestFolder()) LogErrorsOf(nullptr);
+    // A change names the files that came: those are taken, without a look
+    // at the whole folder, unless the watch lost track of some or a request
+    // could not be claimed before. A wait that no change ended (see
+    // WaitForChange) looks at the whole folder.
+    std::vector<std::u16string> arrived;
+    BOOL complete = FALSE;
+    if (signalled && !FindNextChangeNotificationArrivals(notification, arrived, complete)) complete = FALSE;
+    if (complete && !m_lookAgain) {
+      std::vector<CString> names;
+      names.reserve(arrived.size());
+      for (std::u16string& name : arrived) names.emplace_back(std::move(name));
+      TakeRequestFiles(names, TRUE);
+    } else if (!ScanRequestFolder()) {
+      LogErrorsOf(nullptr);
+    }
     if (!ExpireRequestFiles()) LogErrorsOf(nullptr);
     ReclaimTemporaryFiles(FALSE);
     if (platform::CurrentClock().MonotonicMs() - m_lastUnfetched >= kUnfetchedSweepMs) RemoveUnfetchedFiles();
@@ -504,6 +548,7 @@ BOOL CZPVOKCommunicationsProcessor::RemoveEndedThreads() {
     if (info == nullptr || info->GetStatus() != VOK_THREAD_ENDED || !thread->IsDone()) continue;
     if (!DeleteRequestFiles(thread)) ok = FALSE;
     m_threads.RemoveSubBlock(thread);
+    m_threadEnded = TRUE;
   }
   return ok;
 }
@@ -588,7 +633,7 @@ BOOL CZPVOKCommunicationsProcessor::CollectThreadObjects(CVOKArrayPtr& records, 
   return TRUE;
 }
 
-void CZPVOKCommunicationsProcessor::RefuseRequestFile(const CString& fileName, const CString& reason,
+BOOL CZPVOKCommunicationsProcessor::RefuseRequestFile(const CString& fileName, const CString& reason,
                                                       const CString& folder) {
   // The name is the entry as listed: removed as that one entry, never read
   // as a path.
@@ -600,6 +645,7 @@ void CZPVOKCommunicationsProcessor::RefuseRequestFile(const CString& fileName, c
   ErrorAddText(line, VOK_CODETYPE_TEXT, 16000115);
   LogErrorsOf(nullptr);
   ++m_refused;
+  return removed;
 }
 
 BOOL CZPVOKCommunicationsProcessor::ClaimRequestFile(const CString& fileName) {
@@ -655,7 +701,8 @@ CZPVOKCommunicationsProcessorThread* CZPVOKCommunicationsProcessor::TakeRequest(
   record->SetInSenderUniqueKey(senderKey);
   VOKCommunicationsSeal seal = VOKCommunicationsSeal::kUnreadable;
   ULONGLONG expiry = 0;
-  read = VOKCommunicationsReadRecord(record, folder, kVOKCommunicationsSealRequest, m_key, seal, &expiry);
+  ULONGLONG bytes = 0;
+  read = VOKCommunicationsReadRecord(record, folder, kVOKCommunicationsSealRequest, m_key, seal, &expiry, &bytes);
   if (seal != VOKCommunicationsSeal::kValid) {
     // The log names what was wrong with the seal; an unreadable file says
     // what its read said.
@@ -684,7 +731,11 @@ CZPVOKCommunicationsProcessorThread* CZPVOKCommunicationsProcessor::TakeRequest(
   // A request is obeyed once: a copy of one handled before (written into
   // "In" again while its seal still holds) is refused. A claim an ended run
   // left was noted by that run, and is answered as such.
-  if (BOOL seen = FALSE; !NoteRequestHandled(fileName, expiry, seen) && !(recovering && seen)) {
+  // A request no larger than the note's own block is kept as its note.
+  CString requestPath;
+  if (bytes <= kHandledNoteLinkMaxBytes && !VOKCommunicationsJoin(folder, fileName, requestPath))
+    requestPath = CString();
+  if (BOOL seen = FALSE; !NoteRequestHandled(fileName, expiry, seen, requestPath) && !(recovering && seen)) {
     discard();
     RefuseRequestFile(fileName,
                       CString(seen ? u"it is a copy of a request handled before; a request is obeyed once"
@@ -703,33 +754,44 @@ CZPVOKCommunicationsProcessorThread* CZPVOKCommunicationsProcessor::TakeRequest(
 }
 
 BOOL CZPVOKCommunicationsProcessor::ScanRequestFolder() {
-  CVOKArrayString names;
-  if (!m_fileSystem.FolderListEntries(&m_folderIn, names, FALSE, CString(u"*.*"))) return ErrorFailFrom(&m_fileSystem);
+  CVOKArrayString listed;
+  if (!m_fileSystem.FolderListEntries(&m_folderIn, listed, FALSE, CString(u"*.*"))) return ErrorFailFrom(&m_fileSystem);
+  m_lookAgain = FALSE;
+  m_threadEnded = FALSE;
+  std::vector<CString> names;
+  names.reserve(static_cast<size_t>(listed.GetCount()));
+  for (INT i = 0; i < listed.GetCount(); ++i) names.push_back(listed.GetAtPtr(i)->GetCString());
+  TakeRequestFiles(names, FALSE);
+  return TRUE;
+}
+
+void CZPVOKCommunicationsProcessor::TakeRequestFiles(const std::vector<CString>& names, BOOL arrived) {
   const CString folderTaken = GetFolderTaken();
-  for (INT i = 0; i < names.GetCount(); ++i) {
+  for (const CString& name : names) {
     if (CheckPauseAndStop()) break;
-    const CString name = names.GetAtPtr(i)->GetCString();
     DWORD classId = 0;
     DWORD configId = 0;
     CString senderKey;
     if (!VOKCommunicationsParseRequestName(name.view(), classId, configId, senderKey)) continue;
-    BOOL taken = FALSE;
-    for (INT t = 0; t < m_taken.GetCount() && !taken; ++t) taken = m_taken.GetAtPtr(t)->GetCString() == name;
-    if (taken) continue;
+    // A refused file that stayed is passed over; one that came under its
+    // name is another file.
+    INT held = -1;
+    for (INT t = 0; t < m_taken.GetCount() && held < 0; ++t) held = m_taken.GetAtPtr(t)->GetCString() == name ? t : -1;
+    if (held >= 0 && !arrived) continue;
+    if (held >= 0) m_taken.RemoveAt(held);
     if (!IsRecordClass(ClassRegistryGetClass(classId))) continue;
-    m_taken.Add(CVOKString(name));
-    if (configId == 0) {
-      RefuseRequestFile(name, CString(u"no request number"));
-      continue;
-    }
-    if (senderKey.IsEmpty() || VOKFileNameHasInvalidChars(senderKey.view())) {
-      RefuseRequestFile(name, CString(u"no valid sender"));
+    if (configId == 0 || senderKey.IsEmpty() || VOKFileNameHasInvalidChars(senderKey.view())) {
+      if (!RefuseRequestFile(name, CString(configId == 0 ? u"no request number" : u"no valid sender"))) {
+        m_taken.Add(CVOKString(name));
+      }
       continue;
     }
     // The request is claimed on disk before anything is done with it; one
-    // that cannot be claimed now is looked at again at the next scan.
+    // that cannot be claimed now (a claim of its name is being answered) is
+    // looked at again at the next look at the whole folder (WaitForChange).
     if (!ClaimRequestFile(name)) {
-      m_taken.RemoveAt(m_taken.GetCount() - 1);
+      const DWORD error = GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) m_lookAgain = TRUE;
       continue;
     }
     BOOL read = FALSE;
@@ -740,18 +802,34 @@ BOOL CZPVOKCommunicationsProcessor::ScanRequestFolder() {
     }
     CZIBVOKCommunicationsInfo* record = thread->GetRecord();
     if (read) {
-      if (!thread->Acknowledge(record)) LogErrorsOf(thread);
-      if (thread->CanRun(record) && !thread->Run(record, GetNewThread())) LogErrorsOf(thread);
+      // A request that runs now is acknowledged on its own thread, before
+      // its handler: requests that came together are acknowledged side by
+      // side, not one after another here. One that waits, or whose run
+      // cannot start, is acknowledged here.
+      const BOOL runs = thread->CanRun(record);
+      const BOOL newThread = GetNewThread();
+      thread->AcknowledgeOnRun(runs);
+      if (runs && !thread->Run(record, newThread)) {
+        LogErrorsOf(thread);
+        // A thread that did not start did not acknowledge (a run on this
+        // thread did, whatever its outcome).
+        if (newThread) {
+          thread->AcknowledgeOnRun(FALSE);
+          if (!thread->Acknowledge(record)) LogErrorsOf(thread);
+        }
+      } else if (!runs && !thread->Acknowledge(record)) {
+        LogErrorsOf(thread);
+      }
     } else {
       if (!thread->Acknowledge(record)) LogErrorsOf(thread);
       if (!thread->WriteResponse(record)) LogErrorsOf(thread);
       CVOKInfoBlockLock lock(m_threads.GetBusyFlag());
       m_threads.RemoveSubBlock(thread);
+      m_threadEnded = TRUE;
     }
     // The request left "In" when it was claimed, and its claim ends when its
     // answer is delivered: nothing is deleted before the answer exists.
   }
-  return TRUE;
 }
 
 CString CZPVOKCommunicationsProcessor::GetFolderHandled() const {
@@ -761,7 +839,8 @@ CString CZPVOKCommunicationsProcessor::GetFolderHandled() const {
   return folder + CString(u"Handled\\");
 }
 
-BOOL CZPVOKCommunicationsProcessor::NoteRequestHandled(const CString& fileName, ULONGLONG expiryUtc, BOOL& seen) {
+BOOL CZPVOKCommunicationsProcessor::NoteRequestHandled(const CString& fileName, ULONGLONG expiryUtc, BOOL& seen,
+                                                       const CString& requestPath) {
   seen = FALSE;
   // The note names the request and its seal's expiry: a copy has both, a
   // later request that drew the same name has another expiry.
@@ -780,7 +859,16 @@ BOOL CZPVOKCommunicationsProcessor::NoteRequestHandled(const CString& fileName, 
     SetLastError(ERROR_INVALID_NAME);
     return FALSE;
   }
-  // Made exclusively: of two copies taken at once only one makes it.
+  // Made exclusively: of two copies taken at once only one makes it. The
+  // request's own file given becomes the note under the note's name: no
+  // file is made, and none goes when the claim ends.
+  if (!requestPath.IsEmpty()) {
+    if (CreateHardLinkW(path.GetString(), requestPath.GetString(), nullptr)) return TRUE;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+      seen = TRUE;
+      return FALSE;
+    }
+  }
   const HANDLE file =
       CreateFileW(path.GetString(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -912,7 +1000,17 @@ CString CZPVOKCommunicationsProcessor::GetFolderTaken() const {
   return folder + CString(u"Taken\\");
 }
 
-BOOL CZPVOKCommunicationsProcessor::DeliverAnswer(const CString& name, const std::string& sealed) {
+BOOL CZPVOKCommunicationsProcessor::WriteAnswer(const CString& name, const std::string& sealed) {
+  CString answer;
+  if (!VOKCommunicationsJoin(GetFolderTaken(), name + CString(u".answer"), answer)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  return platform::ReplaceFileContents(answer.GetString(), sealed.data(), sealed.size(),
+                                       kVOKCommunicationsRecordDurability);
+}
+
+BOOL CZPVOKCommunicationsProcessor::DeliverAnswer(const CString& name, const std::string& sealed, BOOL outcomeNoted) {
   const CString taken = GetFolderTaken();
   CString claim;
   CString done;
@@ -928,17 +1026,14 @@ BOOL CZPVOKCommunicationsProcessor::DeliverAnswer(const CString& name, const std
   // The answer whole beside the claim; then the claim is marked answered,
   // so that a run that finds the marker delivers the answer and never
   // answers again; then the answer goes to "Out" and the marker goes.
-  if (!sealed.empty() && !platform::ReplaceFileContents(answer.GetString(), sealed.data(), sealed.size(),
-                                                        kVOKCommunicationsRecordDurability)) {
-    return FALSE;
-  }
+  if (!sealed.empty() && !WriteAnswer(name, sealed)) return FALSE;
   if (!MoveFileExW(claim.GetString(), done.GetString(), MOVEFILE_REPLACE_EXISTING) &&
       GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND) {
     return FALSE;
   }
   if (!MoveFileExW(answer.GetString(), delivered.GetString(), MOVEFILE_REPLACE_EXISTING)) return FALSE;
   CString ran;
-  if (VOKCommunicationsJoin(taken, name + CString(u".ran"), ran)) DeleteFileW(ran.GetString());
+  if (outcomeNoted && VOKCommunicationsJoin(taken, name + CString(u".ran"), ran)) DeleteFileW(ran.GetString());
   DeleteFileW(done.GetString());
   SetLastError(ERROR_SUCCESS);
   return TRUE;

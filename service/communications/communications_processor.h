@@ -13,7 +13,9 @@
 // ("<name>.answer"), the claim is marked answered ("<name>.done") and the
 // answer renamed into "Out" as "<name>.dat", and only then the marker goes.
 // Once the request's handler has run, its outcome is written beside the
-// claim ("<name>.ran": the result and its text) before the answer is made.
+// claim before the answer is delivered: as the sealed answer itself
+// ("<name>.answer"), or, when the answer cannot be made, alone ("<name>.ran":
+// the result and its text).
 // A run that starts finds what an ended run left there: an answer that was
 // written is delivered, a claimed request whose handler ran is answered
 // with the outcome it had, and a claimed request without either is answered
@@ -84,7 +86,12 @@ class CZPVOKCommunicationsProcessorThread : public CVOKCommunicationsRequestThre
   virtual BOOL HandleRequest(CZIBVOKCommunicationsInfo* record);
   // Writes the acknowledgement file into the processor's answer folder.
   virtual BOOL Acknowledge(CZIBVOKCommunicationsInfo* record);
-  // Writes the response file (sealed) into the processor's answer folder.
+  // The run that is about to start acknowledges the record first, on the
+  // thread's own thread (Execute), so that requests that came together are
+  // acknowledged side by side.
+  void AcknowledgeOnRun(BOOL acknowledge) { m_acknowledgeOnRun = acknowledge; }
+  // Writes the response file (sealed) into the processor's answer folder;
+  // delivers the answer Execute wrote beside the claim when it wrote one.
   virtual BOOL WriteResponse(CZIBVOKCommunicationsInfo* record);
   // A failed request without a result text gets its errors as the text
   // (a general failure when it has none).
@@ -107,6 +114,10 @@ class CZPVOKCommunicationsProcessorThread : public CVOKCommunicationsRequestThre
  private:
   CVOKBinary m_mailEntryId;
   CZIBVOKCommunicationsInfo* m_record = nullptr;  // an owned sub-block
+  // Execute wrote the record's sealed answer beside its claim as the
+  // handler's outcome (and no separate outcome file).
+  BOOL m_answerWritten = FALSE;
+  BOOL m_acknowledgeOnRun = FALSE;
 };
 
 // The threads of a processor.
@@ -198,8 +209,12 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
   CString GetFolderHandled() const;
   // Notes the request of the file name (its seal expiring at expiryUtc) as
   // handled. FALSE when it was noted before (seen set: a second copy), or
-  // when the note cannot be written (last error set).
-  BOOL NoteRequestHandled(const CString& fileName, ULONGLONG expiryUtc, BOOL& seen);
+  // when the note cannot be written (last error set). With requestPath (the
+  // claimed request's file) the note is that file under the note's name (a
+  // second name of it, taken as exclusively), where the file system allows;
+  // nothing reads a note's bytes.
+  BOOL NoteRequestHandled(const CString& fileName, ULONGLONG expiryUtc, BOOL& seen,
+                          const CString& requestPath = CString());
   // How long a file nobody took stays in the request and answer folders: an
   // answer past its own life, a file in "In" that is no request (its name
   // reads as none) and no part of one. Older ones are removed, each with a
@@ -213,8 +228,14 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
   // Delivers the sealed answer of the claimed request of the record file
   // name (without ".dat") into the answer folder, and ends the claim (see
   // above); FALSE with the last error set when the answer could not be
-  // delivered (the claim then stays for the next run to answer).
-  BOOL DeliverAnswer(const CString& name, const std::string& sealed);
+  // delivered (the claim then stays for the next run to answer). With
+  // `sealed` empty the answer written beside the claim (WriteAnswer) is
+  // delivered. Without outcomeNoted no outcome file was written for the
+  // claim, and none is looked for.
+  BOOL DeliverAnswer(const CString& name, const std::string& sealed, BOOL outcomeNoted = TRUE);
+  // Writes the sealed answer whole beside the claim ("<name>.answer"), where
+  // a run that starts finds and delivers it; FALSE with the last error set.
+  BOOL WriteAnswer(const CString& name, const std::string& sealed);
   // Writes the outcome of the claimed request's handler beside its claim
   // (see above); FALSE with the last error set when it cannot be written.
   BOOL NoteHandled(const CString& name, DWORD result, const CString& text);
@@ -248,11 +269,15 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
 
  private:
   // Removes a refused request file from the folder (by default the request
-  // folder), logs why and counts it.
-  void RefuseRequestFile(const CString& fileName, const CString& reason, const CString& folder = CString());
+  // folder), logs why and counts it; FALSE when the file stayed.
+  BOOL RefuseRequestFile(const CString& fileName, const CString& reason, const CString& folder = CString());
   // Renames the request file from the request folder into the claim folder;
   // FALSE when another taker has it or it cannot be claimed now.
   BOOL ClaimRequestFile(const CString& fileName);
+  // Claims, takes and starts the requests among the files of the request
+  // folder of the names: a look at the folder, or (arrived) the files that
+  // came, which are new even where a name was seen before.
+  void TakeRequestFiles(const std::vector<CString>& names, BOOL arrived);
   // A thread with the record of the request file's name read from the
   // folder, checked (seal and sender) and acknowledged; null when it was
   // refused (removed) or no thread could be made. Without `read` the
@@ -265,7 +290,9 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
   // Removes the stale temporary files of killed writers from the folders
   // (at the start, then at most every ten minutes).
   void ReclaimTemporaryFiles(BOOL now);
-  // Waits for a change of the request folder or a stop (at most a minute).
+  // Waits for a change of the request folder or a stop (at most a minute);
+  // TRUE for a change. It ends early (FALSE) when a request that could not
+  // be claimed may be claimed now: a request's thread ended since.
   BOOL WaitForChange(HANDLE notification);
   // Logs the errors of the block (null: the processor) and clears them.
   void LogErrorsOf(CVOKInfoBlock* block);
@@ -278,6 +305,9 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
   CZIBVOKFileFolder m_folderMain;
   CZIBVOKFileFolder m_folderIn;
   CZIBVOKFileFolder m_folderOut;
+  // Refused request files in "In" that could not be removed: a look at the
+  // whole folder passes them over (they were refused and logged); a file
+  // that comes under such a name is looked at.
   CVOKArrayString m_taken;
   CZPVOKCommunicationsProcessorEmail m_email;
   std::vector<BYTE> m_key;
@@ -289,6 +319,13 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
   std::vector<std::pair<CString, ULONGLONG>> m_answers VOK_GUARDED_BY(m_answersMutex);
   // The notes of handled requests of a processor without folders.
   std::set<std::u16string> m_handledInMemory VOK_GUARDED_BY(m_answersMutex);
+  // A request could not be claimed: the next change, or the end of a
+  // request's thread (whose claim may have held its name), looks at the
+  // whole request folder, not only at the files that came.
+  BOOL m_lookAgain = FALSE;
+  // A request's thread ended (and its claim with it) since the last look
+  // at the whole folder. The processor's own thread only.
+  BOOL m_threadEnded = FALSE;
   ULONGLONG m_lastReclaim = 0;    // monotonic ms of the last sweep of temporary files
   ULONGLONG m_lastUnfetched = 0;  // monotonic ms of the last RemoveUnfetchedFiles
 };

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -101,6 +102,14 @@ class CGatedProcessor : public CZPVOKCommunicationsProcessor {
 
  public:
   CGatedProcessor() : CZPVOKCommunicationsProcessor(kClassID, RUNTIME_CLASS(CGatedThread)) {}
+  // Runs on the processor's thread at the end of each look at the request
+  // folder, before the processor lets go of the names it is done with. Set
+  // before the processor starts.
+  std::function<void()> m_afterLook;
+  BOOL ExpireRequestFiles() override {
+    if (m_afterLook) m_afterLook();
+    return CZPVOKCommunicationsProcessor::ExpireRequestFiles();
+  }
 };
 
 inline const CRuntimeClass* const* TestClassRecords(size_t* count) {

@@ -591,5 +591,137 @@ TEST_F(CommunicationsTest, TheEndOfARequestsThreadLeavesARequestOfItsNameThatCam
   Processor().GetThreads().RemoveSubBlock(thread);
 }
 
+// A request that cannot be claimed when it comes (an earlier claim of its
+// name is still being answered) is taken at the next change of the request
+// folder once it can be, though that change brings another file.
+TEST_F(CommunicationsTest, ARequestThatCannotBeClaimedYetIsTakenAtTheNextChange) {
+  StartProcessor();
+  // The request of the number, written into "In" when asked; its file name.
+  const auto sealed = [&](DWORD number, bool write) {
+    CZIBVOKCommunicationsInfoPing record;
+    record.SetConfigID(number);
+    record.SetInSenderUniqueKey(CString(kSenderKey));
+    CVOKString text;
+    EXPECT_TRUE(record.SaveToText(text));
+    CString name;
+    EXPECT_TRUE(record.GetRecordFileName(name));
+    const std::string file = NarrowUnits(name) + ".dat";
+    if (!write) return file;
+    WriteFile(In() / file,
+              VOKCommunicationsSealDocument(text.GetCString().ToUtf8(), std::u16string(file.begin(), file.end()),
+                                            kVOKCommunicationsSealRequest, Processor().GetKey(), Now() + 600000000ull));
+    return file;
+  };
+  // The start of the run (which answers the claims an ended run left) is
+  // over once a first request is answered.
+  const std::string first = sealed(4714, true);
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(Out() / first); }));
+  const fs::path earlier = In() / "Taken" / sealed(4715, false);
+  std::ofstream(earlier) << "an earlier claim of the name";
+  const std::string blocked = sealed(4715, true);
+  // A request that came after it was answered: the blocked one was looked at.
+  const std::string after = sealed(4716, true);
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(Out() / after); }));
+  EXPECT_TRUE(fs::exists(In() / blocked));
+  EXPECT_FALSE(fs::exists(Out() / blocked));
+
+  fs::remove(earlier);
+  const ULONGLONG before = GetTickCount64();
+  const std::string next = sealed(4717, true);
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(Out() / blocked) && fs::exists(Out() / next); }))
+      << "the request was not taken";
+  // Not left for the look at the whole folder after a minute without change.
+  EXPECT_LT(GetTickCount64() - before, 30000u) << "the request was not taken at the next change";
+  EXPECT_FALSE(fs::exists(In() / blocked));
+  EXPECT_EQ(Processor().GetRefusedCount(), 0u);
+}
+
+// A copy of a handled request that comes while its original still holds the
+// name (the original's claim is being answered, or the original is answered
+// but the processor has not let go of its name yet) is looked at all the
+// same, and refused as a copy soon after: not left in "In" for good, nor
+// until the look at the whole folder after a minute without change.
+TEST_F(GatedCommunicationsTest, ACopyThatComesWhileItsOriginalHoldsTheNameIsRefused) {
+  // The processor's thread writes the copy at the end of the look that
+  // claimed the original, once the original is answered or (held at the
+  // gate) while it is not; `looks` counts the looks.
+  struct Copy {
+    std::atomic<bool> armed{false};
+    bool afterAnswer = false;
+    fs::path original;
+    fs::path answer;
+    std::string bytes;
+    std::atomic<int> looks{0};
+    std::atomic<int> writtenAt{-1};
+  };
+  const auto copy = std::make_shared<Copy>();
+  const fs::path taken = In() / "Taken";
+  m_gated.m_afterLook = [copy, taken] {
+    const int look = ++copy->looks;
+    if (!copy->armed.load()) return;
+    const fs::path name = copy->original.filename();
+    if (!fs::exists(taken / name) && !fs::exists(copy->answer)) return;  // not claimed in this look
+    if (copy->afterAnswer && !platform_test::WaitFor([&] { return fs::exists(copy->answer); })) return;
+    std::ofstream(copy->original, std::ios::binary) << copy->bytes;
+    copy->armed = false;
+    copy->writtenAt = look;
+  };
+  StartProcessor();
+  const auto sealed = [&](DWORD number, std::string& file) {
+    CZIBVOKCommunicationsInfoPing record;
+    record.SetConfigID(number);
+    record.SetInSenderUniqueKey(CString(kSenderKey));
+    CVOKString text;
+    EXPECT_TRUE(record.SaveToText(text));
+    CString name;
+    EXPECT_TRUE(record.GetRecordFileName(name));
+    file = NarrowUnits(name) + ".dat";
+    return VOKCommunicationsSealDocument(text.GetCString().ToUtf8(), std::u16string(file.begin(), file.end()),
+                                         kVOKCommunicationsSealRequest, Processor().GetKey(), Now() + 600000000ull);
+  };
+  // The start of the run (with its first look at the whole folder) is over
+  // once a first request is answered.
+  std::string first;
+  const std::string firstBytes = sealed(4720, first);
+  WriteFile(In() / first, firstBytes);
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(Out() / first); }));
+
+  struct Case {
+    const char* when;
+    DWORD number;
+    bool afterAnswer;
+  };
+  const Case cases[] = {
+      {"the original's claim is being answered", 4721, false},
+      {"the original is answered, its name not let go yet", 4722, true},
+  };
+  int handled = g_gate.handled.load();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    std::string file;
+    const std::string bytes = sealed(c.number, file);
+    copy->original = In() / file;
+    copy->answer = Out() / file;
+    copy->bytes = bytes;
+    copy->afterAnswer = c.afterAnswer;
+    copy->armed = true;
+    g_gate.closed = !c.afterAnswer;
+    const DWORD refused = Processor().GetRefusedCount();
+    WriteFile(In() / file, bytes);
+    // The look after the one that wrote the copy has met the copy.
+    ASSERT_TRUE(WaitFor([&] { return copy->writtenAt.load() > 0 && copy->looks.load() > copy->writtenAt.load(); }));
+    const ULONGLONG before = GetTickCount64();
+    g_gate.closed = false;
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(Out() / file); })) << "the original was not answered";
+    EXPECT_TRUE(WaitFor([&] { return Processor().GetRefusedCount() == refused + 1 && !fs::exists(In() / file); }))
+        << "the copy was passed over";
+    EXPECT_LT(GetTickCount64() - before, 30000u) << "the copy waited for the look at the whole folder";
+    // The original ran, the copy did not.
+    EXPECT_EQ(g_gate.handled.load(), ++handled);
+    copy->writtenAt = -1;
+  }
+  EXPECT_TRUE(m_serviceB.Has(u"a copy of a request handled before"));
+}
+
 }  // namespace
 }  // namespace communications_tests

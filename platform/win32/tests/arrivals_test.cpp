@@ -1,8 +1,12 @@
 // Waiting for file arrivals: a waiter woken for its own names only, waiters of
-// one folder sharing its watch, an arrival before the wait kept, and a gone or
-// missing folder turning waits into sleeps.
+// one folder sharing its watch, a few folders nobody waits on kept watched,
+// an arrival before the wait kept, and a gone or missing folder turning waits
+// into sleeps.
 #include "platform/win32/arrivals.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -60,6 +64,45 @@ TEST_F(ArrivalWatchTest, WaitersOfOneFolderShareItsWatch) {
   // The other waiter's end leaves the folder watched for the first.
   Write("a.dat");
   EXPECT_TRUE(first.Wait(kLong));
+}
+
+// Whether this process watches the folder through any inotify instance.
+bool Watched(const std::string& folder) {
+  struct stat folderStat {};
+  if (stat(folder.c_str(), &folderStat) != 0) return false;
+  char inode[32];
+  std::snprintf(inode, sizeof inode, " ino:%llx ", static_cast<unsigned long long>(folderStat.st_ino));
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error).string() != "anon_inode:inotify" || error) continue;
+    std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+    for (std::string line; std::getline(info, line);) {
+      if (line.rfind("inotify wd:", 0) == 0 && (line + " ").find(inode) != std::string::npos) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(ArrivalWatchTest, AFolderNobodyWaitsOnStaysWatchedForTheNextWaiterAndFewAreKept) {
+  const std::string out = m_root.Path() + "/drive_c/Out";
+  { platform::ArrivalWatch watch(u"C:\\Out\\", {u"a.dat"}); }
+  EXPECT_TRUE(Watched(out)) << "the watch went with its last waiter";
+  // The next waiter on the folder is woken through the kept watch.
+  {
+    platform::ArrivalWatch watch(u"C:\\Out\\", {u"a.dat"});
+    Write("a.dat");
+    EXPECT_TRUE(watch.Wait(kLong));
+  }
+  // Waits on many other folders, one after another: the oldest kept watch
+  // goes.
+  for (int i = 0; i < 10; ++i) {
+    const std::string name = "Other" + std::to_string(i);
+    std::filesystem::create_directories(m_root.Path() + "/drive_c/" + name);
+    platform::ArrivalWatch watch(u"C:\\" + std::u16string(name.begin(), name.end()), {u"a.dat"});
+    EXPECT_TRUE(watch.Watching());
+  }
+  EXPECT_FALSE(Watched(out)) << "idle watches are kept without limit";
+  EXPECT_TRUE(Watched(m_root.Path() + "/drive_c/Other9"));
 }
 
 TEST_F(ArrivalWatchTest, ArrivalBeforeTheWaitIsKept) {

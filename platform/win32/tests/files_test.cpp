@@ -270,6 +270,51 @@ TEST_F(FilesTest, ShareModesAreEmulatedWithLocks) {
   EXPECT_TRUE(CloseHandle(writer));
 }
 
+TEST_F(FilesTest, HardLinksAreSecondNamesTakenExclusively) {
+  Put(u"C:\\file", "bytes");
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\dir", nullptr));
+  // The folder was looked up before: the new name is found in another case.
+  EXPECT_EQ(GetFileAttributesW(u"C:\\DIR\\none"), INVALID_FILE_ATTRIBUTES);
+  SetLastError(kJunkError);
+  ASSERT_TRUE(CreateHardLinkW(u"C:\\dir\\second", u"C:\\FILE", nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  EXPECT_EQ(Get(u"C:\\DIR\\SECOND"), "bytes");
+  struct stat first {};
+  struct stat second {};
+  ASSERT_EQ(stat((root_.Path() + "/drive_c/file").c_str(), &first), 0);
+  ASSERT_EQ(stat((root_.Path() + "/drive_c/dir/second").c_str(), &second), 0);
+  EXPECT_EQ(first.st_ino, second.st_ino);
+  EXPECT_EQ(second.st_nlink, 2u);
+
+  // An existing name is left as it is.
+  Put(u"C:\\other", "other");
+  SetLastError(kJunkError);
+  EXPECT_FALSE(CreateHardLinkW(u"C:\\other", u"C:\\file", nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(Get(u"C:\\other"), "other");
+  const struct {
+    const char16_t* name;
+    const char16_t* existing;
+    DWORD error;
+  } refused[] = {
+      {u"C:\\dir2", u"C:\\dir", ERROR_ACCESS_DENIED},
+      {u"C:\\x", u"C:\\none", ERROR_FILE_NOT_FOUND},
+      {u"C:\\none\\x", u"C:\\file", ERROR_PATH_NOT_FOUND},
+      {u"C:\\x", u"relative", ERROR_INVALID_NAME},
+  };
+  for (const auto& r : refused) {
+    SetLastError(kJunkError);
+    EXPECT_FALSE(CreateHardLinkW(r.name, r.existing, nullptr)) << "case " << (&r - refused);
+    EXPECT_EQ(GetLastError(), r.error) << "case " << (&r - refused);
+  }
+
+  // Removing one name leaves the file under the other.
+  EXPECT_TRUE(DeleteFileW(u"C:\\file"));
+  EXPECT_EQ(Get(u"C:\\dir\\second"), "bytes");
+  EXPECT_TRUE(DeleteFileW(u"C:\\dir\\second"));
+  EXPECT_TRUE(DeleteFileW(u"C:\\other"));
+}
+
 TEST_F(FilesTest, AttributesDeletionAndFolderRemoval) {
   Put(u"C:\\file", "x");
   ASSERT_TRUE(CreateDirectoryW(u"C:\\dir", nullptr));

@@ -1,6 +1,7 @@
-// Folder change notifications: name changes signalling until re-armed, watches
-// all closed in the end (a forked child closing its own), and bad arguments
-// refused.
+// Folder change notifications: name changes signalling until re-armed, the
+// names that came (or that they cannot all be told), watches all closed in
+// the end (a forked child closing its own), and bad arguments refused.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -24,7 +26,7 @@ namespace {
 class ChangeNotificationTest : public ::testing::Test {
  protected:
   void SetUp() override { std::filesystem::create_directories(m_root.Path() + "/drive_c/In/sub"); }
-  std::string Linux(const char* name) const { return m_root.Path() + "/drive_c/In/" + name; }
+  std::string Linux(const std::string& name) const { return m_root.Path() + "/drive_c/In/" + name; }
 
   platform::ScopedMachineRoot m_root;
   platform::ScopedVirtualClock m_clock;
@@ -59,6 +61,62 @@ TEST_F(ChangeNotificationTest, NameChangesSignalUntilRearmed) {
 
   EXPECT_TRUE(FindCloseChangeNotification(handle));
   EXPECT_EQ(WaitForSingleObject(handle, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(ChangeNotificationTest, ArrivalsNameTheFilesThatCameSinceTheLastRearm) {
+  HANDLE handle = FindFirstChangeNotificationW(u"C:\\In\\", FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  std::vector<std::u16string> arrived;
+  BOOL complete = FALSE;
+  // A file made, one renamed in from a temporary name, one from another
+  // folder; a removal, a rename away and a new folder name nothing.
+  std::ofstream(Linux("a.tmp")) << "x";
+  std::filesystem::rename(Linux("a.tmp"), Linux("a.dat"));
+  std::ofstream(Linux("sub/b.dat")) << "x";
+  std::filesystem::rename(Linux("sub/b.dat"), Linux("B.dat"));
+  std::filesystem::remove(Linux("a.dat"));
+  std::filesystem::rename(Linux("B.dat"), Linux("sub/b.dat"));
+  std::filesystem::create_directory(Linux("c.dat"));
+  ASSERT_EQ(WaitForSingleObject(handle, 5000), WAIT_OBJECT_0);
+  ASSERT_TRUE(FindNextChangeNotificationArrivals(handle, arrived, complete));
+  EXPECT_TRUE(complete);
+  EXPECT_EQ(arrived, (std::vector<std::u16string>{u"a.tmp", u"a.dat", u"B.dat"}));
+  // Re-armed: nothing more came.
+  EXPECT_EQ(WaitForSingleObject(handle, 100), WAIT_TIMEOUT);
+  ASSERT_TRUE(FindNextChangeNotificationArrivals(handle, arrived, complete));
+  EXPECT_TRUE(complete);
+  EXPECT_TRUE(arrived.empty());
+
+  // A name without a text form is left to a look at the folder.
+  std::ofstream(Linux("bad\xff.dat")) << "x";
+  ASSERT_EQ(WaitForSingleObject(handle, 5000), WAIT_OBJECT_0);
+  ASSERT_TRUE(FindNextChangeNotificationArrivals(handle, arrived, complete));
+  EXPECT_FALSE(complete);
+  EXPECT_TRUE(arrived.empty());
+
+  // More files than the watch's queue holds: it can no longer tell them
+  // all. (The queue's length is the system's; a long one is left alone.)
+  int queued = 0;
+  std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queued;
+  if (queued > 0 && queued <= 65536) {
+    for (int i = 0; i <= queued; ++i) {
+      const int file = ::open(Linux(std::to_string(i) + ".dat").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+      ASSERT_GE(file, 0);
+      ::close(file);
+    }
+    ASSERT_EQ(WaitForSingleObject(handle, 5000), WAIT_OBJECT_0);
+    ASSERT_TRUE(FindNextChangeNotificationArrivals(handle, arrived, complete));
+    EXPECT_FALSE(complete);
+  }
+
+  // The folder itself going away: the watch can no longer tell.
+  std::filesystem::remove_all(m_root.Path() + "/drive_c/In");
+  ASSERT_EQ(WaitForSingleObject(handle, 5000), WAIT_OBJECT_0);
+  ASSERT_TRUE(FindNextChangeNotificationArrivals(handle, arrived, complete));
+  EXPECT_FALSE(complete);
+  EXPECT_TRUE(FindCloseChangeNotification(handle));
+  EXPECT_FALSE(FindNextChangeNotificationArrivals(nullptr, arrived, complete));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
