@@ -99,13 +99,25 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::ServiceThreads(BOOL& changed) {
     return failed;
   }
   std::map<std::u16string, CZIBVOKExchangeMailboxStore*> stores;
+  // Whether every store of the server was read: a group whose stores could
+  // not be read (the directory going away between two searches) says
+  // nothing of its stores, whose threads stay as they are.
+  bool everyStoreRead = walked.GetErrorCount() == 0 && groups->GetErrorCount() == 0;
   for (INT g = 0; g < groups->GetSubBlockCount(); ++g) {
     CVOKInfoBlock* group = groups->GetSubBlockAt(g);
     auto* list =
         DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(group, CVOKLookup(CString(u"ExchangeMailboxStores")), TRUE));
+    if (group != nullptr && group->GetErrorCount() > 0) {
+      everyStoreRead = false;
+      LogRunErrors(22, group);
+    }
     if (list == nullptr) {
-      if (group != nullptr && group->GetErrorCount() > 0) LogRunErrors(22, group);
+      everyStoreRead = false;
       continue;
+    }
+    if (list->GetErrorCount() > 0) {
+      everyStoreRead = false;
+      LogRunErrors(22, list);
     }
     for (INT s = 0; s < list->GetSubBlockCount(); ++s) {
       auto* store = DYNAMIC_DOWNCAST(CZIBVOKExchangeMailboxStore, list->GetSubBlockAt(s));
@@ -131,6 +143,9 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::ServiceThreads(BOOL& changed) {
       RestartThreadOfStore(thread);
       continue;
     }
+    // A store not read is not a store gone: its thread keeps its mailboxes
+    // and the mail waiting in them.
+    if (!everyStoreRead) continue;
     thread->StopAndWait(TRUE, nullptr);
     if (!thread->IsDone()) {
       thread->SetLeftRunning(TRUE);
