@@ -6,15 +6,17 @@
 // that name) and of the root itself ("Value" as a first step, which may also
 // name a block anywhere in the tree). Run with n = 1,000, 10,000 and 100,000
 // to see how each grows with the tree; the hand-written expander over plain
-// structs of the same shape is the reference.
-// The template is expanded as the same text again and as a new text each
-// time (nothing kept from an earlier parse serves it), and its first
-// expansion in a process of its own is timed.
+// structs of the same shape is the reference. The template is expanded as
+// the same text again (BM_ExpandTemplate) and as a new text each time
+// (BM_ExpandNewTemplate); each gives its first expansion over the new tree
+// as "first_ms". The first expansion in a process of its own is timed too
+// (BM_ExpandFirstInProcess).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -227,6 +229,14 @@ std::u16string MakeTemplate(const Tree& tree, int kind) {
   return text;
 }
 
+// The milliseconds since `from`.
+double MillisecondsSince(std::chrono::steady_clock::time_point from) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
+}
+
+// The same text expanded again and again; "first_ms" is its first expansion
+// over the tree just made (the text read, and whatever the first search of
+// a new tree makes).
 void BM_ExpandTemplate(benchmark::State& state) {
   Tree tree(static_cast<int>(state.range(0)));
   tree.AddRootValues();
@@ -234,7 +244,47 @@ void BM_ExpandTemplate(benchmark::State& state) {
   CVOKScopedApplication scope(&resources);
   const std::u16string text = MakeTemplate(tree, static_cast<int>(state.range(1)));
   const CVOKString source{CString(text)};
+  {
+    const auto start = std::chrono::steady_clock::now();
+    CVOKString out;
+    if (!resources.ExpandPlaceholders(source, &tree.root, out, FALSE)) state.SkipWithError("expansion failed");
+    state.counters["first_ms"] = MillisecondsSince(start);
+  }
   for (auto _ : state) {
+    CVOKString out;
+    if (!resources.ExpandPlaceholders(source, &tree.root, out, FALSE)) state.SkipWithError("expansion failed");
+    benchmark::DoNotOptimize(out.GetLength());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size() * 2));
+}
+
+// A text never expanded before on every iteration (the template of
+// BM_ExpandTemplate with a count written over its first characters, outside
+// the timing), as a notice that differs for each message is: each expansion
+// reads its text.
+void BM_ExpandNewTemplate(benchmark::State& state) {
+  Tree tree(static_cast<int>(state.range(0)));
+  tree.AddRootValues();
+  CBenchResources resources;
+  CVOKScopedApplication scope(&resources);
+  std::u16string text = MakeTemplate(tree, static_cast<int>(state.range(1)));
+  std::uint64_t count = 0;
+  const auto next = [&] {
+    ++count;
+    for (size_t i = 0; i < 16; ++i) text[i] = static_cast<char16_t>(u'a' + ((count >> (4 * i)) & 15));
+    return CVOKString{CString(text)};
+  };
+  {
+    const CVOKString source = next();
+    const auto start = std::chrono::steady_clock::now();
+    CVOKString out;
+    if (!resources.ExpandPlaceholders(source, &tree.root, out, FALSE)) state.SkipWithError("expansion failed");
+    state.counters["first_ms"] = MillisecondsSince(start);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    const CVOKString source = next();
+    state.ResumeTiming();
     CVOKString out;
     if (!resources.ExpandPlaceholders(source, &tree.root, out, FALSE)) state.SkipWithError("expansion failed");
     benchmark::DoNotOptimize(out.GetLength());
@@ -309,36 +359,6 @@ void BM_ExpandTemplateByHand(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size() * 2));
 }
 
-// The same templates, but each iteration expands a text not expanded
-// before (its head carries the iteration's number), so that nothing kept
-// from an earlier text's parse serves it: the cost of a text's first
-// expansion in a process that has expanded others. Its peer is
-// BM_ExpandTemplateByHand, which keeps nothing between texts either.
-void BM_ExpandNewTemplate(benchmark::State& state) {
-  Tree tree(static_cast<int>(state.range(0)));
-  tree.AddRootValues();
-  CBenchResources resources;
-  CVOKScopedApplication scope(&resources);
-  std::u16string text = MakeTemplate(tree, static_cast<int>(state.range(1)));
-  // One expansion of another text first: the tree's indexes are made.
-  {
-    CVOKString out;
-    resources.ExpandPlaceholders(CVOKString(CString(u"warm <%Value%>")), &tree.root, out, FALSE);
-  }
-  uint64_t round = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const std::string head = std::to_string(++round) + "-";
-    std::copy(head.begin(), head.end(), text.begin());
-    const CVOKString source{CString(text)};
-    state.ResumeTiming();
-    CVOKString out;
-    if (!resources.ExpandPlaceholders(source, &tree.root, out, FALSE)) state.SkipWithError("expansion failed");
-    benchmark::DoNotOptimize(out.GetLength());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size() * 2));
-}
-
 // The first expansion in a process: a child process of its own makes the
 // tree and times its first expansion of the template (everything the
 // expander makes on first use counted: the tree's name indexes, the text's
@@ -391,8 +411,8 @@ void TemplateSizes(benchmark::internal::Benchmark* bench) {
   bench->ArgNames({"blocks", "paths"})->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_ExpandTemplate)->Apply(TemplateSizes);
-BENCHMARK(BM_ExpandTemplateByHand)->Apply(TemplateSizes);
 BENCHMARK(BM_ExpandNewTemplate)->Apply(TemplateSizes);
+BENCHMARK(BM_ExpandTemplateByHand)->Apply(TemplateSizes);
 BENCHMARK(BM_ExpandFirstInProcess)
     ->ArgNames({"blocks", "paths"})
     ->ArgsProduct({{1000, 100000}, {0, 1, 2}})

@@ -184,6 +184,51 @@ TEST_F(PlaceholderTest, AKeptTextIsReadAgainWhenTheRegistryChanges) {
   EXPECT_EQ(Expand(text, m_server), u"[Gamma]");
 }
 
+// Texts never expanded before whose placeholders earlier texts held (as
+// written): each answers as a fresh read of its own, errors alike; and a
+// change of the class registry reads such a placeholder again.
+TEST_F(PlaceholderTest, ANewTextOfKnownPlaceholdersAnswersAsAFreshRead) {
+  m_app.SetText(15000100, u"Resource text");
+  const char16_t* texts[] = {
+      u"<%DisplayName%>{TAB}<%displayname%> and <%Type%>",
+      u"<%Parent!Class=Server.DisplayName%><%Resource=15000100%>",
+      u"<%SubBlocks!Class=Exception!DataItem=Type^<%LookupBase.Type%>.Size!Separator=+%>",
+      u"<%NoSuchThing%> after",
+      u"<%Resource=15000999%>",
+  };
+  for (const char16_t* text : texts) {
+    SCOPED_TRACE(testing::Message() << std::string(std::u16string_view(text).begin(), std::u16string_view(text).end()));
+    std::u16string answers[3];
+    CString records[3];
+    for (int time = 0; time < 3; ++time) {
+      const std::u16string prefix = time == 0 ? u"" : time == 1 ? u"new " : u"newer ";
+      m_app.m_errors.ClearErrors();
+      std::u16string answer = Expand((prefix + text).c_str(), m_c1);
+      if (answer != u"<failed>") {
+        ASSERT_EQ(answer.substr(0, prefix.size()), prefix);
+        answer.erase(0, prefix.size());
+      }
+      answers[time] = answer;
+      CVOKString listed;
+      m_app.m_errors.GetErrorsText(listed, TRUE, TRUE);
+      records[time] = listed.GetCString();
+    }
+    EXPECT_EQ(answers[1], answers[0]);
+    EXPECT_EQ(answers[2], answers[0]);
+    EXPECT_EQ(records[1], records[0]);
+    EXPECT_EQ(records[2], records[0]);
+  }
+  m_c1->m_displayName = CString(u"Gamma");
+  CVOKClassRegistry registry;
+  registry.Register(RUNTIME_CLASS(CTestServer), 13900001, u"Server", nullptr);
+  const CVOKScopedClassRegistry installed(&registry);
+  EXPECT_EQ(Expand(u"1 [<%Probe.DisplayName%>]", m_server), u"<failed>");
+  registry.Register(RUNTIME_CLASS(CTestCondition), 13900003, u"Probe", nullptr);
+  EXPECT_EQ(Expand(u"2 [<%Probe.DisplayName%>]", m_server), u"2 [Gamma]");
+  registry.Reset();
+  EXPECT_EQ(Expand(u"3 [<%Probe.DisplayName%>]", m_server), u"<failed>");
+}
+
 // A value whose text is the template itself, expanded on the same thread
 // while the outer expansion reads the template's kept placeholders; and a
 // text that expands itself until the depth limit ends it.

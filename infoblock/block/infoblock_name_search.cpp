@@ -46,11 +46,25 @@ class VisitedBlocks {
   std::unordered_set<const void*> m_set;
 };
 
+// Names compared ignoring the case of ASCII letters, looked up by any view
+// of a name (no folded copy made for a search). Not noexcept, so that the
+// map keeps each name's hash and never hashes a kept name again.
+struct NoCaseHash {
+  using is_transparent = void;
+  size_t operator()(std::u16string_view text) const { return platform::HashNoCaseAscii(text); }
+};
+struct NoCaseEqual {
+  using is_transparent = void;
+  bool operator()(std::u16string_view a, std::u16string_view b) const noexcept {
+    return platform::EqualsNoCaseAscii(a, b);
+  }
+};
+
 struct NameIndex {
   const void* top = nullptr;
   std::uint64_t stamp = 0;
-  // Folded names and the blocks that bear them.
-  std::unordered_map<std::u16string, std::vector<const CVOKInfoBlock*>> blocks;
+  // Names (as the first bearer spells them) and the blocks that bear them.
+  std::unordered_map<std::u16string, std::vector<const CVOKInfoBlock*>, NoCaseHash, NoCaseEqual> blocks;
   // The tree held a block the walks leave out (running on a thread of its
   // own, or excluded): the index answered the search that made it only, and
   // later searches of this tree shape walk, instead of making it again on
@@ -200,6 +214,8 @@ BOOL CVOKInfoBlock::MayHoldNamedBelow(const CString& name, BOOL aroundToo) const
   // The index lists the sub-blocks of the whole tree, some of which other
   // threads may change as they run.
   const CVOKSharedListsRead reading;
+  // A block without sub-blocks holds nothing below it: no index needed.
+  if (!aroundToo && GetSubBlockCountDirect() == 0) return FALSE;
   // The top of the parent chain. Each link must be a sub-block record, so
   // that this block, and every block of its chain, lies in the top's tree.
   const CVOKInfoBlock* top = this;
@@ -221,16 +237,30 @@ BOOL CVOKInfoBlock::MayHoldNamedBelow(const CString& name, BOOL aroundToo) const
     index->blocks.clear();
     index->top = top;
     index->stamp = stamp;
-    // This block's own chain, up to the top (only an index made anew needs it).
-    std::unordered_set<const void*> chain;
-    for (const CVOKInfoBlock* link = this; link != nullptr; link = link->m_parent) chain.insert(link);
+    // This block's own chain, up to the top (only an index made anew needs
+    // it; it is as long as the tree is deep).
+    std::vector<const CVOKInfoBlock*> chain;
+    for (const CVOKInfoBlock* link = this; link != nullptr; link = link->m_parent) chain.push_back(link);
+    const auto onChain = [&chain](const CVOKInfoBlock* block) {
+      return std::find(chain.begin(), chain.end(), block) != chain.end();
+    };
+    // A block whose one holder is the owner at hand is met once, from that
+    // owner's one record (the holders list one entry per record): only
+    // other blocks, and the top, are kept in the set of blocks met.
     std::unordered_set<const void*> walked{top};
     std::vector<const CVOKInfoBlock*> level{top};
+    std::vector<const CVOKInfoBlock*> next;
     while (!level.empty()) {
-      std::vector<const CVOKInfoBlock*> next;
+      next.clear();
       for (const CVOKInfoBlock* owner : level) {
-        if (!owner->m_name.GetCString().IsEmpty()) {
-          index->blocks[VOKFoldedAscii(owner->m_name.GetCString().view())].push_back(owner);
+        const std::u16string_view own = owner->m_name.GetCString().view();
+        if (!own.empty()) {
+          const auto known = index->blocks.find(own);
+          if (known != index->blocks.end()) {
+            known->second.push_back(owner);
+          } else {
+            index->blocks.emplace(std::u16string(own), std::vector<const CVOKInfoBlock*>{owner});
+          }
         }
         for (INT i = 0; i < owner->GetSubBlockCountDirect(); ++i) {
           const CVOKInfoBlock* child = owner->GetSubBlockAt(i);
@@ -241,18 +271,19 @@ BOOL CVOKInfoBlock::MayHoldNamedBelow(const CString& name, BOOL aroundToo) const
           // runs), except on this block's own chain. A run ends, and an
           // exclusion is lifted, without a change of shape, so an index
           // that left a block out answers this question only.
-          if (chain.count(child) == 0 && (owner->IsWalkExcluded(child) || child->GetWalkStop() != 0)) {
+          if ((owner->IsWalkExcluded(child) || child->GetWalkStop() != 0) && !onChain(child)) {
             reusable = false;
             continue;
           }
-          if (walked.insert(child).second) next.push_back(child);
+          const bool once = child->m_holders.size() == 1 && child->m_holders.front() == owner && child != top;
+          if (once || walked.insert(child).second) next.push_back(child);
         }
       }
       level.swap(next);
     }
   }
   index->partial = !reusable;
-  const auto found = index->blocks.find(VOKFoldedAscii(text));
+  const auto found = index->blocks.find(text);
   if (found == index->blocks.end()) return FALSE;
   if (aroundToo || found->second.size() > kMaxBearersChecked) return TRUE;
   // Below this block: this block holds a bearer at some level.

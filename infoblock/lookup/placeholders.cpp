@@ -3,10 +3,11 @@
 // inserted values are never scanned again, a CVOKStringLiteral is returned
 // unchanged, and nested expansions count against the per-thread depth limit, so
 // text from outside cannot inject placeholders. With the HTML flag a lookup
-// value is escaped before its line feeds become "<br>". Parsed templates are
-// cached while the class registry does not change, bounded in texts and
-// characters and shared read-only between threads; an unclosed placeholder
-// fails the expansion.
+// value is escaped before its line feeds become "<br>". Parsed templates, and
+// their parsed placeholders apart (a new text of known placeholders reads only
+// the text around them), are cached while the class registry does not change,
+// bounded and shared read-only between threads; an unclosed placeholder fails
+// the expansion.
 #include "infoblock/lookup/placeholders.h"
 
 #include <array>
@@ -14,7 +15,10 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -41,32 +45,71 @@ struct Occurrence {
   size_t placeholder;
 };
 
-// Placeholder texts compared ignoring the case of ASCII letters.
-struct NoCaseHash {
-  size_t operator()(std::u16string_view text) const noexcept { return platform::HashNoCaseAscii(text); }
-};
-struct NoCaseEqual {
-  bool operator()(std::u16string_view a, std::u16string_view b) const noexcept {
-    return platform::EqualsNoCaseAscii(a, b);
+// Where the next "<%" from `at` stands, or npos: the bytes of the text are
+// searched for the low byte of "<" (memchr reads many at once), each hit
+// checked as a whole character followed by "%".
+size_t FindOpen(std::u16string_view text, size_t at) {
+  const char* const bytes = reinterpret_cast<const char*>(text.data());
+  const size_t total = text.size() * sizeof(char16_t);
+  size_t from = at * sizeof(char16_t);
+  while (from < total) {
+    const void* hit = std::memchr(bytes + from, '<', total - from);
+    if (hit == nullptr) return std::u16string_view::npos;
+    const size_t offset = static_cast<size_t>(static_cast<const char*>(hit) - bytes);
+    if (offset % sizeof(char16_t) != 0) {
+      from = offset + 1;
+      continue;
+    }
+    const size_t index = offset / sizeof(char16_t);
+    if (text[index] == u'<' && index + 1 < text.size() && text[index + 1] == u'%') return index;
+    from = offset + sizeof(char16_t);
   }
-};
+  return std::u16string_view::npos;
+}
 
-// The outermost placeholders in order; FALSE for an unclosed one.
-BOOL Scan(std::u16string_view text, std::vector<CString>& distinct, std::vector<Occurrence>& occurrences) {
-  // Placeholders ignoring case, for texts with many of them; the keys are
-  // stretches of the text itself.
-  std::unordered_map<std::u16string_view, size_t, NoCaseHash, NoCaseEqual> known;
+// The outermost placeholders in order, the distinct ones (ASCII case
+// ignored) as stretches of the text; FALSE for an unclosed one.
+BOOL Scan(std::u16string_view text, std::vector<std::u16string_view>& distinct, std::vector<Occurrence>& occurrences) {
+  // The distinct placeholders by their case-blind hash, open-addressed: a
+  // slot holds a position in `distinct` plus one (0: free), kept at most
+  // half full.
+  std::vector<std::uint32_t> slots(64, 0);
+  std::vector<size_t> hashes;
   size_t at = 0;
   while (true) {
-    const size_t open = text.find(u"<%", at);
+    const size_t open = FindOpen(text, at);
     if (open == std::u16string_view::npos) return TRUE;
     const int close = VOKFindPlaceholderClose(text, open);
     if (close < 0) return FALSE;
     const size_t end = static_cast<size_t>(close) + 2;
     const std::u16string_view placeholder = text.substr(open, end - open);
-    const auto [entry, added] = known.emplace(placeholder, distinct.size());
-    if (added) distinct.emplace_back(placeholder);
-    occurrences.push_back({open, end, entry->second});
+    const size_t hash = platform::HashNoCaseAscii(placeholder);
+    const size_t mask = slots.size() - 1;
+    size_t slot = hash & mask;
+    size_t which = distinct.size();
+    for (; slots[slot] != 0; slot = (slot + 1) & mask) {
+      const size_t known = slots[slot] - 1;
+      if (hashes[known] == hash && platform::EqualsNoCaseAscii(distinct[known], placeholder)) {
+        which = known;
+        break;
+      }
+    }
+    if (which == distinct.size()) {
+      distinct.push_back(placeholder);
+      hashes.push_back(hash);
+      slots[slot] = static_cast<std::uint32_t>(distinct.size());
+      if (distinct.size() * 2 > slots.size()) {
+        std::vector<std::uint32_t> wider(slots.size() * 2, 0);
+        const size_t wideMask = wider.size() - 1;
+        for (size_t i = 0; i < distinct.size(); ++i) {
+          size_t place = hashes[i] & wideMask;
+          while (wider[place] != 0) place = (place + 1) & wideMask;
+          wider[place] = static_cast<std::uint32_t>(i + 1);
+        }
+        slots.swap(wider);
+      }
+    }
+    occurrences.push_back({open, end, which});
     at = end;
   }
 }
@@ -77,7 +120,23 @@ bool SameText(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
 }
 
-// What one distinct placeholder of a text is, worked out once.
+// A few characters from across the text, mixed: two texts with different
+// samples differ, so a long text is compared whole only with kept texts of
+// the same sample.
+std::uint64_t SampleOf(std::u16string_view text) {
+  constexpr size_t kSamples = 64;
+  std::uint64_t mixed = 14695981039346656037ull ^ text.size();
+  if (text.empty()) return mixed;
+  const size_t step = text.size() <= kSamples ? 1 : text.size() / kSamples;
+  for (size_t i = 0; i < text.size(); i += step) {
+    mixed = (mixed ^ text[i]) * 1099511628211ull;
+  }
+  return (mixed ^ text.back()) * 1099511628211ull;
+}
+
+// What one distinct placeholder is, worked out once with the class registry
+// of one change count (the steps' classes are the registry's answers), and
+// shared by every kept text that holds it as written.
 struct ParsedPlaceholder {
   enum Kind { kLookup, kDescription, kResource };
   Kind kind = kLookup;
@@ -86,77 +145,155 @@ struct ParsedPlaceholder {
   // kResource: the ID after the "=".
   CString resourceId;
   // kLookup, kDescription: the path read (kDescription: without its
-  // ".TextDescription"), never resolved itself; `parsed` FALSE when
-  // malformed.
+  // ".TextDescription"), never resolved once the placeholder is kept (the
+  // expansion that read it resolves it in place before); `parsed` FALSE
+  // when malformed.
   bool parsed = false;
   CVOKLookup lookup;
-  // kLookup: a copy of it that the expansion holding the text
-  // (ParsedText::taken) resolves in place, letting go of what each
-  // resolution leaves; any other expansion resolves a copy of `lookup`.
-  mutable CVOKLookup working;
-};
-
-// A text's placeholders and where they stand, read with the class registry
-// of one change count (the steps' classes are the registry's answers). Never
-// changed once made but for the working lookups, which only the expansion
-// holding `taken` touches: expansions on any thread, nested ones among them,
-// read one at once.
-struct ParsedText {
-  std::u16string text;
-  std::uint64_t registryChanges = 0;
-  std::vector<ParsedPlaceholder> placeholders;  // the distinct ones, ASCII case ignored
-  std::vector<Occurrence> occurrences;
-  // When it was last found, for the choice of the one to drop.
-  mutable std::atomic<std::uint64_t> lastUse{0};
-  // Held by the expansion that resolves the kept lookups in place.
+  // kLookup: a copy of it that the expansion holding `taken` resolves in
+  // place, letting go of what each resolution leaves, made by the first
+  // such expansion; any other expansion (on another thread, or nested in
+  // the one that holds it) resolves a copy of `lookup`.
+  mutable std::unique_ptr<CVOKLookup> working;
   mutable std::atomic<bool> taken{false};
 };
 
-// The kept lookups of a text, for the expansion that takes them first; an
-// expansion on another thread, or nested in the one that holds them, does
-// without.
-class TakenText {
+// The working lookup of a placeholder, for the resolution that takes it
+// first.
+class TakenPlaceholder {
  public:
-  explicit TakenText(const ParsedText& text)
-      : m_text(text), m_owns(!text.taken.exchange(true, std::memory_order_acquire)) {}
-  ~TakenText() {
-    if (m_owns) m_text.taken.store(false, std::memory_order_release);
+  explicit TakenPlaceholder(const ParsedPlaceholder& placeholder)
+      : m_placeholder(placeholder), m_owns(!placeholder.taken.exchange(true, std::memory_order_acquire)) {}
+  ~TakenPlaceholder() {
+    if (m_owns) m_placeholder.taken.store(false, std::memory_order_release);
   }
-  TakenText(const TakenText&) = delete;
-  TakenText& operator=(const TakenText&) = delete;
+  TakenPlaceholder(const TakenPlaceholder&) = delete;
+  TakenPlaceholder& operator=(const TakenPlaceholder&) = delete;
   bool Owns() const { return m_owns; }
 
  private:
-  const ParsedText& m_text;
+  const ParsedPlaceholder& m_placeholder;
   const bool m_owns;
 };
 
-// The text read; null when a placeholder is unclosed.
-std::shared_ptr<ParsedText> ParseTemplate(std::u16string_view source, std::uint64_t registryChanges) {
+// A text's placeholders and where they stand, read with the class registry
+// of one change count. Never changed once made: expansions on any thread,
+// nested ones among them, read one at once.
+struct ParsedText {
+  std::u16string text;
+  std::uint64_t sample = 0;  // SampleOf(text)
+  std::uint64_t registryChanges = 0;
+  // The distinct ones, ASCII case ignored (the first as written).
+  std::vector<std::shared_ptr<const ParsedPlaceholder>> placeholders;
+  std::vector<Occurrence> occurrences;
+  // When it was last found, for the choice of the one to drop.
+  mutable std::atomic<std::uint64_t> lastUse{0};
+};
+
+// One placeholder read.
+std::shared_ptr<ParsedPlaceholder> ParsePlaceholder(std::u16string_view placeholder) {
+  auto one = std::make_shared<ParsedPlaceholder>();
+  one->text = CString(placeholder);
+  if (VOKEndsWithNoCase(placeholder, kDescriptionEnd)) {
+    one->kind = ParsedPlaceholder::kDescription;
+    CString path(placeholder.substr(0, placeholder.size() - kDescriptionEnd.size()));
+    path += u"%>";
+    one->parsed = one->lookup.ParseText(path) != FALSE;
+  } else if (VOKStartsWithNoCase(placeholder, u"<%Resource")) {
+    one->kind = ParsedPlaceholder::kResource;
+    const std::u16string_view inner = placeholder.substr(0, placeholder.size() - 2);
+    const size_t equals = inner.find(u'=');
+    one->resourceId = CString(equals == std::u16string_view::npos ? std::u16string_view() : inner.substr(equals + 1));
+  } else {
+    one->parsed = one->lookup.ParseText(one->text) != FALSE;
+  }
+  return one;
+}
+
+// Placeholders compared as written. Not noexcept, so that the map keeps
+// each key's hash: a search then compares only keys of the same hash, and
+// never hashes a kept key again.
+struct ExactHash {
+  using is_transparent = void;
+  size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>{}(text); }
+};
+
+// The placeholders read lately, as written, kept while the class registry
+// has not changed: a text never seen before that holds placeholders seen
+// before (a notice of the same kind for each message) reads only the text
+// around them. Bounded in placeholders; when full, all are let go at once
+// (the kept texts keep theirs).
+class ParsedPlaceholders {
+ public:
+  static constexpr size_t kMostPlaceholders = 4096;
+
+  // The kept placeholder of each text read with the registry of that count;
+  // null where none.
+  void FindAll(const std::vector<std::u16string_view>& texts, std::uint64_t registryChanges,
+               std::vector<std::shared_ptr<const ParsedPlaceholder>>& found) {
+    found.assign(texts.size(), nullptr);
+    const CVOKLockGuard lock(m_lock);
+    if (m_registryChanges != registryChanges || m_kept.empty()) return;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const auto kept = m_kept.find(texts[i]);
+      if (kept != m_kept.end()) found[i] = kept->second;
+    }
+  }
+
+  // Keeps the placeholders read, unless the registry changed since.
+  void KeepAll(const std::vector<std::shared_ptr<const ParsedPlaceholder>>& made, std::uint64_t registryChanges) {
+    if (made.empty()) return;
+    // Freed with the lock given back.
+    Map dropped;
+    {
+      const CVOKLockGuard lock(m_lock);
+      if (registryChanges != ClassRegistryChangeCount()) return;
+      if (m_registryChanges != registryChanges || m_kept.size() + made.size() > kMostPlaceholders) {
+        dropped.swap(m_kept);
+        m_registryChanges = registryChanges;
+      }
+      for (const auto& one : made) {
+        if (m_kept.size() >= kMostPlaceholders) break;
+        m_kept.emplace(std::u16string(one->text.view()), one);
+      }
+    }
+  }
+
+ private:
+  using Map = std::unordered_map<std::u16string, std::shared_ptr<const ParsedPlaceholder>, ExactHash, std::equal_to<>>;
+  // Guards the placeholders kept; held only while they are looked up or
+  // changed. An expansion is asked for under any lock: the innermost.
+  CVOKLock m_lock{kVOKLockInnermost, "ParsedPlaceholders::m_lock"};
+  Map m_kept VOK_GUARDED_BY(m_lock);
+  std::uint64_t m_registryChanges VOK_GUARDED_BY(m_lock) = 0;
+};
+
+// Made once and never freed: expansions may run while the program ends.
+ParsedPlaceholders& TheParsedPlaceholders() {
+  static ParsedPlaceholders* const placeholders = new ParsedPlaceholders;
+  return *placeholders;
+}
+
+// The text read; null when a placeholder is unclosed. The placeholders
+// read anew (none kept) are listed in `made` and marked in `fresh` (by
+// their place in the text's list): this expansion's alone until they are
+// kept.
+std::shared_ptr<ParsedText> ParseTemplate(std::u16string_view source, std::uint64_t registryChanges,
+                                          std::vector<std::shared_ptr<const ParsedPlaceholder>>& made,
+                                          std::vector<char>& fresh) {
   auto parsed = std::make_shared<ParsedText>();
-  std::vector<CString> distinct;
+  std::vector<std::u16string_view> distinct;
   if (!Scan(source, distinct, parsed->occurrences)) return nullptr;
   parsed->text.assign(source);
+  parsed->sample = SampleOf(source);
   parsed->registryChanges = registryChanges;
-  parsed->placeholders = std::vector<ParsedPlaceholder>(distinct.size());
+  TheParsedPlaceholders().FindAll(distinct, registryChanges, parsed->placeholders);
+  fresh.assign(distinct.size(), 0);
   for (size_t i = 0; i < distinct.size(); ++i) {
-    ParsedPlaceholder& one = parsed->placeholders[i];
-    const std::u16string_view placeholder = distinct[i].view();
-    if (VOKEndsWithNoCase(placeholder, kDescriptionEnd)) {
-      one.kind = ParsedPlaceholder::kDescription;
-      CString path(placeholder.substr(0, placeholder.size() - kDescriptionEnd.size()));
-      path += u"%>";
-      one.parsed = one.lookup.ParseText(path) != FALSE;
-    } else if (VOKStartsWithNoCase(placeholder, u"<%Resource")) {
-      one.kind = ParsedPlaceholder::kResource;
-      const std::u16string_view inner = placeholder.substr(0, placeholder.size() - 2);
-      const size_t equals = inner.find(u'=');
-      one.resourceId = CString(equals == std::u16string_view::npos ? std::u16string_view() : inner.substr(equals + 1));
-    } else {
-      one.parsed = one.lookup.ParseText(distinct[i]) != FALSE;
-      if (one.parsed) one.working = one.lookup;
-    }
-    one.text = std::move(distinct[i]);
+    if (parsed->placeholders[i] != nullptr) continue;
+    parsed->placeholders[i] = ParsePlaceholder(distinct[i]);
+    made.push_back(parsed->placeholders[i]);
+    fresh[i] = 1;
   }
   return parsed;
 }
@@ -178,12 +315,13 @@ class ParsedTexts {
     std::array<std::shared_ptr<const ParsedText>, kMostTexts> candidates;
     size_t count = 0;
     std::uint64_t use = 0;
+    const std::uint64_t sample = SampleOf(text);
     {
       const CVOKLockGuard lock(m_lock);
       if (m_texts.empty()) return nullptr;
       use = ++m_uses;
       for (const auto& kept : m_texts) {
-        if (kept->text.size() == text.size() && kept->registryChanges == registryChanges) {
+        if (kept->text.size() == text.size() && kept->sample == sample && kept->registryChanges == registryChanges) {
           candidates[count++] = kept;
         }
       }
@@ -212,7 +350,7 @@ class ParsedTexts {
       if (parsed->registryChanges != now) return;
       for (size_t i = 0; i < m_texts.size();) {
         const ParsedText& kept = *m_texts[i];
-        if (kept.registryChanges != now || SameText(kept.text, parsed->text)) {
+        if (kept.registryChanges != now || (kept.sample == parsed->sample && SameText(kept.text, parsed->text))) {
           DropAt(i, dropped);
         } else {
           ++i;
@@ -336,7 +474,7 @@ BOOL VOKExpandPlaceholders(const CVOKString& text, const CVOKObject* context, CV
     out.Clear();
     return errors.ErrorFail();
   }
-  if (source.find(u"<%") == std::u16string_view::npos) {
+  if (FindOpen(source, 0) == std::u16string_view::npos) {
     std::u16string result;
     result.reserve(source.size());
     AppendReplaced(result, source, resources.replacements);
@@ -347,20 +485,37 @@ BOOL VOKExpandPlaceholders(const CVOKString& text, const CVOKObject* context, CV
   // leaves it with the older count, which is never found again.
   const std::uint64_t registryChanges = ClassRegistryChangeCount();
   std::shared_ptr<const ParsedText> parsed = TheParsedTexts().Find(source, registryChanges);
+  // A text read here, and the placeholders read for it, are this
+  // expansion's alone until they are kept, once its values are given: the
+  // new placeholders' lookups are resolved in place.
+  std::shared_ptr<ParsedText> read;
+  std::vector<std::shared_ptr<const ParsedPlaceholder>> made;
+  std::vector<char> fresh;
   if (parsed == nullptr) {
-    std::shared_ptr<ParsedText> read = ParseTemplate(source, registryChanges);
+    read = ParseTemplate(source, registryChanges, made, fresh);
     if (read == nullptr) {
       out.Clear();
       return VOKFailNamingText(errors, kFailEmpty, text.GetCString());
     }
     parsed = read;
-    TheParsedTexts().Keep(std::move(read));
   }
-  const TakenText taken(*parsed);
-  const std::vector<ParsedPlaceholder>& placeholders = parsed->placeholders;
+  // Kept once the values are given, before the result is made (a text the
+  // keeping lets go of frees its memory for the result), or on a failure.
+  struct KeepRead {
+    std::shared_ptr<ParsedText>& read;
+    const std::vector<std::shared_ptr<const ParsedPlaceholder>>& made;
+    void Now() {
+      if (read == nullptr) return;
+      TheParsedPlaceholders().KeepAll(made, read->registryChanges);
+      TheParsedTexts().Keep(std::move(read));
+      read = nullptr;
+    }
+    ~KeepRead() { Now(); }
+  } keepRead{read, made};
+  const std::vector<std::shared_ptr<const ParsedPlaceholder>>& placeholders = parsed->placeholders;
   std::vector<CString> values(placeholders.size());
   for (size_t i = 0; i < placeholders.size(); ++i) {
-    const ParsedPlaceholder& placeholder = placeholders[i];
+    const ParsedPlaceholder& placeholder = *placeholders[i];
     CVOKString value;
     bool systemHtml = false;
     if (placeholder.kind == ParsedPlaceholder::kDescription) {
@@ -400,10 +555,21 @@ BOOL VOKExpandPlaceholders(const CVOKString& text, const CVOKObject* context, CV
         out.Clear();
         return VOKFailNamingText(errors, kFailEmpty, placeholder.text);
       }
-      // In place when this expansion holds the text, else on a copy.
+      // In place when this expansion read the placeholder or holds it, else
+      // on a copy.
+      const TakenPlaceholder taken(placeholder);
       std::optional<CVOKLookup> copy;
-      if (!taken.Owns()) copy.emplace(placeholder.lookup);
-      CVOKLookup& lookup = copy ? *copy : placeholder.working;
+      CVOKLookup* inPlace = nullptr;
+      if (read != nullptr && fresh[i] != 0) {
+        // Made by this expansion as a placeholder it may change.
+        inPlace = const_cast<CVOKLookup*>(&placeholder.lookup);
+      } else if (taken.Owns()) {
+        if (placeholder.working == nullptr) placeholder.working = std::make_unique<CVOKLookup>(placeholder.lookup);
+        inPlace = placeholder.working.get();
+      } else {
+        copy.emplace(placeholder.lookup);
+      }
+      CVOKLookup& lookup = copy ? *copy : *inPlace;
       const BOOL given = lookup.GetText(context, value);
       if (!given) errors.CopyErrorsFrom(&lookup);
       if (!copy) VOKForgetLookupResolution(lookup);
@@ -419,6 +585,7 @@ BOOL VOKExpandPlaceholders(const CVOKString& text, const CVOKObject* context, CV
     }
     values[i] = std::move(inserted);
   }
+  keepRead.Now();
   // The result's length without replacement pairs, reserved once.
   size_t length = source.size();
   for (const Occurrence& occurrence : parsed->occurrences) {

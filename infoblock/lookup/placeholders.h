@@ -15,7 +15,9 @@
 // The placeholders of the texts expanded lately are kept as read (where they
 // stand, their parsed lookups) while the class registry does not change
 // (core/class_registry_changes.h), so the same text expanded again is not
-// read again; the values are resolved anew each time.
+// read again, and a new text's placeholders that were read lately (as
+// written) are not read again either; the values are resolved anew each
+// time.
 #pragma once
 
 #include "core/containers/map.h"

@@ -79,6 +79,42 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::StartRealTimeThread(
   return TRUE;
 }
 
+namespace {
+
+// The mailbox stores of the server's storage groups by their GUID text;
+// FALSE when a group's stores could not be read (its errors logged by the
+// processor), so that some may be missing.
+bool ReadStoresOfGroups(CZPQJAssignmentsProcessorMailboxRealTime& processor, CVOKInfoBlock& groups,
+                        std::map<std::u16string, CZIBVOKExchangeMailboxStore*>& stores) {
+  bool everyStoreRead = groups.GetErrorCount() == 0;
+  for (INT g = 0; g < groups.GetSubBlockCount(); ++g) {
+    CVOKInfoBlock* group = groups.GetSubBlockAt(g);
+    auto* list =
+        DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(group, CVOKLookup(CString(u"ExchangeMailboxStores")), TRUE));
+    if (group != nullptr && group->GetErrorCount() > 0) {
+      everyStoreRead = false;
+      processor.LogRunErrors(22, group);
+    }
+    if (list == nullptr) {
+      everyStoreRead = false;
+      continue;
+    }
+    if (list->GetErrorCount() > 0) {
+      everyStoreRead = false;
+      processor.LogRunErrors(22, list);
+    }
+    for (INT s = 0; s < list->GetSubBlockCount(); ++s) {
+      auto* store = DYNAMIC_DOWNCAST(CZIBVOKExchangeMailboxStore, list->GetSubBlockAt(s));
+      CVOKString guid;
+      if (store == nullptr || store->GetObjectGUID().IsEmpty() || !store->GetObjectGUID().GetText(guid)) continue;
+      stores[std::u16string(guid.GetCString().view())] = store;
+    }
+  }
+  return everyStoreRead;
+}
+
+}  // namespace
+
 BOOL CZPQJAssignmentsProcessorMailboxRealTime::ServiceThreads(BOOL& changed) {
   changed = FALSE;
   // The threads of the last run go first; while one of them still runs,
@@ -99,21 +135,9 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::ServiceThreads(BOOL& changed) {
     return failed;
   }
   std::map<std::u16string, CZIBVOKExchangeMailboxStore*> stores;
-  for (INT g = 0; g < groups->GetSubBlockCount(); ++g) {
-    CVOKInfoBlock* group = groups->GetSubBlockAt(g);
-    auto* list =
-        DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(group, CVOKLookup(CString(u"ExchangeMailboxStores")), TRUE));
-    if (list == nullptr) {
-      if (group != nullptr && group->GetErrorCount() > 0) LogRunErrors(22, group);
-      continue;
-    }
-    for (INT s = 0; s < list->GetSubBlockCount(); ++s) {
-      auto* store = DYNAMIC_DOWNCAST(CZIBVOKExchangeMailboxStore, list->GetSubBlockAt(s));
-      CVOKString guid;
-      if (store == nullptr || store->GetObjectGUID().IsEmpty() || !store->GetObjectGUID().GetText(guid)) continue;
-      stores[std::u16string(guid.GetCString().view())] = store;
-    }
-  }
+  // A group whose stores could not be read (the directory going away
+  // between two searches) says nothing of its stores, whose threads stay.
+  const bool everyStoreRead = ReadStoresOfGroups(*this, *groups, stores) && walked.GetErrorCount() == 0;
   // The lanes of each store still without their thread.
   using Lane = std::pair<std::u16string, DWORD>;
   std::map<Lane, CZIBVOKExchangeMailboxStore*> lanes;
@@ -131,6 +155,9 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::ServiceThreads(BOOL& changed) {
       RestartThreadOfStore(thread);
       continue;
     }
+    // A store not read is not a store gone: its thread keeps its mailboxes
+    // and the mail waiting in them.
+    if (!everyStoreRead) continue;
     thread->StopAndWait(TRUE, nullptr);
     if (!thread->IsDone()) {
       thread->SetLeftRunning(TRUE);

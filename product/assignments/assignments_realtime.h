@@ -58,7 +58,8 @@ class CZPQJAssignmentsProcessorMailboxRealTime : public CZPQJAssignmentsProcesso
   // Keeps the threads of each mailbox store of the server (one per lane),
   // then synchronises the mailboxes with the running assignments. The
   // threads of the last run go first, once each has ended (DropKeptBlocks):
-  // while one still runs, no thread starts and no mailbox changes.
+  // while one still runs, no thread starts and no mailbox changes. A
+  // thread goes with its store only when every store was read.
   BOOL ServiceThreads(BOOL& changed) override;
   // Withdraws the running assignment from every mailbox: every thread is
   // stopped, the copies end their mailboxes and go, the assignment
