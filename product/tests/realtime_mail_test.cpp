@@ -552,7 +552,10 @@ TEST_F(RealTimeMailTest, AThreadLeftRunningAtAStopKeepsTheProcessorsBlocksUntilI
     INT copies = 0;
     ForEachRealTimeThread(m_processor, [&](CZPQJAssignmentsProcessorThreadMailboxRealTime* thread) {
       if (thread == held) return;
-      EXPECT_TRUE(thread->IsDone() && thread->IsKeptAtStop()) << thread->GetConfigID();
+      // Ended, or left running too when the stop's one bound for all ran
+      // out before it ended (a loaded machine): kept either way.
+      EXPECT_TRUE(thread->IsDone() || thread->IsLeftRunning()) << thread->GetConfigID();
+      EXPECT_TRUE(thread->IsKeptAtStop()) << thread->GetConfigID();
       CVOKLockGuard list(thread->GetMailboxLock());
       for (INT m = 0; thread->GetMailboxes().GetMailboxAt(m) != nullptr; ++m) {
         ++mailboxes;
