@@ -315,8 +315,9 @@ TEST_P(NotConfiguredTest, SaysWhyAsAnErrorAndEndsWithCodeSix) {
       // standard error's), the cause an error.
       for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, std::regex("<[3456]>.*"))) << line;
       for (const std::string& line : lines) {
-        if (line.rfind("<3>", 0) == 0)
+        if (line.rfind("<3>", 0) == 0) {
           EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << road.StandardError();
+        }
       }
       EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
         return line.rfind("<3>", 0) == 0 && says(line);

@@ -75,7 +75,9 @@ TEST(WebLinkPathTest, TheRestOfAnAddressAsAPathBelowTheFolder) {
         Case{u"a%3Fb", true, u"a?b"}}) {
     std::u16string path = u"left over";
     EXPECT_EQ(VOKWebLinkRestToPath(c.rest, path), c.ok) << CString(c.rest).ToUtf8();
-    if (c.ok) EXPECT_EQ(path, c.path) << CString(c.rest).ToUtf8();
+    if (c.ok) {
+      EXPECT_EQ(path, c.path) << CString(c.rest).ToUtf8();
+    }
   }
 }
 

@@ -78,7 +78,9 @@ bool MachineKey(const std::string& root, unsigned char* key, DWORD& error) {
       fchmod(fd, 0600) == 0 && write(fd, fresh, sizeof(fresh)) == static_cast<ssize_t>(sizeof(fresh)) && fsync(fd) == 0;
   close(fd);
   sodium_memzero(fresh, sizeof(fresh));
-  if (written) link(name.data(), path.c_str());  // loses quietly to a key another process made first
+  if (written && link(name.data(), path.c_str()) != 0) {
+    // Lost quietly to a key another process made first: that key is read.
+  }
   unlink(name.data());
   return ReadKeyFile(path, key, error);
 }

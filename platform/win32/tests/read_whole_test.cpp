@@ -186,7 +186,9 @@ TEST_F(ReadInsideFoldersTest, AFileOfAKnownSizeIsReadOnlyWhenItHoldsExactlyThatM
     EXPECT_EQ(GetLastError(), c.error) << Utf8(c.path) << " " << c.size;
     // Nothing is written past the memory given.
     EXPECT_EQ(bytes[c.size], 0xEE) << Utf8(c.path) << " " << c.size;
-    if (c.error == ERROR_SUCCESS && c.size > 0) EXPECT_EQ(std::string(bytes.begin(), bytes.end() - 1), "kept bytes");
+    if (c.error == ERROR_SUCCESS && c.size > 0) {
+      EXPECT_EQ(std::string(bytes.begin(), bytes.end() - 1), "kept bytes");
+    }
   }
   std::filesystem::create_symlink(m_drive + "/secret.doc", m_drive + "/Store/link.doc");
   ASSERT_EQ(::mkfifo((m_drive + "/Store/pipe.doc").c_str(), 0600), 0);
