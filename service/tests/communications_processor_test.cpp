@@ -205,13 +205,22 @@ std::string NarrowUnits(const CString& text) { return std::string(text.view().be
 
 ULONGLONG Now() { return platform::CurrentClock().UtcFileTime(); }
 
-std::string Sealed(const std::vector<BYTE>& key, const CString& sender, ULONGLONG expiry, const fs::path& in) {
+// A ping request of the number from the sender, sealed with the key until
+// the expiry: its bytes, and its file name (with ".dat") in `file`.
+std::string SealedPing(DWORD number, const CString& sender, const std::vector<BYTE>& key, ULONGLONG expiry,
+                       std::string& file) {
   CString name;
-  const std::string document = Document(CZIBVOKCommunicationsInfoPing::kClassID, 4711, sender, name);
-  const CString file = name + CString(u".dat");
-  WriteFile(in / NarrowUnits(file),
-            VOKCommunicationsSealDocument(document, file.view(), kVOKCommunicationsSealRequest, key, expiry));
-  return NarrowUnits(file);
+  const std::string document = Document(CZIBVOKCommunicationsInfoPing::kClassID, number, sender, name);
+  file = NarrowUnits(name) + ".dat";
+  return VOKCommunicationsSealDocument(document, std::u16string(file.begin(), file.end()),
+                                       kVOKCommunicationsSealRequest, key, expiry);
+}
+
+std::string Sealed(const std::vector<BYTE>& key, const CString& sender, ULONGLONG expiry, const fs::path& in) {
+  std::string file;
+  const std::string bytes = SealedPing(4711, sender, key, expiry, file);
+  WriteFile(in / file, bytes);
+  return file;
 }
 
 const ForgedCase kForged[] = {
@@ -360,18 +369,10 @@ TEST_F(GatedCommunicationsTest, TheNextRunFinishesWhatAKilledRunLeftAndRunsNothi
   // A sealed ping request of the number in the folder; its file name
   // without ".dat".
   const auto request = [&](DWORD number, const fs::path& folder) {
-    CZIBVOKCommunicationsInfoPing record;
-    record.SetConfigID(number);
-    record.SetInSenderUniqueKey(CString(kSenderKey));
-    CVOKString text;
-    EXPECT_TRUE(record.SaveToText(text));
-    CString name;
-    EXPECT_TRUE(record.GetRecordFileName(name));
-    const CString file = name + CString(u".dat");
-    WriteFile(folder / NarrowUnits(file),
-              VOKCommunicationsSealDocument(text.GetCString().ToUtf8(), file.view(), kVOKCommunicationsSealRequest, key,
-                                            Now() + 600000000ull));
-    return NarrowUnits(name);
+    std::string file;
+    const std::string bytes = SealedPing(number, CString(kSenderKey), key, Now() + 600000000ull, file);
+    WriteFile(folder / file, bytes);
+    return file.substr(0, file.size() - 4);
   };
   const auto answer = [&](const std::string& stem) {
     const std::string file = stem + ".dat";
@@ -450,21 +451,12 @@ TEST_F(GatedCommunicationsTest, TheNextRunFinishesWhatAKilledRunLeftAndRunsNothi
 // receiver restarts; once its seal has expired the note of it goes.
 TEST_F(CommunicationsTest, ACopyOfAHandledRequestIsRefusedAcrossARestart) {
   StartProcessor();
-  CZIBVOKCommunicationsInfoPing record;
-  record.SetConfigID(4713);
-  record.SetInSenderUniqueKey(CString(kSenderKey));
-  CVOKString text;
-  ASSERT_TRUE(record.SaveToText(text));
-  CString name;
-  ASSERT_TRUE(record.GetRecordFileName(name));
-  const std::string file = NarrowUnits(name) + ".dat";
-  const std::string sealed =
-      VOKCommunicationsSealDocument(text.GetCString().ToUtf8(), std::u16string(file.begin(), file.end()),
-                                    kVOKCommunicationsSealRequest, Processor().GetKey(), Now() + 600000000ull);
+  std::string file;
+  const std::string sealed = SealedPing(4713, CString(kSenderKey), Processor().GetKey(), Now() + 600000000ull, file);
   WriteFile(In() / file, sealed);
   ASSERT_TRUE(WaitFor([&] { return fs::exists(Out() / file); })) << "the request was not answered";
   fs::remove(Out() / file);
-  fs::remove(Out() / (NarrowUnits(name) + ".prc"));
+  fs::remove(Out() / (file.substr(0, file.size() - 4) + ".prc"));
   const auto noted = [&] {
     for (const auto& entry : fs::directory_iterator(In() / "Handled")) {
       if (entry.path().filename().string().rfind(file + ".", 0) == 0) return true;
@@ -598,18 +590,9 @@ TEST_F(CommunicationsTest, ARequestThatCannotBeClaimedYetIsTakenAtTheNextChange)
   StartProcessor();
   // The request of the number, written into "In" when asked; its file name.
   const auto sealed = [&](DWORD number, bool write) {
-    CZIBVOKCommunicationsInfoPing record;
-    record.SetConfigID(number);
-    record.SetInSenderUniqueKey(CString(kSenderKey));
-    CVOKString text;
-    EXPECT_TRUE(record.SaveToText(text));
-    CString name;
-    EXPECT_TRUE(record.GetRecordFileName(name));
-    const std::string file = NarrowUnits(name) + ".dat";
-    if (!write) return file;
-    WriteFile(In() / file,
-              VOKCommunicationsSealDocument(text.GetCString().ToUtf8(), std::u16string(file.begin(), file.end()),
-                                            kVOKCommunicationsSealRequest, Processor().GetKey(), Now() + 600000000ull));
+    std::string file;
+    const std::string bytes = SealedPing(number, CString(kSenderKey), Processor().GetKey(), Now() + 600000000ull, file);
+    if (write) WriteFile(In() / file, bytes);
     return file;
   };
   // The start of the run (which answers the claims an ended run left) is
@@ -668,16 +651,7 @@ TEST_F(GatedCommunicationsTest, ACopyThatComesWhileItsOriginalHoldsTheNameIsRefu
   };
   StartProcessor();
   const auto sealed = [&](DWORD number, std::string& file) {
-    CZIBVOKCommunicationsInfoPing record;
-    record.SetConfigID(number);
-    record.SetInSenderUniqueKey(CString(kSenderKey));
-    CVOKString text;
-    EXPECT_TRUE(record.SaveToText(text));
-    CString name;
-    EXPECT_TRUE(record.GetRecordFileName(name));
-    file = NarrowUnits(name) + ".dat";
-    return VOKCommunicationsSealDocument(text.GetCString().ToUtf8(), std::u16string(file.begin(), file.end()),
-                                         kVOKCommunicationsSealRequest, Processor().GetKey(), Now() + 600000000ull);
+    return SealedPing(number, CString(kSenderKey), Processor().GetKey(), Now() + 600000000ull, file);
   };
   // The start of the run (with its first look at the whole folder) is over
   // once a first request is answered.
