@@ -345,20 +345,13 @@ void BM_DataItemsDeclareAndFind(benchmark::State& state) {
 }
 BENCHMARK(BM_DataItemsDeclareAndFind)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-struct FoldedHash {
-  size_t operator()(std::u16string_view text) const { return platform::HashNoCaseAscii(text); }
-};
-struct FoldedEqual {
-  bool operator()(std::u16string_view a, std::u16string_view b) const { return platform::EqualsNoCaseAscii(a, b); }
-};
-
 void BM_UnorderedMapDeclareAndFind(benchmark::State& state) {
   const std::vector<CString> names = Keys(static_cast<int>(state.range(0)), u"Item");
   std::vector<CString> folded;
   for (const CString& name : names) folded.emplace_back(CString(u"ITEM") + CString(name.view().substr(4)));
   mDWORD value;
   for (auto _ : state) {
-    std::unordered_map<std::u16string, CVOKObject*, FoldedHash, FoldedEqual> items;
+    std::unordered_map<std::u16string, CVOKObject*, platform::NoCaseAsciiHash, platform::NoCaseAsciiEqual> items;
     for (const CString& name : names) items.emplace(name.str(), &value);
     INT found = 0;
     for (const CString& name : folded) found += items.find(name.str()) != items.end();

@@ -46,25 +46,13 @@ class VisitedBlocks {
   std::unordered_set<const void*> m_set;
 };
 
-// Names compared ignoring the case of ASCII letters, looked up by any view
-// of a name (no folded copy made for a search). Not noexcept, so that the
-// map keeps each name's hash and never hashes a kept name again.
-struct NoCaseHash {
-  using is_transparent = void;
-  size_t operator()(std::u16string_view text) const { return platform::HashNoCaseAscii(text); }
-};
-struct NoCaseEqual {
-  using is_transparent = void;
-  bool operator()(std::u16string_view a, std::u16string_view b) const noexcept {
-    return platform::EqualsNoCaseAscii(a, b);
-  }
-};
-
 struct NameIndex {
   const void* top = nullptr;
   std::uint64_t stamp = 0;
   // Names (as the first bearer spells them) and the blocks that bear them.
-  std::unordered_map<std::u16string, std::vector<const CVOKInfoBlock*>, NoCaseHash, NoCaseEqual> blocks;
+  std::unordered_map<std::u16string, std::vector<const CVOKInfoBlock*>, platform::NoCaseAsciiHash,
+                     platform::NoCaseAsciiEqual>
+      blocks;
   // The tree held a block the walks leave out (running on a thread of its
   // own, or excluded): the index answered the search that made it only, and
   // later searches of this tree shape walk, instead of making it again on

@@ -68,4 +68,17 @@ constexpr std::size_t HashNoCaseAscii(std::u16string_view text) noexcept {
   return static_cast<std::size_t>(hash);
 }
 
+// A hash map's hash and key comparison of texts ignoring the case of ASCII
+// letters, looked up by any view of a text (no folded copy made for a
+// search). The hash is not noexcept, so that a standard map keeps each key's
+// hash and never hashes a kept key again.
+struct NoCaseAsciiHash {
+  using is_transparent = void;
+  std::size_t operator()(std::u16string_view text) const { return HashNoCaseAscii(text); }
+};
+struct NoCaseAsciiEqual {
+  using is_transparent = void;
+  bool operator()(std::u16string_view a, std::u16string_view b) const noexcept { return EqualsNoCaseAscii(a, b); }
+};
+
 }  // namespace platform
