@@ -409,7 +409,9 @@ TEST(TableTextTest, ReadingIntoKeptRecordsIsReadingIntoNewOnes) {
         EXPECT_EQ(CellText(*kept.GetAt(r)), CellText(*fresh.GetAt(r))) << "row " << r;
         EXPECT_EQ(kept.GetAt(r)->m_time.GetStatus(), fresh.GetAt(r)->m_time.GetStatus()) << "row " << r;
       }
-      if (text == saved && firstBefore != nullptr) EXPECT_EQ(kept.GetAt(0), firstBefore);  // filled again
+      if (text == saved && firstBefore != nullptr) {
+        EXPECT_EQ(kept.GetAt(0), firstBefore);  // filled again
+      }
     }
   }
 
