@@ -781,6 +781,12 @@ void CZPVOKCommunicationsProcessor::TakeRequestFiles(const std::vector<CString>&
     if (held >= 0) m_taken.RemoveAt(held);
     if (!IsRecordClass(ClassRegistryGetClass(classId))) continue;
     if (configId == 0 || senderKey.IsEmpty() || VOKFileNameHasInvalidChars(senderKey.view())) {
+      // A change may name a file that a look at the whole folder already
+      // refused: it is gone, and refused once.
+      if (arrived && !platform::IsRegularFileInFolder(m_folderIn.GetFullPath().GetCString().GetString(), name.view())) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) continue;
+      }
       if (!RefuseRequestFile(name, CString(configId == 0 ? u"no request number" : u"no valid sender"))) {
         m_taken.Add(CVOKString(name));
       }

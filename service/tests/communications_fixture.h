@@ -106,6 +106,13 @@ class CGatedProcessor : public CZPVOKCommunicationsProcessor {
   // folder, before the processor lets go of the names it is done with. Set
   // before the processor starts.
   std::function<void()> m_afterLook;
+  // Runs on the processor's thread before each look at the whole request
+  // folder. Set before the processor starts.
+  std::function<void()> m_beforeScan;
+  BOOL ScanRequestFolder() override {
+    if (m_beforeScan) m_beforeScan();
+    return CZPVOKCommunicationsProcessor::ScanRequestFolder();
+  }
   BOOL ExpireRequestFiles() override {
     if (m_afterLook) m_afterLook();
     return CZPVOKCommunicationsProcessor::ExpireRequestFiles();

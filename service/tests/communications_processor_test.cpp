@@ -317,6 +317,28 @@ TEST_P(ForgedRequestTest, IsRefusedLoggedAndRemovedWithoutAnAnswer) {
 INSTANTIATE_TEST_SUITE_P(Cases, ForgedRequestTest, ::testing::ValuesIn(kForged),
                          [](const ::testing::TestParamInfo<ForgedCase>& info) { return info.param.name; });
 
+// A forged request that comes after the watch began but before the first
+// look at the whole folder is seen twice: by that look, and as an arrival.
+// It is refused, logged and counted once.
+TEST_F(GatedCommunicationsTest, AForgedRequestSeenByALookAndAsAnArrivalIsRefusedOnce) {
+  // Shared with the processor's thread, which outlives the test's body.
+  struct Seen {
+    std::atomic<bool> written{false};
+    std::atomic<int> looks{0};
+  };
+  const auto seen = std::make_shared<Seen>();
+  const fs::path forged = In() / "1300046500000000HOSTA.dat";
+  m_gated.m_beforeScan = [seen, forged] {
+    if (!seen->written.exchange(true)) WriteFile(forged, "x");
+  };
+  m_gated.m_afterLook = [seen] { ++seen->looks; };
+  StartProcessor();
+  // The first look after the start takes the change the file made.
+  ASSERT_TRUE(WaitFor([&] { return seen->looks.load() >= 1; }));
+  EXPECT_FALSE(fs::exists(forged));
+  EXPECT_EQ(Processor().GetRefusedCount(), 1u);
+}
+
 // The master that the machine's installation names is a sender the
 // processor obeys: its request is answered, not refused.
 TEST_F(CommunicationsTest, TheMasterTheMachineNamesIsObeyed) {
