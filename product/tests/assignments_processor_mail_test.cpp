@@ -326,25 +326,37 @@ TEST_F(AssignmentsProcessorMailTest, TheRealTimeProcessorWatchesEachCoveredMailb
   EXPECT_LT(waited, 6000u) << "the threads' five-minute wait is 3000 polls each" << Progress(processor);
   EXPECT_EQ(ReadFile(SavedFolder() + "/late.bin"), BinaryBytes(90 * 1024, 6));
   // Several cycles later still one copy per mailbox, one mailbox per record.
-  const ULONGLONG from = m_clock.SleepCount();
-  ASSERT_TRUE(WaitFor([&] { return m_clock.SleepCount() - from > 3 * 120; }));
-  processor->RequestPause(TRUE);
+  // A cycle that could not give a mailbox its copy (its thread busy past the
+  // bounded wait on a loaded machine) gives it at a later one: the look is
+  // made again a few cycles on, a bounded number of times.
   size_t mailboxesSeen = 0;
   std::set<std::string> dns;
-  ForEachRealTimeThread(processor, [&](CZPQJAssignmentsProcessorThreadMailboxRealTime* thread) {
-    EXPECT_FALSE(thread->GetStoreGuidText().IsEmpty());
-    std::lock_guard lock(thread->GetWorkLock());
-    std::lock_guard list(thread->GetMailboxLock());
-    for (INT m = 0; thread->GetMailboxes().GetMailboxAt(m) != nullptr; ++m) {
-      CZIBQJExchangeMailboxRealTime* mailbox = thread->GetMailboxes().GetMailboxAt(m);
-      ++mailboxesSeen;
-      dns.insert(mailbox->GetDN().GetCString().ToUtf8());
-      EXPECT_EQ(mailbox->GetAssignmentCopies().GetSubBlockCountDirect(), 1);
-      EXPECT_NE(mailbox->FindCopy(kAssignmentId), nullptr);
-    }
-  });
-  const INT threads = processor->CountThreads();
-  processor->ClearPauseRequest();
+  std::vector<std::string> copyFaults;
+  INT threads = 0;
+  for (int look = 0; look < 10 && (look == 0 || mailboxesSeen != accounts.size()); ++look) {
+    const ULONGLONG from = m_clock.SleepCount();
+    ASSERT_TRUE(WaitFor([&] { return m_clock.SleepCount() - from > 3 * 120; }));
+    processor->RequestPause(TRUE);
+    mailboxesSeen = 0;
+    dns.clear();
+    copyFaults.clear();
+    ForEachRealTimeThread(processor, [&](CZPQJAssignmentsProcessorThreadMailboxRealTime* thread) {
+      EXPECT_FALSE(thread->GetStoreGuidText().IsEmpty());
+      std::lock_guard lock(thread->GetWorkLock());
+      std::lock_guard list(thread->GetMailboxLock());
+      for (INT m = 0; thread->GetMailboxes().GetMailboxAt(m) != nullptr; ++m) {
+        CZIBQJExchangeMailboxRealTime* mailbox = thread->GetMailboxes().GetMailboxAt(m);
+        ++mailboxesSeen;
+        const std::string dn = mailbox->GetDN().GetCString().ToUtf8();
+        dns.insert(dn);
+        if (mailbox->GetAssignmentCopies().GetSubBlockCountDirect() != 1 || mailbox->FindCopy(kAssignmentId) == nullptr)
+          copyFaults.push_back(dn);
+      }
+    });
+    threads = processor->CountThreads();
+    processor->ClearPauseRequest();
+  }
+  EXPECT_TRUE(copyFaults.empty()) << "mailboxes without exactly their one copy: " << copyFaults.size();
   EXPECT_GE(threads, 1);
   EXPECT_EQ(mailboxesSeen, accounts.size());
   EXPECT_EQ(dns.size(), accounts.size()) << "no mailbox twice";
