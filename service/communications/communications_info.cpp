@@ -21,6 +21,11 @@ IMPLEMENT_DYNCREATE(CZIBVOKCommunicationsInfos, CVOKInfoBlock)
 IMPLEMENT_DYNCREATE(CZIBVOKCommunicationsInfoStatuses, CZIBVOKCommunicationsInfos)
 IMPLEMENT_DYNCREATE(CZIBVOKCommunicationsInfoArray, CVOKInfoBlock)
 
+BOOL CZIBVOKCommunicationsInfo::IsRecordClass(const CRuntimeClass* runtimeClass) {
+  return runtimeClass != nullptr && runtimeClass->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKCommunicationsInfo)) ? TRUE
+                                                                                                          : FALSE;
+}
+
 CZIBVOKCommunicationsInfo::CZIBVOKCommunicationsInfo(DWORD classId) : CVOKInfoBlock(classId) {
   AddDataItem(&m_outResult, CVOKString(u"OutResult"), kItemSaved);
   AddDataItem(&m_outResultText, CVOKString(u"OutResultText"), kItemSaved);

@@ -32,6 +32,10 @@ class CZIBVOKCommunicationsInfo : public CVOKInfoBlock {
   explicit CZIBVOKCommunicationsInfo(DWORD classId = kClassID);
   ~CZIBVOKCommunicationsInfo() override;
 
+  // Whether the class is a communications record: this class or one derived
+  // from it (FALSE for no class).
+  static BOOL IsRecordClass(const CRuntimeClass* runtimeClass);
+
   DWORD GetOutResult() const { return m_outResult.GetValue(); }
   void SetOutResult(DWORD result) { m_outResult.SetValue(result); }
   const CVOKStringLiteral& GetOutResultText() const { return m_outResultText; }
