@@ -194,6 +194,19 @@ class Page:
         from selenium.webdriver.common.by import By
         return self.wait.until(lambda d: d.find_element(By.XPATH, path))
 
+    def text(self, path):
+        """The text of the element the path finds, read afresh until the page
+        holds still long enough to read it: a pane the console redraws
+        between the find and the read is found again."""
+        from selenium.webdriver.common.by import By
+
+        def attempt(d):
+            try:
+                return [d.find_element(By.XPATH, path).text]
+            except self.transient:
+                return False
+        return self.wait.until(attempt)[0]
+
     def act(self, path, do):
         """Finds the element afresh and acts on it: the page redraws as the console's state changes."""
         from selenium.webdriver.common.by import By
@@ -279,7 +292,7 @@ class Page:
     def refused(self, words, shot):
         """The console's message box says the words (something, for None); it
         is closed with OK."""
-        said = self.xpath("//div[contains(@class,'question')]//p").text
+        said = self.text("//div[contains(@class,'question')]//p")
         self.shot(shot)
         assert said.strip() if words is None else words in said, "the message box says %r, not %r" % (said, words)
         self.click("//div[contains(@class,'question')]//button[text()='OK']")
@@ -492,7 +505,7 @@ def run_now(page):
     questions = page.driver.find_elements(By.XPATH, "//div[contains(@class,'question')]//p")
     assert not questions, "the run said: %s" % [q.text for q in questions]
     # The page counts the mailboxes the run went through: all of them.
-    counted = page.xpath(guide + "//*[starts-with(text(),'Processing the mailboxes: ')]").text
+    counted = page.text(guide + "//*[starts-with(text(),'Processing the mailboxes: ')]")
     match = re.fullmatch(r"Processing the mailboxes: (\d+) of (\d+)", counted)
     assert match and match.group(1) == match.group(2) and int(match.group(2)) > 0, counted
     page.press(FINISH, guide)
@@ -542,7 +555,7 @@ def open_text_logs(page):
         assert "Status:" in text and "<td>" not in text and "<%" not in text, \
             "the log %s is not shown rendered: %r" % (names[0], text[:300])
     else:
-        assert page.xpath(log + "//pre").text.strip(), "the log %s shows nothing" % names[0]
+        assert page.text(log + "//pre").strip(), "the log %s shows nothing" % names[0]
     page.shot("text_log")
     close_file(page, log)
     close_file(page, folder)

@@ -207,8 +207,8 @@ def check_services(page, console, machine, programs, services=tuple(SERVICE_ITEM
             if group is None:
                 from selenium.webdriver.common.by import By
                 page.expand("Single-share servers")
-                group = page.xpath(page.label("Single-share servers") +
-                                   "/ancestor::li[1]/ul/li[1]//span[contains(@class,'label')]").text
+                group = page.text(page.label("Single-share servers") +
+                                  "/ancestor::li[1]/ul/li[1]//span[contains(@class,'label')]")
             path = tuple(group if p is None else p for p in path)
         show(page, console, path)
         state = status_file(machine, service)
@@ -242,7 +242,7 @@ def check_enterprise_master(page, console):
     """The enterprise master runs on no server here: its pane says so, and
     names no empty value."""
     show(page, console, ("Services", "Enterprise master"))
-    said = page.xpath("//section[@id='results']//div[contains(@class,'empty')]").text
+    said = page.text("//section[@id='results']//div[contains(@class,'empty')]")
     page.shot("enterprise_master")
     assert "not installed" in said and "16000148" not in said, said
 
@@ -268,7 +268,7 @@ def run_now_outcome(page):
     page.shot("run_now_ended")
     no_question(page, "the run now")
     # The page counts the mailboxes the run went through: all of them.
-    counted = page.xpath(guide + "//*[starts-with(text(),'Processing the mailboxes: ')]").text
+    counted = page.text(guide + "//*[starts-with(text(),'Processing the mailboxes: ')]")
     match = re.fullmatch(r"Processing the mailboxes: (\d+) of (\d+)", counted)
     assert match and match.group(1) == match.group(2), counted
     # The run's page lists the run's log lines; among them its outcome.
