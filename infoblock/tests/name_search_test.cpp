@@ -1,26 +1,35 @@
-// Whether a name may lie below or around a block, over trees whose blocks
+// Whether a name may lie below or around a block. Over trees whose blocks
 // are held by more than one block (a block attached to a second owner, a
 // block that holds one of its own ancestors): every holder's way down
 // counts, a loop is walked once, and a block without sub-blocks holds
-// nothing below it.
+// nothing below it. And the trees the walks do not enter are left out: a
+// block whose action runs on a thread of its own (that thread changes its
+// tree as it runs) and a sub-block excluded from its owner's walks. A block
+// inside a running tree still sees its own tree, and once the run has ended
+// its names count again, although the shape of the tree did not change.
 #include <gtest/gtest.h>
 
 #include "infoblock/block/infoblock.h"
 
 namespace {
 
+// A plain sub-block of the owner by the name; null when it cannot be made.
+CVOKInfoBlock* AddNamed(CVOKInfoBlock* owner, const char16_t* name) {
+  return owner->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(name), -1);
+}
+
 class NameSearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_a = m_top.CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(u"A"), -1);
-    m_b = m_top.CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(u"B"), -1);
+    m_a = AddNamed(&m_top, u"A");
+    m_b = AddNamed(&m_top, u"B");
     ASSERT_NE(m_a, nullptr);
     ASSERT_NE(m_b, nullptr);
-    m_shared = m_a->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(u"Shared"), -1);
+    m_shared = AddNamed(m_a, u"Shared");
     ASSERT_NE(m_shared, nullptr);
-    m_deep = m_shared->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(u"Deep"), -1);
+    m_deep = AddNamed(m_shared, u"Deep");
     ASSERT_NE(m_deep, nullptr);
-    m_leaf = m_b->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(u"Leaf"), -1);
+    m_leaf = AddNamed(m_b, u"Leaf");
     ASSERT_NE(m_leaf, nullptr);
   }
 
@@ -65,8 +74,43 @@ TEST_F(NameSearchTest, ABlockWithoutSubBlocksHoldsNothingBelow) {
   EXPECT_FALSE(m_leaf->MayHoldNamedBelow(CString(u"Deep"), FALSE));
   EXPECT_TRUE(m_leaf->MayHoldNamedBelow(CString(u"Deep"), TRUE));
   EXPECT_TRUE(m_leaf->MayHoldNamedBelow(CString(u"a"), TRUE));
-  ASSERT_NE(m_leaf->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(u"Below"), -1), nullptr);
+  ASSERT_NE(AddNamed(m_leaf, u"Below"), nullptr);
   EXPECT_TRUE(m_leaf->MayHoldNamedBelow(CString(u"below"), FALSE));
+}
+
+class NameSearchRunningTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_here = AddNamed(&m_top, u"Here");
+    m_running = AddNamed(&m_top, u"Running");
+    ASSERT_NE(m_here, nullptr);
+    ASSERT_NE(m_running, nullptr);
+    m_inside = AddNamed(m_running, u"Inside");
+    ASSERT_NE(m_inside, nullptr);
+    ASSERT_NE(AddNamed(m_inside, u"Deep"), nullptr);
+  }
+
+  CVOKInfoBlock m_top;
+  CVOKInfoBlock* m_here = nullptr;
+  CVOKInfoBlock* m_running = nullptr;
+  CVOKInfoBlock* m_inside = nullptr;
+};
+
+TEST_F(NameSearchRunningTest, ARunningTreeIsLeftOutUntilItsRunEnds) {
+  m_running->SetWalkStop(4242);
+  EXPECT_FALSE(m_here->MayHoldNamedBelow(CString(u"Deep"), TRUE));
+  // From inside the running tree, its own blocks are there.
+  EXPECT_TRUE(m_inside->MayHoldNamedBelow(CString(u"Deep"), FALSE));
+  m_running->SetWalkStop(0);
+  EXPECT_TRUE(m_here->MayHoldNamedBelow(CString(u"Deep"), TRUE));
+}
+
+TEST_F(NameSearchRunningTest, ASubBlockExcludedFromWalksIsLeftOut) {
+  m_top.AddExcludedSubBlock(m_running);
+  EXPECT_FALSE(m_here->MayHoldNamedBelow(CString(u"Deep"), TRUE));
+  EXPECT_TRUE(m_inside->MayHoldNamedBelow(CString(u"Deep"), FALSE));
+  m_top.RemoveExcludedSubBlock(m_running);
+  EXPECT_TRUE(m_here->MayHoldNamedBelow(CString(u"Deep"), TRUE));
 }
 
 }  // namespace

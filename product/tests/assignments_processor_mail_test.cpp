@@ -356,7 +356,7 @@ TEST_F(AssignmentsProcessorMailTest, TheRealTimeProcessorWatchesEachCoveredMailb
     threads = processor->CountThreads();
     processor->ClearPauseRequest();
   }
-  EXPECT_TRUE(copyFaults.empty()) << "mailboxes without exactly their one copy: " << copyFaults.size();
+  EXPECT_EQ(copyFaults, std::vector<std::string>()) << "mailboxes without exactly their one copy";
   EXPECT_GE(threads, 1);
   EXPECT_EQ(mailboxesSeen, accounts.size());
   EXPECT_EQ(dns.size(), accounts.size()) << "no mailbox twice";
